@@ -1,0 +1,21 @@
+// The entry points of the plug-in linked into a test program, for a
+// standin::HostSession: the host calls the real PI_ functions directly.
+#pragma once
+
+#include "frame/EntryPoints.h"
+#include "platform/host/StandInHost.h"
+
+inline standin::PluginEntryPoints LinkedPluginEntryPoints() {
+  standin::PluginEntryPoints entry;
+  entry.Open = PI_Open;
+  entry.Close = PI_Close;
+  entry.About = PI_About;
+  entry.Work = PI_Work;
+  entry.SequenceStart = PI_SequenceStart;
+  entry.Start = PI_Start;
+  entry.Finish = PI_Finish;
+  entry.SequenceFinish = PI_SequenceFinish;
+  entry.Parameters = PI_Parameters;
+  entry.Msg = PI_Msg;
+  return entry;
+}
