@@ -1,0 +1,101 @@
+// Path rules of the preset files, and the operating-system calls behind them
+// (working directory, file status, removal, renaming) on both targets.
+// Owns no state; the working directory is changed only inside
+// CutToNearestExistingDirectory and always put back.
+#include "settings/PresetPaths.h"
+
+#include "frame/TextFormat.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#if defined(_WIN32)
+#include <direct.h>
+#define SOLVANE_GETCWD _getcwd
+#define SOLVANE_CHDIR _chdir
+#else
+#include <unistd.h>
+#define SOLVANE_GETCWD getcwd
+#define SOLVANE_CHDIR chdir
+#endif
+
+namespace {
+
+// The working directory is read back with this much room, as the host's
+// own requester code does; a longer directory does not count as found.
+constexpr int32_t ReadBackSize = 256;
+// Room for keeping the working directory to return to: far more than any
+// system's path limit, so that it can always be restored.
+constexpr int32_t KeptDirectorySize = 4096;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The working directory as text, or "" when it does not fit.
+void ReadWorkingDirectory(char *out, int32_t size) {
+  if (SOLVANE_GETCWD(out, size) == nullptr) out[0] = '\0';
+}
+
+// Cuts at the last separator at index 1 or later; without one, empties.
+void CutLastComponent(char *directory) {
+  for (size_t k = std::strlen(directory); k > 1; --k) {
+    if (IsSeparator(directory[k - 1])) {
+      directory[k - 1] = '\0';
+      return;
+    }
+  }
+  directory[0] = '\0';
+}
+
+} // namespace
+
+void CutToNearestExistingDirectory(char *directory) {
+  char kept[KeptDirectorySize];
+  // Without a way back, the working directory is not touched at all.
+  if (SOLVANE_GETCWD(kept, KeptDirectorySize) == nullptr) return;
+  char readBack[ReadBackSize];
+  for (;;) {
+    if (SOLVANE_CHDIR(directory) == 0)
+      ReadWorkingDirectory(readBack, ReadBackSize);
+    else
+      readBack[0] = '\0';
+    if (directory[0] == '\0' || std::strcmp(readBack, directory) == 0) break;
+    CutLastComponent(directory);
+  }
+  SOLVANE_CHDIR(kept);
+}
+
+bool HasPresetExtension(const char *path) {
+  const size_t length = std::strlen(path);
+  const size_t extension = sizeof PresetExtension - 1;
+  return length >= extension && EqualIgnoringAsciiCase(path + length - extension, PresetExtension);
+}
+
+bool SplitPresetPath(const char *path, char *directory, size_t directorySize, char *name,
+                     size_t nameSize) {
+  const size_t length = std::strlen(path);
+  size_t separator = length;
+  for (size_t k = length; k > 0; --k) {
+    if (IsSeparator(path[k - 1])) {
+      separator = k - 1;
+      break;
+    }
+  }
+  const size_t directoryLength = separator == length ? 0 : separator;
+  const char *nameStart = separator == length ? path : path + separator + 1;
+  const size_t nameLength = std::strlen(nameStart);
+  if (directoryLength + 1 > directorySize || nameLength + 1 > nameSize) return false;
+  std::memcpy(directory, path, directoryLength);
+  directory[directoryLength] = '\0';
+  std::memcpy(name, nameStart, nameLength + 1);
+  return true;
+}
+
+bool PresetFileExists(const char *path) {
+  struct stat status;
+  return stat(path, &status) == 0;
+}
+
+bool RemovePresetFile(const char *path) { return std::remove(path) == 0; }
+
+bool RenamePresetFile(const char *from, const char *to) { return std::rename(from, to) == 0; }

@@ -1,0 +1,27 @@
+// Path rules of the preset files and the few operating-system calls they
+// need: the nearest existing directory, the ".light" extension, splitting a
+// chosen path, and testing, moving and removing a file. No state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr const char PresetExtension[] = ".light";
+
+// Cuts directory (a zero-terminated text) back until it names a directory
+// that exists and that the system spells exactly so, or is empty. The
+// process's working directory is the same afterwards as before.
+void CutToNearestExistingDirectory(char *directory);
+
+// True when the last six characters are ".light", ignoring letter case.
+bool HasPresetExtension(const char *path);
+
+// Splits path at its last '\' or '/' into directory and name (without a
+// separator the directory is empty). False, and both outputs untouched, when
+// either part does not fit its buffer with its terminating zero.
+bool SplitPresetPath(const char *path, char *directory, size_t directorySize, char *name,
+                     size_t nameSize);
+
+bool PresetFileExists(const char *path);
+bool RemovePresetFile(const char *path);
+bool RenamePresetFile(const char *from, const char *to);
