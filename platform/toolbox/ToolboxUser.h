@@ -34,8 +34,8 @@ struct TBUItemInfo {
   int32_t ButtonFlags; // buttons
   int32_t Flags;       // TBChangeBoxFlags state
   const char *Label;
-  const char *Title;   // popups
-  const char *Text;    // buttons
+  const char *Title; // popups
+  const char *Text;  // buttons
   const char *Help;
   const char *Format;  // boxes
   const char *Unit;    // boxes
@@ -59,12 +59,16 @@ TOOLBOX_API int32_t SOLVANE_CDECL TBUDialogCount(void);
 TOOLBOX_API TBDialog *SOLVANE_CDECL TBUDialogAt(int32_t index);
 TOOLBOX_API int32_t SOLVANE_CDECL TBUIsDialogAlive(const TBDialog *dialog);
 TOOLBOX_API const char *SOLVANE_CDECL TBUDialogTitle(const TBDialog *dialog);
-// Geometry and flags given to TBCreateDialog, and the current screen position.
-TOOLBOX_API int32_t SOLVANE_CDECL TBUDialogGeometry(const TBDialog *dialog, int32_t *x,
-                                                     int32_t *y, int32_t *width,
-                                                     int32_t *height, int32_t *flags);
+// Geometry and flags given to TBCreateDialog, and the current screen position
+// (x and y: the creation position until TBUMoveDialog or TBStoreDialog moves it).
+TOOLBOX_API int32_t SOLVANE_CDECL TBUDialogGeometry(const TBDialog *dialog, int32_t *x, int32_t *y,
+                                                    int32_t *width, int32_t *height,
+                                                    int32_t *flags);
 TOOLBOX_API int32_t SOLVANE_CDECL TBUDialogShown(const TBDialog *dialog);
 TOOLBOX_API int32_t SOLVANE_CDECL TBUDialogRedisplayCount(const TBDialog *dialog);
+// The real value of the last TBManageMiniSliders call on the dialog; 0 when
+// there was none.
+TOOLBOX_API int32_t SOLVANE_CDECL TBULastMiniSliderValue(const TBDialog *dialog, double *value);
 
 // Items, in creation order.
 TOOLBOX_API int32_t SOLVANE_CDECL TBUItemCount(const TBDialog *dialog);
@@ -74,8 +78,8 @@ TOOLBOX_API int32_t SOLVANE_CDECL TBUFindItem(const TBDialog *dialog, int32_t it
                                               TBUItemInfo *out);
 // The item's value as the panel shows it, with its display format ("%d" for
 // check boxes, the chosen entry's text for popups; "" when none matches).
-TOOLBOX_API int32_t SOLVANE_CDECL TBUItemValueText(const TBDialog *dialog, int32_t item,
-                                                   char *out, int32_t size);
+TOOLBOX_API int32_t SOLVANE_CDECL TBUItemValueText(const TBDialog *dialog, int32_t item, char *out,
+                                                   int32_t size);
 
 // User actions. Each refuses (returns 0) a disabled item, an item of another
 // kind or a value text that is not a number; otherwise it writes the bound
@@ -93,6 +97,9 @@ TOOLBOX_API int32_t SOLVANE_CDECL TBUMoveDialog(TBDialog *dialog, int32_t x, int
 
 // Escape: pressed until released. Safe from any thread.
 TOOLBOX_API void SOLVANE_CDECL TBUSetEscape(int32_t pressed);
+// How often TBTestEscape was called since the last reset (it is not journaled:
+// the render bands poll it once a row from several threads).
+TOOLBOX_API int32_t SOLVANE_CDECL TBUEscapeTestCount(void);
 
 // The text of the last TBAboutBox, "" before any.
 TOOLBOX_API const char *SOLVANE_CDECL TBULastAboutText(void);
@@ -106,6 +113,9 @@ TOOLBOX_API void SOLVANE_CDECL TBUFailDialogCreation(int32_t count);
 
 // Every call the plug-in made into the toolbox, in order, as its function
 // name followed by its integer arguments: "TBChangeBoxFlags 8 131088 0".
+// Pointers, texts and reals are left out; TBTestEscape is not journaled.
+// TBUCallAt answers null past the end; its text stays valid until the journal
+// is cleared.
 TOOLBOX_API int32_t SOLVANE_CDECL TBUCallCount(void);
 TOOLBOX_API const char *SOLVANE_CDECL TBUCallAt(int32_t index);
 TOOLBOX_API void SOLVANE_CDECL TBUClearCalls(void);
