@@ -96,8 +96,9 @@ public:
   void ParseText(const char *text, size_t length);
   void ParseText(const std::string &text) { ParseText(text.data(), text.size()); }
   // The INI text. Line breaks inside names or values cannot be kept in this
-  // form: they are written as blanks. A ']' in a section name and a '=' in a
-  // key are written as '_'.
+  // form: they are written as blanks. A ']' in a section name, a '=' in a key
+  // and a key's leading ';', '#' or '[' are written as '_'; names lose their
+  // outer blanks when read back.
   std::string FormatText() const;
 
   // Loads a file; false (and the store left empty) when it cannot be read.
@@ -109,6 +110,7 @@ public:
   // The stored value, or fallback when the key is missing.
   std::string Get(const std::string &section, const std::string &key,
                   const std::string &fallback = "") const;
+  // An empty (or all-blank) section or key is not stored.
   void Set(const std::string &section, const std::string &key, const std::string &value);
   bool Remove(const std::string &section, const std::string &key);
   void Clear();
@@ -154,6 +156,9 @@ struct ChannelOrder {
   static bool Parse(const std::string &text, ChannelOrder &out);
   std::string Text() const;
 };
+
+// Texts equal when ASCII letters are compared ignoring case.
+bool SameIgnoringCase(const std::string &a, const std::string &b);
 
 // Latin-1 (the plug-in's message bytes) to UTF-8 for display.
 std::string Latin1ToUtf8(const std::string &latin1);
@@ -456,7 +461,12 @@ private:
   int32_t ProcessorCount = 1;
   std::thread::id HostThread;
 
-  mutable std::mutex Lock; // journal, redraws, and everything worker threads reach
+  // Guards everything below: services may come from worker threads (138) and
+  // the host's own code reads the records meanwhile. Recursive because
+  // callbacks run under it may call back into the session.
+  mutable std::recursive_mutex Lock;
+  // Depth of service calls on this thread; the pump delivers nothing inside.
+  static thread_local int32_t ServiceNesting;
   std::vector<JournalEntry> JournalEntries;
   std::vector<RedrawRequest> RedrawLog;
 
@@ -501,8 +511,11 @@ private:
   std::vector<int32_t> BandSizes;
   std::vector<Band> BandLog;
   std::function<void(const Band &)> BandHook;
-  std::unique_ptr<Pool> ThreadPool;
-  std::atomic<int32_t> AllProcessorsDepth{0};
+  struct PoolDeleter {
+    void operator()(Pool *pool) const;
+  };
+  std::unique_ptr<Pool, PoolDeleter> ThreadPool;
+  std::mutex AllProcessorsLock;
 
   std::map<int32_t, int32_t> FailedServices;
   struct ReplyRule {

@@ -1,0 +1,71 @@
+// Host images, the host's statement of a pixel's byte order, and the
+// Latin-1 to UTF-8 conversion of the texts the host shows. No state.
+#include "platform/host/StandInHost.h"
+
+namespace standin {
+
+HostImage HostImage::Filled(int32_t width, int32_t height, uint32_t packed) {
+  HostImage image;
+  image.Width = width < 0 ? 0 : width;
+  image.Height = height < 0 ? 0 : height;
+  image.Pixels.resize(size_t(image.Width) * size_t(image.Height) * 4);
+  for (size_t i = 0; i < image.Pixels.size(); i += 4)
+    for (int k = 0; k < 4; ++k)
+      image.Pixels[i + k] = uint8_t(packed >> (8 * k));
+  return image;
+}
+
+bool ChannelOrder::Parse(const std::string &text, ChannelOrder &out) {
+  if (text.size() != 4) return false;
+  int8_t position[4] = {-1, -1, -1, -1}; // R, G, B, A
+  for (int8_t k = 0; k < 4; ++k) {
+    int channel;
+    switch (text[size_t(k)]) {
+    case 'R':
+    case 'r': channel = 0; break;
+    case 'G':
+    case 'g': channel = 1; break;
+    case 'B':
+    case 'b': channel = 2; break;
+    case 'A':
+    case 'a': channel = 3; break;
+    default: return false;
+    }
+    if (position[channel] >= 0) return false;
+    position[channel] = k;
+  }
+  out.Red = position[0];
+  out.Green = position[1];
+  out.Blue = position[2];
+  out.Alpha = position[3];
+  return true;
+}
+
+std::string ChannelOrder::Text() const {
+  std::string text = "????";
+  auto put = [&](int8_t k, char c) {
+    if (k >= 0 && k < 4) text[size_t(k)] = c;
+  };
+  put(Red, 'R');
+  put(Green, 'G');
+  put(Blue, 'B');
+  put(Alpha, 'A');
+  return text;
+}
+
+std::string Latin1ToUtf8(const std::string &latin1) {
+  std::string out;
+  out.reserve(latin1.size());
+  for (char c : latin1) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (b >> 6));
+      out += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
+} // namespace standin

@@ -1,0 +1,475 @@
+// One host session around one plug-in instance: the record and its image,
+// the calls of the entry points, the sequence run of service 130, the queue
+// of host messages and the panel helpers. Owns the registry of live
+// sessions, which maps a record's host bytes back to its session.
+#include "platform/host/StandInHost.h"
+
+#include "platform/toolbox/ToolboxUser.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace standin {
+
+namespace {
+
+// Marks a record as made by a session; the session's address follows it in
+// HostReserved0, and HostReserved1 repeats the mark.
+constexpr uint32_t RecordMark = 0x53485354;
+constexpr size_t SessionPointerOffset = 8;
+
+std::mutex RegistryLock;
+std::vector<HostSession *> LiveSessions;
+
+const std::array<uint8_t, 4> WhiteEntry = {255, 255, 255, 255};
+
+} // namespace
+
+HostSession::HostSession(const PluginEntryPoints &entry)
+    : EntryPoints(entry), HostThread(std::this_thread::get_id()), Range(256, WhiteEntry) {
+  FilterRec.HostVersionMajor = 6;
+  FilterRec.HostVersionMinor = 0;
+  FilterRec.ServiceCall = &HostSession::Dispatch;
+  HostSession *self = this;
+  std::memcpy(FilterRec.HostReserved0, &RecordMark, sizeof RecordMark);
+  std::memcpy(FilterRec.HostReserved0 + SessionPointerOffset, &self, sizeof self);
+  std::memcpy(FilterRec.HostReserved1, &RecordMark, sizeof RecordMark);
+  SetChannelOrder(ChannelOrder{});
+  FilterRec.Image = &Block;
+  SyncImageBlock();
+  PanelBuffer.assign(size_t(PanelPixelWidth) * PanelPixelHeight * 4, 0);
+  FillPanel(0, 0, PanelPixelWidth - 1, PanelPixelHeight - 1, 2, 0);
+  std::lock_guard<std::mutex> guard(RegistryLock);
+  LiveSessions.push_back(this);
+}
+
+HostSession::~HostSession() {
+  {
+    std::lock_guard<std::mutex> guard(RegistryLock);
+    LiveSessions.erase(std::remove(LiveSessions.begin(), LiveSessions.end(), this),
+                       LiveSessions.end());
+  }
+  if (!PreferencePath.empty()) SavePreferences();
+  ThreadPool.reset();
+}
+
+HostSession *HostSession::FromRecord(const FilterRecord *record) {
+  if (record == nullptr) return nullptr;
+  uint32_t mark0, mark1;
+  std::memcpy(&mark0, record->HostReserved0, sizeof mark0);
+  std::memcpy(&mark1, record->HostReserved1, sizeof mark1);
+  if (mark0 != RecordMark || mark1 != RecordMark) return nullptr;
+  HostSession *session;
+  std::memcpy(&session, record->HostReserved0 + SessionPointerOffset, sizeof session);
+  std::lock_guard<std::mutex> guard(RegistryLock);
+  for (HostSession *live : LiveSessions)
+    if (live == session) return session;
+  return nullptr;
+}
+
+bool HostSession::OnHostThread() const { return std::this_thread::get_id() == HostThread; }
+
+// --- Set-up ------------------------------------------------------------------
+
+void HostSession::SetHostVersion(int32_t major, int32_t minor) {
+  FilterRec.HostVersionMajor = major;
+  FilterRec.HostVersionMinor = minor;
+}
+
+bool HostSession::SetChannelOrder(const std::string &order) {
+  ChannelOrder parsed;
+  if (!ChannelOrder::Parse(order, parsed)) return false;
+  SetChannelOrder(parsed);
+  return true;
+}
+
+void HostSession::SetChannelOrder(const ChannelOrder &order) {
+  FilterRec.RedIndex = order.Red;
+  FilterRec.GreenIndex = order.Green;
+  FilterRec.BlueIndex = order.Blue;
+  FilterRec.AlphaIndex = order.Alpha;
+}
+
+ChannelOrder HostSession::Channels() const {
+  ChannelOrder order;
+  order.Red = FilterRec.RedIndex;
+  order.Green = FilterRec.GreenIndex;
+  order.Blue = FilterRec.BlueIndex;
+  order.Alpha = FilterRec.AlphaIndex;
+  return order;
+}
+
+void HostSession::SetImage(const HostImage &image) {
+  CurrentImage = image;
+  SyncImageBlock();
+}
+
+void HostSession::SetImage(HostImage &&image) {
+  CurrentImage = std::move(image);
+  SyncImageBlock();
+}
+
+void HostSession::SyncImageBlock() {
+  Block.Width = CurrentImage.Width;
+  Block.Height = CurrentImage.Height;
+  Block.HostReserved = 0;
+  Block.Pixels = CurrentImage.Pixels.empty() ? nullptr : CurrentImage.Pixels.data();
+  FilterRec.Image = &Block;
+}
+
+uint32_t HostSession::PackRgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) const {
+  auto at = [](int8_t k, uint8_t v) { return (k >= 0 && k < 4) ? uint32_t(v) << (8 * k) : 0u; };
+  return at(FilterRec.RedIndex, r) | at(FilterRec.GreenIndex, g) | at(FilterRec.BlueIndex, b) |
+         at(FilterRec.AlphaIndex, a);
+}
+
+void HostSession::UnpackRgba(uint32_t packed, uint8_t rgba[4]) const {
+  auto of = [&](int8_t k) { return (k >= 0 && k < 4) ? uint8_t(packed >> (8 * k)) : uint8_t(0); };
+  rgba[0] = of(FilterRec.RedIndex);
+  rgba[1] = of(FilterRec.GreenIndex);
+  rgba[2] = of(FilterRec.BlueIndex);
+  rgba[3] = of(FilterRec.AlphaIndex);
+}
+
+// --- Entry points ------------------------------------------------------------------
+
+int32_t HostSession::Open() { return EntryPoints.Open ? EntryPoints.Open(&FilterRec) : 0; }
+int32_t HostSession::Close() { return EntryPoints.Close ? EntryPoints.Close(&FilterRec) : 0; }
+int32_t HostSession::About() { return EntryPoints.About ? EntryPoints.About(&FilterRec) : 0; }
+int32_t HostSession::Parameters() {
+  return EntryPoints.Parameters ? EntryPoints.Parameters(&FilterRec, 0) : 0;
+}
+int32_t HostSession::Work() { return EntryPoints.Work ? EntryPoints.Work(&FilterRec) : 0; }
+int32_t HostSession::SequenceStart(int32_t frames) {
+  return EntryPoints.SequenceStart ? EntryPoints.SequenceStart(&FilterRec, frames) : 0;
+}
+int32_t HostSession::Start(double position) {
+  return EntryPoints.Start ? EntryPoints.Start(&FilterRec, position, 0, 0) : 0;
+}
+void HostSession::Finish() {
+  if (EntryPoints.Finish) EntryPoints.Finish(&FilterRec);
+}
+void HostSession::SequenceFinish() {
+  if (EntryPoints.SequenceFinish) EntryPoints.SequenceFinish(&FilterRec);
+}
+int32_t HostSession::Msg(int32_t code, int32_t window, int32_t *data) {
+  return EntryPoints.Msg ? EntryPoints.Msg(&FilterRec, code, window, data) : 0;
+}
+
+// --- Sequences and apply -----------------------------------------------------------
+
+void HostSession::SetSequence(int32_t frames, FrameProvider provider, FrameDone done, int32_t first,
+                              int32_t last) {
+  SequenceLength = frames;
+  Provider = std::move(provider);
+  Done = std::move(done);
+  FrameList = nullptr;
+  SequenceFirst = first;
+  SequenceLast = last;
+}
+
+void HostSession::SetSequence(std::vector<HostImage> *frames) {
+  ClearSequence();
+  if (frames == nullptr) return;
+  SequenceLength = int32_t(frames->size());
+  FrameList = frames;
+}
+
+void HostSession::ClearSequence() {
+  SequenceLength = 0;
+  Provider = nullptr;
+  Done = nullptr;
+  FrameList = nullptr;
+  SequenceFirst = 0;
+  SequenceLast = -1;
+}
+
+ApplyRecord HostSession::Apply() {
+  ApplyRecord run;
+  Applying = true;
+  if (SequenceLength <= 0) {
+    run.FramesRendered.push_back(0);
+    run.WorkResults.push_back(Work());
+  } else {
+    const int32_t n = SequenceLength;
+    run.Sequence = true;
+    run.Frames = n;
+    run.SequenceStartResult = SequenceStart(n);
+    if (run.SequenceStartResult != 0) {
+      int32_t first = std::max(SequenceFirst, 0);
+      int32_t last = SequenceLast < 0 ? n - 1 : std::min(SequenceLast, n - 1);
+      for (int32_t i = first; i <= last; ++i) {
+        if (FrameList != nullptr) {
+          CurrentImage = (*FrameList)[size_t(i)];
+        } else if (Provider && !Provider(i, CurrentImage)) {
+          break;
+        }
+        SyncImageBlock();
+        // Frame i of n sits at i / n: the plug-in counts the frames before
+        // the current one from it, which its time-left estimate relies on.
+        Start(double(i) / double(n));
+        int32_t result = Work();
+        Finish();
+        run.FramesRendered.push_back(i);
+        run.WorkResults.push_back(result);
+        if (FrameList != nullptr) (*FrameList)[size_t(i)] = CurrentImage;
+        if (Done) Done(i, CurrentImage, result);
+      }
+      SequenceFinish();
+    }
+  }
+  Applying = false;
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  ApplyLog.push_back(run);
+  return run;
+}
+
+// --- Preferences ---------------------------------------------------------------------
+
+bool HostSession::UsePreferenceFile(const std::string &path) {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  if (PreferenceStore.LoadFile(path)) {
+    PreferencePath = path;
+    return true;
+  }
+  FILE *probe = std::fopen(path.c_str(), "rb");
+  bool missing = probe == nullptr && errno == ENOENT;
+  if (probe) std::fclose(probe);
+  if (!missing) return false;
+  // No store yet: the host starts empty and creates the file at the end.
+  PreferenceStore.Clear();
+  PreferencePath = path;
+  return true;
+}
+
+bool HostSession::SavePreferences() {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  return !PreferencePath.empty() && PreferenceStore.SaveFile(PreferencePath);
+}
+
+// --- Messages to the plug-in ------------------------------------------------------------
+
+void HostSession::PostHostMessage(int32_t code, int32_t window, std::vector<int32_t> data) {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  MessageQueue.push_back(HostMessage{code, window, std::move(data)});
+}
+
+void HostSession::PostCanvasPosition(double x, double y) {
+  auto fixed = [](double v) {
+    double scaled = std::floor(v * 65536.0 + 0.5);
+    if (!(scaled > -2147483648.0)) return INT32_MIN;
+    if (scaled > 2147483647.0) return INT32_MAX;
+    return int32_t(scaled);
+  };
+  PostHostMessage(MessageCanvasPosition, PanelWindow(), {fixed(x), fixed(y)});
+}
+
+void HostSession::PostPanelOpen() { PostHostMessage(MessageOpen, PanelWindow(), {}); }
+
+void HostSession::PostPanelClose(int32_t flag) {
+  PostHostMessage(MessageClose, PanelWindow(), {flag});
+}
+
+int32_t HostSession::PumpMessages(int32_t limit) {
+  // Nothing reaches PI_Msg from inside a service call: a message posted
+  // there waits for the pump on the host's own loop.
+  if (ServiceNesting > 0) return 0;
+  int32_t delivered = 0;
+  while (delivered < limit) {
+    HostMessage message;
+    {
+      std::lock_guard<std::recursive_mutex> guard(Lock);
+      if (MessageQueue.empty()) break;
+      message = std::move(MessageQueue.front());
+      MessageQueue.pop_front();
+      if (message.Data.size() < 8) message.Data.resize(8, 0);
+      Delivered.push_back(message);
+    }
+    Msg(message.Code, message.Window, message.Data.data());
+    ++delivered;
+  }
+  return delivered;
+}
+
+size_t HostSession::PendingMessages() const {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  return MessageQueue.size();
+}
+
+// --- The panel ------------------------------------------------------------------------------
+
+TBDialog *HostSession::Panel() const {
+  TBDialog *found = nullptr;
+  int32_t count = TBUDialogCount();
+  for (int32_t i = 0; i < count; ++i) {
+    TBDialog *dialog = TBUDialogAt(i);
+    if (dialog != nullptr && TBUIsDialogAlive(dialog) && dialog->Filter == &FilterRec)
+      found = dialog;
+  }
+  return found;
+}
+
+int32_t HostSession::PanelWindow() const {
+  TBDialog *dialog = Panel();
+  return dialog ? dialog->Window : 0;
+}
+
+int32_t HostSession::UserType(int32_t item, const std::string &text) {
+  TBDialog *dialog = Panel();
+  int32_t result = dialog ? TBUTypeValue(dialog, item, text.c_str()) : 0;
+  PumpMessages();
+  return result;
+}
+
+int32_t HostSession::UserCheck(int32_t item, int32_t checked) {
+  TBDialog *dialog = Panel();
+  int32_t result = dialog ? TBUSetCheck(dialog, item, checked) : 0;
+  PumpMessages();
+  return result;
+}
+
+int32_t HostSession::UserChoosePopupValue(int32_t item, int32_t value) {
+  TBDialog *dialog = Panel();
+  int32_t result = dialog ? TBUChoosePopupValue(dialog, item, value) : 0;
+  PumpMessages();
+  return result;
+}
+
+int32_t HostSession::UserChoosePopupEntry(int32_t item, int32_t entryIndex) {
+  TBDialog *dialog = Panel();
+  int32_t result = dialog ? TBUChoosePopupEntry(dialog, item, entryIndex) : 0;
+  PumpMessages();
+  return result;
+}
+
+int32_t HostSession::UserClick(int32_t item) {
+  TBDialog *dialog = Panel();
+  int32_t result = dialog ? TBUClick(dialog, item) : 0;
+  PumpMessages();
+  return result;
+}
+
+int32_t HostSession::UserClosePanel(int32_t flag) {
+  if (Panel() == nullptr) return 0;
+  PostPanelClose(flag);
+  PumpMessages();
+  return 1;
+}
+
+// --- What the host recorded -------------------------------------------------------------------
+
+std::vector<JournalEntry> HostSession::Journal() const {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  return JournalEntries;
+}
+
+std::vector<JournalEntry> HostSession::JournalOf(int32_t service) const {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  std::vector<JournalEntry> out;
+  for (const JournalEntry &entry : JournalEntries)
+    if (entry.Service == service) out.push_back(entry);
+  return out;
+}
+
+void HostSession::ClearJournal() {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  JournalEntries.clear();
+}
+
+std::vector<RedrawRequest> HostSession::Redraws() const {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  return RedrawLog;
+}
+
+void HostSession::ClearRedraws() {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  RedrawLog.clear();
+}
+
+std::vector<std::string> HostSession::ShownMessages() const {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  return Messages;
+}
+
+void HostSession::SetMessageCallback(std::function<void(const std::string &)> callback) {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  MessageCallback = std::move(callback);
+}
+
+void HostSession::QueueConfirmAnswer(int32_t answer) {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  ConfirmAnswers.push_back(answer);
+}
+
+void HostSession::SetConfirmCallback(
+    std::function<int32_t(const std::string &, const std::string &, const std::string &)>
+        callback) {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  ConfirmCallback = std::move(callback);
+}
+
+std::vector<std::string> HostSession::ConfirmQuestions() const {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  return Questions;
+}
+
+void HostSession::QueueRequesterPath(const std::string &path) {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  RequesterQueue.push_back(path);
+}
+
+void HostSession::QueueRequesterCancel() {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  RequesterQueue.push_back(std::nullopt);
+}
+
+void HostSession::SetRequesterCallback(
+    std::function<std::optional<std::string>(const RequesterShown &)> callback) {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  RequesterCallback = std::move(callback);
+}
+
+std::array<uint8_t, 4> HostSession::PanelPixel(int32_t x, int32_t y) const {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  if (x < 0 || y < 0 || x >= PanelPixelWidth || y >= PanelPixelHeight) return {0, 0, 0, 0};
+  const uint8_t *p = PanelBuffer.data() + (size_t(y) * PanelPixelWidth + size_t(x)) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+std::vector<PanelText> HostSession::PanelTexts() const {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  return Texts;
+}
+
+std::optional<PanelText> HostSession::PanelTextAt(int32_t x, int32_t y) const {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  for (auto it = Texts.rbegin(); it != Texts.rend(); ++it)
+    if (it->X == x && it->Y == y) return *it;
+  return std::nullopt;
+}
+
+void HostSession::FailService(int32_t service, int32_t value) {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  FailedServices[service] = value;
+}
+
+void HostSession::RestoreService(int32_t service) {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  FailedServices.erase(service);
+}
+
+void HostSession::OverrideReply(int32_t service, ReplyOverride reply,
+                                const std::string &commandWord) {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  ReplyRules.push_back(ReplyRule{service, commandWord, std::move(reply)});
+}
+
+void HostSession::ClearReplyOverrides() {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  ReplyRules.clear();
+}
+
+} // namespace standin

@@ -1,0 +1,228 @@
+// The INI form behind the host's preference store and its keyed files:
+// reading, writing and looking up "[Section]" / "KEY=value" texts. Owns no
+// state beyond each IniStore's own sections.
+#include "platform/host/StandInHost.h"
+
+#include <cstdio>
+
+namespace standin {
+
+bool SameIgnoringCase(const std::string &a, const std::string &b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool SameName(const std::string &a, const std::string &b) { return SameIgnoringCase(a, b); }
+
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trim(const std::string &text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && Blank(text[begin]))
+    ++begin;
+  while (end > begin && Blank(text[end - 1]))
+    --end;
+  return text.substr(begin, end - begin);
+}
+
+// A text written on one line of the INI form: line breaks become blanks and
+// the byte that would end the name (']' or '=') becomes '_'.
+std::string OneLine(const std::string &text, char forbidden) {
+  std::string out = text;
+  for (char &c : out) {
+    if (c == '\n' || c == '\r')
+      c = ' ';
+    else if (forbidden && c == forbidden)
+      c = '_';
+  }
+  return out;
+}
+
+// A key as written: one line, no '=', and not read back as a comment or a
+// section line.
+std::string KeyText(const std::string &key) {
+  std::string out = OneLine(key, '=');
+  if (!out.empty() && (out[0] == ';' || out[0] == '#' || out[0] == '[')) out[0] = '_';
+  return out;
+}
+
+} // namespace
+
+IniStore::Section *IniStore::FindSection(const std::string &name) {
+  for (Section &s : Data)
+    if (SameName(s.Name, name)) return &s;
+  return nullptr;
+}
+
+const IniStore::Section *IniStore::FindSection(const std::string &name) const {
+  for (const Section &s : Data)
+    if (SameName(s.Name, name)) return &s;
+  return nullptr;
+}
+
+void IniStore::ParseText(const char *text, size_t length) {
+  Data.clear();
+  Malformed = 0;
+  size_t pos = 0;
+  // A UTF-8 byte order mark written by an editor is not part of the first line.
+  if (length >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+      static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
+    pos = 3;
+  Section *current = nullptr;
+  while (pos < length) {
+    size_t end = pos;
+    while (end < length && text[end] != '\n')
+      ++end;
+    std::string line(text + pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t first = 0;
+    while (first < line.size() && Blank(line[first]))
+      ++first;
+    if (first == line.size() || line[first] == ';' || line[first] == '#') continue;
+    if (line[first] == '[') {
+      size_t close = line.find(']', first);
+      std::string name =
+          close == std::string::npos ? "" : Trim(line.substr(first + 1, close - first - 1));
+      if (name.empty()) {
+        ++Malformed;
+        current = nullptr;
+        continue;
+      }
+      current = FindSection(name);
+      if (current == nullptr) {
+        Data.push_back(Section{name, {}});
+        current = &Data.back();
+      }
+      continue;
+    }
+    size_t equals = line.find('=');
+    std::string key = equals == std::string::npos ? "" : Trim(line.substr(0, equals));
+    if (key.empty() || current == nullptr) {
+      ++Malformed;
+      continue;
+    }
+    bool known = false;
+    for (const auto &entry : current->Entries)
+      if (SameName(entry.first, key)) known = true;
+    if (!known) current->Entries.emplace_back(key, line.substr(equals + 1));
+  }
+}
+
+std::string IniStore::FormatText() const {
+  std::string out;
+  for (const Section &s : Data) {
+    if (!out.empty()) out += '\n';
+    out += '[' + OneLine(s.Name, ']') + "]\n";
+    for (const auto &entry : s.Entries)
+      out += KeyText(entry.first) + '=' + OneLine(entry.second, 0) + '\n';
+  }
+  return out;
+}
+
+bool IniStore::LoadFile(const std::string &path) {
+  Clear();
+  FILE *file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::string text;
+  char chunk[65536];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    text.append(chunk, got);
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return false;
+  ParseText(text);
+  return true;
+}
+
+bool IniStore::SaveFile(const std::string &path) const {
+  // Written beside the target and renamed over it, so that a failed write
+  // never leaves a half file where the old one was.
+  std::string temporary = path + ".tmp";
+  FILE *file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) return false;
+  std::string text = FormatText();
+  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  ok = (std::fclose(file) == 0) && ok;
+  if (ok) {
+#if defined(_WIN32)
+    std::remove(path.c_str());
+#endif
+    ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+  }
+  if (!ok) std::remove(temporary.c_str());
+  return ok;
+}
+
+bool IniStore::Has(const std::string &section, const std::string &key) const {
+  const Section *s = FindSection(section);
+  if (s == nullptr) return false;
+  for (const auto &entry : s->Entries)
+    if (SameName(entry.first, key)) return true;
+  return false;
+}
+
+std::string IniStore::Get(const std::string &section, const std::string &key,
+                          const std::string &fallback) const {
+  const Section *s = FindSection(section);
+  if (s != nullptr)
+    for (const auto &entry : s->Entries)
+      if (SameName(entry.first, key)) return entry.second;
+  return fallback;
+}
+
+void IniStore::Set(const std::string &section, const std::string &key, const std::string &value) {
+  // Nameless entries could not be read back from the INI form.
+  if (Trim(section).empty() || Trim(key).empty()) return;
+  Section *s = FindSection(section);
+  if (s == nullptr) {
+    Data.push_back(Section{section, {}});
+    s = &Data.back();
+  }
+  for (auto &entry : s->Entries)
+    if (SameName(entry.first, key)) {
+      entry.second = value;
+      return;
+    }
+  s->Entries.emplace_back(key, value);
+}
+
+bool IniStore::Remove(const std::string &section, const std::string &key) {
+  Section *s = FindSection(section);
+  if (s == nullptr) return false;
+  for (size_t i = 0; i < s->Entries.size(); ++i)
+    if (SameName(s->Entries[i].first, key)) {
+      s->Entries.erase(s->Entries.begin() + static_cast<std::ptrdiff_t>(i));
+      return true;
+    }
+  return false;
+}
+
+void IniStore::Clear() {
+  Data.clear();
+  Malformed = 0;
+}
+
+std::vector<std::string> IniStore::Sections() const {
+  std::vector<std::string> names;
+  for (const Section &s : Data)
+    names.push_back(s.Name);
+  return names;
+}
+
+std::vector<std::pair<std::string, std::string>>
+IniStore::Entries(const std::string &section) const {
+  const Section *s = FindSection(section);
+  return s ? s->Entries : std::vector<std::pair<std::string, std::string>>{};
+}
+
+} // namespace standin
