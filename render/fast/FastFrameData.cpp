@@ -1,0 +1,104 @@
+// PrepareFastFrame and ReleaseFastFrame: the alpha planes and the alpha sums
+// the fast pass reads instead of the 4-byte snapshot. Owns FastFrame (see the
+// header for who writes and reads it).
+#include "render/fast/FastFrameData.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "render/FastRenderPass.h"
+
+FastFrameData FastFrame = {};
+
+namespace {
+
+// count × unit in bytes, or 0 when it does not fit in a size_t.
+size_t CheckedBytes(uint64_t count, uint64_t unit) {
+  if (count == 0 || unit == 0) return 0;
+  if (count > UINT64_MAX / unit) return 0;
+  uint64_t bytes = count * unit;
+  if (bytes > static_cast<uint64_t>(SIZE_MAX)) return 0;
+  return static_cast<size_t>(bytes);
+}
+
+void FillPlanes(const uint8_t *pixels, int32_t width, int32_t height, int32_t alphaIndex) {
+  const size_t w = static_cast<size_t>(width);
+  const size_t h = static_cast<size_t>(height);
+  const size_t sumStride = w + 1;
+  uint32_t *sums = FastFrame.AlphaSums;
+  std::memset(sums, 0, sumStride * sizeof(uint32_t));
+  for (size_t y = 0; y < h; ++y) {
+    const uint8_t *src = pixels + y * w * 4 + static_cast<size_t>(alphaIndex);
+    uint8_t *row = FastFrame.Alpha + y * w;
+    const uint32_t *above = sums + y * sumStride;
+    uint32_t *below = sums + (y + 1) * sumStride;
+    uint32_t running = 0;
+    below[0] = 0;
+    for (size_t x = 0; x < w; ++x) {
+      const uint8_t a = src[x * 4];
+      row[x] = a;
+      running += a;
+      below[x + 1] = above[x + 1] + running;
+    }
+  }
+  // Transposed in tiles so that both planes are walked a cache line at a time.
+  constexpr size_t Tile = 64;
+  for (size_t y0 = 0; y0 < h; y0 += Tile) {
+    const size_t y1 = y0 + Tile < h ? y0 + Tile : h;
+    for (size_t x0 = 0; x0 < w; x0 += Tile) {
+      const size_t x1 = x0 + Tile < w ? x0 + Tile : w;
+      for (size_t x = x0; x < x1; ++x) {
+        uint8_t *column = FastFrame.AlphaByColumn + x * h;
+        for (size_t y = y0; y < y1; ++y)
+          column[y] = FastFrame.Alpha[y * w + x];
+      }
+    }
+  }
+}
+
+} // namespace
+
+bool FastFrameMatches(int32_t alphaIndex) {
+  return FastFrame.Ready && FastFrame.AlphaIndex == alphaIndex &&
+         FastFrame.SnapshotPixels == SourceSnapshot.Pixels &&
+         FastFrame.Width == SourceSnapshot.Width && FastFrame.Height == SourceSnapshot.Height;
+}
+
+bool PrepareFastFrame(int32_t alphaIndex) {
+  ReleaseFastFrame();
+  const int32_t width = SourceSnapshot.Width;
+  const int32_t height = SourceSnapshot.Height;
+  if (alphaIndex < 0 || alphaIndex > 3) return false;
+  if (SourceSnapshot.Pixels == nullptr || width <= 0 || height <= 0) return false;
+  const uint64_t pixelCount = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  const uint64_t sumCount =
+      (static_cast<uint64_t>(width) + 1) * (static_cast<uint64_t>(height) + 1);
+  const size_t planeBytes = CheckedBytes(pixelCount, 1);
+  const size_t sumBytes = CheckedBytes(sumCount, sizeof(uint32_t));
+  // The snapshot itself must be addressable, or the plain pass is all there is.
+  if (planeBytes == 0 || sumBytes == 0 || CheckedBytes(pixelCount, 4) == 0) return false;
+
+  FastFrame.Alpha = static_cast<uint8_t *>(std::malloc(planeBytes));
+  FastFrame.AlphaByColumn = static_cast<uint8_t *>(std::malloc(planeBytes));
+  FastFrame.AlphaSums = static_cast<uint32_t *>(std::malloc(sumBytes));
+  if (FastFrame.Alpha == nullptr || FastFrame.AlphaByColumn == nullptr ||
+      FastFrame.AlphaSums == nullptr) {
+    ReleaseFastFrame();
+    return false;
+  }
+  FastFrame.Width = width;
+  FastFrame.Height = height;
+  FastFrame.AlphaIndex = alphaIndex;
+  FastFrame.SnapshotPixels = SourceSnapshot.Pixels;
+  FastFrame.Bytes = 2 * planeBytes + sumBytes;
+  FillPlanes(SourceSnapshot.Pixels, width, height, alphaIndex);
+  FastFrame.Ready = true;
+  return true;
+}
+
+void ReleaseFastFrame() {
+  std::free(FastFrame.Alpha);
+  std::free(FastFrame.AlphaByColumn);
+  std::free(FastFrame.AlphaSums);
+  FastFrame = FastFrameData{};
+}

@@ -1,0 +1,27 @@
+// The data the fast render pass derives from the snapshot once per frame:
+// alpha planes in row and in column order and a summed-area table of alpha.
+// FastFrame: written by PrepareFastFrame on the host's thread before any band
+// starts, only read while the bands run, freed by ReleaseFastFrame.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct FastFrameData {
+  bool Ready;
+  int32_t Width;
+  int32_t Height;
+  int32_t AlphaIndex;
+  const uint8_t *SnapshotPixels; // the snapshot this was derived from
+  uint8_t *Alpha;                // Width × Height, row after row
+  uint8_t *AlphaByColumn;        // Height × Width, column after column
+  // (Width + 1) × (Height + 1): entry (x, y) at y × (Width + 1) + x holds the
+  // alpha sum over columns 0 … x − 1 and rows 0 … y − 1, modulo 2^32.
+  uint32_t *AlphaSums;
+  size_t Bytes; // everything above, for the memory report
+};
+
+extern FastFrameData FastFrame;
+
+// true when FastFrame was made from the current snapshot with this alpha byte.
+bool FastFrameMatches(int32_t alphaIndex);

@@ -1,0 +1,212 @@
+// TraceLightRayFast. The walk's major axis moves by exactly one pixel a step,
+// so only the minor coordinate, accumulated p = p + d in 64-bit reals, needs
+// care. While p stays inside one binade, away from its ends, every addition
+// rounds to the same multiple of that binade's unit, so the accumulated value
+// is an exact integer progression: those stretches are summed without the
+// real additions; every other step (binade ends, ties, the squares around the
+// light) is taken literally, as the plain walk takes it. No state.
+#include "render/fast/FastShadowRay.h"
+
+#include <cmath>
+
+namespace {
+
+// The walk in major/minor terms: the major axis is the one whose step is ±1.
+struct Walk {
+  const uint8_t *Plane; // alpha at minor × MinorStride + major
+  int64_t MinorStride;  // also the extent of the major axis
+  int64_t MinorExtent;
+  int64_t Major;     // current position on the major axis, exact
+  int64_t MajorStep; // ±1
+  double Minor;      // current accumulated minor position
+  double MinorStep;
+  double LightMajor;
+  double LightMinor;
+  uint32_t Occlusion;
+  uint32_t Samples;
+};
+
+// One step exactly as the plain walk takes it; false when the walk ended.
+bool LiteralStep(Walk &w) {
+  if (!(w.Minor > -1.0 && w.Minor < static_cast<double>(w.MinorExtent))) return false;
+  if (w.Major < 0 || w.Major >= w.MinorStride) return false;
+  const int64_t minorIndex = static_cast<int64_t>(w.Minor);
+  w.Occlusion += w.Plane[minorIndex * w.MinorStride + w.Major];
+  w.Samples += 1;
+  w.Major += w.MajorStep;
+  w.Minor = w.Minor + w.MinorStep;
+  return !(std::fabs(static_cast<double>(w.Major) - w.LightMajor) < 1.0 &&
+           std::fabs(w.Minor - w.LightMinor) < 1.0);
+}
+
+constexpr int64_t BinadeLow = int64_t{1} << 52;  // 2^e in units of 2^(e−52)
+constexpr int64_t BinadeHigh = int64_t{1} << 53; // 2^(e+1)
+constexpr int64_t Unbounded = INT64_MAX / 4;
+
+// A stretch of the walk over which the minor position is exactly
+// sign × (Start + j × Increment) × 2^(e−52), j = 0 … Safe.
+struct Stretch {
+  bool Negative;
+  int32_t Exponent; // e
+  int64_t Start;
+  int64_t Increment;
+  int64_t Safe;
+};
+
+// false where the next step must be taken literally.
+bool FindStretch(double p, double step, Stretch &s) {
+  if (!(p != 0.0) || !std::isfinite(p)) return false;
+  s.Negative = p < 0.0;
+  const double magnitude = s.Negative ? -p : p;
+  const double magnitudeStep = s.Negative ? -step : step;
+  int binary = 0;
+  std::frexp(magnitude, &binary);
+  s.Exponent = binary - 1;
+  if (s.Exponent < -40 || s.Exponent > 50) return false;
+  s.Start = static_cast<int64_t>(std::ldexp(magnitude, 52 - s.Exponent));
+  const double units = std::ldexp(magnitudeStep, 52 - s.Exponent);
+  if (!(std::fabs(units) < 4503599627370496.0)) return false; // 2^52: leaves at once
+  const double whole = std::floor(units);
+  const double fraction = units - whole;
+  if (fraction == 0.5) return false; // a tie: rounding would follow the last bit
+  s.Increment = static_cast<int64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  // Every position reached must lie a unit inside the binade's ends, so that
+  // the exact sum is nearer to it than to any other real of 64 bits.
+  if (s.Increment > 0) {
+    const int64_t room = (BinadeHigh - 2) - s.Start;
+    s.Safe = room > 0 ? room / s.Increment : 0;
+  } else if (s.Increment < 0) {
+    const int64_t room = s.Start - (BinadeLow + 1);
+    s.Safe = room > 0 ? room / -s.Increment : 0;
+  } else {
+    const bool inside = s.Start >= BinadeLow + 1 && s.Start <= BinadeHigh - 2;
+    s.Safe = inside ? Unbounded : 0;
+  }
+  return s.Safe > 0;
+}
+
+// Reads up to `limit` positions of the walk in bulk; false when it ended
+// (left the image) inside them. Positions whose arrival could meet the
+// light's square are never part of a bulk stretch (the caller's limit).
+bool BulkSteps(Walk &w, int64_t limit) {
+  while (limit > 0) {
+    Stretch s;
+    if (!FindStretch(w.Minor, w.MinorStep, s)) {
+      if (!LiteralStep(w)) return false;
+      --limit;
+      continue;
+    }
+    int64_t count = s.Safe < limit ? s.Safe : limit;
+    // Positions left on the major axis, this one included.
+    const int64_t majorLeft = w.MajorStep > 0 ? w.MinorStride - w.Major : w.Major + 1;
+    bool ends = false;
+    if (majorLeft <= count) {
+      count = majorLeft > 0 ? majorLeft : 0;
+      ends = true;
+    }
+    const int shift = 52 - s.Exponent;
+    if (s.Negative) {
+      // Below zero the walk is in row 0 while the magnitude is below 1.
+      if (s.Exponent >= 0) return false;
+    } else if (s.Exponent >= 0) {
+      // Outside once the truncated position reaches the extent.
+      const int64_t extent = w.MinorExtent;
+      if (extent <= (int64_t{1} << s.Exponent)) return false;
+      if (extent < (int64_t{1} << (s.Exponent + 1))) {
+        const int64_t edge = extent << shift;
+        if (s.Start >= edge) return false;
+        // Positions before the first at or past the edge; rising walks only.
+        const int64_t inside =
+            s.Increment > 0 ? (edge - s.Start + s.Increment - 1) / s.Increment : Unbounded;
+        if (inside <= count) {
+          count = inside;
+          ends = true;
+        }
+      }
+    }
+    uint32_t occlusion = 0;
+    const uint8_t *plane = w.Plane;
+    const int64_t stride = w.MinorStride;
+    int64_t major = w.Major;
+    if (s.Negative || s.Exponent < 0) {
+      for (int64_t j = 0; j < count; ++j, major += w.MajorStep)
+        occlusion += plane[major];
+    } else {
+      int64_t position = s.Start;
+      for (int64_t j = 0; j < count; ++j) {
+        occlusion += plane[(position >> shift) * stride + major];
+        position += s.Increment;
+        major += w.MajorStep;
+      }
+    }
+    w.Occlusion += occlusion;
+    w.Samples += static_cast<uint32_t>(count);
+    if (ends) return false;
+    w.Major = major;
+    const double magnitude =
+        std::ldexp(static_cast<double>(s.Start + count * s.Increment), s.Exponent - 52);
+    w.Minor = s.Negative ? -magnitude : magnitude;
+    limit -= count;
+  }
+  return true;
+}
+
+} // namespace
+
+RayResult TraceLightRayFast(const FastFrameData &frame, int32_t x, int32_t y, double dx, double dy,
+                            double lightX, double lightY) {
+  Walk w;
+  const bool majorX = dx == 1.0 || dx == -1.0;
+  if (majorX) {
+    w = Walk{frame.Alpha,
+             frame.Width,
+             frame.Height,
+             x,
+             dx > 0 ? 1 : -1,
+             static_cast<double>(y),
+             dy,
+             lightX,
+             lightY,
+             0,
+             0};
+  } else if (dy == 1.0 || dy == -1.0) {
+    w = Walk{frame.AlphaByColumn,
+             frame.Height,
+             frame.Width,
+             y,
+             dy > 0 ? 1 : -1,
+             static_cast<double>(x),
+             dx,
+             lightY,
+             lightX,
+             0,
+             0};
+  } else {
+    // Not a step the render pass makes; walk it literally on the row plane
+    // with both coordinates real.
+    double px = x, py = y;
+    RayResult r{0, 0};
+    for (;;) {
+      if (!(px > -1.0 && px < frame.Width && py > -1.0 && py < frame.Height)) break;
+      const int64_t xi = static_cast<int64_t>(px), yi = static_cast<int64_t>(py);
+      px = px + dx;
+      py = py + dy;
+      r.Occlusion += frame.Alpha[yi * frame.Width + xi];
+      r.Count += 255;
+      if (std::fabs(px - lightX) < 1.0 && std::fabs(py - lightY) < 1.0) break;
+    }
+    return r;
+  }
+
+  // Arrivals k with |major − light| < 1 can only be the few around the
+  // light's distance g along the major axis; those are stepped literally.
+  const double g = std::fabs(w.LightMajor - static_cast<double>(w.Major));
+  const int64_t whole = g < 4.0e15 ? static_cast<int64_t>(g) : int64_t{1} << 52;
+  const int64_t firstArrival = whole - 1 > 1 ? whole - 1 : 1;
+  const int64_t lastArrival = whole + 2;
+  bool going = BulkSteps(w, firstArrival - 1);
+  while (going && static_cast<int64_t>(w.Samples) + 1 <= lastArrival)
+    going = LiteralStep(w);
+  if (going) BulkSteps(w, Unbounded);
+  return RayResult{w.Occlusion, 255u * w.Samples};
+}

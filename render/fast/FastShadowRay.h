@@ -1,0 +1,11 @@
+// The shadow ray of the fast pass: the same samples as TraceLightRay, read
+// from the alpha planes of FastFrame without stepping pixel by pixel where
+// the accumulated position can be told exactly in advance. Pure reader.
+#pragma once
+
+#include "render/LightProbes.h"
+#include "render/fast/FastFrameData.h"
+
+// x, y: the pixel; dx, dy: the step toward the light (one of them ±1).
+RayResult TraceLightRayFast(const FastFrameData &frame, int32_t x, int32_t y, double dx, double dy,
+                            double lightX, double lightY);
