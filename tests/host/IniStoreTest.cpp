@@ -1,0 +1,114 @@
+// The INI form of the preference store and the keyed files: reading,
+// writing, malformed lines and file round trips.
+#include "platform/host/StandInHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+using standin::IniStore;
+
+TEST(IniStore, ParsesSectionsKeysAndKeepsValuesAsWritten) {
+  IniStore store;
+  store.ParseText("[Solvane]\r\nFORCE=20\r\n  SHADOW = 10\n\n; note\n# note\n[multilanguage]\n"
+                  "language=english\nPATH=C:\\dir with spaces\\ \n");
+  EXPECT_EQ(store.MalformedLines(), 0);
+  EXPECT_EQ(store.Get("Solvane", "FORCE"), "20");
+  EXPECT_EQ(store.Get("Solvane", "SHADOW"), " 10"); // the value is not trimmed
+  EXPECT_EQ(store.Get("multilanguage", "PATH"), "C:\\dir with spaces\\ ");
+  EXPECT_EQ(store.Get("SOLVANE", "force"), "20"); // names match ignoring case
+  EXPECT_EQ(store.Get("Solvane", "MISSING", "dflt"), "dflt");
+  EXPECT_EQ(store.Sections(), (std::vector<std::string>{"Solvane", "multilanguage"}));
+}
+
+TEST(IniStore, SkipsMalformedLinesAndCountsThem) {
+  struct Case {
+    const char *Text;
+    int32_t Malformed;
+    const char *Key;      // looked up in section S
+    const char *Expected; // "" when absent
+  };
+  const Case cases[] = {
+      {"KEY=before any section\n[S]\nKEY=1\n", 1, "KEY", "1"},
+      {"[S]\nno equals sign\nKEY=2\n", 1, "KEY", "2"},
+      {"[S]\n=value without key\nKEY=3\n", 1, "KEY", "3"},
+      {"[S]\n[broken\nKEY=4\n", 2, "KEY", ""}, // keys after a broken header are dropped
+      {"[S]\n[]\nKEY=5\n", 2, "KEY", ""},
+      {"[S]\nKEY=first\nkey=second\n", 0, "KEY", "first"},
+      {"[S]\nKEY=a=b\n", 0, "KEY", "a=b"},
+      {"[S]\nKEY=\n", 0, "KEY", ""},
+      {"\xEF\xBB\xBF[S]\nKEY=bom\n", 0, "KEY", "bom"},
+      {"[S]\nKEY=no final newline", 0, "KEY", "no final newline"},
+  };
+  for (const Case &c : cases) {
+    IniStore store;
+    store.ParseText(c.Text);
+    EXPECT_EQ(store.MalformedLines(), c.Malformed) << c.Text;
+    EXPECT_EQ(store.Get("S", c.Key), c.Expected) << c.Text;
+  }
+  IniStore withZero;
+  withZero.ParseText(std::string("[S]\nK=a\0b\n", 10));
+  EXPECT_EQ(withZero.Get("S", "K").size(), 3u); // a zero byte does not end the line
+}
+
+TEST(IniStore, FormattedTextReadsBackTheSameEntries) {
+  IniStore store;
+  store.Set("Solvane", "FORCE", "20");
+  store.Set("Solvane", "COLORS", std::string(3072, 'f'));
+  store.Set("Solvane", "PATH", " lead and trail ");
+  store.Set("other", "k", "v=w;x");
+  store.Set("Solvane", "force", "21"); // same key, other case: replaced in place
+  IniStore back;
+  back.ParseText(store.FormatText());
+  EXPECT_EQ(back.MalformedLines(), 0);
+  EXPECT_EQ(back.Entries("Solvane"), store.Entries("Solvane"));
+  EXPECT_EQ(back.Entries("other"), store.Entries("other"));
+  EXPECT_EQ(back.Get("Solvane", "FORCE"), "21");
+}
+
+TEST(IniStore, TextsTheFormCannotHoldAreWrittenSafely) {
+  IniStore store;
+  store.Set("S", "KEY", "line one\nline two\r\n");
+  store.Set("S", "A=B", "x");
+  store.Set("S", ";comment", "y");
+  store.Set("S]x", "K", "z");
+  store.Set("", "K", "nameless section");
+  store.Set("S", "   ", "nameless key");
+  IniStore back;
+  back.ParseText(store.FormatText());
+  EXPECT_EQ(back.MalformedLines(), 0);
+  EXPECT_EQ(back.Get("S", "KEY"), "line one line two  ");
+  EXPECT_EQ(back.Get("S", "A_B"), "x");
+  EXPECT_EQ(back.Get("S", "_comment"), "y");
+  EXPECT_EQ(back.Get("S_x", "K"), "z");
+  EXPECT_EQ(back.Sections().size(), 2u);
+  EXPECT_EQ(back.Entries("S").size(), 3u);
+}
+
+TEST(IniStore, RemoveAndClear) {
+  IniStore store;
+  store.Set("S", "A", "1");
+  store.Set("S", "B", "2");
+  EXPECT_TRUE(store.Remove("s", "a"));
+  EXPECT_FALSE(store.Remove("S", "A"));
+  EXPECT_FALSE(store.Has("S", "A"));
+  EXPECT_TRUE(store.Has("S", "B"));
+  store.Clear();
+  EXPECT_TRUE(store.Sections().empty());
+}
+
+TEST(IniStore, FileRoundTripAndMissingFile) {
+  std::string path = testing::TempDir() + "ini_store_round_trip.ini";
+  std::remove(path.c_str());
+  IniStore store;
+  EXPECT_FALSE(store.LoadFile(path));
+  store.Set("Solvane", "MULTIPLIER", "1.000000");
+  store.Set("Solvane", "FILENAME", "scene.light");
+  ASSERT_TRUE(store.SaveFile(path));
+  IniStore back;
+  ASSERT_TRUE(back.LoadFile(path));
+  EXPECT_EQ(back.Entries("Solvane"), store.Entries("Solvane"));
+  EXPECT_FALSE(store.SaveFile(testing::TempDir() + "no/such/dir/file.ini"));
+  std::remove(path.c_str());
+}
