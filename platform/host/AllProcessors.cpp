@@ -123,7 +123,13 @@ int32_t HostSession::ServeAllProcessors(HostWord *block, JournalEntry &) {
   auto job = [&](int32_t thread) {
     for (size_t i; (i = nextBand.fetch_add(1)) < plan.size();) {
       Band band{plan[i].first, plan[i].second, 0, thread};
-      if (hook) hook(band);
+      if (hook) {
+        try {
+          hook(band);
+        } catch (...) {
+          // A failing hook is the test's own business; the band still runs.
+        }
+      }
       band.Result = worker(0, band.First, band.Last, userData);
       bands[i] = band;
     }
@@ -153,7 +159,7 @@ int32_t HostSession::ServeAllProcessors(HostWord *block, JournalEntry &) {
   for (const Band &band : bands)
     if (band.Result == 0) result = 0;
   std::lock_guard<std::recursive_mutex> guard(Lock);
-  BandLog = std::move(bands);
+  if (Recording) BandLog = std::move(bands);
   return result;
 }
 

@@ -96,7 +96,7 @@ std::vector<std::string> HostSession::UnknownCommands() const {
 
 std::optional<std::string> HostSession::AnswerCommand(const std::string &command) {
   std::lock_guard<std::recursive_mutex> guard(Lock);
-  CommandLog.push_back(command);
+  if (Recording) CommandLog.push_back(command);
   const char *p = command.data(), *end = p + command.size();
   p = SkipBlanks(p, end);
   const char *wordEnd = p;
@@ -144,12 +144,12 @@ std::optional<std::string> HostSession::AnswerCommand(const std::string &command
       auto it = std::find(Ghosts.begin(), Ghosts.end(), segment);
       if (it != Ghosts.end()) Ghosts.erase(it);
     } else {
-      UnknownCommandLog.push_back(command);
+      if (Recording) UnknownCommandLog.push_back(command);
     }
     return std::nullopt;
   }
 
-  UnknownCommandLog.push_back(command);
+  if (Recording) UnknownCommandLog.push_back(command);
   return std::nullopt;
 }
 

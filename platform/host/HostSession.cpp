@@ -113,6 +113,14 @@ void HostSession::SetImage(HostImage &&image) {
 }
 
 void HostSession::SyncImageBlock() {
+  // The pixels always cover the stated size, so that the plug-in never
+  // reads past them; a negative size is handed on as it is.
+  HostImage &im = CurrentImage;
+  if (im.Width >= 0 && im.Height >= 0) {
+    uint64_t bytes = uint64_t(im.Width) * uint64_t(im.Height) * 4;
+    if (bytes <= SIZE_MAX / 2 && im.Pixels.size() != size_t(bytes))
+      im.Pixels.resize(size_t(bytes), 0);
+  }
   Block.Width = CurrentImage.Width;
   Block.Height = CurrentImage.Height;
   Block.HostReserved = 0;
@@ -189,7 +197,11 @@ void HostSession::ClearSequence() {
 
 ApplyRecord HostSession::Apply() {
   ApplyRecord run;
-  Applying = true;
+  struct ApplyingNow {
+    std::atomic<bool> &Flag;
+    explicit ApplyingNow(std::atomic<bool> &flag) : Flag(flag) { Flag = true; }
+    ~ApplyingNow() { Flag = false; }
+  } applying(Applying);
   if (SequenceLength <= 0) {
     run.FramesRendered.push_back(0);
     run.WorkResults.push_back(Work());
@@ -221,9 +233,8 @@ ApplyRecord HostSession::Apply() {
       SequenceFinish();
     }
   }
-  Applying = false;
   std::lock_guard<std::recursive_mutex> guard(Lock);
-  ApplyLog.push_back(run);
+  if (Recording) ApplyLog.push_back(run);
   return run;
 }
 
@@ -286,7 +297,7 @@ int32_t HostSession::PumpMessages(int32_t limit) {
       message = std::move(MessageQueue.front());
       MessageQueue.pop_front();
       if (message.Data.size() < 8) message.Data.resize(8, 0);
-      Delivered.push_back(message);
+      if (Recording) Delivered.push_back(message);
     }
     Msg(message.Code, message.Window, message.Data.data());
     ++delivered;
@@ -360,6 +371,38 @@ int32_t HostSession::UserClosePanel(int32_t flag) {
 }
 
 // --- What the host recorded -------------------------------------------------------------------
+
+void HostSession::SetRecording(bool on) {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  Recording = on;
+}
+
+void HostSession::PressEscape(bool pressed) { TBUSetEscape(pressed ? 1 : 0); }
+
+std::string HostSession::PluginNameText() const {
+  const char *name = FilterRec.PluginName;
+  size_t length = 0;
+  while (length < sizeof FilterRec.PluginName && name[length] != 0)
+    ++length;
+  return std::string(name, length);
+}
+
+bool HostSession::VerifyOpened(std::string &problem) const {
+  const FilterRecord &r = FilterRec;
+  if (std::memchr(r.PluginName, 0, sizeof r.PluginName) == nullptr)
+    problem = "the plug-in's name is not terminated within its 128 bytes";
+  else if (r.PluginName[0] == 0)
+    problem = "the plug-in wrote no name";
+  else if (r.PluginData == nullptr)
+    problem = "the plug-in hung no data block on its record";
+  else if (r.PluginDataSize < int32_t(sizeof(int32_t)))
+    problem = "the plug-in's data block is " + std::to_string(r.PluginDataSize) + " bytes";
+  else if (r.ServiceCall != &HostSession::Dispatch)
+    problem = "the plug-in overwrote the host's ServiceCall";
+  else
+    return true;
+  return false;
+}
 
 std::vector<JournalEntry> HostSession::Journal() const {
   std::lock_guard<std::recursive_mutex> guard(Lock);

@@ -87,12 +87,15 @@ int32_t SOLVANE_CDECL HostSession::Dispatch(FilterRecord *record, int32_t servic
         entry.Words.push_back(block[i]);
         entry.Texts.push_back((shape.TextWords >> i) & 1 ? ReadText(block[i]) : std::nullopt);
       }
-    size_t index;
+    constexpr size_t NotJournaled = SIZE_MAX;
+    size_t index = NotJournaled;
     std::optional<int32_t> failed;
     {
       std::lock_guard<std::recursive_mutex> guard(session->Lock);
-      index = session->JournalEntries.size();
-      session->JournalEntries.push_back(entry);
+      if (session->Recording) {
+        index = session->JournalEntries.size();
+        session->JournalEntries.push_back(entry);
+      }
       auto it = session->FailedServices.find(service);
       if (it != session->FailedServices.end()) failed = it->second;
     }
@@ -100,16 +103,19 @@ int32_t SOLVANE_CDECL HostSession::Dispatch(FilterRecord *record, int32_t servic
     if (failed) {
       result = *failed;
     } else if (entry.Known) {
-      ++ServiceNesting;
+      struct Nesting {
+        Nesting() { ++ServiceNesting; }
+        ~Nesting() { --ServiceNesting; }
+      } nesting;
       result = session->Serve(service, block, entry);
-      --ServiceNesting;
     }
     std::lock_guard<std::recursive_mutex> guard(session->Lock);
-    session->JournalEntries[index].Result = result;
-    session->JournalEntries[index].Reply = entry.Reply;
+    if (index != NotJournaled && index < session->JournalEntries.size()) {
+      session->JournalEntries[index].Result = result;
+      session->JournalEntries[index].Reply = entry.Reply;
+    }
     return result;
   } catch (...) {
-    ServiceNesting = 0;
     return 0;
   }
 }
@@ -142,8 +148,9 @@ int32_t HostSession::Serve(int32_t service, HostWord *block, JournalEntry &entry
     return DefaultConfirm;
   }
   case ServiceRedrawArea:
-    RedrawLog.push_back(RedrawRequest{int32_t(block[0]), int32_t(block[1]), int32_t(block[2]),
-                                      int32_t(block[3]), entry.OnHostThread});
+    if (Recording)
+      RedrawLog.push_back(RedrawRequest{int32_t(block[0]), int32_t(block[1]), int32_t(block[2]),
+                                        int32_t(block[3]), entry.OnHostThread});
     return 1;
   case ServiceHostCommand: return ServeCommand(block, entry);
   case ServicePanelDrawing: return ServePanelDrawing(block, entry);
@@ -336,10 +343,9 @@ void HostSession::FillPanel(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int3
 }
 
 int32_t HostSession::ServeApply() {
-  {
-    std::lock_guard<std::recursive_mutex> guard(Lock);
-    if (Applying) return 0; // an Apply from inside a render is not run again
-  }
+  // The host renders on its own thread, and an Apply asked for from inside
+  // a render is not run again.
+  if (!OnHostThread() || Applying.load()) return 0;
   Apply();
   return 1;
 }

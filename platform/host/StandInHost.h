@@ -277,7 +277,8 @@ public:
   void SetImage(HostImage &&image);
   HostImage &Image() { return CurrentImage; }
   // Call after changing Image() in place (size or buffer) so the record's
-  // ImageBlock points at it.
+  // ImageBlock points at it. Pixels are grown or cut to Width × Height × 4
+  // bytes first; a negative Width or Height is handed on unchanged.
   void SyncImageBlock();
   // Packs an RGBA colour in the session's byte order, and back.
   uint32_t PackRgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) const;
@@ -295,7 +296,15 @@ public:
   void SequenceFinish();
   int32_t Msg(int32_t code, int32_t window, int32_t *data);
 
+  // After Open: false, with the reason, when the plug-in left its record in a
+  // state no host accepts (no terminated name, no data block, a replaced
+  // ServiceCall).
+  bool VerifyOpened(std::string &problem) const;
+  std::string PluginNameText() const; // bounded by the field's 128 bytes
+
   // Renders as service 130 does: one PI_Work, or the sequence when one is set.
+  // Service 130 itself is refused (answers 0) from any thread but the
+  // host's and from inside a running Apply.
   ApplyRecord Apply();
 
   // --- Sequences ------------------------------------------------------------
@@ -403,6 +412,8 @@ public:
   int32_t UserClick(int32_t item);
   // Closes the panel the way the host does: code 101 with the flag, pumped.
   int32_t UserClosePanel(int32_t flag);
+  // The user's escape key, pressed until released; safe from any thread.
+  static void PressEscape(bool pressed);
 
   // --- Service 968 -------------------------------------------------------------
   // Band sizes in rows, used in order, the last one repeating; empty: the
@@ -431,6 +442,10 @@ public:
   void ClearReplyOverrides();
 
   // --- Journal ---------------------------------------------------------------------
+  // Off: nothing more is kept in the journal, the redraw, command, message,
+  // apply and band logs (a long run or a soak test keeps its memory flat);
+  // the services still work. On by default.
+  void SetRecording(bool on);
   std::vector<JournalEntry> Journal() const;
   std::vector<JournalEntry> JournalOf(int32_t service) const;
   void ClearJournal();
@@ -506,7 +521,8 @@ private:
   FrameDone Done;
   std::vector<HostImage> *FrameList = nullptr;
   std::vector<ApplyRecord> ApplyLog;
-  bool Applying = false;
+  std::atomic<bool> Applying{false};
+  bool Recording = true;
 
   std::vector<int32_t> BandSizes;
   std::vector<Band> BandLog;

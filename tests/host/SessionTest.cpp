@@ -364,3 +364,73 @@ TEST(HostSession, Latin1TextsBecomeUtf8) {
   EXPECT_EQ(standin::Latin1ToUtf8("\xff\x80"), "\xc3\xbf\xc2\x80");
   EXPECT_EQ(standin::Latin1ToUtf8(""), "");
 }
+
+TEST(HostSession, RecordingOffKeepsNothingButServesOn) {
+  HostSession session({});
+  session.SetRecording(false);
+  CallService(session, ServiceRedrawArea, {0, 0, 1, 1});
+  CallService(session, ServiceWritePreference, {Word("S"), Word("K"), Word("v")});
+  EXPECT_TRUE(session.Journal().empty());
+  EXPECT_TRUE(session.Redraws().empty());
+  EXPECT_EQ(session.Preferences().Get("S", "K"), "v");
+  session.SetRecording(true);
+  CallService(session, ServiceRedrawArea, {0, 0, 1, 1});
+  EXPECT_EQ(session.Journal().size(), 1u);
+}
+
+TEST(HostSession, ImageBlockAlwaysCoversItsStatedSize) {
+  HostSession session({});
+  session.Image().Width = 4;
+  session.Image().Height = 3;
+  session.SyncImageBlock();
+  const ImageBlock *block = session.Record().Image;
+  EXPECT_EQ(block->Width, 4);
+  EXPECT_EQ(block->Height, 3);
+  EXPECT_EQ(session.Image().Pixels.size(), 48u);
+  EXPECT_EQ(block->Pixels, session.Image().Pixels.data());
+  session.Image().Width = -2; // a hostile size reaches the plug-in as it is
+  session.SyncImageBlock();
+  EXPECT_EQ(block->Width, -2);
+  EXPECT_EQ(session.Image().Pixels.size(), 48u);
+}
+
+TEST(HostSession, ApplyFromAnotherThreadIsRefused) {
+  HostSession session(FakeEntry());
+  session.SetImage(HostImage::Filled(1, 1));
+  int32_t answer = -1;
+  std::thread other([&] { answer = CallService(session, ServiceApplyFilter, {0, 0, 0}); });
+  other.join();
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(WorkCount, 0);
+}
+
+namespace {
+int32_t SOLVANE_CDECL OpenWell(FilterRecord *record) {
+  static int32_t data[1025];
+  std::strcpy(record->PluginName, "Solvane");
+  record->PluginData = data;
+  record->PluginDataSize = int32_t(sizeof data);
+  return 1;
+}
+int32_t SOLVANE_CDECL OpenBadly(FilterRecord *record) {
+  std::memset(record->PluginName, 'x', sizeof record->PluginName);
+  return 1;
+}
+} // namespace
+
+TEST(HostSession, OpenedRecordIsChecked) {
+  standin::PluginEntryPoints good, bad;
+  good.Open = OpenWell;
+  bad.Open = OpenBadly;
+  std::string problem;
+  HostSession fine(good);
+  EXPECT_FALSE(fine.VerifyOpened(problem)); // not opened yet: no name
+  EXPECT_EQ(fine.Open(), 1);
+  EXPECT_TRUE(fine.VerifyOpened(problem)) << problem;
+  EXPECT_EQ(fine.PluginNameText(), "Solvane");
+  HostSession broken(bad);
+  broken.Open();
+  EXPECT_FALSE(broken.VerifyOpened(problem));
+  EXPECT_NE(problem.find("not terminated"), std::string::npos);
+  EXPECT_EQ(broken.PluginNameText(), std::string(128, 'x'));
+}
