@@ -1,0 +1,412 @@
+// Preset files on disk: saving and loading through the File popup, a load in
+// a fresh process, malformed files, and replacing an existing preset.
+#include "tests/presets/ChildProcess.h"
+#include "tests/presets/PresetSession.h"
+
+#include "frame/PluginState.h"
+#include "panel/PanelEvents.h"
+#include "panel/PanelLayout.h"
+#include "settings/Presets.h"
+#include "settings/RenderSettings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using presettest::EntryLoad;
+using presettest::EntrySave;
+using presettest::PresetSession;
+
+// Entry i: red i, green 255 - i, blue i / 2, alpha 255 - i / 4.
+std::string DistinctRampText() {
+  std::string text;
+  char group[16];
+  for (int32_t i = 0; i < 256; ++i) {
+    std::snprintf(group, sizeof group, "%03d%03d%03d%03d", i, 255 - i, i / 2, 255 - i / 4);
+    text += group;
+  }
+  return text;
+}
+
+void ExpectDistinctRamp(const FilterRecord &r) {
+  for (int32_t i = 0; i < 256; ++i) {
+    const uint8_t *e = Settings.ColourRamp[i];
+    ASSERT_EQ(e[r.RedIndex], i) << i;
+    ASSERT_EQ(e[r.GreenIndex], 255 - i) << i;
+    ASSERT_EQ(e[r.BlueIndex], i / 2) << i;
+    ASSERT_EQ(e[r.AlphaIndex], 255 - i / 4) << i;
+  }
+}
+
+// What the user sets before saving, and what a load must give back.
+void SetEverythingThroughThePanel(standin::HostSession &host) {
+  ASSERT_EQ(host.UserType(ItemStrength, "42"), 1);
+  ASSERT_EQ(host.UserCheck(ItemLighted, 1), 1);
+  ASSERT_EQ(host.UserCheck(ItemShaded, 1), 1);
+  ASSERT_EQ(host.UserType(ItemSize, "7"), 1);
+  ASSERT_EQ(host.UserType(ItemPower, "33"), 1);
+  ASSERT_EQ(host.UserType(ItemFalloff, "300"), 1);
+  ASSERT_EQ(host.UserType(ItemSampling, "3"), 1);
+  ASSERT_EQ(host.UserChoosePopupValue(ItemQuality, 1), 1);
+  ASSERT_EQ(host.UserCheck(ItemFade, 1), 1);
+  ASSERT_EQ(host.UserType(ItemMultiplier, "2.5"), 1);
+  ASSERT_EQ(host.UserCheck(ItemHaze, 1), 1);
+  ASSERT_EQ(host.UserType(ItemDensity, "0.3333333333"), 1);
+  ASSERT_EQ(host.UserCheck(ItemRaytracing, 1), 1);
+  ASSERT_EQ(host.UserChoosePopupValue(ItemPath, 1), 1);
+}
+
+void ExpectEverythingSet(const FilterRecord &record) {
+  EXPECT_EQ(Settings.Force, 42);
+  EXPECT_EQ(Settings.Lighten, 1);
+  EXPECT_EQ(Settings.Darken, 1);
+  EXPECT_EQ(Settings.Shadow, 7);
+  EXPECT_EQ(Settings.ShadeForce, 33.0);
+  EXPECT_EQ(Settings.Falloff, 300);
+  EXPECT_EQ(Settings.SampleSize, 3);
+  EXPECT_EQ(Settings.RenderMode, 1);
+  EXPECT_EQ(Settings.DistanceFade, 1);
+  EXPECT_EQ(Settings.FadeMultiplier, 2.5);
+  EXPECT_EQ(Settings.Glow, 1);
+  EXPECT_EQ(Settings.Multiplier, 0.333333); // six decimals in the file
+  EXPECT_EQ(Settings.Rays, 1);
+  EXPECT_EQ(Settings.PositionSource, 1);
+  ExpectDistinctRamp(record);
+}
+
+TEST_F(PresetSession, SavedSettingsComeBackInAFreshProcess) {
+  Host.Preferences().Set("Solvane", "COLORS", DistinctRampText());
+  OpenPanel();
+  SetEverythingThroughThePanel(Host);
+  ASSERT_EQ(Choose(EntrySave, In("scene")), 1);
+  const std::string path = In("scene.light");
+  ASSERT_FALSE(presettest::ReadWholeFile(path).empty());
+  EXPECT_EQ(RunTestInChildProcess("PresetFreshProcess.DISABLED_LoadsWhatWasSaved",
+                                  "SOLVANE_PRESET_FILE", path),
+            0);
+  // The child leaves this behind only when all of its checks passed.
+  EXPECT_EQ(presettest::ReadWholeFile(path + ".checked"), "ok");
+}
+
+// Run only by the test above, in a process of its own.
+TEST(PresetFreshProcess, DISABLED_LoadsWhatWasSaved) {
+  const char *path = std::getenv("SOLVANE_PRESET_FILE");
+  ASSERT_NE(path, nullptr);
+  ASSERT_NE(path[0], '\0');
+  TBUReset();
+  standin::HostSession host{LinkedPluginEntryPoints()};
+  host.SetImage(standin::HostImage::Filled(64, 64, 0));
+  ASSERT_EQ(host.Open(), 1);
+  ASSERT_EQ(host.Parameters(), 1);
+  ASSERT_EQ(Settings.Force, 20);
+  ASSERT_EQ(host.UserType(ItemLightX, "12.25"), 1);
+  host.QueueRequesterPath(path);
+  ASSERT_EQ(host.UserChoosePopupEntry(ItemFileMenu, EntryLoad), 1);
+  ExpectEverythingSet(host.Record());
+  EXPECT_EQ(Settings.LightX, 12.25);
+  EXPECT_EQ(Settings.LightY, 32.0);
+  // The loaded flags reach the panel: Stroke disables placing, Apply is on.
+  TBUItemInfo set{}, apply{};
+  TBUFindItem(host.Panel(), ItemSet, &set);
+  TBUFindItem(host.Panel(), ItemApply, &apply);
+  EXPECT_NE(set.Flags & TBFlagDisabled, 0);
+  EXPECT_EQ(apply.Flags & TBFlagDisabled, 0);
+  if (!::testing::Test::HasFailure())
+    presettest::WriteWholeFile(std::string(path) + ".checked", "ok");
+}
+
+TEST_F(PresetSession, SaveWritesTheFifteenEntriesInOrder) {
+  Host.Preferences().Set("Solvane", "COLORS", DistinctRampText());
+  OpenPanel();
+  ASSERT_EQ(Host.UserType(ItemDensity, "50"), 1);
+  Host.ClearJournal();
+  ASSERT_EQ(Choose(EntrySave, In("order")), 1);
+  ASSERT_EQ(Count(738), 1);
+  EXPECT_EQ(Host.JournalOf(738)[0].Texts.at(0).value_or(""), In("order.light"));
+  EXPECT_EQ(Host.JournalOf(738)[0].Words.at(1), 1);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"FORCE", "20"},
+      {"SHADOW", "10"},
+      {"SAMPLESIZE", "0"},
+      {"POSITIONSOURCE", "0"},
+      {"FALLOFF", "250"},
+      {"DISTANCEFADE", "0"},
+      {"GLOW", "0"},
+      {"RAYS", "0"},
+      {"DARKEN", "0"},
+      {"LIGHTEN", "0"},
+      {"RENDERMODE", "0"},
+      {"MULTIPLIER", "50.000000"},
+      {"FADEMULTIPLIER", "1.000000"},
+      {"SHADEFORCE", "1.000000"},
+      {"COLORS", DistinctRampText()},
+  };
+  const std::vector<standin::JournalEntry> writes = Host.JournalOf(741);
+  ASSERT_EQ(writes.size(), expected.size());
+  const HostWord handle = Host.JournalOf(738)[0].Result;
+  for (size_t k = 0; k < writes.size(); ++k) {
+    EXPECT_EQ(writes[k].Words.at(0), handle);
+    EXPECT_EQ(writes[k].Texts.at(1).value_or(""), "Solvane");
+    EXPECT_EQ(writes[k].Texts.at(2).value_or(""), expected[k].first);
+    EXPECT_EQ(writes[k].Texts.at(3).value_or(""), expected[k].second) << expected[k].first;
+  }
+  ASSERT_EQ(Count(739), 1);
+  EXPECT_EQ(Host.JournalOf(739)[0].Words.at(0), handle);
+  EXPECT_EQ(Host.JournalOf(739)[0].Words.at(1), 0);
+  // And on disk, in the host's own keyed-file form.
+  standin::IniStore onDisk;
+  ASSERT_TRUE(onDisk.LoadFile(In("order.light")));
+  EXPECT_EQ(onDisk.Entries("Solvane").size(), 15u);
+  EXPECT_EQ(onDisk.Get("Solvane", "MULTIPLIER"), "50.000000");
+}
+
+TEST_F(PresetSession, LoadReadsTheFifteenEntriesWithTheirDefaultsAndSizes) {
+  OpenPanel();
+  standin::IniStore file;
+  file.Set("Solvane", "FORCE", "3");
+  ASSERT_TRUE(file.SaveFile(In("sizes.light")));
+  Host.ClearJournal();
+  ASSERT_EQ(Choose(EntryLoad, In("sizes.light")), 1);
+  const std::vector<std::tuple<std::string, std::string, int32_t>> expected = {
+      {"FORCE", "20", 255},         {"SHADOW", "10", 255},    {"SAMPLESIZE", "0", 255},
+      {"POSITIONSOURCE", "0", 255}, {"FALLOFF", "250", 255},  {"DISTANCEFADE", "0", 255},
+      {"GLOW", "0", 255},           {"RAYS", "0", 255},       {"DARKEN", "0", 255},
+      {"LIGHTEN", "0", 255},        {"RENDERMODE", "0", 255}, {"MULTIPLIER", "1", 255},
+      {"FADEMULTIPLIER", "1", 255}, {"SHADEFORCE", "1", 255}, {"COLORS", "", 10239},
+  };
+  const std::vector<standin::JournalEntry> reads = Host.JournalOf(740);
+  ASSERT_EQ(reads.size(), expected.size());
+  for (size_t k = 0; k < reads.size(); ++k) {
+    EXPECT_EQ(reads[k].Texts.at(1).value_or(""), "Solvane");
+    EXPECT_EQ(reads[k].Texts.at(2).value_or(""), std::get<0>(expected[k]));
+    EXPECT_EQ(reads[k].Texts.at(4).value_or("?"), std::get<1>(expected[k]));
+    EXPECT_EQ(reads[k].Words.at(5), std::get<2>(expected[k]));
+  }
+  EXPECT_EQ(Settings.Force, 3);
+  EXPECT_EQ(Host.JournalOf(738)[0].Words.at(1), 0);
+}
+
+// --- Malformed files ------------------------------------------------------------
+
+struct MalformedCase {
+  const char *Name;
+  std::vector<std::pair<std::string, std::string>> Entries;
+  std::function<void(const FilterRecord &)> Check;
+};
+
+void ExpectHostRange(const FilterRecord &r) {
+  // Entry 0 of the host's range is 200 100 50 128, premultiplied.
+  EXPECT_EQ(Settings.ColourRamp[0][r.RedIndex], 100);
+  EXPECT_EQ(Settings.ColourRamp[0][r.GreenIndex], 50);
+  EXPECT_EQ(Settings.ColourRamp[0][r.BlueIndex], 25);
+  EXPECT_EQ(Settings.ColourRamp[0][r.AlphaIndex], 128);
+  EXPECT_EQ(Settings.ColourRamp[1][r.RedIndex], 255);
+}
+
+class MalformedPreset : public PresetSession,
+                        public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(MalformedPreset, LoadsWithDefaultsAndConversions) {
+  OpenPanel();
+  Host.SetColourRangeEntry(0, 200, 100, 50, 128);
+  // What memory holds before the load, all different from the defaults.
+  Settings.Force = 55;
+  Settings.Shadow = 66;
+  Settings.Multiplier = 7.5;
+  std::memset(Settings.ColourRamp, 9, sizeof Settings.ColourRamp);
+  standin::IniStore file;
+  file.Set("Other", "FORCE", "77");
+  for (const auto &[key, value] : GetParam().Entries)
+    file.Set("Solvane", key, value);
+  ASSERT_TRUE(file.SaveFile(In("bad.light")));
+  ASSERT_EQ(Choose(EntryLoad, In("bad.light")), 1);
+  EXPECT_TRUE(Host.ShownMessages().empty());
+  GetParam().Check(Host.Record());
+}
+
+std::string RampOfLength(size_t length) { return std::string(length, '7'); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MalformedPreset,
+    ::testing::Values(
+        MalformedCase{"MissingForce",
+                      {{"SHADOW", "3"}},
+                      [](const FilterRecord &) {
+                        EXPECT_EQ(Settings.Force, 20);
+                        EXPECT_EQ(Settings.Shadow, 3);
+                      }},
+        MalformedCase{"LettersForInteger",
+                      {{"FORCE", "strong"}, {"FALLOFF", " 12px"}},
+                      [](const FilterRecord &) {
+                        EXPECT_EQ(Settings.Force, 0);
+                        EXPECT_EQ(Settings.Falloff, 12);
+                      }},
+        MalformedCase{"LettersForReal",
+                      {{"MULTIPLIER", "thick"}, {"SHADEFORCE", "2.5e1x"}},
+                      [](const FilterRecord &) {
+                        EXPECT_EQ(Settings.Multiplier, 7.5);
+                        EXPECT_EQ(Settings.ShadeForce, 25.0);
+                      }},
+        MalformedCase{"RampTooShort", {{"COLORS", RampOfLength(3071)}}, ExpectHostRange},
+        MalformedCase{"RampTooLong", {{"COLORS", RampOfLength(3073)}}, ExpectHostRange},
+        MalformedCase{"RampMissing", {{"FORCE", "1"}}, ExpectHostRange},
+        MalformedCase{"RampWithLetters",
+                      {{"COLORS", "255128000255" + std::string(3060, 'x')}},
+                      [](const FilterRecord &r) {
+                        EXPECT_EQ(Settings.ColourRamp[0][r.RedIndex], 255);
+                        EXPECT_EQ(Settings.ColourRamp[0][r.GreenIndex], 128);
+                        EXPECT_EQ(Settings.ColourRamp[0][r.BlueIndex], 0);
+                        EXPECT_EQ(Settings.ColourRamp[0][r.AlphaIndex], 255);
+                        for (int32_t k = 0; k < 4; ++k)
+                          EXPECT_EQ(Settings.ColourRamp[1][k], 0);
+                      }},
+        MalformedCase{"NoEntriesAtAll",
+                      {},
+                      [](const FilterRecord &r) {
+                        EXPECT_EQ(Settings.Force, 20);
+                        EXPECT_EQ(Settings.Shadow, 10);
+                        EXPECT_EQ(Settings.Falloff, 250);
+                        EXPECT_EQ(Settings.SampleSize, 0);
+                        EXPECT_EQ(Settings.Multiplier, 1.0);
+                        EXPECT_EQ(Settings.FadeMultiplier, 1.0);
+                        EXPECT_EQ(Settings.ShadeForce, 1.0);
+                        ExpectHostRange(r);
+                      }}),
+    [](const ::testing::TestParamInfo<MalformedCase> &p) { return std::string(p.param.Name); });
+
+TEST_F(PresetSession, LoadingEndsPickingKeepsTheLightAndRefreshesThePanel) {
+  OpenPanel();
+  standin::IniStore file;
+  file.Set("Solvane", "GLOW", "1");
+  file.Set("Solvane", "FALLOFF", "40");
+  ASSERT_TRUE(file.SaveFile(In("haze.light")));
+  ASSERT_EQ(Host.UserType(ItemLightX, "17.5"), 1);
+  ASSERT_EQ(TBUClick(Host.Panel(), ItemSet), 1);
+  ASSERT_EQ(PickingActive, 1);
+  const int32_t redisplays = TBUDialogRedisplayCount(Host.Panel());
+  const size_t ghosts = GhostCommands().size();
+  Host.ClearJournal();
+  ASSERT_EQ(Choose(EntryLoad, In("haze.light")), 1);
+  EXPECT_EQ(PickingActive, 0);
+  EXPECT_EQ(Count(329), 1);
+  EXPECT_EQ(Settings.LightX, 17.5);
+  EXPECT_EQ(Settings.LightY, 240.0);
+  EXPECT_EQ(Settings.Falloff, 40);
+  EXPECT_FALSE(Disabled(ItemDensity));
+  EXPECT_FALSE(Disabled(ItemApply));
+  EXPECT_EQ(TBUDialogRedisplayCount(Host.Panel()), redisplays + 1);
+  // The host's code 1000 takes the marker away where it was drawn.
+  EXPECT_EQ(GhostCommands().size(), ghosts + 21);
+}
+
+TEST_F(PresetSession, FileThatCannotBeOpenedChangesNoSetting) {
+  OpenPanel();
+  Settings.Force = 61;
+  const RenderSettings before = Settings;
+  ASSERT_EQ(Choose(EntryLoad, In("absent.light")), 1);
+  EXPECT_EQ(std::memcmp(&before, &Settings, sizeof before), 0);
+  ASSERT_EQ(Host.ShownMessages().size(), 1u);
+  EXPECT_EQ(Host.ShownMessages()[0], "Can't open file");
+  EXPECT_EQ(Count(740), 0);
+  EXPECT_EQ(Count(739), 0);
+  // The remembered name follows the choice even so.
+  EXPECT_STREQ(PresetFileName, "absent.light");
+}
+
+TEST(PresetStatus, LoadAndSaveReportWhetherTheyWorked) {
+  TBUReset();
+  standin::HostSession host{LinkedPluginEntryPoints()};
+  host.SetImage(standin::HostImage::Filled(8, 8, 0));
+  ASSERT_EQ(host.Open(), 1);
+  const std::string dir = presettest::MakeTemporaryDirectory();
+  const std::string path = dir + presettest::Sep + "status.light";
+  EXPECT_EQ(LoadPreset(&host.Record(), path.c_str()), 0);
+  EXPECT_EQ(SavePreset(&host.Record(), path.c_str()), 1);
+  EXPECT_EQ(LoadPreset(&host.Record(), path.c_str()), 1);
+  host.FailService(738, 0);
+  EXPECT_EQ(SavePreset(&host.Record(), (dir + presettest::Sep + "other.light").c_str()), 0);
+  presettest::RemoveTree(dir);
+}
+
+// --- Replacing an existing preset ----------------------------------------------
+
+struct Overwrite : PresetSession {
+  std::string Path, OldBytes;
+  void SetUp() override {
+    PresetSession::SetUp();
+    Path = In("scene.light");
+    standin::IniStore old;
+    old.Set("Solvane", "FORCE", "99");
+    old.Set("Solvane", "STALE", "left over");
+    ASSERT_TRUE(old.SaveFile(Path));
+    OldBytes = presettest::ReadWholeFile(Path);
+  }
+};
+
+TEST_F(Overwrite, CancelLeavesTheFileUntouched) {
+  OpenPanel();
+  Host.QueueConfirmAnswer(0);
+  ASSERT_EQ(Choose(EntrySave, Path), 1);
+  ASSERT_EQ(Host.ConfirmQuestions().size(), 1u);
+  EXPECT_EQ(Host.ConfirmQuestions()[0], "You're about to overwrite\nthe file scene.light !\n");
+  EXPECT_EQ(Count(738), 0);
+  EXPECT_EQ(presettest::ReadWholeFile(Path), OldBytes);
+  EXPECT_EQ(presettest::ListDirectory(Dir), (std::vector<std::string>{"scene.light"}));
+}
+
+TEST_F(Overwrite, ContinueReplacesItByExactlyTheFifteenEntries) {
+  OpenPanel();
+  Host.QueueConfirmAnswer(1);
+  ASSERT_EQ(Choose(EntrySave, Path), 1);
+  const std::vector<standin::JournalEntry> asked = Host.JournalOf(135);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].Texts.at(1).value_or(""), "CONTINUE");
+  EXPECT_EQ(asked[0].Texts.at(2).value_or(""), "CANCEL");
+  standin::IniStore now;
+  ASSERT_TRUE(now.LoadFile(Path));
+  EXPECT_EQ(now.Entries("Solvane").size(), 15u);
+  EXPECT_FALSE(now.Has("Solvane", "STALE"));
+  EXPECT_EQ(now.Get("Solvane", "FORCE"), "20");
+  EXPECT_EQ(presettest::ListDirectory(Dir), (std::vector<std::string>{"scene.light"}));
+  EXPECT_TRUE(Host.ShownMessages().empty());
+}
+
+TEST_F(Overwrite, FailedReplacementPutsTheOldFileBack) {
+  OpenPanel();
+  Host.QueueConfirmAnswer(1);
+  Host.FailService(738, 0);
+  ASSERT_EQ(Choose(EntrySave, Path), 1);
+  ASSERT_EQ(Host.ShownMessages().size(), 1u);
+  EXPECT_EQ(Host.ShownMessages()[0], "Can't open file");
+  EXPECT_EQ(Count(741), 0);
+  EXPECT_EQ(presettest::ReadWholeFile(Path), OldBytes);
+  EXPECT_EQ(presettest::ListDirectory(Dir), (std::vector<std::string>{"scene.light"}));
+}
+
+TEST_F(Overwrite, QuestionInFrenchNamesTheFile) {
+  UseFrench();
+  OpenPanel();
+  Host.QueueConfirmAnswer(0);
+  ASSERT_EQ(Choose(EntrySave, Path), 1);
+  ASSERT_EQ(Host.ConfirmQuestions().size(), 1u);
+  EXPECT_EQ(Host.ConfirmQuestions()[0], "Vous allez \xc3\xa9"
+                                        "craser\nle fichier scene.light !\n");
+  const std::vector<standin::JournalEntry> asked = Host.JournalOf(135);
+  EXPECT_EQ(asked[0].Texts.at(1).value_or(""), "CONTINUER");
+  EXPECT_EQ(asked[0].Texts.at(2).value_or(""), "ANNULER");
+}
+
+TEST_F(Overwrite, QuestionHoldsTheLongestNameWhole) {
+  OpenPanel();
+  const std::string name(255, 'n');
+  std::memcpy(PresetFileName, name.c_str(), name.size() + 1);
+  Host.QueueConfirmAnswer(0);
+  EXPECT_EQ(SavePreset(&Host.Record(), Path.c_str()), 0);
+  ASSERT_EQ(Host.ConfirmQuestions().size(), 1u);
+  EXPECT_EQ(Host.ConfirmQuestions()[0], "You're about to overwrite\nthe file " + name + " !\n");
+}
+
+} // namespace
