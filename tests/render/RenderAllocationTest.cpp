@@ -25,16 +25,20 @@ void Count() {
 }
 } // namespace
 
+// The operators take their memory straight from the C allocator, so that an
+// allocation is counted once.
+extern "C" void *__real_malloc(size_t size);
+
 void *operator new(size_t size) {
   Count();
-  void *p = std::malloc(size == 0 ? 1 : size);
+  void *p = __real_malloc(size == 0 ? 1 : size);
   if (p == nullptr) std::abort();
   return p;
 }
 void *operator new[](size_t size) { return operator new(size); }
 void *operator new(size_t size, const std::nothrow_t &) noexcept {
   Count();
-  return std::malloc(size == 0 ? 1 : size);
+  return __real_malloc(size == 0 ? 1 : size);
 }
 void *operator new[](size_t size, const std::nothrow_t &tag) noexcept {
   return operator new(size, tag);
@@ -47,7 +51,6 @@ void operator delete[](void *p, size_t) noexcept { std::free(p); }
 // The C allocator, reached through the linker's wrapping of malloc, calloc
 // and realloc in every object of this program.
 extern "C" {
-void *__real_malloc(size_t size);
 void *__real_calloc(size_t count, size_t size);
 void *__real_realloc(void *p, size_t size);
 void *__wrap_malloc(size_t size) {
@@ -71,8 +74,9 @@ using namespace rendertest;
 TEST(RenderAllocation, CountingSeesAnAllocation) {
   CountingOn.store(1);
   Allocations.store(0);
-  int32_t *probe = new int32_t(7);
-  void *block = std::malloc(16);
+  // Volatile, so that neither allocation can be optimised away.
+  int32_t *volatile probe = new int32_t(7);
+  void *volatile block = std::malloc(16);
   CountingOn.store(0);
   EXPECT_EQ(Allocations.load(), 2);
   std::free(block);
