@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace standin {
 
@@ -144,27 +145,45 @@ void HostSession::UnpackRgba(uint32_t packed, uint8_t rgba[4]) const {
 
 // --- Entry points ------------------------------------------------------------------
 
-int32_t HostSession::Open() { return EntryPoints.Open ? EntryPoints.Open(&FilterRec) : 0; }
-int32_t HostSession::Close() { return EntryPoints.Close ? EntryPoints.Close(&FilterRec) : 0; }
-int32_t HostSession::About() { return EntryPoints.About ? EntryPoints.About(&FilterRec) : 0; }
-int32_t HostSession::Parameters() {
-  return EntryPoints.Parameters ? EntryPoints.Parameters(&FilterRec, 0) : 0;
+// Every call into the plug-in goes through here, so that a hook sees each
+// one (those made inside service 130 and by the pump included).
+template <typename Function, typename... Args>
+auto HostSession::CallEntry(const char *name, Function function, Args... args) {
+  using Result = decltype(function(&FilterRec, args...));
+  if (function == nullptr) {
+    if constexpr (std::is_void_v<Result>)
+      return;
+    else
+      return Result(0);
+  }
+  if (EntryHook) EntryHook(name, true);
+  if constexpr (std::is_void_v<Result>) {
+    function(&FilterRec, args...);
+    if (EntryHook) EntryHook(name, false);
+  } else {
+    Result result = function(&FilterRec, args...);
+    if (EntryHook) EntryHook(name, false);
+    return result;
+  }
 }
-int32_t HostSession::Work() { return EntryPoints.Work ? EntryPoints.Work(&FilterRec) : 0; }
+
+int32_t HostSession::Open() { return CallEntry("PI_Open", EntryPoints.Open); }
+int32_t HostSession::Close() { return CallEntry("PI_Close", EntryPoints.Close); }
+int32_t HostSession::About() { return CallEntry("PI_About", EntryPoints.About); }
+int32_t HostSession::Parameters() {
+  return CallEntry("PI_Parameters", EntryPoints.Parameters, int32_t(0));
+}
+int32_t HostSession::Work() { return CallEntry("PI_Work", EntryPoints.Work); }
 int32_t HostSession::SequenceStart(int32_t frames) {
-  return EntryPoints.SequenceStart ? EntryPoints.SequenceStart(&FilterRec, frames) : 0;
+  return CallEntry("PI_SequenceStart", EntryPoints.SequenceStart, frames);
 }
 int32_t HostSession::Start(double position) {
-  return EntryPoints.Start ? EntryPoints.Start(&FilterRec, position, 0, 0) : 0;
+  return CallEntry("PI_Start", EntryPoints.Start, position, int32_t(0), int32_t(0));
 }
-void HostSession::Finish() {
-  if (EntryPoints.Finish) EntryPoints.Finish(&FilterRec);
-}
-void HostSession::SequenceFinish() {
-  if (EntryPoints.SequenceFinish) EntryPoints.SequenceFinish(&FilterRec);
-}
+void HostSession::Finish() { CallEntry("PI_Finish", EntryPoints.Finish); }
+void HostSession::SequenceFinish() { CallEntry("PI_SequenceFinish", EntryPoints.SequenceFinish); }
 int32_t HostSession::Msg(int32_t code, int32_t window, int32_t *data) {
-  return EntryPoints.Msg ? EntryPoints.Msg(&FilterRec, code, window, data) : 0;
+  return CallEntry("PI_Msg", EntryPoints.Msg, code, window, data);
 }
 
 // --- Sequences and apply -----------------------------------------------------------

@@ -295,6 +295,13 @@ public:
   void Finish();
   void SequenceFinish();
   int32_t Msg(int32_t code, int32_t window, int32_t *data);
+  // Called on the host's thread right before (before = true) and after each
+  // call of an entry point, with its exported name; e.g. to unmask
+  // floating-point traps around the plug-in, or to check the process's
+  // locale and floating-point settings after it.
+  void SetEntryPointHook(std::function<void(const char *name, bool before)> hook) {
+    EntryHook = std::move(hook);
+  }
 
   // After Open: false, with the reason, when the plug-in left its record in a
   // state no host accepts (no terminated name, no data block, a replaced
@@ -458,6 +465,8 @@ private:
   };
   struct Pool;
 
+  template <typename Function, typename... Args>
+  auto CallEntry(const char *name, Function function, Args... args);
   int32_t Serve(int32_t service, HostWord *block, JournalEntry &entry);
   int32_t ServePanelDrawing(HostWord *block, JournalEntry &entry);
   int32_t ServeCommand(HostWord *block, JournalEntry &entry);
@@ -470,6 +479,7 @@ private:
   bool OnHostThread() const;
 
   PluginEntryPoints EntryPoints;
+  std::function<void(const char *, bool)> EntryHook;
   FilterRecord FilterRec{};
   ImageBlock Block{};
   HostImage CurrentImage;

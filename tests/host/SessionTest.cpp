@@ -434,3 +434,21 @@ TEST(HostSession, OpenedRecordIsChecked) {
   EXPECT_NE(problem.find("not terminated"), std::string::npos);
   EXPECT_EQ(broken.PluginNameText(), std::string(128, 'x'));
 }
+
+TEST(HostSession, EntryPointHookSeesEveryCallIncludingThoseInsideApply) {
+  HostSession session(FakeEntry());
+  std::vector<std::string> seen;
+  session.SetEntryPointHook([&](const char *name, bool before) {
+    seen.push_back(std::string(before ? "+" : "-") + name);
+  });
+  session.SetSequence(1, [](int32_t, HostImage &image) {
+    image = HostImage::Filled(1, 1);
+    return true;
+  });
+  CallService(session, ServiceApplyFilter, {0, 0, 0});
+  session.Open(); // no such entry point: not called, not seen
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"+PI_SequenceStart", "-PI_SequenceStart", "+PI_Start",
+                                      "-PI_Start", "+PI_Work", "-PI_Work", "+PI_Finish",
+                                      "-PI_Finish", "+PI_SequenceFinish", "-PI_SequenceFinish"}));
+}
