@@ -9,6 +9,15 @@ extern double SequenceElapsed;
 extern double SequenceFrame;
 extern int32_t StrokeSize;
 
+// The frame clock in milliseconds: a steady clock of better than millisecond
+// resolution. Replaceable so that a test can give frames any duration.
+extern double (*FrameClockMilliseconds)();
+double SteadyClockMilliseconds();
+
+// Every host command of a sequence goes through this buffer, and the host
+// writes its answer into the same bytes.
+extern char CommandBuffer[HostReplySize];
+
 int32_t RunOnAllProcessors(FilterRecord *record, BandWorkerFunction worker, int32_t firstRow,
                            int32_t lastRow, void *userData);
 int32_t SOLVANE_CDECL RenderWorker(int32_t ignored, int32_t firstRow, int32_t lastRow,

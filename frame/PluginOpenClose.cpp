@@ -1,0 +1,59 @@
+// PI_Open and PI_Close: the toolbox, the processor count, the marker's sine
+// and cosine tables, the plug-in's name and version and its data block.
+// Writes ProcessorCount and the tables (PluginState) on the host's thread.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+
+#include "frame/EntryPoints.h"
+#include "frame/PluginState.h"
+#include "frame/TextFormat.h"
+#include "settings/PanelOpenClose.h"
+
+namespace {
+
+// One degree in radians, with pi taken as 3.14159265359.
+constexpr double RadiansPerDegree = 0.017453292519944444;
+
+int32_t SystemProcessorCount() {
+  unsigned count = std::thread::hardware_concurrency();
+  // 0 means the system could not tell: one processor is always there.
+  if (count == 0) return 1;
+  return count > static_cast<unsigned>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(count);
+}
+
+} // namespace
+
+extern "C" int32_t SOLVANE_CDECL PI_Open(FilterRecord *record) {
+  if (record == nullptr) return 0;
+  TBInit(record, 1.0);
+  ProcessorCount = SystemProcessorCount();
+  for (int32_t d = 0; d < 360; ++d) {
+    double angle = d * RadiansPerDegree;
+    SineTable[d] = std::sin(angle);
+    CosineTable[d] = std::cos(angle);
+  }
+  CopyText(record->PluginName, sizeof record->PluginName, PluginNameText);
+  record->PluginVersionMajor = PluginVersionMajorNumber;
+  record->PluginVersionMinor = PluginVersionMinorNumber;
+  if (record->PluginData == nullptr) {
+    void *block = alloue_memoire(PluginDataBlockSize);
+    if (block == nullptr) return 0;
+    std::memset(block, 0, PluginDataBlockSize);
+    record->PluginData = block;
+    record->PluginDataSize = PluginDataBlockSize;
+  }
+  ReopenPanelIfWasOpen(record);
+  return 1;
+}
+
+extern "C" int32_t SOLVANE_CDECL PI_Close(FilterRecord *record) {
+  if (record == nullptr) return 0;
+  TBExit(record);
+  if (record->PluginData != nullptr) {
+    libere_memoire(record->PluginData);
+    record->PluginData = nullptr;
+  }
+  return verifie_memoire(record);
+}

@@ -1,0 +1,146 @@
+// PI_Work and the band workers: snapshots the host image, runs the light
+// render pass on this thread or on all processors, redraws, and writes the
+// frame time and time left into the panel's status line. Owns the sequence
+// bookkeeping and the status buffer, all on the host's thread.
+#include "frame/RenderDriver.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "frame/EntryPoints.h"
+#include "frame/HostServices.h"
+#include "frame/MessageCatalogue.h"
+#include "frame/PluginState.h"
+#include "frame/TextFormat.h"
+#include "render/RenderPass.h"
+
+double SequenceFrames = 1.0;
+double SequenceElapsed = 0.0;
+double SequenceFrame = 0.0;
+int32_t StrokeSize = 0;
+char CommandBuffer[HostReplySize] = {};
+
+double SteadyClockMilliseconds() {
+  using Milliseconds = std::chrono::duration<double, std::milli>;
+  return Milliseconds(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+double (*FrameClockMilliseconds)() = SteadyClockMilliseconds;
+
+namespace {
+
+constexpr int32_t MessageFrameTime = 67;
+constexpr int32_t MessageTimeLeft = 68;
+
+char StatusBuffer[256] = {};
+
+// The status strip at the bottom of the panel, as the panel's layout leaves it.
+constexpr int32_t StatusLeft = 1, StatusTop = 256, StatusRight = 296, StatusBottom = 271;
+constexpr int32_t FrameTimeX = 5, TimeLeftX = 150, StatusTextY = 260;
+constexpr int32_t StatusMode = 2;
+
+// Bytes of a width × height image of 4-byte pixels; false when the size is
+// negative or its byte count does not fit in memory.
+bool ImageBytes(int32_t width, int32_t height, size_t *bytes) {
+  if (width < 0 || height < 0) return false;
+  uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  if (count > UINT64_MAX / 4) return false;
+  count *= 4;
+  if (count > static_cast<uint64_t>(PTRDIFF_MAX)) return false;
+  *bytes = static_cast<size_t>(count);
+  return true;
+}
+
+// Whole seconds of the time-left estimate. Truncates toward zero; a time the
+// host's frame positions make negative (or not a number) counts as none left.
+int32_t SecondsLeft(double estimate) {
+  if (!(estimate > 0.0)) return 0;
+  if (estimate >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  return static_cast<int32_t>(estimate);
+}
+
+void ClearStatusLine() {
+  if (PanelDialog == nullptr) return;
+  FillPanelRectangle(PanelDialog->Filter, PanelDialog->Window, StatusLeft, StatusTop, StatusRight,
+                     StatusBottom, StatusMode, 0);
+}
+
+void DrawStatusText(const char *text, int32_t x) {
+  if (PanelDialog == nullptr) return;
+  DrawPanelText(PanelDialog->Filter, PanelDialog->Window, text, x, StatusTextY, StatusMode);
+}
+
+// Frame time, and within a sequence the estimate of the time left.
+void WriteStatusLine(FilterRecord *record, double frameTime) {
+  ClearStatusLine();
+  FormatText(StatusBuffer, sizeof StatusBuffer, RecordMessage(record, MessageFrameTime), frameTime);
+  DrawStatusText(StatusBuffer, FrameTimeX);
+  if (!(SequenceFrames > 1.0)) return;
+  SequenceElapsed = SequenceElapsed + frameTime;
+  double done = SequenceFrame + 1.0;
+  int32_t seconds = SecondsLeft(SequenceElapsed / done * (SequenceFrames - done) + 0.5);
+  int32_t hours = seconds / 60 / 60;
+  int32_t minutes = seconds / 60 - 60 * hours;
+  int32_t rest = seconds - 60 * (seconds / 60);
+  FormatText(StatusBuffer, sizeof StatusBuffer, RecordMessage(record, MessageTimeLeft), hours,
+             minutes, rest);
+  DrawStatusText(StatusBuffer, TimeLeftX);
+}
+
+} // namespace
+
+int32_t RunOnAllProcessors(FilterRecord *record, BandWorkerFunction worker, int32_t firstRow,
+                           int32_t lastRow, void *userData) {
+  if (worker == nullptr) return 0;
+  bool hostRunsBands =
+      record != nullptr && (record->HostVersionMajor > 5 ||
+                            (record->HostVersionMajor == 5 && record->HostVersionMinor > 0));
+  if (hostRunsBands) return RunOnAllProcessorsService(record, worker, firstRow, lastRow, userData);
+  return worker(0, firstRow, lastRow, userData);
+}
+
+int32_t SOLVANE_CDECL RenderWorker(int32_t, int32_t firstRow, int32_t lastRow, void *settings) {
+  if (settings == nullptr) return 0;
+  RenderSettings band;
+  std::memcpy(&band, settings, sizeof band);
+  // Without a panel the bands light the image of the record PI_Work was given.
+  FilterRecord *record = PanelDialog != nullptr ? PanelDialog->Filter : CurrentFilterRecord;
+  if (record == nullptr || record->Image == nullptr) return 0;
+  return RenderBand(record, record->Image, band, firstRow, lastRow);
+}
+
+extern "C" int32_t SOLVANE_CDECL PI_Work(FilterRecord *record) {
+  if (record == nullptr) return 0;
+  CurrentFilterRecord = record;
+  double start = FrameClockMilliseconds();
+
+  int32_t result = 1;
+  ImageBlock *image = record->Image;
+  size_t bytes = 0;
+  SourceSnapshot.Width = image != nullptr ? image->Width : 0;
+  SourceSnapshot.Height = image != nullptr ? image->Height : 0;
+  SourceSnapshot.Pixels = nullptr;
+  // An empty image still takes a snapshot of one byte, so that every size
+  // that fits goes the same way.
+  if (image != nullptr && ImageBytes(image->Width, image->Height, &bytes))
+    SourceSnapshot.Pixels = static_cast<uint8_t *>(std::malloc(bytes > 0 ? bytes : 1));
+
+  if (SourceSnapshot.Pixels != nullptr) {
+    if (bytes > 0) std::memcpy(SourceSnapshot.Pixels, image->Pixels, bytes);
+    RenderAborted.store(0, std::memory_order_relaxed);
+    int32_t lastRow = image->Height - 1;
+    if (ProcessorCount <= 1)
+      result = RenderBand(record, image, Settings, 0, lastRow);
+    else
+      result = RunOnAllProcessors(record, RenderWorker, 0, lastRow, &Settings);
+    std::free(SourceSnapshot.Pixels);
+    SourceSnapshot.Pixels = nullptr;
+    RedrawImageArea(record, 0, 0, image->Width, image->Height);
+  }
+
+  double end = FrameClockMilliseconds();
+  WriteStatusLine(record, (end - start) * 0.001);
+  return result;
+}
