@@ -1,0 +1,173 @@
+// The fast shadow ray and probes against the plain ones where rounding
+// decides: lines that pass within rounding distance of pixel boundaries,
+// lights at exact half-pixel positions, positions crossing the reals'
+// binades, very long rays, lights outside the image.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "render/AreaSampler.h"
+#include "render/FastRenderPass.h"
+#include "render/LightProbes.h"
+#include "render/fast/FastFrameData.h"
+#include "render/fast/FastProbes.h"
+#include "render/fast/FastShadowRay.h"
+#include "tests/render/RenderTestSupport.h"
+
+namespace {
+
+using namespace rendertest;
+
+// An image of random alpha (zeros included) with its prepared data.
+struct RayRig {
+  std::vector<uint8_t> Pixels;
+  RayRig(int32_t width, int32_t height, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Pixels.resize(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < Pixels.size(); ++i) {
+      const uint32_t r = rng();
+      Pixels[i] = static_cast<uint8_t>(r % 5 == 0 ? 0 : r >> 8);
+    }
+    SourceSnapshot = ImageBlock{width, height, 0, Pixels.data()};
+    EXPECT_TRUE(PrepareFastFrame(3));
+  }
+  ~RayRig() {
+    ReleaseFastFrame();
+    SourceSnapshot = ImageBlock{0, 0, 0, nullptr};
+  }
+};
+
+// The step toward the light, as the render pass makes it.
+void StepToward(int32_t x, int32_t y, double lx, double ly, double &dx, double &dy) {
+  const double ox = x - lx, oy = y - ly;
+  dx = dy = 1.0;
+  if (ox * ox + oy * oy <= 0.0) return;
+  const double g = std::fmax(std::fabs(lx - x), std::fabs(ly - y));
+  dx = (lx - x) / g;
+  dy = (ly - y) / g;
+}
+
+void ExpectSameRay(int32_t x, int32_t y, double lx, double ly) {
+  double dx, dy;
+  StepToward(x, y, lx, ly, dx, dy);
+  const RayResult plain = TraceLightRay(x, y, dx, dy, lx, ly, 3);
+  const RayResult fast = TraceLightRayFast(FastFrame, x, y, dx, dy, lx, ly);
+  EXPECT_EQ(plain.Occlusion, fast.Occlusion)
+      << "from (" << x << ", " << y << ") to (" << lx << ", " << ly << ")";
+  EXPECT_EQ(plain.Count, fast.Count)
+      << "from (" << x << ", " << y << ") to (" << lx << ", " << ly << ")";
+}
+
+TEST(FastShadowRay, TheDocumentedWalks) {
+  RayRig rig(20, 20, 1);
+  double dx, dy;
+  StepToward(4, 5, 5, 5, dx, dy);
+  EXPECT_EQ(TraceLightRayFast(FastFrame, 4, 5, dx, dy, 5, 5).Count, 255u);
+  StepToward(0, 0, 10.5, 10.5, dx, dy);
+  const RayResult diagonal = TraceLightRayFast(FastFrame, 0, 0, dx, dy, 10.5, 10.5);
+  EXPECT_EQ(diagonal.Count, 2550u);
+  uint32_t sum = 0;
+  for (int32_t i = 0; i < 10; ++i)
+    sum += rig.Pixels[(i * 20 + i) * 4 + 3];
+  EXPECT_EQ(diagonal.Occlusion, sum);
+  // A pixel at the light walks down and right to the image's edge.
+  const RayResult atLight = TraceLightRayFast(FastFrame, 12, 15, 1, 1, 12, 15);
+  EXPECT_EQ(atLight.Count, 5u * 255u);
+}
+
+// Lights a hair away from pixel centres and pixel boundaries: the line then
+// passes within rounding distance of the boundaries all along.
+TEST(FastShadowRay, LightsWithinRoundingDistanceOfBoundaries) {
+  RayRig rig(61, 47, 2);
+  std::mt19937 rng(3);
+  for (int32_t n = 0; n < 6000; ++n) {
+    const int32_t x = static_cast<int32_t>(rng() % 61), y = static_cast<int32_t>(rng() % 47);
+    const int32_t e = 20 + static_cast<int32_t>(rng() % 34);
+    const double hair = std::ldexp(static_cast<double>(static_cast<int32_t>(rng() % 5) - 2), -e);
+    const double lx = static_cast<double>(rng() % 61) + (n % 2 ? hair : 0.5 + hair);
+    const double ly = static_cast<double>(rng() % 47) + (n % 3 ? hair : -hair);
+    ExpectSameRay(x, y, lx, ly);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(FastShadowRay, LightsAtExactHalfPixels) {
+  RayRig rig(33, 29, 4);
+  for (int32_t ly2 = -2; ly2 <= 60; ly2 += 3)
+    for (int32_t lx2 = -2; lx2 <= 68; lx2 += 5)
+      for (int32_t y = 0; y < 29; y += 2)
+        for (int32_t x = 0; x < 33; x += 3)
+          ExpectSameRay(x, y, lx2 * 0.5, ly2 * 0.5);
+}
+
+// Long walks whose minor coordinate crosses many binades (rows near powers of
+// two, rows near zero) and rays from far outside toward lights far away.
+TEST(FastShadowRay, VeryLongRays) {
+  {
+    RayRig wide(4100, 3, 5);
+    for (int32_t x : {0, 1, 2047, 2048, 4095, 4099})
+      for (double ly : {-0.4, 0.0, 1.0, 2.99, 5.0, 1000.5})
+        for (double lx : {0.0, 4099.5, 4096.0, -300.0, 9000.25})
+          ExpectSameRay(x, 1, lx, ly);
+  }
+  {
+    RayRig tall(3, 4100, 6);
+    for (int32_t y : {0, 512, 1023, 1024, 4097})
+      for (double lx : {-0.9, 0.5, 2.0, 3.0, -7.5})
+        for (double ly : {0.0, 4099.75, 2048.0, -1000.0})
+          ExpectSameRay(1, y, lx, ly);
+  }
+  {
+    RayRig square(700, 600, 7);
+    std::mt19937 rng(8);
+    for (int32_t n = 0; n < 3000; ++n) {
+      const int32_t x = static_cast<int32_t>(rng() % 700), y = static_cast<int32_t>(rng() % 600);
+      const double lx = (static_cast<double>(rng() % 4000) - 1650.0) * 0.5;
+      const double ly = (static_cast<double>(rng() % 4000) - 1700.0) * 0.25 + 1e-9 * (n % 3);
+      ExpectSameRay(x, y, lx, ly);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// Every sampler the probes use, over sizes −4 … 10 and positions at and
+// beyond the image's edges, in both qualities.
+TEST(FastProbes, SamplersAndProbesGiveThePlainAlpha) {
+  RayRig rig(17, 13, 9);
+  std::mt19937 rng(10);
+  for (int32_t size = -4; size <= 10; ++size) {
+    for (int32_t row = -3; row <= 15; ++row)
+      for (int32_t column = -3; column <= 19; ++column)
+        ASSERT_EQ(SamplePixelLowAlpha(FastFrame, column, row, size),
+                  SamplePixelLow(column, row, size) >> 24)
+            << column << ", " << row << " size " << size;
+    for (int32_t n = 0; n < 300; ++n) {
+      const double x = (static_cast<double>(rng() % 2400) - 300.0) / 100.0 * 1.01;
+      const double y = (static_cast<double>(rng() % 1800) - 200.0) / 100.0 * 0.99;
+      ASSERT_EQ(SampleAreaAlpha(FastFrame, x, y, size, size),
+                SampleArea(&SourceSnapshot, x, y, size, size) >> 24)
+          << x << ", " << y << " size " << size;
+    }
+    RenderSettings s = DefaultSettings();
+    s.SampleSize = size;
+    for (int32_t mode : {0, 1}) {
+      s.RenderMode = mode;
+      for (int32_t n = 0; n < 200; ++n) {
+        const int32_t x = static_cast<int32_t>(rng() % 17), y = static_cast<int32_t>(rng() % 13);
+        const double lx = static_cast<double>(rng() % 60) * 0.5 - 6.0;
+        const double ly = static_cast<double>(rng() % 50) * 0.5 - 6.0;
+        const double longest = static_cast<double>(rng() % 300) / 10.0;
+        double dx, dy;
+        StepToward(x, y, lx, ly, dx, dy);
+        for (int32_t direction : {1, -1})
+          ASSERT_EQ(ProbeEdgeFast(FastFrame, direction, x, y, dx, dy, longest, mode, size),
+                    ProbeEdge(direction, x, y, dx, dy, longest, s, 3))
+              << "pixel " << x << ", " << y << " light " << lx << ", " << ly << " size " << size
+              << " mode " << mode;
+      }
+    }
+  }
+}
+
+} // namespace

@@ -1,0 +1,356 @@
+// The fast render pass against the plain one: seeded random images and
+// settings rendered with both, every byte, result and redraw compared; the
+// band contract (escape, abort, empty bands, redraws) and the fallbacks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "frame/PluginState.h"
+#include "platform/toolbox/ToolboxUser.h"
+#include "render/FastRenderPass.h"
+#include "render/fast/FastFrameData.h"
+#include "tests/render/RenderTestSupport.h"
+
+namespace {
+
+using namespace rendertest;
+
+// A picture of opaque, soft-edged, partly transparent and empty areas.
+Picture RandomPicture(std::mt19937 &rng, int32_t width, int32_t height) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int32_t> byte(0, 255);
+  Picture p = BlankPicture(width, height);
+  const int32_t shapes = std::uniform_int_distribution<int32_t>(0, 4)(rng);
+  for (int32_t i = 0; i < shapes; ++i) {
+    const double cx = unit(rng) * (width + 4) - 2, cy = unit(rng) * (height + 4) - 2;
+    const double radius = 0.5 + unit(rng) * std::max(width, height) * 0.5;
+    const double soft = 0.3 + unit(rng) * 4.0;
+    DrawSoftDisc(p, cx, cy, radius, soft, byte(rng), byte(rng), byte(rng));
+  }
+  if (unit(rng) < 0.5) {
+    const int32_t x0 = std::uniform_int_distribution<int32_t>(0, width - 1)(rng);
+    const int32_t y0 = std::uniform_int_distribution<int32_t>(0, height - 1)(rng);
+    const int32_t x1 = std::uniform_int_distribution<int32_t>(x0, width - 1)(rng);
+    const int32_t y1 = std::uniform_int_distribution<int32_t>(y0, height - 1)(rng);
+    FillRectangle(p, x0, y0, x1, y1, byte(rng), byte(rng), byte(rng),
+                  unit(rng) < 0.5 ? 255 : byte(rng));
+  }
+  // A sprinkle of stray partial alpha.
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      if (unit(rng) < 0.04) PutPremultiplied(p, x, y, byte(rng), byte(rng), byte(rng), byte(rng));
+  return p;
+}
+
+struct Outcome {
+  std::vector<uint8_t> Pixels;
+  std::vector<Redraw> Redraws;
+  int32_t Result;
+};
+
+// Renders rows first … last of the rig's snapshot with one pass.
+Outcome RenderWith(RenderRig &rig, const RenderSettings &s, bool fast, int32_t first,
+                   int32_t last) {
+  rig.HostPixels = rig.SnapshotPixels;
+  rig.Image.Pixels = rig.HostPixels.empty() ? nullptr : rig.HostPixels.data();
+  rig.Redraws.clear();
+  RenderAborted.store(0);
+  Outcome o;
+  if (fast) {
+    EXPECT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex));
+    o.Result = RenderBandFast(&rig.Record, &rig.Image, s, first, last);
+    ReleaseFastFrame();
+  } else {
+    o.Result = RenderBand(&rig.Record, &rig.Image, s, first, last);
+  }
+  o.Pixels = rig.HostPixels;
+  o.Redraws = rig.Redraws;
+  return o;
+}
+
+void ExpectSameOutcome(RenderRig &rig, const RenderSettings &s, const std::string &what) {
+  const int32_t last = rig.Image.Height - 1;
+  const Outcome plain = RenderWith(rig, s, false, 0, last);
+  const Outcome fast = RenderWith(rig, s, true, 0, last);
+  EXPECT_EQ(plain.Result, fast.Result) << what;
+  ASSERT_EQ(plain.Redraws.size(), fast.Redraws.size()) << what;
+  for (size_t i = 0; i < plain.Redraws.size(); ++i)
+    EXPECT_TRUE(plain.Redraws[i].Y1 == fast.Redraws[i].Y1 &&
+                plain.Redraws[i].X2 == fast.Redraws[i].X2)
+        << what;
+  ASSERT_EQ(plain.Pixels.size(), fast.Pixels.size());
+  for (size_t i = 0; i < plain.Pixels.size(); ++i) {
+    if (plain.Pixels[i] != fast.Pixels[i]) {
+      const size_t pixel = i / 4;
+      ADD_FAILURE() << what << ": pixel (" << pixel % rig.Image.Width << ", "
+                    << pixel / rig.Image.Width << ") byte " << i % 4 << " plain "
+                    << int(plain.Pixels[i]) << " fast " << int(fast.Pixels[i]);
+      return;
+    }
+  }
+}
+
+std::string Describe(int32_t n, const RenderSettings &s, int32_t w, int32_t h, int32_t order) {
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "case %d %dx%d order %d light (%.17g, %.17g) falloff %d L%d D%d G%d F%d R%d "
+                "mode %d sampling %d size %d force %d",
+                n, w, h, order, s.LightX, s.LightY, s.Falloff, s.Lighten, s.Darken, s.Glow,
+                s.DistanceFade, s.Rays, s.RenderMode, s.SampleSize, s.Shadow, s.Force);
+  return text;
+}
+
+RenderSettings RandomSettings(std::mt19937 &rng, int32_t n, int32_t w, int32_t h,
+                              ChannelOrder order) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  auto pick = [&rng](int32_t low, int32_t high) {
+    return std::uniform_int_distribution<int32_t>(low, high)(rng);
+  };
+  RenderSettings s = DefaultSettings();
+  FillTestRamp(s.ColourRamp, order);
+  if (n % 3 == 0)
+    for (auto &entry : s.ColourRamp)
+      for (auto &b : entry)
+        b = static_cast<uint8_t>(pick(0, 255));
+  // Every combination of the four options, with and without rays.
+  const int32_t options = n % 32;
+  s.Lighten = options & 1;
+  s.Darken = (options >> 1) & 1;
+  s.Glow = (options >> 2) & 1;
+  s.DistanceFade = (options >> 3) & 1;
+  s.Rays = (options >> 4) & 1;
+  s.RenderMode = (n / 32) % 3; // Low, High, and another non-zero value
+  s.SampleSize = pick(-4, 10);
+  s.Shadow = pick(-2, 25);
+  s.Force = pick(0, 120);
+  s.ShadeForce = unit(rng) * 6.0 - 1.0;
+  s.Multiplier = unit(rng) * 6.0 - 1.0;
+  s.FadeMultiplier = unit(rng) * 4.0 - 0.5;
+  switch (pick(0, 6)) {
+  case 0: s.LightX = unit(rng) * w, s.LightY = unit(rng) * h; break;               // inside
+  case 1: s.LightX = pick(0, w - 1), s.LightY = pick(0, h - 1); break;             // on a pixel
+  case 2: s.LightX = pick(0, 2 * w) * 0.5, s.LightY = pick(0, 2 * h) * 0.5; break; // halves
+  case 3: s.LightX = pick(0, 1) * (w - 1), s.LightY = unit(rng) * h; break;        // on the edge
+  case 4: s.LightX = w, s.LightY = pick(-1, h); break;                             // just beyond
+  case 5: s.LightX = unit(rng) * 6 * w - 3 * w, s.LightY = -pick(1, 3 * h); break; // outside
+  default: // within rounding distance of a pixel centre
+    s.LightX = pick(0, w - 1) + std::ldexp(pick(-2, 2), -pick(30, 52));
+    s.LightY = pick(0, h - 1) + std::ldexp(pick(-2, 2), -pick(30, 52));
+  }
+  switch (pick(0, 5)) {
+  case 0: s.Falloff = pick(0, 3); break;
+  case 1: s.Falloff = -pick(1, 60); break;
+  case 2: s.Falloff = std::numeric_limits<int32_t>::max(); break;
+  case 3: s.Falloff = std::numeric_limits<int32_t>::min(); break;
+  default: s.Falloff = pick(4, 90);
+  }
+  return s;
+}
+
+TEST(FastRenderPass, RandomCasesGiveThePlainBytes) {
+  std::mt19937 rng(20261222);
+  for (int32_t n = 0; n < 384; ++n) {
+    const int32_t w = std::uniform_int_distribution<int32_t>(1, n % 7 == 0 ? 3 : 34)(rng);
+    const int32_t h = std::uniform_int_distribution<int32_t>(1, n % 11 == 0 ? 3 : 30)(rng);
+    const int32_t orderIndex = n % 4;
+    const ChannelOrder order = ChannelOrders[orderIndex];
+    const Picture picture = RandomPicture(rng, w, h);
+    const RenderSettings s = RandomSettings(rng, n, w, h, order);
+    RenderRig rig(picture, order);
+    ExpectSameOutcome(rig, s, Describe(n, s, w, h, orderIndex));
+    if (HasFailure()) return;
+  }
+}
+
+// Settings the fast pass does not vouch for still give the plain bytes.
+TEST(FastRenderPass, UnusualSettingsGiveThePlainBytes) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char *Name;
+    void (*Apply)(RenderSettings &);
+  };
+  static double nanValue, infValue;
+  nanValue = nan;
+  infValue = inf;
+  const Case cases[] = {
+      {"NaN light x", [](RenderSettings &s) { s.LightX = nanValue; }},
+      {"NaN light y", [](RenderSettings &s) { s.LightY = nanValue; }},
+      {"infinite light", [](RenderSettings &s) { s.LightX = -infValue; }},
+      {"huge light", [](RenderSettings &s) { s.LightY = 3.0e12; }},
+      {"far light", [](RenderSettings &s) { s.LightX = 2.0e7, s.Falloff = 2147483647; }},
+      {"NaN fade multiplier", [](RenderSettings &s) { s.FadeMultiplier = nanValue; }},
+      {"infinite density", [](RenderSettings &s) { s.Multiplier = infValue; }},
+      {"huge power", [](RenderSettings &s) { s.ShadeForce = 1.0e300; }},
+      {"NaN power", [](RenderSettings &s) { s.ShadeForce = nanValue; }},
+      {"huge size", [](RenderSettings &s) { s.Shadow = 2147483647; }},
+      {"lowest size", [](RenderSettings &s) { s.Shadow = -2147483647 - 1; }},
+      {"huge sampling", [](RenderSettings &s) { s.SampleSize = 2147483647; }},
+      {"lowest sampling", [](RenderSettings &s) { s.SampleSize = -2147483647 - 1; }},
+      {"huge strength", [](RenderSettings &s) { s.Force = 2147483647; }},
+  };
+  std::mt19937 rng(7);
+  const Picture picture = RandomPicture(rng, 19, 13);
+  for (const Case &c : cases) {
+    for (int32_t mode : {0, 1}) {
+      RenderSettings s = DefaultSettings();
+      FillTestRamp(s.ColourRamp, ChannelOrders[2]);
+      s.Lighten = s.Darken = s.Glow = s.DistanceFade = s.Rays = 1;
+      s.RenderMode = mode;
+      s.LightX = 9.5;
+      s.LightY = 4;
+      s.Falloff = 40;
+      s.SampleSize = 2;
+      c.Apply(s);
+      RenderRig rig(picture, ChannelOrders[2]);
+      ExpectSameOutcome(rig, s, std::string(c.Name) + (mode ? " high" : " low"));
+    }
+  }
+}
+
+RenderSettings AllOptions() {
+  RenderSettings s = DefaultSettings();
+  FillTestRamp(s.ColourRamp, ChannelOrders[0]);
+  s.Lighten = s.Darken = s.Glow = s.DistanceFade = s.Rays = 1;
+  s.LightX = 7.25;
+  s.LightY = 5.5;
+  s.Falloff = 30;
+  return s;
+}
+
+// Bands rendered one after another, as the driver hands them out, give the
+// bytes of one band over the whole image.
+TEST(FastRenderPass, BandsTogetherGiveTheWholeImage) {
+  std::mt19937 rng(11);
+  RenderRig rig(RandomPicture(rng, 23, 17), ChannelOrders[0]);
+  const RenderSettings s = AllOptions();
+  const Outcome whole = RenderWith(rig, s, false, 0, 16);
+  rig.HostPixels = rig.SnapshotPixels;
+  rig.Image.Pixels = rig.HostPixels.data();
+  rig.Redraws.clear();
+  ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex));
+  for (int32_t first : {0, 5, 6, 12})
+    EXPECT_EQ(RenderBandFast(&rig.Record, &rig.Image, s, first,
+                             first == 0   ? 4
+                             : first == 5 ? 5
+                             : first == 6 ? 11
+                                          : 16),
+              1);
+  ReleaseFastFrame();
+  EXPECT_EQ(rig.HostPixels, whole.Pixels);
+  ASSERT_EQ(rig.Redraws.size(), 17u);
+  for (int32_t i = 0; i < 17; ++i) {
+    EXPECT_EQ(rig.Redraws[i].Y1, i);
+    EXPECT_EQ(rig.Redraws[i].Y2, i);
+    EXPECT_EQ(rig.Redraws[i].X1, 0);
+    EXPECT_EQ(rig.Redraws[i].X2, 22);
+  }
+}
+
+TEST(FastRenderPass, AnAbortedFrameStopsBeforeTheFirstRow) {
+  std::mt19937 rng(3);
+  RenderRig rig(RandomPicture(rng, 9, 6), ChannelOrders[3]);
+  ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex));
+  RenderAborted.store(1);
+  EXPECT_EQ(RenderBandFast(&rig.Record, &rig.Image, AllOptions(), 0, 5), 0);
+  ReleaseFastFrame();
+  EXPECT_EQ(RenderAborted.load(), 1);
+  EXPECT_EQ(rig.HostPixels, rig.SnapshotPixels);
+  EXPECT_TRUE(rig.Redraws.empty());
+}
+
+TEST(FastRenderPass, EscapeIsTestedBeforeEachRowAndStopsTheBand) {
+  TBUReset();
+  ASSERT_EQ(TBCreateDialog(nullptr, &PanelDialog, 0, 0, 100, 100, 0, "", nullptr, 0, nullptr), 1);
+  ASSERT_NE(PanelDialog, nullptr);
+  std::mt19937 rng(5);
+  RenderRig rig(RandomPicture(rng, 8, 7), ChannelOrders[1]);
+  rig.AfterRedraw = [](int32_t row) {
+    if (row == 2) TBUSetEscape(1);
+  };
+  const RenderSettings s = AllOptions();
+  const Outcome plain = RenderWith(rig, s, false, 0, 6);
+  TBUSetEscape(0);
+  const int32_t before = TBUEscapeTestCount();
+  const Outcome fast = RenderWith(rig, s, true, 0, 6);
+  const int32_t tests = TBUEscapeTestCount() - before;
+  TBUSetEscape(0);
+  PanelDialog = nullptr;
+  TBUReset();
+  EXPECT_EQ(plain.Result, 0);
+  EXPECT_EQ(fast.Result, 0);
+  EXPECT_EQ(RenderAborted.load(), 1);
+  EXPECT_EQ(tests, 4); // rows 0, 1, 2, and the refused row 3
+  EXPECT_EQ(fast.Redraws.size(), 3u);
+  EXPECT_EQ(fast.Pixels, plain.Pixels);
+}
+
+TEST(FastRenderPass, WithoutAPanelTheBandGoesOn) {
+  TBUReset();
+  PanelDialog = nullptr;
+  TBUSetEscape(1);
+  std::mt19937 rng(6);
+  RenderRig rig(RandomPicture(rng, 5, 4), ChannelOrders[0]);
+  const Outcome fast = RenderWith(rig, AllOptions(), true, 0, 3);
+  TBUSetEscape(0);
+  EXPECT_EQ(fast.Result, 1);
+  EXPECT_EQ(fast.Redraws.size(), 4u);
+  EXPECT_EQ(TBUEscapeTestCount(), 0);
+  TBUReset();
+}
+
+TEST(FastRenderPass, NothingToDoTouchesNothing) {
+  std::mt19937 rng(9);
+  RenderRig rig(RandomPicture(rng, 6, 5), ChannelOrders[0]);
+  ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex));
+  RenderSettings onlyRays = AllOptions();
+  onlyRays.Lighten = onlyRays.Darken = onlyRays.Glow = onlyRays.DistanceFade = 0;
+  EXPECT_EQ(RenderBandFast(&rig.Record, &rig.Image, onlyRays, 0, 4), 1);
+  EXPECT_EQ(RenderBandFast(&rig.Record, &rig.Image, AllOptions(), 3, 2), 1);
+  ReleaseFastFrame();
+  EXPECT_EQ(rig.HostPixels, rig.SnapshotPixels);
+  EXPECT_TRUE(rig.Redraws.empty());
+}
+
+// Without prepared data (none made, or made for another snapshot or alpha
+// byte) the band is the plain one.
+TEST(FastRenderPass, WithoutPreparedDataTheBandIsThePlainOne) {
+  std::mt19937 rng(13);
+  RenderRig rig(RandomPicture(rng, 12, 9), ChannelOrders[0]);
+  const RenderSettings s = AllOptions();
+  const Outcome plain = RenderWith(rig, s, false, 0, 8);
+  for (int32_t variant = 0; variant < 3; ++variant) {
+    rig.HostPixels = rig.SnapshotPixels;
+    rig.Image.Pixels = rig.HostPixels.data();
+    if (variant == 1) {
+      ASSERT_TRUE(PrepareFastFrame(0)); // another alpha byte
+    }
+    if (variant == 2) {
+      ASSERT_TRUE(PrepareFastFrame(3));
+      ReleaseFastFrame();
+    }
+    EXPECT_EQ(RenderBandFast(&rig.Record, &rig.Image, s, 0, 8), 1);
+    ReleaseFastFrame();
+    EXPECT_EQ(rig.HostPixels, plain.Pixels) << "variant " << variant;
+  }
+  EXPECT_FALSE(FastFrame.Ready);
+}
+
+TEST(FastRenderPass, PreparedDataStaysWithinTwoImages) {
+  for (const auto &size : {std::pair<int32_t, int32_t>{1, 1}, {37, 3}, {64, 48}}) {
+    RenderRig rig(BlankPicture(size.first, size.second), ChannelOrders[0]);
+    ASSERT_TRUE(PrepareFastFrame(3));
+    const size_t image = static_cast<size_t>(size.first) * size.second * 4;
+    EXPECT_GT(FastFrame.Bytes, 0u);
+    EXPECT_LE(FastFrame.Bytes, 2 * image + 8 * (size.first + size.second + 1));
+    ReleaseFastFrame();
+    EXPECT_EQ(FastFrame.Bytes, 0u);
+  }
+  RenderRig empty(0, 0, {}, ChannelOrders[0]);
+  EXPECT_FALSE(PrepareFastFrame(3));
+  EXPECT_FALSE(PrepareFastFrame(-1));
+}
+
+} // namespace
