@@ -120,8 +120,8 @@ TEST(PresetFreshProcess, DISABLED_LoadsWhatWasSaved) {
 
 TEST_F(PresetSession, SaveWritesTheFifteenEntriesInOrder) {
   Host.Preferences().Set("Solvane", "COLORS", DistinctRampText());
+  Host.Preferences().Set("Solvane", "MULTIPLIER", "50");
   OpenPanel();
-  ASSERT_EQ(Host.UserType(ItemDensity, "50"), 1);
   Host.ClearJournal();
   ASSERT_EQ(Choose(EntrySave, In("order")), 1);
   ASSERT_EQ(Count(738), 1);
