@@ -7,6 +7,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 #include "tests/render/RenderTestSupport.h"
 
@@ -116,6 +118,24 @@ TEST(RenderDigest, EveryOptionAloneAndCombinedInEveryChannelOrder) {
                                     << int(order.Alpha) << " digest 0x" << std::hex << digest;
       }
     }
+}
+
+TEST(RenderDigest, BandsOnSeveralThreadsGiveTheBytesOfOneBand) {
+  // Each band reads only the snapshot and writes only its own rows.
+  const Scene &scene = Scenes[0];
+  const Config &config = Configs[9];
+  const ChannelOrder order = ChannelOrders[2];
+  RenderRig rig(scene.Draw(), order);
+  rig.Record.ServiceCall = nullptr; // the journal is not made for threads
+  const RenderSettings settings = SettingsFor(scene, config, order);
+  std::vector<std::thread> bands;
+  for (int32_t first = 0; first < 16; first += 4)
+    bands.emplace_back([&rig, &settings, first] {
+      EXPECT_EQ(RenderBand(&rig.Record, &rig.Image, settings, first, first + 3), 1);
+    });
+  for (std::thread &band : bands)
+    band.join();
+  EXPECT_EQ(Fnv1a64(BackToRgba(rig.HostPixels, order)), ExpectedDigests[0][9]);
 }
 
 TEST(RenderDigest, EveryConfigChangesTheShapes) {

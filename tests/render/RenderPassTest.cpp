@@ -63,6 +63,19 @@ TEST(RenderPass, EdgeLightOfAnOpaquePixelFacingTransparency) {
   // Transparent pixels run no probe.
   ExpectPixel(rig, 5, 1, {0, 0, 0, 0});
 
+  // With the stored Strength 20 and Power 1, EdgeGain is 0.008: s = 0.00672,
+  // and a ramp colour of (255, 100, 10) adds 1.7136, 0.672 and 0.0672: only
+  // red moves, to 51.
+  RenderRig gentle(p, Rgba);
+  s.Force = 20;
+  s.ShadeForce = 1;
+  FillUniformRamp(s, 255, 100, 10, 255);
+  EXPECT_EQ(gentle.Render(s), 1);
+  ExpectPixel(gentle, 3, 1, {51, 60, 70, 255});
+  s.Force = 100;
+  s.ShadeForce = 100;
+  FillUniformRamp(s, 100, 40, 10, 255);
+
   // The same pixel shaded from the other side: light at (-4, 1), so away
   // from the light is +x. s = -4 × L with L = 1 - 49/100 = 0.51, and every
   // colour byte drops by s × peak = 2.04 × 255: all below 0, written 0.
