@@ -8,6 +8,8 @@
 
 #include <set>
 
+#include <ostream>
+
 namespace {
 
 using paneltest::PanelSession;
@@ -20,6 +22,7 @@ struct OpeningCase {
   std::vector<std::pair<const char *, const char *>> Stored;
   std::set<int32_t> Disabled;
 };
+void PrintTo(const OpeningCase &c, std::ostream *os) { *os << c.Name; }
 
 class EnablingAtOpening : public PanelSession, public ::testing::WithParamInterface<OpeningCase> {};
 
@@ -85,6 +88,7 @@ struct ActionCase {
   int32_t Value; // check state or popup value
   std::vector<std::string> Calls;
 };
+void PrintTo(const ActionCase &c, std::ostream *os) { *os << c.Name; }
 
 class EnablingAfterAction : public PanelSession,
                             public ::testing::WithParamInterface<ActionCase> {};

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <ostream>
+
 namespace {
 
 using paneltest::PanelSession;
@@ -218,6 +220,7 @@ struct LeavePickingCase {
   const char *Name;
   int32_t StopRequests; // service 329 sent by the plug-in itself
 };
+void PrintTo(const LeavePickingCase &c, std::ostream *os) { *os << c.Name; }
 
 class LeavePicking : public PanelEvents, public ::testing::WithParamInterface<LeavePickingCase> {};
 

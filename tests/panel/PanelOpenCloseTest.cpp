@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+#include <ostream>
+
 namespace {
 
 using paneltest::PanelSession;
@@ -227,9 +229,11 @@ TEST_F(PanelSession, MalformedStoredTextsNeverFailTheOpening) {
 }
 
 struct WasOpenCase {
+  const char *Name;
   const char *Stored; // null: not stored
   bool Reopens;
 };
+void PrintTo(const WasOpenCase &c, std::ostream *os) { *os << c.Name; }
 
 class WasOpenAtOpen : public PanelSession, public ::testing::WithParamInterface<WasOpenCase> {};
 
@@ -246,12 +250,14 @@ TEST_P(WasOpenAtOpen, ReopensOnlyForYesInAnyCase) {
   EXPECT_EQ(reads[0].Words.at(4), 255);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WasOpenAtOpen,
-                         ::testing::Values(WasOpenCase{"YES", true}, WasOpenCase{"yes", true},
-                                           WasOpenCase{"yEs", true}, WasOpenCase{"NO", false},
-                                           WasOpenCase{"", false}, WasOpenCase{"y", false},
-                                           WasOpenCase{"yes ", false},
-                                           WasOpenCase{nullptr, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, WasOpenAtOpen,
+    ::testing::Values(WasOpenCase{"Upper", "YES", true}, WasOpenCase{"Lower", "yes", true},
+                      WasOpenCase{"Mixed", "yEs", true}, WasOpenCase{"No", "NO", false},
+                      WasOpenCase{"Empty", "", false}, WasOpenCase{"Prefix", "y", false},
+                      WasOpenCase{"TrailingBlank", "yes ", false},
+                      WasOpenCase{"Absent", nullptr, false}),
+    [](const ::testing::TestParamInfo<WasOpenCase> &p) { return std::string(p.param.Name); });
 
 TEST_F(PanelSession, ClosedWithFlagZeroStaysClosedAtTheNextOpen) {
   OpenPanel();

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <functional>
 
+#include <ostream>
+
 namespace {
 
 using presettest::EntryLoad;
@@ -196,6 +198,7 @@ struct MalformedCase {
   std::vector<std::pair<std::string, std::string>> Entries;
   std::function<void(const FilterRecord &)> Check;
 };
+void PrintTo(const MalformedCase &c, std::ostream *os) { *os << c.Name; }
 
 void ExpectHostRange(const FilterRecord &r) {
   // Entry 0 of the host's range is 200 100 50 128, premultiplied.

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include <ostream>
+
 namespace {
 
 using presettest::EntryAbout;
@@ -27,6 +29,7 @@ struct FileEntryCase {
   const char *Title; // on the 32-bit target, where the record holds it
   bool About;
 };
+void PrintTo(const FileEntryCase &c, std::ostream *os) { *os << c.Name; }
 
 class FilePopup : public PresetSession, public ::testing::WithParamInterface<FileEntryCase> {};
 
@@ -139,6 +142,7 @@ struct RefusedCase {
   size_t NameLength;      // of the name, extension included
   bool Accepted;
 };
+void PrintTo(const RefusedCase &c, std::ostream *os) { *os << c.Name; }
 
 class ChosenPathLength : public PresetSession, public ::testing::WithParamInterface<RefusedCase> {};
 
@@ -184,6 +188,7 @@ struct DirectoryCase {
   std::string Remembered; // "@" stands for the temporary directory
   std::string Proposed;   // the directory part the requester is shown
 };
+void PrintTo(const DirectoryCase &c, std::ostream *os) { *os << c.Name; }
 
 class NearestDirectory : public PresetSession,
                          public ::testing::WithParamInterface<DirectoryCase> {};
