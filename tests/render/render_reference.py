@@ -4,9 +4,13 @@
 same fixtures, renders every scene and config of that test in red-green-blue-
 alpha order and prints the FNV-1a 64 digests in the test's table layout.
 
-Run: python3 tests/render/render_reference.py
+Run: python3 tests/render/render_reference.py            (prints the table)
+     python3 tests/render/render_reference.py --check FILE (compares it with
+     the table in FILE, RenderDigestTest.cpp; exit status 1 on a difference)
 """
 import math
+import re
+import sys
 
 A = 3  # alpha position: the reference works in red, green, blue, alpha order
 
@@ -323,8 +327,9 @@ CONFIGS = [  # name, lighted, shaded, haze, fade, rays, high, sample size
 SCENES = [("shapes", shapes, 11.5, 6.25, 22), ("column", column, 0.0, 4.5, 9),
           ("row", row, 6.5, 0.0, 8), ("shapes-light-outside", shapes, -3.0, 8.0, 30)]
 
-if __name__ == "__main__":
+def table():
     rp = ramp()
+    rows = []
     for sname, draw, lx, ly, fo in SCENES:
         digests = []
         for cname, li, sh, gl, fa, ra, hi, size in CONFIGS:
@@ -332,4 +337,28 @@ if __name__ == "__main__":
                       force=60, shadeforce=40, shadow=6, mult=3.0, fademult=1.5,
                       lx=lx, ly=ly, falloff=fo, ramp=rp)
             digests.append(fnv(render(draw(), st)))
+        rows.append((sname, digests))
+    return rows
+
+
+if __name__ == "__main__":
+    rows = table()
+    if len(sys.argv) == 3 and sys.argv[1] == "--check":
+        text = open(sys.argv[2]).read()
+        body = text[text.index("ExpectedDigests"):]
+        body = body[:body.index("};")]
+        found = [int(d, 16) for d in re.findall(r"0x([0-9a-fA-F]{16})ull", body)]
+        wanted = [d for _, ds in rows for d in ds]
+        bad = 0
+        for i, (f, w) in enumerate(zip(found, wanted)):
+            if f != w:
+                bad += 1
+                print("%s %s: table 0x%016x, reference 0x%016x"
+                      % (rows[i // len(CONFIGS)][0], CONFIGS[i % len(CONFIGS)][0], f, w))
+        if len(found) != len(wanted):
+            print("table has %d digests, reference %d" % (len(found), len(wanted)))
+            bad += 1
+        print("%d of %d digests agree" % (len(wanted) - bad, len(wanted)))
+        sys.exit(1 if bad else 0)
+    for sname, digests in rows:
         print("    {" + ", ".join("0x%016xull" % d for d in digests) + "},  // " + sname)
