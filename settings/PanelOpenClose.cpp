@@ -36,7 +36,7 @@ void WriteToPreferences(void *context, const char *key, const char *value) {
 
 // One panel coordinate; a stored "none" lets the toolbox place the panel.
 void ReadPanelPosition(FilterRecord *record, const char *key, int32_t *coordinate, int32_t *flags) {
-  char text[KeySize + 1];
+  char text[KeySize + 1] = "";
   ReadPreference(record, SettingsSection, key, text, NoPosition, KeySize);
   if (std::strcmp(text, NoPosition) == 0)
     *flags = DialogFlagsUnplaced;
@@ -117,7 +117,7 @@ int32_t SOLVANE_CDECL OnPanelClosed(TBDialog *dialog, int32_t x, int32_t y, int3
 }
 
 void ReopenPanelIfWasOpen(FilterRecord *record) {
-  char text[KeySize + 1];
+  char text[KeySize + 1] = "";
   ReadPreference(record, SettingsSection, "WASOPEN", text, "NO", KeySize);
   if (EqualIgnoringAsciiCase(text, "yes")) PI_Parameters(record, 0);
 }

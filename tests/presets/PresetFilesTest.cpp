@@ -116,6 +116,8 @@ TEST(PresetFreshProcess, DISABLED_LoadsWhatWasSaved) {
   TBUFindItem(host.Panel(), ItemApply, &apply);
   EXPECT_NE(set.Flags & TBFlagDisabled, 0);
   EXPECT_EQ(apply.Flags & TBFlagDisabled, 0);
+  host.UserClosePanel(0);
+  EXPECT_EQ(host.Close(), 1);
   if (!::testing::Test::HasFailure())
     presettest::WriteWholeFile(std::string(path) + ".checked", "ok");
 }
@@ -331,6 +333,7 @@ TEST(PresetStatus, LoadAndSaveReportWhetherTheyWorked) {
   EXPECT_EQ(LoadPreset(&host.Record(), path.c_str()), 1);
   host.FailService(738, 0);
   EXPECT_EQ(SavePreset(&host.Record(), (dir + presettest::Sep + "other.light").c_str()), 0);
+  EXPECT_EQ(host.Close(), 1);
   presettest::RemoveTree(dir);
 }
 
