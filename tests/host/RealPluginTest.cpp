@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -18,6 +19,7 @@ namespace {
 // Item numbers of the panel, as the plug-in lays it out.
 constexpr int32_t ItemApply = 8;
 constexpr int32_t ItemLightX = 2;
+constexpr int32_t ItemPath = 7;
 constexpr int32_t ItemStrength = 4;
 constexpr int32_t ItemFalloff = 9;
 constexpr int32_t ItemLighted = 10;
@@ -33,7 +35,10 @@ struct RealPlugin : ::testing::Test {
     std::string error;
     ASSERT_TRUE(Library.Load(SOLVANE_PLUGIN_FILE, error)) << error;
   }
-  void TearDown() override { TBUReset(); }
+  void TearDown() override {
+    HostSession::PressEscape(false);
+    TBUReset();
+  }
 };
 
 // An opaque square on a transparent ground: the light has edges to find.
@@ -145,4 +150,93 @@ TEST_F(RealPlugin, BandsOnManyThreadsGiveTheBytesOfOneBand) {
   EXPECT_EQ(render(6, 0, 3, {1, 5, 2}), single);
   EXPECT_EQ(render(6, 0, 8, {1}), single);
   EXPECT_EQ(render(6, 0, 15, {7, 1}), single);
+}
+
+TEST_F(RealPlugin, SequenceFollowsTheRecordedStroke) {
+  HostSession session(Library.Entry());
+  session.SetImage(Square(32, 32));
+  session.SetStroke({{10, 10}, {50, 30}});
+  std::vector<double> lightX;
+  session.SetSequence(
+      4,
+      [](int32_t, HostImage &image) {
+        image = Square(32, 32);
+        return true;
+      },
+      [&](int32_t, const HostImage &, int32_t) {
+        // The X box shows where PI_Start put the light for this frame.
+        char text[64] = "";
+        TBUItemValueText(session.Panel(), ItemLightX, text, sizeof text);
+        lightX.push_back(std::stod(text));
+      });
+  ASSERT_EQ(session.Open(), 1);
+  ASSERT_EQ(session.Parameters(), 1);
+  ASSERT_EQ(session.UserChoosePopupValue(ItemPath, 1), 1);
+  ASSERT_EQ(session.UserCheck(ItemFade, 1), 1);
+  ASSERT_EQ(session.UserClick(ItemApply), 1);
+  ASSERT_EQ(session.Applies().size(), 1u);
+  const standin::ApplyRecord &run = session.Applies()[0];
+  EXPECT_EQ(run.SequenceStartResult, 1);
+  EXPECT_EQ(run.FramesRendered, (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(run.WorkResults, (std::vector<int32_t>{1, 1, 1, 1}));
+  std::vector<std::string> points;
+  for (const std::string &c : session.Commands())
+    if (c.rfind("TV_StrokePoint", 0) == 0) points.push_back(c);
+  EXPECT_EQ(points,
+            (std::vector<std::string>{"TV_StrokePoint 0.000000", "TV_StrokePoint 0.250000",
+                                      "TV_StrokePoint 0.500000", "TV_StrokePoint 0.750000"}));
+  EXPECT_EQ(lightX, (std::vector<double>{10, 20, 30, 40}));
+  std::optional<standin::PanelText> left = session.PanelTextAt(150, 260);
+  ASSERT_TRUE(left.has_value());
+  EXPECT_EQ(left->Text.rfind("Time left : ", 0), 0u) << left->Text;
+  session.UserClosePanel(0);
+  session.Close();
+}
+
+TEST_F(RealPlugin, SequenceWithoutAStrokeIsRefused) {
+  HostSession session(Library.Entry());
+  session.SetImage(Square(8, 8));
+  session.SetSequence(3, [](int32_t, HostImage &image) {
+    image = Square(8, 8);
+    return true;
+  });
+  ASSERT_EQ(session.Open(), 1);
+  ASSERT_EQ(session.Parameters(), 1);
+  ASSERT_EQ(session.UserChoosePopupValue(ItemPath, 1), 1);
+  ASSERT_EQ(session.UserCheck(ItemFade, 1), 1);
+  session.UserClick(ItemApply);
+  ASSERT_EQ(session.Applies().size(), 1u);
+  EXPECT_EQ(session.Applies()[0].SequenceStartResult, 0);
+  EXPECT_TRUE(session.Applies()[0].FramesRendered.empty());
+  EXPECT_EQ(session.ShownMessages(), (std::vector<std::string>{"No stroke recorded !\n"}));
+  session.UserClosePanel(0);
+  session.Close();
+}
+
+TEST_F(RealPlugin, EscapePressedMidFrameStopsTheBands) {
+  HostSession session(Library.Entry());
+  session.SetProcessorCount(3);
+  session.SetBandSizes({1});
+  session.SetImage(Square(40, 60));
+  std::atomic<int32_t> started{0};
+  session.SetBandHook([&](const HostSession::Band &) {
+    if (started.fetch_add(1) == 5) HostSession::PressEscape(true);
+  });
+  ASSERT_EQ(session.Open(), 1);
+  ASSERT_EQ(session.Parameters(), 1);
+  ASSERT_EQ(session.UserCheck(ItemFade, 1), 1);
+  session.UserClick(ItemApply);
+  HostSession::PressEscape(false);
+  ASSERT_EQ(session.Applies().size(), 1u);
+  if (!session.JournalOf(ServiceRunOnAllProcessors).empty()) {
+    EXPECT_EQ(session.Applies()[0].WorkResults, (std::vector<int32_t>{0}));
+    int32_t stopped = 0;
+    for (const HostSession::Band &band : session.LastBands())
+      stopped += band.Result == 0;
+    EXPECT_GT(stopped, 0);
+  }
+  // The status line is written all the same.
+  EXPECT_TRUE(session.PanelTextAt(5, 260).has_value());
+  session.UserClosePanel(0);
+  session.Close();
 }
