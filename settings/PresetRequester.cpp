@@ -58,11 +58,13 @@ void FillRequesterRecord(uint8_t *requester, const FilterRecord *record, int32_t
 }
 
 // Takes the chosen path, adds the extension when it lacks it, and makes it
-// the remembered directory and name. False, with nothing changed, when a part
-// does not fit where it is remembered.
+// the remembered directory and name. False, with nothing changed, when the
+// path or a part of it does not fit where it is kept.
 bool TakeChosenPath(const uint8_t *requester, char *path) {
-  CopyText(path, FileRequesterPathRoom,
-           reinterpret_cast<const char *>(requester + FileRequesterPathOffset));
+  // A path that fills its whole room has lost its end somewhere.
+  const uint8_t *chosen = requester + FileRequesterPathOffset;
+  if (std::memchr(chosen, 0, FileRequesterPathRoom) == nullptr) return false;
+  CopyText(path, FileRequesterPathRoom, reinterpret_cast<const char *>(chosen));
   if (!HasPresetExtension(path)) AppendText(path, ChosenPathSize, "%s", PresetExtension);
   char directory[PresetDirectorySize];
   char name[PresetFileNameSize];
