@@ -380,6 +380,19 @@ TEST_F(Overwrite, ContinueReplacesItByExactlyTheFifteenEntries) {
   EXPECT_TRUE(Host.ShownMessages().empty());
 }
 
+TEST_F(Overwrite, ReplacingLeavesAnUnrelatedFileOfTheAsideNameAlone) {
+  presettest::WriteWholeFile(Path + ".replaced", "mine");
+  OpenPanel();
+  Host.QueueConfirmAnswer(1);
+  ASSERT_EQ(Choose(EntrySave, Path), 1);
+  EXPECT_EQ(presettest::ReadWholeFile(Path + ".replaced"), "mine");
+  EXPECT_EQ(presettest::ListDirectory(Dir),
+            (std::vector<std::string>{"scene.light", "scene.light.replaced"}));
+  standin::IniStore now;
+  ASSERT_TRUE(now.LoadFile(Path));
+  EXPECT_EQ(now.Entries("Solvane").size(), 15u);
+}
+
 TEST_F(Overwrite, FailedReplacementPutsTheOldFileBack) {
   OpenPanel();
   Host.QueueConfirmAnswer(1);
