@@ -1,0 +1,207 @@
+// The tool's command line: CLI11 for the grammar, then the checks that turn
+// the texts into a ToolOptions record. Every refusal is one line on stderr
+// naming the option, and exit status 2.
+#include "tools/ToolOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <thread>
+
+namespace solvanetool {
+namespace {
+
+// Raw texts as CLI11 leaves them, before the checks.
+struct RawOptions {
+  std::vector<std::string> Inputs;
+  std::string Output, Plugin, Preset, PresetFile, Light, Range, Gradient, Stroke;
+  std::vector<std::string> Sets;
+  std::string Channels = "BGRA", Alpha = "straight", HostVersion = "6.0", Frames, Language;
+  std::string Preferences;
+  int32_t Threads = 0;
+  bool Quiet = false, Yes = false, Stats = false;
+};
+
+void AddSettingOptions(CLI::App &command, RawOptions &raw) {
+  command.add_option("--plugin", raw.Plugin,
+                     "The plug-in library (default: the one beside solvane)");
+  command.add_option("--preset", raw.Preset, "Load this .light preset through File > Load");
+  command.add_option("--set", raw.Sets, "KEY=VALUE: type VALUE into the panel item of setting KEY")
+      ->take_all();
+  command.add_option("--light", raw.Light, "X,Y: the light's position, typed into X and Y");
+  auto *range = command.add_option("--range", raw.Range,
+                                   "File of 256 lines \"r g b a\" (straight): the colour range");
+  command.add_option("--gradient", raw.Gradient, "'#RRGGBBAA,#RRGGBBAA[,...]': the colour range")
+      ->excludes(range);
+  command.add_option("--stroke", raw.Stroke,
+                     "File of lines \"x y\": the stroke recorded in the host");
+  command.add_option("--lang", raw.Language, "en or fr: the language the plug-in is asked for");
+  command.add_option("--prefs", raw.Preferences, "The preference store (an INI file)");
+  command.add_flag("--quiet", raw.Quiet, "No progress");
+}
+
+bool SplitPair(const std::string &text, char separator, std::string &first, std::string &second) {
+  const size_t at = text.find(separator);
+  if (at == std::string::npos) return false;
+  first = text.substr(0, at);
+  second = text.substr(at + 1);
+  return true;
+}
+
+int Refuse(const std::string &line) {
+  std::fprintf(stderr, "solvane: %s\n", line.c_str());
+  return ExitBadInput;
+}
+
+std::string KeyList() {
+  std::string list;
+  for (const SettingItem &setting : SettingItems)
+    list += std::string(list.empty() ? "" : ", ") + setting.Key;
+  return list;
+}
+
+} // namespace
+
+int ParseCommandLine(int argc, char **argv, ToolOptions &options) {
+  RawOptions raw;
+  CLI::App app{"solvane: lights PNG images and sequences through the Solvane plug-in", "solvane"};
+  app.require_subcommand(1);
+
+  CLI::App *render = app.add_subcommand("render", "Light one PNG, or a sequence of PNGs");
+  render->add_option("inputs", raw.Inputs, "Input PNG files (several: a sequence)")->required();
+  render
+      ->add_option("-o,--output", raw.Output,
+                   "Output PNG; for a sequence a directory or a pattern like out/frame%04d.png")
+      ->required();
+  AddSettingOptions(*render, raw);
+  render->add_option("--channels", raw.Channels, "The host's byte order of a pixel (default BGRA)");
+  render->add_option("--alpha", raw.Alpha, "straight (default) or premultiplied");
+  render->add_option("--threads", raw.Threads, "Processors the host offers (default: all)");
+  render->add_option("--host-version", raw.HostVersion, "MAJOR.MINOR (default 6.0)");
+  render->add_option("--frames", raw.Frames,
+                     "FIRST-LAST: only these frames (from 0) of the sequence");
+  render->add_flag("--stats", raw.Stats, "Print where the time went");
+
+  CLI::App *preset = app.add_subcommand("preset", "Save or show .light presets");
+  preset->require_subcommand(1);
+  CLI::App *save = preset->add_subcommand("save", "Save the settings through File > Save");
+  save->add_option("file", raw.PresetFile, "The .light file")->required();
+  AddSettingOptions(*save, raw);
+  save->add_flag("--yes", raw.Yes, "Overwrite an existing file without asking");
+  CLI::App *show =
+      preset->add_subcommand("show", "Show what a preset sets, as the plug-in loads it");
+  show->add_option("file", raw.PresetFile, "The .light file")->required();
+  show->add_option("--plugin", raw.Plugin, "The plug-in library");
+
+  CLI::App *about = app.add_subcommand("about", "Show the plug-in's About box");
+  about->add_option("--plugin", raw.Plugin, "The plug-in library");
+  about->add_option("--lang", raw.Language, "en or fr");
+  about->add_option("--prefs", raw.Preferences, "The preference store (an INI file)");
+
+  CLI::App *panel = app.add_subcommand("panel", "List the panel's items with their values");
+  AddSettingOptions(*panel, raw);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp &e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp &e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError &e) {
+    std::string what = e.what();
+    while (!what.empty() && (what.back() == '\n' || what.back() == ' '))
+      what.pop_back();
+    return Refuse(what + " (see solvane --help)");
+  }
+
+  if (render->parsed())
+    options.Which = Command::Render;
+  else if (save->parsed())
+    options.Which = Command::PresetSave;
+  else if (show->parsed())
+    options.Which = Command::PresetShow;
+  else if (about->parsed())
+    options.Which = Command::About;
+  else
+    options.Which = Command::Panel;
+
+  options.Inputs = raw.Inputs;
+  options.Output = raw.Output;
+  options.PluginPath = raw.Plugin;
+  options.PresetPath = raw.Preset;
+  options.PresetFile = raw.PresetFile;
+  options.Quiet = raw.Quiet;
+  options.Yes = raw.Yes;
+  options.Stats = raw.Stats;
+
+  for (const std::string &set : raw.Sets) {
+    std::string key, value;
+    if (!SplitPair(set, '=', key, value)) return Refuse("--set " + set + ": expected KEY=VALUE");
+    const SettingItem *setting = FindSettingItem(key);
+    if (setting == nullptr)
+      return Refuse("--set " + set + ": unknown key " + key + " (keys: " + KeyList() + ")");
+    int32_t integer = 0;
+    double real = 0;
+    if (setting->Kind == ItemKind::RealBox ? !RealText(value, real) : !IntegerText(value, integer))
+      return Refuse("--set " + set + ": \"" + value + "\" is not " +
+                    (setting->Kind == ItemKind::RealBox ? "a number" : "an integer"));
+    options.Settings.push_back(SettingValue{setting, value});
+  }
+
+  if (!raw.Light.empty()) {
+    std::array<std::string, 2> light;
+    double x = 0, y = 0;
+    if (!SplitPair(raw.Light, ',', light[0], light[1]) || !RealText(light[0], x) ||
+        !RealText(light[1], y))
+      return Refuse("--light " + raw.Light + ": expected X,Y, two numbers");
+    options.Light = light;
+  }
+
+  std::string error;
+  if (!raw.Range.empty() && !ReadRangeFile(raw.Range, options.Range, error)) return Refuse(error);
+  if (!raw.Gradient.empty() && !ParseGradient(raw.Gradient, options.Range, error))
+    return Refuse(error);
+  if (!raw.Stroke.empty()) {
+    if (!ReadStrokeFile(raw.Stroke, options.Stroke, error)) return Refuse(error);
+    options.HaveStroke = true;
+  }
+
+  if (!standin::ChannelOrder::Parse(raw.Channels, options.Channels))
+    return Refuse("--channels " + raw.Channels + ": expected a permutation of the letters RGBA");
+  if (raw.Alpha == "straight")
+    options.Alpha = AlphaMode::Straight;
+  else if (raw.Alpha == "premultiplied")
+    options.Alpha = AlphaMode::Premultiplied;
+  else
+    return Refuse("--alpha " + raw.Alpha + ": expected straight or premultiplied");
+
+  if (raw.Threads < 0 || raw.Threads > 1024)
+    return Refuse("--threads " + std::to_string(raw.Threads) + ": expected 1 to 1024");
+  options.Threads = raw.Threads > 0
+                        ? raw.Threads
+                        : std::max<int32_t>(1, int32_t(std::thread::hardware_concurrency()));
+
+  {
+    std::string major, minor;
+    if (!SplitPair(raw.HostVersion, '.', major, minor) || !IntegerText(major, options.HostMajor) ||
+        !IntegerText(minor, options.HostMinor) || options.HostMajor < 0 || options.HostMinor < 0)
+      return Refuse("--host-version " + raw.HostVersion + ": expected MAJOR.MINOR, e.g. 5.1");
+  }
+
+  if (!raw.Frames.empty()) {
+    std::string first, last;
+    int32_t a = 0, b = 0;
+    if (!SplitPair(raw.Frames, '-', first, last)) first = last = raw.Frames;
+    if (!IntegerText(first, a) || !IntegerText(last, b) || a < 0 || b < a)
+      return Refuse("--frames " + raw.Frames + ": expected FIRST-LAST with 0 <= FIRST <= LAST");
+    options.Frames = std::make_pair(a, b);
+  }
+
+  if (!raw.Language.empty() && raw.Language != "en" && raw.Language != "fr")
+    return Refuse("--lang " + raw.Language + ": expected en or fr");
+  options.Language = raw.Language;
+  options.PreferencesPath = raw.Preferences.empty() ? DefaultPreferencesPath() : raw.Preferences;
+  return -1;
+}
+
+} // namespace solvanetool

@@ -1,0 +1,167 @@
+// Reader and writer threads of a sequence render (see the header). Each
+// thread touches its queue, its times and its error only under its lock;
+// the images it works on belong to it alone between queue and queue.
+#include "tools/FramePipeline.h"
+
+#include "tools/png/PngFile.h"
+
+#include <chrono>
+
+namespace solvanetool {
+
+double NowSeconds() {
+  using Clock = std::chrono::steady_clock;
+  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+FrameReader::FrameReader(std::vector<std::string> paths, int32_t first, int32_t last,
+                         standin::ChannelOrder order, AlphaMode mode, int32_t width, int32_t height)
+    : Paths(std::move(paths)), First(first), Last(last), Order(order), Mode(mode), Width(width),
+      Height(height), Worker([this] { Run(); }) {}
+
+FrameReader::~FrameReader() {
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    Stopping = true;
+  }
+  Changed.notify_all();
+  Worker.join();
+}
+
+void FrameReader::Run() {
+  RgbaImage decoded;
+  for (int32_t frame = First; frame <= Last; ++frame) {
+    {
+      std::unique_lock<std::mutex> guard(Lock);
+      Changed.wait(guard, [this] { return Stopping || Ready.size() < 2; });
+      if (Stopping) return;
+    }
+    Item item{frame, {}, {}};
+    const double start = NowSeconds();
+    const std::string &path = Paths[size_t(frame)];
+    bool good = ReadPngFile(path, decoded, item.Error);
+    const double decodedAt = NowSeconds();
+    if (good && (decoded.Width != Width || decoded.Height != Height)) {
+      item.Error = path + ": " + std::to_string(decoded.Width) + "x" +
+                   std::to_string(decoded.Height) + ", but the sequence's frames are " +
+                   std::to_string(Width) + "x" + std::to_string(Height);
+      good = false;
+    }
+    if (good) PngToHost(decoded, Order, Mode, item.Image);
+    const double convertedAt = NowSeconds();
+    std::lock_guard<std::mutex> guard(Lock);
+    Spent.Decode += decodedAt - start;
+    Spent.ConvertIn += convertedAt - decodedAt;
+    Ready.push_back(std::move(item));
+    Changed.notify_all();
+    if (!good) return;
+  }
+}
+
+bool FrameReader::Take(int32_t frame, standin::HostImage &image, std::string &error) {
+  const double start = NowSeconds();
+  std::unique_lock<std::mutex> guard(Lock);
+  Changed.wait(guard, [this] { return !Ready.empty(); });
+  Spent.WaitForReader += NowSeconds() - start;
+  Item item = std::move(Ready.front());
+  Ready.pop_front();
+  Changed.notify_all();
+  if (item.Frame != frame) {
+    error = "frame " + std::to_string(frame) + " asked out of order";
+    return false;
+  }
+  if (!item.Error.empty()) {
+    error = item.Error;
+    return false;
+  }
+  image = std::move(item.Image);
+  return true;
+}
+
+PipelineTimes FrameReader::Times() const {
+  std::lock_guard<std::mutex> guard(Lock);
+  return Spent;
+}
+
+FrameWriter::FrameWriter(standin::ChannelOrder order, AlphaMode mode)
+    : Order(order), Mode(mode), Worker([this] { Run(); }) {}
+
+FrameWriter::~FrameWriter() {
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    Stopping = true;
+  }
+  Changed.notify_all();
+  Worker.join();
+}
+
+void FrameWriter::Put(const std::string &path, standin::HostImage &&image) {
+  const double start = NowSeconds();
+  std::unique_lock<std::mutex> guard(Lock);
+  Changed.wait(guard, [this] { return Queue.size() < 2; });
+  Spent.WaitForWriter += NowSeconds() - start;
+  Queue.push_back(Item{path, std::move(image)});
+  Changed.notify_all();
+}
+
+void FrameWriter::Run() {
+  RgbaImage straight;
+  for (;;) {
+    Item item;
+    {
+      std::unique_lock<std::mutex> guard(Lock);
+      Changed.wait(guard, [this] { return Stopping || !Queue.empty(); });
+      if (Queue.empty()) return;
+      item = std::move(Queue.front());
+      Queue.pop_front();
+      Busy = true;
+      Changed.notify_all();
+    }
+    std::string error;
+    bool good = true;
+    double start = NowSeconds(), convertedAt = start;
+    {
+      std::lock_guard<std::mutex> guard(Lock);
+      good = FirstError.empty(); // after a failure the rest is dropped
+    }
+    if (good) {
+      HostToPng(item.Image, Order, Mode, straight);
+      convertedAt = NowSeconds();
+      good = WritePngFile(item.Path, straight, error);
+    }
+    const double writtenAt = NowSeconds();
+    std::lock_guard<std::mutex> guard(Lock);
+    Spent.ConvertOut += convertedAt - start;
+    Spent.Encode += writtenAt - convertedAt;
+    if (good)
+      Files.push_back(item.Path);
+    else if (FirstError.empty() && !error.empty())
+      FirstError = error;
+    Busy = false;
+    Changed.notify_all();
+  }
+}
+
+bool FrameWriter::Finish(std::string &error) {
+  std::unique_lock<std::mutex> guard(Lock);
+  Changed.wait(guard, [this] { return Queue.empty() && !Busy; });
+  error = FirstError;
+  return FirstError.empty();
+}
+
+bool FrameWriter::Failed() const {
+  std::lock_guard<std::mutex> guard(Lock);
+  return !FirstError.empty();
+}
+
+std::vector<std::string> FrameWriter::Written() const {
+  std::lock_guard<std::mutex> guard(Lock);
+  return Files;
+}
+
+PipelineTimes FrameWriter::Times() const {
+  std::lock_guard<std::mutex> guard(Lock);
+  return Spent;
+}
+
+} // namespace solvanetool

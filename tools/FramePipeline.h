@@ -1,0 +1,90 @@
+// The threads around a sequence render: a reader that decodes and converts
+// the next frames while the plug-in lights the current one, and a writer
+// that converts and encodes the lit frames behind it. Each owns its thread
+// and a short queue (two frames) under its own lock; the host's thread only
+// calls Take / Put / Finish.
+#pragma once
+
+#include "tools/PixelConvert.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace solvanetool {
+
+// Seconds spent in each stage, summed over the frames.
+struct PipelineTimes {
+  double Decode = 0, ConvertIn = 0, ConvertOut = 0, Encode = 0;
+  double WaitForReader = 0, WaitForWriter = 0;
+};
+
+double NowSeconds();
+
+class FrameReader {
+public:
+  // Reads paths[first..last] in order, converted for the host.
+  FrameReader(std::vector<std::string> paths, int32_t first, int32_t last,
+              standin::ChannelOrder order, AlphaMode mode, int32_t width, int32_t height);
+  ~FrameReader();
+  // The next frame, in order; false with the error (one line naming the file).
+  bool Take(int32_t frame, standin::HostImage &image, std::string &error);
+  PipelineTimes Times() const;
+
+private:
+  struct Item {
+    int32_t Frame;
+    standin::HostImage Image;
+    std::string Error;
+  };
+  void Run();
+  std::vector<std::string> Paths;
+  int32_t First, Last;
+  standin::ChannelOrder Order;
+  AlphaMode Mode;
+  int32_t Width, Height;
+  mutable std::mutex Lock;
+  std::condition_variable Changed;
+  std::deque<Item> Ready;
+  bool Stopping = false;
+  PipelineTimes Spent;
+  std::thread Worker;
+};
+
+class FrameWriter {
+public:
+  FrameWriter(standin::ChannelOrder order, AlphaMode mode);
+  ~FrameWriter();
+  // Queues a lit frame for path; waits while two are already queued.
+  void Put(const std::string &path, standin::HostImage &&image);
+  // Waits until every queued frame is written; false with the first error.
+  bool Finish(std::string &error);
+  // True once a write has failed.
+  bool Failed() const;
+  // The files written so far.
+  std::vector<std::string> Written() const;
+  PipelineTimes Times() const;
+
+private:
+  struct Item {
+    std::string Path;
+    standin::HostImage Image;
+  };
+  void Run();
+  standin::ChannelOrder Order;
+  AlphaMode Mode;
+  mutable std::mutex Lock;
+  std::condition_variable Changed;
+  std::deque<Item> Queue;
+  bool Busy = false, Stopping = false;
+  std::string FirstError;
+  std::vector<std::string> Files;
+  PipelineTimes Spent;
+  std::thread Worker;
+};
+
+} // namespace solvanetool

@@ -1,0 +1,34 @@
+// solvane: lights PNG images and sequences through the Solvane plug-in,
+// driving it as the host application does. Parses the command line and runs
+// one command; owns no state.
+#include "tools/Commands.h"
+
+#include <cstdio>
+#include <exception>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+int main(int argc, char **argv) {
+#if defined(_WIN32)
+  // The plug-in's Latin-1 texts are printed as UTF-8.
+  SetConsoleOutputCP(CP_UTF8);
+#endif
+  using namespace solvanetool;
+  try {
+    ToolOptions options;
+    int status = ParseCommandLine(argc, argv, options);
+    if (status >= 0) return status;
+    switch (options.Which) {
+    case Command::Render: return RunRender(options);
+    case Command::PresetSave: return RunPresetSave(options);
+    case Command::PresetShow: return RunPresetShow(options);
+    case Command::About: return RunAbout(options);
+    case Command::Panel: return RunPanel(options);
+    }
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "solvane: %s\n", e.what());
+  }
+  return ExitBadInput;
+}

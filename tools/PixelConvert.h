@@ -1,0 +1,32 @@
+// Between the PNG side's straight RGBA and the host's pixels: the channel
+// order the host states and, for --alpha straight, premultiplication on the
+// way in and its inverse on the way out. No state.
+//
+// Roundings (the README states them too):
+//   premultiply     c' = (c * a + 127) / 255
+//   un-premultiply  c  = min(255, (c' * 255 + a / 2) / a), and 0 where a = 0
+// Opaque pixels pass both ways unchanged.
+#pragma once
+
+#include "platform/host/StandInHost.h"
+#include "tools/png/PngImage.h"
+
+namespace solvanetool {
+
+enum class AlphaMode { Straight, Premultiplied };
+
+inline uint8_t Premultiply(uint32_t c, uint32_t a) { return uint8_t((c * a + 127) / 255); }
+inline uint8_t Unpremultiply(uint32_t c, uint32_t a) {
+  if (a == 0) return 0;
+  const uint32_t v = (c * 255 + a / 2) / a;
+  return uint8_t(v > 255 ? 255 : v);
+}
+
+// Fills host (resized to the image) from a PNG image.
+void PngToHost(const RgbaImage &image, const standin::ChannelOrder &order, AlphaMode mode,
+               standin::HostImage &host);
+// Fills image (resized to the host image) from the host's pixels.
+void HostToPng(const standin::HostImage &host, const standin::ChannelOrder &order, AlphaMode mode,
+               RgbaImage &image);
+
+} // namespace solvanetool

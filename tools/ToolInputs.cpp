@@ -1,0 +1,199 @@
+// The tool's small input formats: the setting keys and their items, colour
+// range files, gradients, stroke files, and where the preference store lives.
+// No state beyond the constant key table.
+#include "tools/ToolOptions.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace solvanetool {
+
+const SettingItem SettingItems[14] = {
+    {"FORCE", 4, ItemKind::IntegerBox},        {"SHADOW", 5, ItemKind::IntegerBox},
+    {"SAMPLESIZE", 18, ItemKind::IntegerBox},  {"POSITIONSOURCE", 7, ItemKind::Popup},
+    {"FALLOFF", 9, ItemKind::IntegerBox},      {"DISTANCEFADE", 12, ItemKind::CheckBox},
+    {"GLOW", 13, ItemKind::CheckBox},          {"RAYS", 14, ItemKind::CheckBox},
+    {"DARKEN", 11, ItemKind::CheckBox},        {"LIGHTEN", 10, ItemKind::CheckBox},
+    {"RENDERMODE", 6, ItemKind::Popup},        {"MULTIPLIER", 15, ItemKind::RealBox},
+    {"FADEMULTIPLIER", 16, ItemKind::RealBox}, {"SHADEFORCE", 17, ItemKind::RealBox},
+};
+
+const SettingItem *FindSettingItem(const std::string &key) {
+  for (const SettingItem &setting : SettingItems)
+    if (standin::SameIgnoringCase(key, setting.Key)) return &setting;
+  return nullptr;
+}
+
+namespace {
+
+std::string Trim(const std::string &text) {
+  size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return "";
+  size_t end = text.find_last_not_of(" \t\r\n");
+  return text.substr(begin, end - begin + 1);
+}
+
+bool WholeInteger(const std::string &text, long long &value) {
+  const char *end = text.data() + text.size();
+  auto result = std::from_chars(text.data(), end, value);
+  return result.ec == std::errc() && result.ptr == end && !text.empty();
+}
+
+bool WholeReal(const std::string &text, double &value) {
+  const char *begin = text.data(), *end = text.data() + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  auto result = std::from_chars(begin, end, value);
+  return result.ec == std::errc() && result.ptr == end && begin != end;
+}
+
+// Splits a line into blank-separated words.
+std::vector<std::string> Words(const std::string &line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  std::string word;
+  while (in >> word)
+    words.push_back(word);
+  return words;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+} // namespace
+
+bool IntegerText(const std::string &text, int32_t &value) {
+  long long wide = 0;
+  if (!WholeInteger(text, wide) || wide < INT32_MIN || wide > INT32_MAX) return false;
+  value = int32_t(wide);
+  return true;
+}
+
+bool RealText(const std::string &text, double &value) { return WholeReal(text, value); }
+
+bool ReadRangeFile(const std::string &path, std::vector<std::array<uint8_t, 4>> &range,
+                   std::string &error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot read the colour range";
+    return false;
+  }
+  range.clear();
+  std::string line;
+  int lineNumber = 0;
+  while (std::getline(in, line)) {
+    ++lineNumber;
+    std::vector<std::string> words = Words(line);
+    if (words.empty()) continue;
+    std::array<uint8_t, 4> entry{};
+    long long v = 0;
+    bool good = words.size() == 4;
+    for (size_t k = 0; good && k < 4; ++k) {
+      good = WholeInteger(words[k], v) && v >= 0 && v <= 255;
+      entry[k] = uint8_t(v);
+    }
+    if (!good) {
+      error = path + ":" + std::to_string(lineNumber) +
+              ": a colour range line is \"r g b a\", four integers 0 to 255";
+      return false;
+    }
+    range.push_back(entry);
+  }
+  if (range.size() != 256) {
+    error = path + ": a colour range has 256 lines, this one " + std::to_string(range.size());
+    return false;
+  }
+  return true;
+}
+
+bool ParseGradient(const std::string &text, std::vector<std::array<uint8_t, 4>> &range,
+                   std::string &error) {
+  std::vector<std::array<uint8_t, 4>> stops;
+  std::stringstream in(text);
+  std::string stop;
+  while (std::getline(in, stop, ',')) {
+    stop = Trim(stop);
+    std::array<uint8_t, 4> colour{0, 0, 0, 255};
+    bool good = stop.size() == 9 && stop[0] == '#';
+    for (size_t k = 0; good && k < 4; ++k) {
+      int high = HexDigit(stop[1 + 2 * k]), low = HexDigit(stop[2 + 2 * k]);
+      good = high >= 0 && low >= 0;
+      colour[k] = uint8_t(high * 16 + low);
+    }
+    if (!good) {
+      error = "--gradient: \"" + stop + "\" is not a colour #RRGGBBAA";
+      return false;
+    }
+    stops.push_back(colour);
+  }
+  if (stops.empty()) {
+    error = "--gradient: no colour given";
+    return false;
+  }
+  // Stops at even spacing over the 256 entries, linear in between, rounded
+  // to the nearest byte.
+  range.assign(256, stops[0]);
+  const size_t gaps = stops.size() - 1;
+  for (size_t i = 0; gaps > 0 && i < 256; ++i) {
+    const size_t scaled = i * gaps; // position i / 255 along the gaps, times 255
+    const size_t k = std::min(scaled / 255, gaps - 1);
+    const size_t t = scaled - k * 255; // 0..255
+    for (size_t c = 0; c < 4; ++c) {
+      const int from = stops[k][c], to = stops[k + 1][c];
+      const int delta = (to - from) * int(t);
+      range[i][c] = uint8_t(from + (delta >= 0 ? (delta + 127) / 255 : -((-delta + 127) / 255)));
+    }
+  }
+  return true;
+}
+
+bool ReadStrokeFile(const std::string &path, std::vector<standin::StrokePoint> &stroke,
+                    std::string &error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot read the stroke";
+    return false;
+  }
+  stroke.clear();
+  std::string line;
+  int lineNumber = 0;
+  while (std::getline(in, line)) {
+    ++lineNumber;
+    std::vector<std::string> words = Words(line);
+    if (words.empty()) continue;
+    standin::StrokePoint point;
+    if (words.size() != 2 || !WholeReal(words[0], point.X) || !WholeReal(words[1], point.Y)) {
+      error = path + ":" + std::to_string(lineNumber) + ": a stroke line is \"x y\", two numbers";
+      return false;
+    }
+    stroke.push_back(point);
+  }
+  if (stroke.empty()) {
+    error = path + ": the stroke has no point";
+    return false;
+  }
+  return true;
+}
+
+std::string DefaultPreferencesPath() {
+#if defined(_WIN32)
+  const char *appData = std::getenv("APPDATA");
+  if (appData != nullptr && *appData != '\0') return std::string(appData) + "\\solvane\\prefs.ini";
+  return "solvane-prefs.ini";
+#else
+  const char *config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && *config == '/') return std::string(config) + "/solvane/prefs.ini";
+  const char *home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return std::string(home) + "/.config/solvane/prefs.ini";
+  return ".solvane-prefs.ini";
+#endif
+}
+
+} // namespace solvanetool

@@ -1,0 +1,88 @@
+// The tool's command line as parsed and checked: one record per run, filled
+// by ParseCommandLine and only read afterwards. Everything here has already
+// been validated except what needs the files themselves (PNGs, presets).
+#pragma once
+
+#include "platform/host/StandInHost.h"
+#include "tools/PixelConvert.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace solvanetool {
+
+// Exit statuses.
+constexpr int ExitDone = 0;
+constexpr int ExitStopped = 1;  // the user stopped the render
+constexpr int ExitBadInput = 2; // nothing was written
+
+enum class Command { Render, PresetSave, PresetShow, About, Panel };
+
+// How a setting is typed into the panel.
+enum class ItemKind { IntegerBox, RealBox, CheckBox, Popup };
+
+// One preference key of the settings and the panel item bound to it.
+struct SettingItem {
+  const char *Key;
+  int32_t Item;
+  ItemKind Kind;
+};
+
+// The fourteen keys in the order the plug-in keeps them.
+extern const SettingItem SettingItems[14];
+const SettingItem *FindSettingItem(const std::string &key); // any letter case
+
+struct SettingValue {
+  const SettingItem *Setting;
+  std::string Text; // as typed into the item
+};
+
+struct ToolOptions {
+  Command Which = Command::Render;
+  std::vector<std::string> Inputs;
+  std::string Output;
+  std::string PluginPath; // empty: the library beside the tool
+  std::string PresetPath; // --preset
+  std::string PresetFile; // preset save / show
+  std::vector<SettingValue> Settings;
+  std::optional<std::array<std::string, 2>> Light;
+  // The host's colour range, straight RGBA; empty when none was given.
+  std::vector<std::array<uint8_t, 4>> Range;
+  std::vector<standin::StrokePoint> Stroke;
+  bool HaveStroke = false;
+  standin::ChannelOrder Channels;
+  AlphaMode Alpha = AlphaMode::Straight;
+  int32_t Threads = 0; // 0: all processors
+  int32_t HostMajor = 6, HostMinor = 0;
+  std::optional<std::pair<int32_t, int32_t>> Frames;
+  std::string Language; // "", "en" or "fr"
+  std::string PreferencesPath;
+  bool Quiet = false;
+  bool Yes = false;
+  bool Stats = false;
+};
+
+// Parses argv. On a bad command line prints one line to stderr and returns
+// ExitBadInput; for --help prints the help and returns ExitDone; otherwise
+// returns -1 and fills options.
+int ParseCommandLine(int argc, char **argv, ToolOptions &options);
+
+// A whole text as a 32-bit integer / a real, in the "C" form whatever the locale.
+bool IntegerText(const std::string &text, int32_t &value);
+bool RealText(const std::string &text, double &value);
+
+// Readers of the option files; false with one line naming the file.
+bool ReadRangeFile(const std::string &path, std::vector<std::array<uint8_t, 4>> &range,
+                   std::string &error);
+bool ParseGradient(const std::string &text, std::vector<std::array<uint8_t, 4>> &range,
+                   std::string &error);
+bool ReadStrokeFile(const std::string &path, std::vector<standin::StrokePoint> &stroke,
+                    std::string &error);
+
+// The preference store used without --prefs: $XDG_CONFIG_HOME/solvane/prefs.ini
+// or ~/.config/solvane/prefs.ini; on Windows %APPDATA%\solvane\prefs.ini.
+std::string DefaultPreferencesPath();
+
+} // namespace solvanetool

@@ -1,0 +1,310 @@
+// Driving the plug-in through its panel for the tool: starting the host
+// session, applying the options item by item as a user would, and closing
+// everything in the host's order. State: only what the ToolSession holds.
+#include "tools/ToolSession.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace solvanetool {
+namespace {
+
+constexpr const char *LanguageSection = "multilanguage";
+constexpr const char *LanguageKey = "prefered";
+
+// An item that a setting disables, and the user action that enables it for a
+// moment: tick a check box, or choose a popup value.
+struct Enabler {
+  int32_t Item;
+  int32_t Governor;
+  int32_t EnablingValue;
+  bool Popup;
+};
+
+const Enabler Enablers[] = {
+    {17, 10, 1, false}, {5, 10, 1, false},        {16, 12, 1, false},
+    {15, 13, 1, false}, {LightXItem, 7, 0, true}, {LightYItem, 7, 0, true},
+};
+
+int Refuse(const std::string &line) {
+  std::fprintf(stderr, "solvane: %s\n", line.c_str());
+  return ExitBadInput;
+}
+
+std::string ItemLabel(const TBUItemInfo &info) {
+  const char *text = info.Label != nullptr && *info.Label != '\0' ? info.Label : info.Text;
+  return standin::Latin1ToUtf8(text != nullptr ? text : "");
+}
+
+// Runs action on item; when the item is disabled, first enables it through
+// its governing item, then puts the governor back as it was.
+bool ThroughEnabledItem(ToolSession &session, int32_t item, const std::function<bool()> &action) {
+  if (!ItemDisabled(session, item)) return action();
+  standin::HostSession &host = *session.Host;
+  for (const Enabler &enabler : Enablers) {
+    if (enabler.Item != item) continue;
+    TBUItemInfo governor{};
+    if (!FindPanelItem(session, enabler.Governor, governor) || governor.IntValue == nullptr)
+      return false;
+    const int32_t before = *governor.IntValue;
+    if (enabler.Popup)
+      host.UserChoosePopupValue(enabler.Governor, enabler.EnablingValue);
+    else
+      host.UserCheck(enabler.Governor, enabler.EnablingValue);
+    const bool done = !ItemDisabled(session, item) && action();
+    if (enabler.Popup)
+      host.UserChoosePopupValue(enabler.Governor, before);
+    else
+      host.UserCheck(enabler.Governor, before);
+    return done;
+  }
+  return false;
+}
+
+std::string PopupChoices(const TBUItemInfo &info) {
+  std::string list;
+  for (int32_t i = 0; i < info.PopupEntryCount; ++i) {
+    const TBUPopupEntry &entry = info.PopupEntries[i];
+    if (entry.Separator != 0) continue;
+    list += std::string(list.empty() ? "" : ", ") + std::to_string(entry.Value) + " (" +
+            standin::Latin1ToUtf8(entry.Text != nullptr ? entry.Text : "") + ")";
+  }
+  return list;
+}
+
+// Types, ticks or chooses one setting's value in its item.
+int ApplySetting(const SettingValue &value, bool quiet, ToolSession &session) {
+  standin::HostSession &host = *session.Host;
+  const SettingItem &setting = *value.Setting;
+  const std::string shown = std::string(setting.Key) + "=" + value.Text;
+  TBUItemInfo info{};
+  if (!FindPanelItem(session, setting.Item, info))
+    return Refuse("--set " + shown + ": the panel has no item " + std::to_string(setting.Item));
+  int32_t integer = 0;
+  double real = 0;
+  bool done = false;
+  switch (setting.Kind) {
+  case ItemKind::CheckBox:
+    IntegerText(value.Text, integer);
+    done = ThroughEnabledItem(session, setting.Item, [&] {
+      return host.UserCheck(setting.Item, integer != 0 ? 1 : 0) != 0;
+    });
+    break;
+  case ItemKind::Popup:
+    IntegerText(value.Text, integer);
+    done = ThroughEnabledItem(session, setting.Item, [&] {
+      return host.UserChoosePopupValue(setting.Item, integer) != 0;
+    });
+    if (!done)
+      return Refuse("--set " + shown + ": the " + ItemLabel(info) + " popup offers only " +
+                    PopupChoices(info));
+    break;
+  case ItemKind::IntegerBox:
+  case ItemKind::RealBox:
+    done = ThroughEnabledItem(session, setting.Item,
+                              [&] { return host.UserType(setting.Item, value.Text) != 0; });
+    break;
+  }
+  if (!done)
+    return Refuse("--set " + shown + ": the panel refused it in its " + ItemLabel(info) + " item");
+  // The boxes clamp to their range, as the panel does for a person.
+  FindPanelItem(session, setting.Item, info);
+  if (!quiet && setting.Kind == ItemKind::IntegerBox && IntegerText(value.Text, integer) &&
+      info.IntValue != nullptr && *info.IntValue != integer)
+    std::fprintf(stderr, "solvane: note: %s is outside the %s box's range; it holds %d\n",
+                 shown.c_str(), ItemLabel(info).c_str(), *info.IntValue);
+  if (!quiet && setting.Kind == ItemKind::RealBox && RealText(value.Text, real) &&
+      info.DoubleValue != nullptr && *info.DoubleValue != real)
+    std::fprintf(stderr, "solvane: note: %s is outside the %s box's range; it holds %g\n",
+                 shown.c_str(), ItemLabel(info).c_str(), *info.DoubleValue);
+  return -1;
+}
+
+bool EndsWithLight(const std::string &path) {
+  return path.size() >= 6 && standin::SameIgnoringCase(path.substr(path.size() - 6), ".light");
+}
+
+} // namespace
+
+std::string DefaultPluginPath() {
+#if defined(_WIN32)
+  char path[MAX_PATH] = "";
+  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::filesystem::path self(std::string(path, length));
+  return (self.parent_path() / "Solvane.dll").string();
+#else
+  std::error_code code;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", code);
+  return (self.parent_path() / "libSolvane.so").string();
+#endif
+}
+
+bool FindPanelItem(ToolSession &session, int32_t item, TBUItemInfo &info) {
+  TBDialog *panel = session.Host ? session.Host->Panel() : nullptr;
+  return panel != nullptr && TBUFindItem(panel, item, &info) != 0;
+}
+
+bool ItemDisabled(ToolSession &session, int32_t item) {
+  TBUItemInfo info{};
+  return FindPanelItem(session, item, info) && (info.Flags & DisabledFlag) != 0;
+}
+
+size_t DisplayWidth(const std::string &utf8) {
+  size_t width = 0;
+  for (unsigned char c : utf8)
+    width += (c & 0xC0) != 0x80 ? 1 : 0;
+  return width;
+}
+
+int StartSession(const ToolOptions &options, const standin::HostImage &image, bool usePreferences,
+                 ToolSession &session) {
+  const std::string pluginPath =
+      options.PluginPath.empty() ? DefaultPluginPath() : options.PluginPath;
+  std::string error;
+  if (!session.Library.Load(pluginPath, error)) return Refuse("--plugin: " + error);
+  session.Host = std::make_unique<standin::HostSession>(session.Library.Entry());
+  standin::HostSession &host = *session.Host;
+  host.SetHostVersion(options.HostMajor, options.HostMinor);
+  host.SetProcessorCount(options.Threads > 0 ? options.Threads : 1);
+  host.SetChannelOrder(options.Channels);
+  if (!options.Range.empty()) host.SetColourRange(options.Range);
+  if (options.HaveStroke) host.SetStroke(options.Stroke);
+  host.SetMessageCallback(
+      [&session](const std::string &text) { session.Messages.push_back(text); });
+
+  if (usePreferences) {
+    std::filesystem::path prefs(options.PreferencesPath);
+    std::error_code code;
+    if (prefs.has_parent_path()) std::filesystem::create_directories(prefs.parent_path(), code);
+    if (!host.UsePreferenceFile(options.PreferencesPath))
+      return Refuse("--prefs " + options.PreferencesPath + ": cannot read the preference store");
+    session.UsingPreferenceFile = true;
+  }
+  session.PreferencesAtStart = host.Preferences().FormatText();
+  if (!options.Language.empty()) {
+    standin::IniStore &store = host.Preferences();
+    session.LanguageTouched = true;
+    session.LanguageWasSet = store.Has(LanguageSection, LanguageKey);
+    session.LanguageBefore = store.Get(LanguageSection, LanguageKey);
+    // The plug-in's own language names; "fran\xe7ais" is Latin-1, as it compares bytes.
+    store.Set(LanguageSection, LanguageKey,
+              options.Language == "fr" ? "fran\xe7"
+                                         "ais"
+                                       : "english");
+  }
+
+  host.SetImage(image);
+  if (host.Open() == 0)
+    return Refuse(pluginPath + ": PI_Open failed " + TakeMessagesAsLine(session));
+  session.Opened = true;
+  if (host.Parameters() == 0 || host.Panel() == nullptr)
+    return Refuse(pluginPath + ": the panel did not open " + TakeMessagesAsLine(session));
+  host.PumpMessages();
+  return -1;
+}
+
+int LoadPresetThroughPanel(const std::string &path, const char *optionName, ToolSession &session) {
+  const std::string named = std::string(optionName) + path;
+  if (!EndsWithLight(path)) return Refuse(named + ": a preset file's name ends in .light");
+  FILE *probe = std::fopen(path.c_str(), "rb");
+  if (probe == nullptr) return Refuse(named + ": cannot read (" + std::strerror(errno) + ")");
+  std::fclose(probe);
+  std::error_code code;
+  const std::string absolute = std::filesystem::absolute(path, code).string();
+  standin::HostSession &host = *session.Host;
+  const size_t runs = host.RequesterRuns().size();
+  session.Messages.clear();
+  host.QueueRequesterPath(code ? path : absolute);
+  if (host.UserChoosePopupValue(FileMenuItem, 0) == 0 || host.RequesterRuns().size() == runs)
+    return Refuse(named + ": File > Load did not run");
+  if (!session.Messages.empty()) return Refuse(named + ": " + TakeMessagesAsLine(session));
+  return -1;
+}
+
+int ApplyOptionsThroughPanel(const ToolOptions &options, ToolSession &session) {
+  standin::HostSession &host = *session.Host;
+  if (!options.PresetPath.empty()) {
+    int status = LoadPresetThroughPanel(options.PresetPath, "--preset ", session);
+    if (status >= 0) return status;
+  }
+  // Ticks and popups first: they decide which boxes are enabled.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const SettingValue &value : options.Settings) {
+      const bool toggle =
+          value.Setting->Kind == ItemKind::CheckBox || value.Setting->Kind == ItemKind::Popup;
+      if (toggle != (pass == 0)) continue;
+      int status = ApplySetting(value, options.Quiet, session);
+      if (status >= 0) return status;
+    }
+  }
+  if (options.Light) {
+    const int32_t items[2] = {LightXItem, LightYItem};
+    for (int k = 0; k < 2; ++k) {
+      const std::string &text = (*options.Light)[size_t(k)];
+      if (!ThroughEnabledItem(session, items[k],
+                              [&] { return host.UserType(items[k], text) != 0; }))
+        return Refuse("--light: the panel refused " + text + " in its " + (k == 0 ? "X" : "Y") +
+                      " box");
+    }
+  }
+  // The ramp is the given range, else the preset's, else the host's white range.
+  if (!options.Range.empty() || options.PresetPath.empty()) {
+    if (host.UserClick(ColorsItem) == 0) return Refuse("the panel's Colors button did not respond");
+  }
+  host.PumpMessages();
+  if (!session.Messages.empty()) PrintMessages(session);
+  return -1;
+}
+
+void EndSession(ToolSession &session, bool keepSettings) {
+  if (!session.Host) return;
+  standin::HostSession &host = *session.Host;
+  if (host.Panel() != nullptr) host.UserClosePanel(0);
+  if (session.Opened) host.Close();
+  session.Opened = false;
+  if (session.LanguageTouched) {
+    standin::IniStore &store = host.Preferences();
+    if (session.LanguageWasSet)
+      store.Set(LanguageSection, LanguageKey, session.LanguageBefore);
+    else
+      store.Remove(LanguageSection, LanguageKey);
+    session.LanguageTouched = false;
+  }
+  if (!keepSettings) host.Preferences().ParseText(session.PreferencesAtStart);
+  if (session.UsingPreferenceFile && !host.SavePreferences())
+    std::fprintf(stderr, "solvane: could not write the preference store\n");
+  PrintMessages(session);
+  session.Host.reset();
+}
+
+void PrintMessages(ToolSession &session) {
+  for (const std::string &message : session.Messages) {
+    std::string text = message;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+      text.pop_back();
+    std::fprintf(stderr, "Solvane: %s\n", text.c_str());
+  }
+  session.Messages.clear();
+}
+
+std::string TakeMessagesAsLine(ToolSession &session) {
+  std::string line;
+  for (const std::string &message : session.Messages) {
+    for (char c : message)
+      line += c == '\n' ? ' ' : c;
+  }
+  while (!line.empty() && line.back() == ' ')
+    line.pop_back();
+  session.Messages.clear();
+  return line;
+}
+
+} // namespace solvanetool

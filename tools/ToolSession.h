@@ -1,0 +1,76 @@
+// One run of the plug-in as the host drives it for the tool: the library
+// loaded by path, a stand-in host session around it, the panel opened, and
+// the options applied through the panel's items with the user actions a
+// person would make. A ToolSession is owned by the command being run, on the
+// host's (main) thread only.
+#pragma once
+
+#include "platform/toolbox/ToolboxUser.h"
+#include "tools/ToolOptions.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace solvanetool {
+
+// Item flags and numbers of the panel that the tool works through.
+constexpr int32_t DisabledFlag = 0x20000;
+constexpr int32_t FileMenuItem = 50;
+constexpr int32_t ApplyItem = 8;
+constexpr int32_t ColorsItem = 19;
+constexpr int32_t LightXItem = 2, LightYItem = 3;
+
+struct ToolSession {
+  standin::PluginLibrary Library;
+  std::unique_ptr<standin::HostSession> Host;
+  bool Opened = false;
+  bool UsingPreferenceFile = false;
+  // The language preference as it stood before --lang, put back at the end
+  // so that one run's language does not become the store's.
+  bool LanguageTouched = false;
+  bool LanguageWasSet = false;
+  std::string LanguageBefore;
+  // The preference store's text when the session started: a run refused for
+  // bad input puts it back, so that it leaves no trace.
+  std::string PreferencesAtStart;
+  // Messages the plug-in showed (service 134), UTF-8, not yet printed.
+  std::vector<std::string> Messages;
+};
+
+// The plug-in library beside the running tool.
+std::string DefaultPluginPath();
+
+// Loads the library, sets up the host (version, processors, channel order,
+// colour range, stroke, preference store, language) with image as the
+// current image, and opens the plug-in and its panel. usePreferences false
+// keeps the store in memory only. ExitBadInput with one line printed on
+// failure, else -1.
+int StartSession(const ToolOptions &options, const standin::HostImage &image, bool usePreferences,
+                 ToolSession &session);
+
+// --preset, --set, --light and the colour range, in that order, through the
+// panel. One line and ExitBadInput on failure, else -1.
+int ApplyOptionsThroughPanel(const ToolOptions &options, ToolSession &session);
+
+// Loads a preset through File > Load, the requester answered by path.
+int LoadPresetThroughPanel(const std::string &path, const char *optionName, ToolSession &session);
+
+// Closes the panel (its settings go to the preference store), closes the
+// plug-in, puts the language preference back and saves the store; with
+// keepSettings false (a refused run) the store is saved as it was found.
+void EndSession(ToolSession &session, bool keepSettings = true);
+
+// Prints and forgets the collected plug-in messages ("Solvane: ..." on stderr).
+void PrintMessages(ToolSession &session);
+// The collected messages joined on one line, and forgotten.
+std::string TakeMessagesAsLine(ToolSession &session);
+
+// Panel item views.
+bool FindPanelItem(ToolSession &session, int32_t item, TBUItemInfo &info);
+bool ItemDisabled(ToolSession &session, int32_t item);
+
+// Counts UTF-8 code points, for aligning columns.
+size_t DisplayWidth(const std::string &utf8);
+
+} // namespace solvanetool

@@ -1,0 +1,28 @@
+// PNG files for the tool: read into straight RGBA8, written from it under a
+// temporary name and renamed, so that no reader ever sees half a file.
+// Natively through libpng, in the Windows build through the project's own
+// codec on zlib (PngCodec.h); both give the same pixels. Owns no state.
+#pragma once
+
+#include "tools/png/PngImage.h"
+
+#include <string>
+
+namespace solvanetool {
+
+// Errors are one line naming the file: "in.png: not a PNG file".
+bool ReadPngHeaderFile(const std::string &path, PngHeader &header, std::string &error);
+bool ReadPngFile(const std::string &path, RgbaImage &image, std::string &error);
+bool WritePngFile(const std::string &path, const RgbaImage &image, std::string &error);
+
+// Which codec this build reads and writes with: "libpng 1.6.39" or "zlib 1.2.13 (own codec)".
+std::string PngCodecName();
+
+// The whole file into bytes; false with a reason naming the file.
+bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes, std::string &error);
+// Writes bytes to path through a temporary file in the same directory and a
+// rename; on failure nothing is left behind at either name.
+bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes,
+                         std::string &error);
+
+} // namespace solvanetool

@@ -1,0 +1,138 @@
+// libpng's side of the tool's PNG codec (native builds): the full read API
+// with the transforms of PngCodec.h, and the writer. No state. libpng reports
+// errors by longjmp: nothing with a destructor is created between the setjmp
+// and the end of each function's libpng calls.
+#include "tools/png/PngCodec.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+namespace solvanetool {
+namespace {
+
+struct ReadSource {
+  const uint8_t *Data;
+  size_t Size;
+  size_t Offset;
+  char Error[256];
+};
+
+void OnError(png_structp png, png_const_charp message) {
+  auto *source = static_cast<ReadSource *>(png_get_error_ptr(png));
+  std::snprintf(source->Error, sizeof source->Error, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+  auto *source = static_cast<ReadSource *>(png_get_io_ptr(png));
+  if (source->Size - source->Offset < length) png_error(png, "truncated file");
+  std::memcpy(out, source->Data + source->Offset, length);
+  source->Offset += length;
+}
+
+struct WriteSink {
+  std::vector<uint8_t> *Out;
+  char Error[256];
+};
+
+void WriteToMemory(png_structp png, png_bytep data, png_size_t length) {
+  auto *sink = static_cast<WriteSink *>(png_get_io_ptr(png));
+  sink->Out->insert(sink->Out->end(), data, data + length);
+}
+
+void FlushNothing(png_structp) {}
+
+void OnWriteError(png_structp png, png_const_charp message) {
+  auto *sink = static_cast<WriteSink *>(png_get_error_ptr(png));
+  std::snprintf(sink->Error, sizeof sink->Error, "%s", message);
+  png_longjmp(png, 1);
+}
+
+} // namespace
+
+bool DecodePngLibpng(const uint8_t *data, size_t size, RgbaImage &image, std::string &error) {
+  PngHeader header;
+  if (!ParsePngHeader(data, size, header, error)) return false;
+  if (RgbaByteCount(header.Width, header.Height) == 0) {
+    error = "unsupported image size " + std::to_string(header.Width) + "x" +
+            std::to_string(header.Height) + " (at most 32767 a side and 67108864 pixels)";
+    return false;
+  }
+  image.Width = header.Width;
+  image.Height = header.Height;
+  image.Pixels.assign(RgbaByteCount(header.Width, header.Height), 0);
+  std::vector<png_bytep> rows(size_t(header.Height));
+  for (size_t y = 0; y < rows.size(); ++y)
+    rows[y] = image.Pixels.data() + y * size_t(header.Width) * 4;
+
+  ReadSource source{data, size, 0, {0}};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, OnError, OnWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    error = "out of memory";
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    error = source.Error;
+    return false;
+  }
+  png_set_read_fn(png, &source, ReadFromMemory);
+  png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+  png_read_info(png, info);
+  const int colourType = png_get_color_type(png, info);
+  png_set_expand(png);
+  png_set_scale_16(png);
+  png_set_gray_to_rgb(png);
+  if ((colourType & PNG_COLOR_MASK_ALPHA) == 0) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t(header.Width) * 4)
+    png_error(png, "unexpected row size");
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+bool EncodePngLibpng(const RgbaImage &image, std::vector<uint8_t> &out, std::string &error) {
+  const size_t bytes = RgbaByteCount(image.Width, image.Height);
+  if (bytes == 0 || image.Pixels.size() != bytes) {
+    error = "invalid image size";
+    return false;
+  }
+  std::vector<png_bytep> rows(size_t(image.Height));
+  for (size_t y = 0; y < rows.size(); ++y)
+    rows[y] = const_cast<png_bytep>(image.Pixels.data() + y * size_t(image.Width) * 4);
+  out.clear();
+  WriteSink sink{&out, {0}};
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnWriteError, OnWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr) {
+    png_destroy_write_struct(&png, &info);
+    error = "out of memory";
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    error = sink.Error;
+    return false;
+  }
+  png_set_write_fn(png, &sink, WriteToMemory, FlushNothing);
+  png_set_IHDR(png, info, png_uint_32(image.Width), png_uint_32(image.Height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+} // namespace solvanetool
