@@ -118,6 +118,24 @@ TEST_F(PanelSession, SecondCallWhileOpenOnlyChoosesTheLanguageAndRaises) {
   EXPECT_EQ(TBUDialogCount(), 1);
 }
 
+TEST_F(PanelSession, PanelWithoutWindowIsRefilledAndShownAgainNotRebuilt) {
+  OpenPanel();
+  TBDialog *panel = Host.Panel();
+  ASSERT_EQ(Host.UserType(ItemStrength, "77"), 1);
+  Host.Preferences().Set("Solvane", "FORCE", "5");
+  // The toolbox's record as it is before the panel has a window.
+  panel->Window = 0;
+  TBUClearCalls();
+  EXPECT_EQ(Host.Parameters(), 1);
+  EXPECT_EQ(Settings.Force, 5);
+  EXPECT_EQ(Host.RaiseCount(), 0);
+  EXPECT_EQ(TBUDialogCount(), 1);
+  EXPECT_EQ(Host.Panel(), panel);
+  EXPECT_TRUE(ToolboxCalls("TBCreateDialog").empty());
+  EXPECT_EQ(ToolboxCalls("TBDisplayDialog").size(), 1u);
+  EXPECT_NE(panel->Window, 0);
+}
+
 TEST_F(PanelSession, ClosingWritesEverySettingBackInOrder) {
   OpenPanel();
   ASSERT_EQ(Host.UserType(ItemStrength, "42"), 1);
