@@ -51,9 +51,11 @@ int32_t RenderBand(FilterRecord *record, ImageBlock *image, RenderSettings setti
       return 0;
     }
 
-    uint8_t *dst = image->Pixels + static_cast<size_t>(y) * static_cast<size_t>(width) * 4u;
-    const uint8_t *src =
-        SourceSnapshot.Pixels + static_cast<size_t>(y) * static_cast<size_t>(width) * 4u;
+    // A row of no pixels has no address to take.
+    const size_t rowOffset =
+        width > 0 ? static_cast<size_t>(y) * static_cast<size_t>(width) * 4u : 0u;
+    uint8_t *dst = image->Pixels + rowOffset;
+    const uint8_t *src = SourceSnapshot.Pixels + rowOffset;
     for (int32_t x = 0; x < width; ++x, dst += 4, src += 4) {
       double v[4];
       for (int32_t k = 0; k < 4; ++k)

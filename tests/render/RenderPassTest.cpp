@@ -216,6 +216,15 @@ TEST(RenderPass, NothingToDoLeavesTheImageAndTheHostAlone) {
     ASSERT_EQ(rig.Redraws.size(), 3u);
     EXPECT_EQ(rig.Redraws[2].X2, -1);
   }
+  {
+    // Nor in a row of a negative width.
+    RenderRig rig(-3, 2, {}, Rgba);
+    RenderSettings s = DefaultSettings();
+    s.Glow = 1;
+    EXPECT_EQ(rig.Render(s), 1);
+    ASSERT_EQ(rig.Redraws.size(), 2u);
+    EXPECT_EQ(rig.Redraws[1].X2, -4);
+  }
 }
 
 TEST(RenderPass, PixelAtTheLightWalksItsRayDiagonallyToTheEdge) {
