@@ -170,7 +170,7 @@ int32_t HostSession::ServeCommand(HostWord *block, JournalEntry &entry) {
   std::string word = first == std::string::npos ? "" : command.substr(first);
   word = word.substr(0, word.find_first_of(" \t\r\n"));
   if (reply != nullptr)
-    WriteReply(ServiceHostCommand, word, reply, HostReplySize, answer.value_or(""), entry);
+    WriteReply(ServiceHostCommand, word, command, reply, HostReplySize, answer.value_or(""), entry);
   return 1;
 }
 

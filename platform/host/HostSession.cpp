@@ -529,9 +529,15 @@ void HostSession::OverrideReply(int32_t service, ReplyOverride reply,
   ReplyRules.push_back(ReplyRule{service, commandWord, std::move(reply)});
 }
 
+void HostSession::SetReplyCallback(ReplyCallback callback) {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  ReplyHook = std::move(callback);
+}
+
 void HostSession::ClearReplyOverrides() {
   std::lock_guard<std::recursive_mutex> guard(Lock);
   ReplyRules.clear();
+  ReplyHook = nullptr;
 }
 
 } // namespace standin

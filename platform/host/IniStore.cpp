@@ -22,7 +22,7 @@ namespace {
 
 bool SameName(const std::string &a, const std::string &b) { return SameIgnoringCase(a, b); }
 
-bool Blank(char c) { return c == ' ' || c == '\t'; }
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string Trim(const std::string &text) {
   size_t begin = 0, end = text.size();

@@ -174,7 +174,8 @@ int32_t HostSession::Serve(int32_t service, HostWord *block, JournalEntry &entry
     std::string value = PreferenceStore.Get(TextOr(block[0]), TextOr(block[1]), TextOr(block[3]));
     int32_t size = int32_t(block[4]);
     if (size >= 0)
-      WriteReply(service, "", reinterpret_cast<char *>(block[2]), size_t(size) + 1, value, entry);
+      WriteReply(service, "", TextOr(block[1]), reinterpret_cast<char *>(block[2]),
+                 size_t(size) + 1, value, entry);
     return 1;
   }
   case ServiceOpenKeyFile: {
@@ -211,7 +212,8 @@ int32_t HostSession::Serve(int32_t service, HostWord *block, JournalEntry &entry
                             : it->second.Store.Get(TextOr(block[1]), TextOr(block[2]), fallback);
     int32_t size = int32_t(block[5]);
     if (size >= 0)
-      WriteReply(service, "", reinterpret_cast<char *>(block[3]), size_t(size) + 1, value, entry);
+      WriteReply(service, "", TextOr(block[2]), reinterpret_cast<char *>(block[3]),
+                 size_t(size) + 1, value, entry);
     return it == KeyFiles.end() ? 0 : 1;
   }
   case ServiceWriteFileKey: {
@@ -228,16 +230,23 @@ int32_t HostSession::Serve(int32_t service, HostWord *block, JournalEntry &entry
   }
 }
 
-void HostSession::WriteReply(int32_t service, const std::string &commandWord, char *buffer,
-                             size_t room, const std::string &text, JournalEntry &entry) {
+void HostSession::WriteReply(int32_t service, const std::string &commandWord,
+                             const std::string &what, char *buffer, size_t room,
+                             const std::string &text, JournalEntry &entry) {
   if (buffer == nullptr || room == 0) return;
+  std::optional<ReplyOverride> hostile;
   for (const ReplyRule &rule : ReplyRules) {
     if (rule.Service != service) continue;
     if (!rule.CommandWord.empty() && !SameIgnoringCase(rule.CommandWord, commandWord)) continue;
-    if (rule.Reply.Untouched) return;
-    size_t n = std::min(room, rule.Reply.Bytes.size());
-    if (n > 0) std::memcpy(buffer, rule.Reply.Bytes.data(), n);
-    entry.Reply = std::string(reinterpret_cast<const char *>(rule.Reply.Bytes.data()), n);
+    hostile = rule.Reply;
+    break;
+  }
+  if (!hostile && ReplyHook) hostile = ReplyHook(service, what);
+  if (hostile) {
+    if (hostile->Untouched) return;
+    size_t n = std::min(room, hostile->Bytes.size());
+    if (n > 0) std::memcpy(buffer, hostile->Bytes.data(), n);
+    entry.Reply = std::string(reinterpret_cast<const char *>(hostile->Bytes.data()), n);
     return;
   }
   size_t n = std::min(room - 1, text.size());

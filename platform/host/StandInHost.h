@@ -87,9 +87,9 @@ private:
 class IniStore {
 public:
   // Replaces the contents with the parsed text. Lines are "[Section]",
-  // "KEY=value", blank, or comments starting with ';' or '#'. The key is
-  // trimmed of blanks, the value is taken as it stands up to the line end
-  // (a trailing CR is dropped). Malformed lines (no '=', empty key, a key
+  // "KEY=value", blank, or comments starting with ';' or '#'. Names are
+  // trimmed of blanks (space, tab, CR, VT, FF); the value is taken as it
+  // stands up to the line end (a trailing CR is dropped). Malformed lines (no '=', empty key, a key
   // before any section, a section line without ']') are skipped and counted;
   // keys after a malformed section line are skipped until the next good
   // one. When a key repeats within a section, its first value counts.
@@ -446,7 +446,13 @@ public:
   // Replies of 139 (optionally only for one command word, matched ignoring
   // case), 729 and 740.
   void OverrideReply(int32_t service, ReplyOverride reply, const std::string &commandWord = "");
-  void ClearReplyOverrides();
+  // Asked before every reply of 139, 729 and 740 (with the command text, or
+  // the key), after the fixed overrides found none; an answer replaces the
+  // host's own reply. For fuzzing the plug-in's reading of replies.
+  using ReplyCallback =
+      std::function<std::optional<ReplyOverride>(int32_t service, const std::string &what)>;
+  void SetReplyCallback(ReplyCallback callback);
+  void ClearReplyOverrides(); // the fixed ones and the callback
 
   // --- Journal ---------------------------------------------------------------------
   // Off: nothing more is kept in the journal, the redraw, command, message,
@@ -473,8 +479,8 @@ private:
   int32_t ServeRequester(int32_t service, HostWord *block, JournalEntry &entry);
   int32_t ServeApply();
   int32_t ServeAllProcessors(HostWord *block, JournalEntry &entry);
-  void WriteReply(int32_t service, const std::string &command, char *buffer, size_t room,
-                  const std::string &text, JournalEntry &entry);
+  void WriteReply(int32_t service, const std::string &commandWord, const std::string &what,
+                  char *buffer, size_t room, const std::string &text, JournalEntry &entry);
   void FillPanel(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t mode, uint32_t colour);
   bool OnHostThread() const;
 
@@ -550,6 +556,7 @@ private:
     ReplyOverride Reply;
   };
   std::vector<ReplyRule> ReplyRules;
+  ReplyCallback ReplyHook;
 };
 
 } // namespace standin

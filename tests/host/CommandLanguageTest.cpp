@@ -141,3 +141,25 @@ TEST(CommandLanguage, HostileRepliesStayWithinTheBuffer) {
   for (int i = HostReplySize; i < HostReplySize + 8; ++i)
     EXPECT_EQ(buffer[i], 'G') << i;
 }
+
+TEST(CommandLanguage, ReplyCallbackAnswersChosenCallsWithItsOwnBytes) {
+  HostSession session({});
+  std::vector<std::string> asked;
+  session.SetReplyCallback(
+      [&](int32_t service, const std::string &what) -> std::optional<ReplyOverride> {
+        asked.push_back(std::to_string(service) + " " + what);
+        if (what == "tv_rangegrab 3") return ReplyOverride{false, {'1', ' ', '2', 0, '9'}};
+        return std::nullopt;
+      });
+  EXPECT_EQ(Send(session, "tv_rangegrab 3"), "1 2");
+  EXPECT_EQ(Send(session, "tv_rangegrab 4"), "255 255 255 255");
+  char buffer[8] = "";
+  CallService(session, ServiceReadPreference,
+              {Word("Solvane"), Word("FORCE"), Word(buffer), Word("20"), 7});
+  EXPECT_STREQ(buffer, "20");
+  EXPECT_EQ(asked,
+            (std::vector<std::string>{"139 tv_rangegrab 3", "139 tv_rangegrab 4", "729 FORCE"}));
+  session.ClearReplyOverrides();
+  EXPECT_EQ(Send(session, "tv_rangegrab 3"), "255 255 255 255");
+  EXPECT_EQ(asked.size(), 3u);
+}

@@ -35,6 +35,8 @@ TEST(IniStore, SkipsMalformedLinesAndCountsThem) {
       {"[S]\n=value without key\nKEY=3\n", 1, "KEY", "3"},
       {"[S]\n[broken\nKEY=4\n", 2, "KEY", ""}, // keys after a broken header are dropped
       {"[S]\n[]\nKEY=5\n", 2, "KEY", ""},
+      {"[S]\n[\r]\nKEY=6\n", 2, "KEY", ""}, // a name of blanks only is no name
+      {"[S]\n\r\v=x\nKEY=7\n", 1, "KEY", "7"},
       {"[S]\nKEY=first\nkey=second\n", 0, "KEY", "first"},
       {"[S]\nKEY=a=b\n", 0, "KEY", "a=b"},
       {"[S]\nKEY=\n", 0, "KEY", ""},
@@ -84,6 +86,21 @@ TEST(IniStore, TextsTheFormCannotHoldAreWrittenSafely) {
   EXPECT_EQ(back.Get("S_x", "K"), "z");
   EXPECT_EQ(back.Sections().size(), 2u);
   EXPECT_EQ(back.Entries("S").size(), 3u);
+}
+
+TEST(IniStore, WritingWhatWasReadIsStable) {
+  // Texts that were found to change on their way out and back in.
+  const std::string texts[] = {std::string("[S]\nO\r\0\0\0=21\n", 14), "[\r]\x9c\n",
+                               "[ a ]\n b =\r\r\n[A]\nB=2\n"};
+  for (const std::string &text : texts) {
+    IniStore once, twice;
+    once.ParseText(text);
+    twice.ParseText(once.FormatText());
+    EXPECT_EQ(twice.MalformedLines(), 0);
+    IniStore thrice;
+    thrice.ParseText(twice.FormatText());
+    EXPECT_EQ(thrice.FormatText(), twice.FormatText());
+  }
 }
 
 TEST(IniStore, RemoveAndClear) {
