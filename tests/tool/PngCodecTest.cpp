@@ -1,0 +1,275 @@
+// The tool's two PNG codecs against each other: files of every colour type,
+// bit depth, interlacing and transparency are written with libpng's full
+// API, and the project's own decoder must give the same RGBA bytes as
+// libpng's; damaged files must be refused by both. Then the own encoder's
+// files read back exactly.
+#include "tools/png/PngCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using solvanetool::RgbaImage;
+
+struct RawPng {
+  int32_t Width = 23, Height = 17; // odd sizes exercise every Adam7 pass edge
+  int BitDepth = 8;
+  int ColourType = PNG_COLOR_TYPE_RGB;
+  int Interlace = PNG_INTERLACE_NONE;
+  int PaletteSize = 0;        // palette images
+  int TransparentEntries = 0; // palette tRNS length
+  bool ColourKey = false;     // grey / RGB tRNS
+  uint16_t Key[3] = {0, 0, 0};
+};
+
+void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto *out = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+// Samples follow a fixed pseudo-random sequence; the key colour is planted
+// on every seventh pixel so that tRNS has something to match.
+std::vector<uint8_t> WriteRaw(const RawPng &spec) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    ADD_FAILURE() << "libpng could not write the fixture";
+    return {};
+  }
+  png_set_write_fn(png, &out, AppendBytes, nullptr);
+  png_set_check_for_invalid_index(png, 0); // the fixture with a short palette needs it
+  png_set_IHDR(png, info, png_uint_32(spec.Width), png_uint_32(spec.Height), spec.BitDepth,
+               spec.ColourType, spec.Interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> palette(size_t(std::max(spec.PaletteSize, 1)));
+  for (size_t i = 0; i < palette.size(); ++i)
+    palette[i] = png_color{uint8_t(i * 37), uint8_t(255 - i * 11), uint8_t(i * 5 + 3)};
+  if (spec.ColourType == PNG_COLOR_TYPE_PALETTE)
+    png_set_PLTE(png, info, palette.data(), spec.PaletteSize);
+  std::vector<uint8_t> alphas(size_t(std::max(spec.TransparentEntries, 1)));
+  for (size_t i = 0; i < alphas.size(); ++i)
+    alphas[i] = uint8_t(i * 50 + 7);
+  png_color_16 key{};
+  key.gray = spec.Key[0];
+  key.red = spec.Key[0];
+  key.green = spec.Key[1];
+  key.blue = spec.Key[2];
+  if (spec.TransparentEntries > 0)
+    png_set_tRNS(png, info, alphas.data(), spec.TransparentEntries, nullptr);
+  if (spec.ColourKey) png_set_tRNS(png, info, nullptr, 0, &key);
+  png_write_info(png, info);
+  if (spec.BitDepth == 16) png_set_swap(png); // rows below are little-endian samples
+
+  const int channels = spec.ColourType == PNG_COLOR_TYPE_RGB          ? 3
+                       : spec.ColourType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                       : spec.ColourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                      : 1;
+  const uint32_t maxSample = spec.ColourType == PNG_COLOR_TYPE_PALETTE
+                                 ? uint32_t((1 << spec.BitDepth) - 1)
+                                 : uint32_t((1u << spec.BitDepth) - 1);
+  const size_t rowBytes = (size_t(spec.Width) * size_t(channels) * size_t(spec.BitDepth) + 7) / 8;
+  std::vector<std::vector<uint8_t>> rows(size_t(spec.Height), std::vector<uint8_t>(rowBytes, 0));
+  uint32_t seed = 12345;
+  for (int32_t y = 0; y < spec.Height; ++y) {
+    for (int32_t x = 0; x < spec.Width; ++x) {
+      const bool keyed = spec.ColourKey && (x + y * spec.Width) % 7 == 0;
+      for (int c = 0; c < channels; ++c) {
+        seed = seed * 1103515245u + 12345u;
+        uint32_t v = (seed >> 8) % (maxSample + 1);
+        if (keyed) v = spec.Key[c] & maxSample;
+        const size_t index = size_t(x) * size_t(channels) + size_t(c);
+        uint8_t *row = rows[size_t(y)].data();
+        if (spec.BitDepth == 16) {
+          row[2 * index] = uint8_t(v & 0xFF);
+          row[2 * index + 1] = uint8_t(v >> 8);
+        } else if (spec.BitDepth == 8) {
+          row[index] = uint8_t(v);
+        } else {
+          const size_t bit = index * size_t(spec.BitDepth);
+          row[bit / 8] |= uint8_t(v << (8 - spec.BitDepth - int(bit % 8)));
+        }
+      }
+    }
+  }
+  std::vector<png_bytep> pointers;
+  for (auto &row : rows)
+    pointers.push_back(row.data());
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+void ExpectSameDecoding(const std::vector<uint8_t> &file, const std::string &what) {
+  RgbaImage mine, theirs;
+  std::string myError, theirError;
+  const bool myGood = solvanetool::DecodePngZlib(file.data(), file.size(), mine, myError);
+  const bool theirGood = solvanetool::DecodePngLibpng(file.data(), file.size(), theirs, theirError);
+  ASSERT_EQ(myGood, theirGood) << what << ": own codec says \"" << myError << "\", libpng \""
+                               << theirError << "\"";
+  ASSERT_TRUE(myGood) << what << ": " << myError;
+  ASSERT_EQ(mine.Width, theirs.Width) << what;
+  ASSERT_EQ(mine.Height, theirs.Height) << what;
+  size_t first = 0;
+  while (first < mine.Pixels.size() && mine.Pixels[first] == theirs.Pixels[first])
+    ++first;
+  EXPECT_EQ(first, mine.Pixels.size()) << what << ": first difference at byte " << first;
+}
+
+TEST(PngCodecs, EveryKindOfFileDecodesAlike) {
+  struct Kind {
+    int ColourType;
+    std::vector<int> Depths;
+  };
+  const Kind kinds[] = {{PNG_COLOR_TYPE_GRAY, {1, 2, 4, 8, 16}},
+                        {PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}},
+                        {PNG_COLOR_TYPE_RGB, {8, 16}},
+                        {PNG_COLOR_TYPE_RGB_ALPHA, {8, 16}},
+                        {PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}}};
+  for (const Kind &kind : kinds) {
+    for (int depth : kind.Depths) {
+      for (int interlace : {PNG_INTERLACE_NONE, PNG_INTERLACE_ADAM7}) {
+        for (int transparency = 0; transparency < 2; ++transparency) {
+          RawPng spec;
+          spec.ColourType = kind.ColourType;
+          spec.BitDepth = depth;
+          spec.Interlace = interlace;
+          if (kind.ColourType == PNG_COLOR_TYPE_PALETTE) {
+            spec.PaletteSize = 1 << depth;
+            spec.TransparentEntries = transparency ? std::min(spec.PaletteSize, 3) : 0;
+          } else if ((kind.ColourType & PNG_COLOR_MASK_ALPHA) == 0) {
+            spec.ColourKey = transparency != 0;
+            spec.Key[0] = uint16_t(((1u << depth) - 1) / 3);
+            spec.Key[1] = uint16_t(((1u << depth) - 1) / 2);
+            spec.Key[2] = 1;
+          } else if (transparency) {
+            continue;
+          }
+          const std::string what = "colour type " + std::to_string(spec.ColourType) + ", " +
+                                   std::to_string(depth) + " bits, interlace " +
+                                   std::to_string(interlace) + ", transparency " +
+                                   std::to_string(transparency);
+          ExpectSameDecoding(WriteRaw(spec), what);
+        }
+      }
+    }
+  }
+}
+
+TEST(PngCodecs, PaletteIndicesPastTheEndAndShortTransparencyDecodeAlike) {
+  RawPng spec;
+  spec.ColourType = PNG_COLOR_TYPE_PALETTE;
+  spec.BitDepth = 4;
+  spec.PaletteSize = 5; // indices 5..15 lie past the palette
+  spec.TransparentEntries = 2;
+  ExpectSameDecoding(WriteRaw(spec), "short palette");
+}
+
+TEST(PngCodecs, SixteenBitSamplesScaleLikeLibpng) {
+  // Every 16-bit grey value once: 256 x 256 pixels.
+  RawPng spec;
+  spec.Width = 256;
+  spec.Height = 256;
+  spec.ColourType = PNG_COLOR_TYPE_GRAY;
+  spec.BitDepth = 16;
+  std::vector<uint8_t> file = WriteRaw(spec);
+  ExpectSameDecoding(file, "16-bit grey");
+  for (uint32_t v = 0; v < 65536; v += 257)
+    EXPECT_EQ(solvanetool::Scale16To8(v), v / 257);
+  for (uint32_t v = 0; v < 65536; ++v) {
+    const double exact = v * 255.0 / 65535.0;
+    ASSERT_LE(std::abs(solvanetool::Scale16To8(v) - exact), 0.5 + 1e-9) << v;
+  }
+}
+
+TEST(PngCodecs, DamagedFilesAreRefusedByBoth) {
+  RawPng spec;
+  spec.ColourType = PNG_COLOR_TYPE_RGB_ALPHA;
+  const std::vector<uint8_t> good = WriteRaw(spec);
+  ExpectSameDecoding(good, "intact");
+  // Where the first IDAT's data lies: signature, IHDR (25), then the chunk.
+  size_t idat = 8;
+  while (idat + 8 < good.size() && std::memcmp(&good[idat + 4], "IDAT", 4) != 0) {
+    const uint32_t length = uint32_t(good[idat]) << 24 | uint32_t(good[idat + 1]) << 16 |
+                            uint32_t(good[idat + 2]) << 8 | good[idat + 3];
+    idat += 12 + length;
+  }
+  ASSERT_LT(idat + 8, good.size());
+
+  struct Damage {
+    const char *What;
+    std::vector<uint8_t> File;
+  };
+  std::vector<Damage> damages;
+  damages.push_back({"empty file", {}});
+  damages.push_back({"text, not a PNG", {'h', 'e', 'l', 'l', 'o', '\n', 0, 0, 0, 0, 0, 0}});
+  damages.push_back(
+      {"cut after the header", std::vector<uint8_t>(good.begin(), good.begin() + 33)});
+  damages.push_back({"cut inside the image data",
+                     std::vector<uint8_t>(good.begin(), good.begin() + long(idat) + 20)});
+  damages.push_back({"no IEND", std::vector<uint8_t>(good.begin(), good.end() - 12)});
+  std::vector<uint8_t> crc = good;
+  crc[idat + 10] ^= 0x40;
+  damages.push_back({"bad CRC in IDAT", crc});
+  std::vector<uint8_t> header = good;
+  header[16 + 8] = 3; // bit depth 3
+  damages.push_back({"bad IHDR", header});
+  for (const Damage &damage : damages) {
+    RgbaImage mine, theirs;
+    std::string myError, theirError;
+    EXPECT_FALSE(solvanetool::DecodePngZlib(damage.File.data(), damage.File.size(), mine, myError))
+        << damage.What;
+    EXPECT_FALSE(
+        solvanetool::DecodePngLibpng(damage.File.data(), damage.File.size(), theirs, theirError))
+        << damage.What;
+    EXPECT_FALSE(myError.empty()) << damage.What;
+  }
+}
+
+TEST(PngCodecs, ImagesBeyondTheSizeLimitAreRefusedBeforeDecoding) {
+  RawPng spec;
+  spec.Width = 40000;
+  spec.Height = 1;
+  spec.ColourType = PNG_COLOR_TYPE_GRAY;
+  spec.BitDepth = 1;
+  const std::vector<uint8_t> file = WriteRaw(spec);
+  RgbaImage mine, theirs;
+  std::string myError, theirError;
+  EXPECT_FALSE(solvanetool::DecodePngZlib(file.data(), file.size(), mine, myError));
+  EXPECT_FALSE(solvanetool::DecodePngLibpng(file.data(), file.size(), theirs, theirError));
+  EXPECT_NE(myError.find("40000x1"), std::string::npos) << myError;
+}
+
+TEST(PngCodecs, BothEncodersWriteWhatBothDecodersReadBack) {
+  RgbaImage image;
+  image.Width = 61;
+  image.Height = 33;
+  uint32_t seed = 99;
+  for (int32_t i = 0; i < image.Width * image.Height * 4; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    // Smooth areas and noise, so that every filter gets chosen somewhere.
+    image.Pixels.push_back(uint8_t(i % 512 < 256 ? i / 7 : seed >> 24));
+  }
+  for (int encoder = 0; encoder < 2; ++encoder) {
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(encoder == 0 ? solvanetool::EncodePngZlib(image, file, error)
+                             : solvanetool::EncodePngLibpng(image, file, error))
+        << error;
+    RgbaImage mine, theirs;
+    ASSERT_TRUE(solvanetool::DecodePngZlib(file.data(), file.size(), mine, error)) << error;
+    ASSERT_TRUE(solvanetool::DecodePngLibpng(file.data(), file.size(), theirs, error)) << error;
+    EXPECT_EQ(mine.Pixels, image.Pixels) << "encoder " << encoder;
+    EXPECT_EQ(theirs.Pixels, image.Pixels) << "encoder " << encoder;
+  }
+}
+
+} // namespace

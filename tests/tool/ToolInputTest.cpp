@@ -1,0 +1,143 @@
+// Bad input to solvane: each case must be refused with exit status 2, one
+// line on stderr naming the file or option at fault, and no output file.
+#include "ToolTestSupport.h"
+
+#include <zlib.h>
+
+namespace {
+
+using namespace tooltest;
+
+struct BadCase {
+  const char *Name;
+  std::vector<std::string> Args; // "{d}" stands for the scratch folder
+  const char *Mentions;          // the line must contain this ("{d}" as above)
+};
+
+std::string Expand(const std::string &text, const ScratchDir &dir) {
+  std::string out = text;
+  for (size_t at; (at = out.find("{d}")) != std::string::npos;)
+    out.replace(at, 3, dir.Path.string());
+  return out;
+}
+
+class BadInput : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SavePng(Dir / "a.png", Sprite(40, 30, 20, 15));
+    SavePng(Dir / "b.png", Sprite(40, 30, 22, 15));
+    SavePng(Dir / "wide.png", Sprite(41, 30, 20, 15));
+    WriteText(Dir / "text.png", "this is not a picture\n");
+    std::vector<uint8_t> good;
+    std::string error;
+    ASSERT_TRUE(solvanetool::ReadWholeFile(Dir / "a.png", good, error));
+    std::vector<uint8_t> cut(good.begin(), good.begin() + long(good.size() / 2));
+    ASSERT_TRUE(solvanetool::WriteFileAtomically(Dir / "cut.png", cut, error));
+    std::vector<uint8_t> flipped = good;
+    flipped[good.size() / 2] ^= 0x10; // inside the image data: its CRC fails
+    ASSERT_TRUE(solvanetool::WriteFileAtomically(Dir / "crc.png", flipped, error));
+    std::vector<uint8_t> huge = good;
+    huge[16] = 0; // width 40000: 0x00009C40
+    huge[17] = 0;
+    huge[18] = 0x9C;
+    huge[19] = 0x40;
+    const uLong crc = crc32(0L, huge.data() + 12, 17);
+    for (int k = 0; k < 4; ++k)
+      huge[size_t(29 + k)] = uint8_t(crc >> (24 - 8 * k));
+    ASSERT_TRUE(solvanetool::WriteFileAtomically(Dir / "huge.png", huge, error));
+    WriteText(Dir / "range.txt", "255 255 255 255\n1 2 3\n");
+    WriteText(Dir / "stroke.txt", "10 ten\n");
+    WriteText(Dir / "preset.ini", "[Solvane]\nFORCE=3\n");
+  }
+  ScratchDir Dir;
+};
+
+TEST_F(BadInput, IsRefusedWithOneLineAndNoOutput) {
+  const std::vector<std::string> lit = {"--set", "LIGHTEN=1"};
+  const BadCase cases[] = {
+      {"missing input", {"{d}/none.png"}, "{d}/none.png"},
+      {"not a PNG", {"{d}/text.png"}, "{d}/text.png: not a PNG file"},
+      {"truncated PNG", {"{d}/cut.png"}, "{d}/cut.png: corrupt"},
+      {"damaged PNG", {"{d}/crc.png"}, "{d}/crc.png: corrupt"},
+      {"image too large", {"{d}/huge.png"}, "{d}/huge.png"},
+      {"frames of two sizes",
+       {"{d}/a.png", "{d}/wide.png", "-o", "{d}/seq/"},
+       "{d}/wide.png: 41x30"},
+      {"unknown key", {"{d}/a.png", "--set", "BRIGHTNESS=3"}, "unknown key BRIGHTNESS"},
+      {"value not a number", {"{d}/a.png", "--set", "force=strong"}, "force=strong"},
+      {"real where an integer goes", {"{d}/a.png", "--set", "FALLOFF=2.5"}, "FALLOFF=2.5"},
+      {"no value", {"{d}/a.png", "--set", "FORCE"}, "--set FORCE"},
+      {"popup value it lacks", {"{d}/a.png", "--set", "RENDERMODE=2"}, "RENDERMODE=2"},
+      {"stroke source without stroke",
+       {"{d}/a.png", "--set", "POSITIONSOURCE=1"},
+       "No stroke recorded"},
+      {"stroke source without stroke, sequence",
+       {"{d}/a.png", "{d}/b.png", "-o", "{d}/seq/", "--set", "POSITIONSOURCE=1"},
+       "No stroke recorded"},
+      {"unwritable output",
+       {"{d}/a.png", "-o", "{d}/no/such/folder/out.png"},
+       "{d}/no/such/folder/out.png"},
+      {"sequence into one file", {"{d}/a.png", "{d}/b.png", "-o", "{d}/one.png"}, "-o {d}/one.png"},
+      {"pattern without a number",
+       {"{d}/a.png", "{d}/b.png", "-o", "{d}/f%s.png"},
+       "-o {d}/f%s.png"},
+      {"channels", {"{d}/a.png", "--channels", "RGBX"}, "--channels RGBX"},
+      {"alpha", {"{d}/a.png", "--alpha", "linear"}, "--alpha linear"},
+      {"light", {"{d}/a.png", "--light", "12"}, "--light 12"},
+      {"gradient", {"{d}/a.png", "--gradient", "#FFFFFF,#00000000"}, "--gradient"},
+      {"range file", {"{d}/a.png", "--range", "{d}/range.txt"}, "{d}/range.txt:2"},
+      {"stroke file", {"{d}/a.png", "--stroke", "{d}/stroke.txt"}, "{d}/stroke.txt:1"},
+      {"frames past the end",
+       {"{d}/a.png", "{d}/b.png", "-o", "{d}/seq/", "--frames", "1-2"},
+       "--frames 1-2"},
+      {"frames backwards", {"{d}/a.png", "--frames", "3-1"}, "--frames 3-1"},
+      {"threads", {"{d}/a.png", "--threads", "0x"}, "--threads"},
+      {"host version", {"{d}/a.png", "--host-version", "five"}, "--host-version five"},
+      {"language", {"{d}/a.png", "--lang", "de"}, "--lang de"},
+      {"missing preset", {"{d}/a.png", "--preset", "{d}/none.light"}, "{d}/none.light"},
+      {"preset without .light", {"{d}/a.png", "--preset", "{d}/preset.ini"}, "{d}/preset.ini"},
+  };
+  for (const BadCase &bad : cases) {
+    std::vector<std::string> args = {"render"};
+    for (const std::string &arg : bad.Args)
+      args.push_back(Expand(arg, Dir));
+    const bool namesOutput = std::find(args.begin(), args.end(), "-o") != args.end();
+    if (!namesOutput) args.insert(args.end(), {"-o", Dir / "out.png"});
+    args.insert(args.end(), lit.begin(), lit.end());
+    args.insert(args.end(), {"--prefs", Dir / "prefs.ini"});
+    const ToolRun run = RunTool(Dir, args);
+    EXPECT_EQ(run.Status, 2) << bad.Name << "\n" << run.Err;
+    const std::vector<std::string> lines = run.ErrLines();
+    ASSERT_EQ(lines.size(), 1u) << bad.Name << "\n" << run.Err;
+    EXPECT_NE(lines[0].find(Expand(bad.Mentions, Dir)), std::string::npos) << bad.Name << "\n"
+                                                                           << lines[0];
+    EXPECT_FALSE(fs::exists(Dir / "out.png")) << bad.Name;
+    EXPECT_FALSE(fs::exists(Dir / "one.png")) << bad.Name;
+    EXPECT_TRUE(!fs::exists(Dir / "seq") || fs::is_empty(Dir / "seq")) << bad.Name;
+    EXPECT_TRUE(TemporaryFiles(Dir.Path).empty()) << bad.Name;
+  }
+}
+
+TEST_F(BadInput, RefusedRunLeavesThePreferenceStoreAsItWas) {
+  const std::string prefs = Dir / "prefs.ini";
+  ToolRun first = RunTool(Dir, {"render", Dir / "a.png", "-o", Dir / "ok.png", "--set", "LIGHTEN=1",
+                                "--set", "FORCE=33", "--prefs", prefs});
+  ASSERT_EQ(first.Status, 0) << first.Err;
+  const std::string before = ReadText(prefs);
+  ASSERT_NE(before.find("FORCE=33"), std::string::npos) << before;
+  ToolRun refused = RunTool(Dir, {"render", Dir / "a.png", "-o", Dir / "out.png", "--set",
+                                  "FORCE=80", "--set", "RENDERMODE=7", "--prefs", prefs});
+  EXPECT_EQ(refused.Status, 2);
+  EXPECT_EQ(ReadText(prefs), before);
+}
+
+TEST_F(BadInput, NothingToRenderIsRefused) {
+  const ToolRun run =
+      RunTool(Dir, {"render", Dir / "a.png", "-o", Dir / "out.png", "--prefs", Dir / "prefs.ini"});
+  EXPECT_EQ(run.Status, 2);
+  ASSERT_EQ(run.ErrLines().size(), 1u) << run.Err;
+  EXPECT_NE(run.Err.find("Apply"), std::string::npos) << run.Err;
+  EXPECT_FALSE(fs::exists(Dir / "out.png"));
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+// solvane preset save / show and --preset: a preset saved through File >
+// Save shows and renders as the settings it was saved from, the overwrite
+// question is answered on the terminal or by --yes; and the panel and the
+// About box in the chosen language.
+#include "ToolTestSupport.h"
+
+namespace {
+
+using namespace tooltest;
+
+TEST(ToolPreset, SavedPresetShowsAndRendersAsItsSettings) {
+  ScratchDir dir;
+  const std::vector<std::string> settings = {
+      "--set", "LIGHTEN=1",       "--set", "glow=1",     "--set",      "FORCE=45",
+      "--set", "MULTIPLIER=12.5", "--set", "FALLOFF=70", "--gradient", "#FFE0A0FF,#3060FF80"};
+  std::vector<std::string> save = {"preset", "save", dir / "warm.light", "--prefs", dir / "p.ini"};
+  save.insert(save.end(), settings.begin(), settings.end());
+  ToolRun saved = RunTool(dir, save);
+  ASSERT_EQ(saved.Status, 0) << saved.Err;
+  ASSERT_TRUE(fs::exists(dir / "warm.light"));
+
+  ToolRun shown = RunTool(dir, {"preset", "show", dir / "warm.light"});
+  ASSERT_EQ(shown.Status, 0) << shown.Err;
+  for (const char *line : {"FORCE           45", "GLOW            1", "LIGHTEN         1",
+                           "DARKEN          0", "MULTIPLIER      12.500000", "FALLOFF         70"})
+    EXPECT_NE(shown.Out.find(line), std::string::npos) << line << "\n" << shown.Out;
+  EXPECT_NE(shown.Out.find("COLORS          256 entries"), std::string::npos) << shown.Out;
+
+  SavePng(dir / "in.png", Sprite(48, 48, 24, 24));
+  std::vector<std::string> direct = {"render",           dir / "in.png", "-o",
+                                     dir / "direct.png", "--prefs",      dir / "q.ini"};
+  direct.insert(direct.end(), settings.begin(), settings.end());
+  ASSERT_EQ(RunTool(dir, direct).Status, 0);
+  // A fresh store, so that nothing but the preset carries the settings.
+  ToolRun viaPreset = RunTool(dir, {"render", dir / "in.png", "-o", dir / "preset.png", "--prefs",
+                                    dir / "r.ini", "--preset", dir / "warm.light"});
+  ASSERT_EQ(viaPreset.Status, 0) << viaPreset.Err;
+  EXPECT_EQ(LoadPng(dir / "direct.png").Pixels, LoadPng(dir / "preset.png").Pixels);
+  // And --set after --preset wins.
+  ToolRun overridden =
+      RunTool(dir, {"render", dir / "in.png", "-o", dir / "over.png", "--prefs", dir / "r.ini",
+                    "--preset", dir / "warm.light", "--set", "FORCE=90"});
+  ASSERT_EQ(overridden.Status, 0) << overridden.Err;
+  EXPECT_NE(LoadPng(dir / "over.png").Pixels, LoadPng(dir / "preset.png").Pixels);
+}
+
+TEST(ToolPreset, OverwritingAsksFirst) {
+  ScratchDir dir;
+  const std::string file = dir / "p.light";
+  ASSERT_EQ(
+      RunTool(dir, {"preset", "save", file, "--prefs", dir / "p.ini", "--set", "FORCE=11"}).Status,
+      0);
+  const std::string first = ReadText(file);
+  ToolRun refused =
+      RunTool(dir, {"preset", "save", file, "--prefs", dir / "p.ini", "--set", "FORCE=22"}, "n\n");
+  EXPECT_EQ(refused.Status, 1) << refused.Err;
+  EXPECT_NE(refused.Err.find("p.light"), std::string::npos)
+      << refused.Err; // the plug-in's question
+  EXPECT_EQ(ReadText(file), first);
+  ToolRun answered =
+      RunTool(dir, {"preset", "save", file, "--prefs", dir / "p.ini", "--set", "FORCE=33"}, "y\n");
+  EXPECT_EQ(answered.Status, 0) << answered.Err;
+  EXPECT_NE(ReadText(file).find("FORCE=33"), std::string::npos);
+  ToolRun forced = RunTool(
+      dir, {"preset", "save", file, "--prefs", dir / "p.ini", "--set", "FORCE=44", "--yes"});
+  EXPECT_EQ(forced.Status, 0) << forced.Err;
+  EXPECT_NE(ReadText(file).find("FORCE=44"), std::string::npos);
+}
+
+TEST(ToolPanel, ShowsTheFrenchPanelWithValuesAndDisabledItems) {
+  ScratchDir dir;
+  const std::string prefs = dir / "p.ini";
+  ToolRun french =
+      RunTool(dir, {"panel", "--lang", "fr", "--prefs", prefs, "--set", "DISTANCEFADE=1"});
+  ASSERT_EQ(french.Status, 0) << french.Err;
+  // Latin-1 texts of the plug-in come out in UTF-8.
+  for (const char *text : {"Fichier", "Appliquer", "Qualit\xc3\xa9", "Fondu"})
+    EXPECT_NE(french.Out.find(text), std::string::npos) << text << "\n" << french.Out;
+  auto lineOf = [&](const std::string &out, const std::string &start) {
+    const size_t at = out.find(start);
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+  };
+  EXPECT_EQ(lineOf(french.Out, " 15  ").find("disabled") != std::string::npos, true)
+      << french.Out; // Density
+  EXPECT_EQ(lineOf(french.Out, " 16  ").find("disabled"), std::string::npos) << french.Out; // Mult.
+  EXPECT_NE(lineOf(french.Out, " 12  ").find(" 1 "), std::string::npos) << french.Out;
+  // The language was asked for one run only.
+  EXPECT_EQ(ReadText(prefs).find("prefered"), std::string::npos) << ReadText(prefs);
+  ToolRun english = RunTool(dir, {"panel", "--prefs", prefs});
+  ASSERT_EQ(english.Status, 0) << english.Err;
+  EXPECT_NE(english.Out.find("Apply"), std::string::npos) << english.Out;
+  EXPECT_EQ(english.Out.find("Fichier"), std::string::npos) << english.Out;
+}
+
+TEST(ToolAbout, ShowsTheAboutTextInTheChosenLanguage) {
+  ScratchDir dir;
+  ToolRun english = RunTool(dir, {"about", "--prefs", dir / "p.ini"});
+  ASSERT_EQ(english.Status, 0) << english.Err;
+  EXPECT_NE(english.Out.find("Solvane V1.20"), std::string::npos) << english.Out;
+  ToolRun french = RunTool(dir, {"about", "--prefs", dir / "p.ini", "--lang", "fr"});
+  ASSERT_EQ(french.Status, 0) << french.Err;
+  EXPECT_NE(french.Out, english.Out);
+}
+
+} // namespace
