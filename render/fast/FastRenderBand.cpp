@@ -2,13 +2,15 @@
 // byte for byte the result of RenderBand. Settings it was not made for (a
 // position, gain or image it cannot vouch for) go to the plain pass instead.
 // Owns no state; reads FastFrame, SourceSnapshot and RenderAborted.
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "frame/HostServices.h"
 #include "frame/PluginState.h"
 #include "render/FastRenderPass.h"
-#include "render/RealConversion.h"
 #include "render/fast/FastFrameData.h"
 #include "render/fast/FastProbes.h"
 #include "render/fast/FastShadowRay.h"
@@ -60,24 +62,52 @@ bool FastPassApplies(const RenderSettings &s, const BandConstants &c, const Imag
   return true;
 }
 
-// The light's colour at ramp position p, as LookupRamp gives it with scale 1.
-void RampColour(const uint8_t *ramp, double p, uint8_t col[4]) {
+// The light's colour at ramp position p, as LookupRamp gives it with scale 1,
+// as reals in two pairs of channels (0, 1) and (2, 3): the same products and
+// sums, two lanes at a time.
+struct Colour {
+  __m128d Low, High;
+};
+
+__m128d BytePairToReals(const uint8_t *bytes) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i pair = _mm_cvtsi32_si128(bytes[0] | bytes[1] << 8);
+  return _mm_cvtepi32_pd(_mm_unpacklo_epi16(_mm_unpacklo_epi8(pair, zero), zero));
+}
+
+Colour RampColour(const uint8_t *ramp, double p) {
   double e = p * 255.0;
   if (e > 255.0 || e != e) e = 255.0;
   if (e < 0.0) e = 0.0;
   const int32_t i = static_cast<int32_t>(std::floor(e));
-  if (i > 254) {
-    for (int32_t k = 0; k < 4; ++k)
-      col[k] = ramp[255 * 4 + k];
-    return;
-  }
+  if (i > 254) return Colour{BytePairToReals(ramp + 255 * 4), BytePairToReals(ramp + 255 * 4 + 2)};
   const double t = e - i;
   const uint8_t *lower = ramp + i * 4;
-  const uint8_t *upper = lower + 4;
-  for (int32_t k = 0; k < 4; ++k) {
-    const double value = (1.0 - t) * lower[k] + t * upper[k];
-    col[k] = LowByteOfTruncated(value);
-  }
+  const __m128d keep = _mm_set1_pd(1.0 - t), take = _mm_set1_pd(t);
+  // Blended values lie in 0 … 255, where truncation is the conversion's own.
+  auto blend = [&](int32_t k) {
+    const __m128d value = _mm_add_pd(_mm_mul_pd(keep, BytePairToReals(lower + k)),
+                                     _mm_mul_pd(take, BytePairToReals(lower + 4 + k)));
+    return _mm_cvtepi32_pd(_mm_cvttpd_epi32(value));
+  };
+  return Colour{blend(0), blend(2)};
+}
+
+// v[k] + h × col[k] for all four channels.
+void AddLight(double v[4], double h, const Colour &col) {
+  const __m128d hh = _mm_set1_pd(h);
+  _mm_storeu_pd(v, _mm_add_pd(_mm_loadu_pd(v), _mm_mul_pd(hh, col.Low)));
+  _mm_storeu_pd(v + 2, _mm_add_pd(_mm_loadu_pd(v + 2), _mm_mul_pd(hh, col.High)));
+}
+
+// Clamped to 0 … 255 and truncated, as ChannelByte writes finite values.
+void WritePixel(uint8_t *dst, const double v[4]) {
+  const __m128d low = _mm_setzero_pd(), high = _mm_set1_pd(255.0);
+  const __m128i a = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_loadu_pd(v), low), high));
+  const __m128i b = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_loadu_pd(v + 2), low), high));
+  const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(a, b), _mm_setzero_si128());
+  const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+  std::memcpy(dst, &bytes, 4);
 }
 
 struct RowContext {
@@ -118,35 +148,38 @@ void RenderRow(const RowContext &r, uint8_t *dst, const uint8_t *src) {
     double v[4];
     for (int32_t k = 0; k < 4; ++k)
       v[k] = dst[k];
-    const double L = 1.0 - d2 / c.FalloffSquared;
+    // The falloff factor, the step and the ramp colour only where a step of
+    // the pixel's processing uses them.
+    const bool probes = edges && a != 0;
+    const bool ray = s.Rays && (s.Glow || a != 0);
+    const double L = probes || s.DistanceFade ? 1.0 - d2 / c.FalloffSquared : 0.0;
 
-    // The ramp position and colour only where some step uses them.
     double p = 0.0;
-    uint8_t col[4] = {0, 0, 0, 0};
+    Colour col{};
     bool coloured = false;
     auto colour = [&]() {
       if (coloured) return;
       p = std::log(d2 + 1.0) / c.LogFalloff;
-      RampColour(ramp, p, col);
+      col = RampColour(ramp, p);
       coloured = true;
     };
 
     double dx = 1.0, dy = 1.0;
-    if (!(d2 <= 0.0)) {
+    if ((probes || ray) && !(d2 <= 0.0)) {
       const double g = Max(std::fabs(lightX - x), reachY);
       dx = (lightX - x) / g;
       dy = towardY / g;
     }
 
     double occ = 0.0, n = 255.0;
-    if (s.Rays && (s.Glow || a != 0)) {
-      const RayResult ray = TraceLightRayFast(FastFrame, x, r.Y, dx, dy, lightX, lightY);
-      occ = ray.Occlusion;
-      n = ray.Count;
+    if (ray) {
+      const RayResult walk = TraceLightRayFast(FastFrame, x, r.Y, dx, dy, lightX, lightY);
+      occ = walk.Occlusion;
+      n = walk.Count;
     }
 
     double m = 0.0;
-    if (edges && a != 0) {
+    if (probes) {
       const double N = L * s.Shadow;
       if (s.Lighten) {
         const int32_t b =
@@ -162,15 +195,17 @@ void RenderRow(const RowContext &r, uint8_t *dst, const uint8_t *src) {
 
     if (m != 0.0) {
       colour();
-      uint8_t peak = col[0];
+      double channels[4];
+      _mm_storeu_pd(channels, col.Low);
+      _mm_storeu_pd(channels + 2, col.High);
+      double f = channels[0];
       for (int32_t k = 1; k < 4; ++k)
-        if (col[k] > peak) peak = col[k];
-      const double f = peak;
+        f = channels[k] > f ? channels[k] : f;
       const double sl = m * L / 255.0;
       for (int32_t k = 0; k < 4; ++k) {
         if (k == A) continue;
         if (sl > 0.0)
-          v[k] = Min(a, q[k] + sl * col[k]);
+          v[k] = Min(a, q[k] + sl * channels[k]);
         else
           v[k] = Min(a, q[k] + sl * f);
       }
@@ -181,8 +216,7 @@ void RenderRow(const RowContext &r, uint8_t *dst, const uint8_t *src) {
     if (s.Glow && a != 255) {
       colour();
       const double h = (255 - a) * (1.0 - p) * c.HazeDensity / 255.0;
-      for (int32_t k = 0; k < 4; ++k)
-        v[k] = v[k] + h * col[k];
+      AddLight(v, h, col);
     }
 
     if (s.DistanceFade) {
@@ -198,12 +232,10 @@ void RenderRow(const RowContext &r, uint8_t *dst, const uint8_t *src) {
     if (hazeRays && n != occ) {
       colour();
       const double h = (1.0 - p) * c.HazeDensity * (n - occ) / n;
-      for (int32_t k = 0; k < 4; ++k)
-        v[k] = v[k] + h * col[k];
+      AddLight(v, h, col);
     }
 
-    for (int32_t k = 0; k < 4; ++k)
-      dst[k] = ChannelByte(v[k]);
+    WritePixel(dst, v);
   }
 }
 
