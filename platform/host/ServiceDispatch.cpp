@@ -5,6 +5,7 @@
 #include "platform/host/StandInHost.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cstring>
 
 namespace standin {
@@ -107,6 +108,20 @@ int32_t SOLVANE_CDECL HostSession::Dispatch(FilterRecord *record, int32_t servic
         Nesting() { ++ServiceNesting; }
         ~Nesting() { --ServiceNesting; }
       } nesting;
+      // The host's own arithmetic runs with every floating-point trap
+      // masked, whatever the plug-in's thread has unmasked, and leaves the
+      // plug-in's settings and flags as they were. Service 130 runs the
+      // plug-in itself, which must see its own settings.
+      struct FloatingPointHold {
+        bool Held;
+        std::fenv_t Saved;
+        explicit FloatingPointHold(bool hold) : Held(hold) {
+          if (Held) std::feholdexcept(&Saved);
+        }
+        ~FloatingPointHold() {
+          if (Held) std::fesetenv(&Saved);
+        }
+      } hold(service != ServiceApplyFilter);
       result = session->Serve(service, block, entry);
     }
     std::lock_guard<std::recursive_mutex> guard(session->Lock);

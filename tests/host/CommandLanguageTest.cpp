@@ -163,3 +163,20 @@ TEST(CommandLanguage, ReplyCallbackAnswersChosenCallsWithItsOwnBytes) {
   EXPECT_EQ(Send(session, "tv_rangegrab 3"), "255 255 255 255");
   EXPECT_EQ(asked.size(), 3u);
 }
+
+#if defined(__GLIBC__)
+#include <cfenv>
+// A host whose runtime unmasked floating-point traps around the plug-in
+// still answers: its own overflow inside the service traps nothing, and the
+// plug-in's settings are as they were afterwards.
+TEST(CommandLanguage, HostArithmeticTrapsNothingWhenThePlugInUnmaskedTraps) {
+  HostSession session({});
+  session.SetStroke({{1e308, 0}, {-1e308, 0}}); // the difference overflows
+  feenableexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO);
+  std::string reply = Send(session, "TV_StrokePoint 0.5");
+  int32_t stillUnmasked = fegetexcept();
+  fedisableexcept(FE_ALL_EXCEPT);
+  EXPECT_EQ(reply, "-inf 0.000000 0 0");
+  EXPECT_EQ(stillUnmasked, FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO);
+}
+#endif
