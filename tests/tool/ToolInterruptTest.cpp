@@ -1,0 +1,93 @@
+// Ctrl-C during a render reaches the plug-in as the user's escape: the tool
+// stops with exit status 1, keeps only whole frames and leaves no temporary
+// file. POSIX only (the signal is sent to a child process).
+#include "ToolTestSupport.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char **environ;
+
+namespace {
+
+using namespace tooltest;
+
+pid_t Spawn(const std::vector<std::string> &args, const std::string &errPath) {
+  std::vector<std::string> words = {SOLVANE_TOOL_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t child = 0;
+  const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return failed == 0 ? child : -1;
+}
+
+int WaitFor(pid_t child) {
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+const std::vector<std::string> Slow = {"--set", "LIGHTEN=1", "--set", "DARKEN=1", "--set", "GLOW=1",
+                                       "--set", "RAYS=1",    "--set", "FALLOFF=3000", "--threads", "1",
+                                       "--quiet"};
+
+TEST(ToolInterrupt, StopsASingleFrameWithoutWritingIt) {
+  ScratchDir dir;
+  SavePng(dir / "big.png", Sprite(1400, 1400, 700, 700));
+  std::vector<std::string> args = {"render", dir / "big.png", "-o", dir / "out.png", "--prefs", dir / "p.ini"};
+  args.insert(args.end(), Slow.begin(), Slow.end());
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = Spawn(args, dir / "err.txt");
+  ASSERT_GT(child, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  kill(child, SIGINT);
+  const int status = WaitFor(child);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(status, 1) << ReadText(dir / "err.txt");
+  EXPECT_FALSE(fs::exists(dir / "out.png"));
+  EXPECT_TRUE(TemporaryFiles(dir.Path).empty());
+  // Without the escape this frame takes several seconds on one thread.
+  EXPECT_LT(seconds, 2.0);
+}
+
+TEST(ToolInterrupt, StopsASequenceKeepingTheWholeFramesOnly) {
+  ScratchDir dir;
+  std::vector<std::string> args = {"render"};
+  for (int i = 0; i < 40; ++i) {
+    args.push_back(dir / ("in" + std::to_string(i) + ".png"));
+    if (i == 0) SavePng(args.back(), Sprite(360, 360, 180, 180));
+    else fs::copy_file(args[1], args.back());
+  }
+  args.insert(args.end(), {"-o", dir / "out/", "--prefs", dir / "p.ini"});
+  args.insert(args.end(), Slow.begin(), Slow.end());
+  const pid_t child = Spawn(args, dir / "err.txt");
+  ASSERT_GT(child, 0);
+  // Wait for the first lit frame, then press Ctrl-C.
+  for (int wait = 0; wait < 400 && !fs::exists(dir / "out/in0.png"); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  kill(child, SIGINT);
+  EXPECT_EQ(WaitFor(child), 1) << ReadText(dir / "err.txt");
+  size_t written = 0;
+  for (const auto &entry : fs::directory_iterator(dir / "out")) {
+    ++written;
+    RgbaImage image;
+    std::string error;
+    EXPECT_TRUE(solvanetool::ReadPngFile(entry.path().string(), image, error)) << error;
+  }
+  EXPECT_GE(written, 1u);
+  EXPECT_LT(written, 40u);
+  EXPECT_TRUE(TemporaryFiles(dir.Path).empty());
+  EXPECT_NE(ReadText(dir / "err.txt").find("stopped after"), std::string::npos) << ReadText(dir / "err.txt");
+}
+
+} // namespace
