@@ -6,9 +6,11 @@
 
 #include "render/RenderPass.h"
 
-// Derives the per-frame data from SourceSnapshot. false when memory is short;
-// RenderBandFast then falls back to the plain pass.
-bool PrepareFastFrame(int32_t alphaIndex);
+// Derives from SourceSnapshot what bands rendering with these settings read
+// (nothing for settings without shadow rays or edge probes). false when
+// memory is short; RenderBandFast then falls back to the plain pass, as it
+// does for any band whose settings need data that was not made.
+bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings);
 void ReleaseFastFrame();
 
 // Same contract and result as RenderBand.

@@ -1,6 +1,7 @@
-// The benchmark's drawn image: opaque discs and bars with soft edges on
-// transparency, premultiplied, drawn from a fixed seed so that every run
-// renders the same pixels. Owns no state.
+// The benchmark's drawn image, the one the plain pass's benchmark draws at
+// 1920×1080: forty shapes from a fixed linear congruential sequence, opaque
+// rectangles and discs with soft rims on transparency, premultiplied. At
+// other sizes the places and sizes scale with the width. Owns no state.
 #pragma once
 
 #include <cmath>
@@ -9,40 +10,41 @@
 
 inline std::vector<uint8_t> DrawBenchImage(int32_t width, int32_t height, int32_t alphaIndex) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
-  uint32_t seed = 20261222u;
-  auto next = [&seed]() {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<double>(seed >> 8) / 16777216.0;
+  const int32_t scale = width >= 1920 ? width / 1920 : 1;
+  auto put = [&](int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, int32_t alpha) {
+    uint8_t *q = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+    if (alpha <= q[alphaIndex]) return; // the more opaque shape wins
+    const int32_t colour[3] = {r, g, b};
+    for (int32_t k = 0, c = 0; k < 4; ++k)
+      if (k != alphaIndex) q[k] = static_cast<uint8_t>(colour[c++] * alpha / 255);
+    q[alphaIndex] = static_cast<uint8_t>(alpha);
   };
-  const double scale = width / 1920.0;
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % range);
+  };
+  const int32_t baseWidth = width / scale, baseHeight = height / scale;
   for (int32_t shape = 0; shape < 40; ++shape) {
-    const double cx = next() * width, cy = next() * height;
-    const double radius = (20.0 + next() * 110.0) * scale;
-    const double soft = (1.0 + next() * 12.0) * scale;
-    const bool bar = shape % 3 == 2;
-    const double colour[3] = {next(), next(), next()};
-    const int32_t x0 = static_cast<int32_t>(std::fmax(0.0, cx - radius - soft));
-    const int32_t x1 = static_cast<int32_t>(std::fmin(width - 1.0, cx + radius + soft));
-    const int32_t y0 = static_cast<int32_t>(std::fmax(0.0, cy - radius - soft));
-    const int32_t y1 = static_cast<int32_t>(std::fmin(height - 1.0, cy + radius + soft));
-    for (int32_t y = y0; y <= y1; ++y) {
-      for (int32_t x = x0; x <= x1; ++x) {
-        const double inside = bar ? radius - std::fmax(std::fabs(x - cx), 3.0 * std::fabs(y - cy))
-                                  : radius - std::hypot(x - cx, y - cy);
-        double coverage = (inside + soft) / (2.0 * soft);
-        if (coverage <= 0.0) continue;
-        if (coverage > 1.0) coverage = 1.0;
-        uint8_t *p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
-        const double below = p[alphaIndex] / 255.0;
-        const double alpha = coverage + below * (1.0 - coverage);
-        int32_t c = 0;
-        for (int32_t k = 0; k < 4; ++k) {
-          if (k == alphaIndex) continue;
-          const double value = colour[c++] * coverage * 255.0 + p[k] * (1.0 - coverage);
-          p[k] = static_cast<uint8_t>(value);
+    const int32_t cx = next(static_cast<uint32_t>(baseWidth)) * scale;
+    const int32_t cy = next(static_cast<uint32_t>(baseHeight)) * scale;
+    const int32_t size = (20 + next(110)) * scale;
+    const int32_t r = next(256), g = next(256), b = next(256);
+    if (shape % 2 == 0) {
+      for (int32_t y = cy - size / 2; y < cy + size / 2; ++y)
+        for (int32_t x = cx - size; x < cx + size; ++x)
+          if (x >= 0 && y >= 0 && x < width && y < height) put(x, y, r, g, b, 255);
+    } else {
+      const double soft = (4.0 + next(30)) * scale;
+      for (int32_t y = cy - size; y <= cy + size; ++y)
+        for (int32_t x = cx - size; x <= cx + size; ++x) {
+          if (x < 0 || y < 0 || x >= width || y >= height) continue;
+          const double d = std::sqrt(double(x - cx) * (x - cx) + double(y - cy) * (y - cy));
+          double coverage = (size - d) / soft;
+          if (coverage <= 0.0) continue;
+          if (coverage > 1.0) coverage = 1.0;
+          put(x, y, r, g, b, static_cast<int32_t>(coverage * 255.0));
         }
-        p[alphaIndex] = static_cast<uint8_t>(alpha * 255.0);
-      }
     }
   }
   return pixels;

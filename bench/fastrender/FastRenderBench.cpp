@@ -21,24 +21,26 @@ enum Case { RaysAll, HighQualityAll, FadeAlone, HazeAlone };
 const char *const CaseNames[] = {"AllFour+Raytracing", "AllFour+High,Sampling3,Size20", "FadeAlone",
                                  "VolumicHazeAlone"};
 
+// The plain pass's benchmark settings: stored defaults, Sampling 1, a warm
+// ramp fading from white at the light.
 RenderSettings BenchSettings(Case c, int32_t width, int32_t height) {
   RenderSettings s{};
-  for (int32_t i = 0; i < RampEntries; ++i) {
-    const uint8_t alpha = static_cast<uint8_t>(255 - i / 2);
-    s.ColourRamp[i][0] = static_cast<uint8_t>(alpha * (255 - i) / 255);
-    s.ColourRamp[i][1] = static_cast<uint8_t>(alpha * 200 / 255);
-    s.ColourRamp[i][2] = static_cast<uint8_t>(alpha * i / 255);
-    s.ColourRamp[i][3] = alpha;
-  }
-  s.LightX = width / 2;
-  s.LightY = height / 2;
-  s.Falloff = 1200;
   s.Force = 20;
   s.Shadow = 10;
-  s.SampleSize = 0;
-  s.Multiplier = 1;
-  s.FadeMultiplier = 1;
-  s.ShadeForce = 1;
+  s.SampleSize = 1;
+  s.Falloff = 1200;
+  s.FadeMultiplier = 1.0;
+  s.Multiplier = 1.0;
+  s.ShadeForce = 1.0;
+  s.LightX = width / 2;
+  s.LightY = height / 2;
+  for (int32_t i = 0; i < RampEntries; ++i) {
+    const int32_t alpha = 255 - i / 2;
+    s.ColourRamp[i][0] = static_cast<uint8_t>(255 * alpha / 255);
+    s.ColourRamp[i][1] = static_cast<uint8_t>((255 - i / 3) * alpha / 255);
+    s.ColourRamp[i][2] = static_cast<uint8_t>((255 - i) * alpha / 255);
+    s.ColourRamp[i][3] = static_cast<uint8_t>(alpha);
+  }
   const bool all = c == RaysAll || c == HighQualityAll;
   s.Lighten = all;
   s.Darken = all;
@@ -90,7 +92,7 @@ void RenderFrame(benchmark::State &state, bool fast) {
     state.ResumeTiming();
     if (fast) {
       // The per-frame preparation is part of the fast pass's cost.
-      if (!PrepareFastFrame(AlphaIndex)) state.SkipWithError("PrepareFastFrame failed");
+      if (!PrepareFastFrame(AlphaIndex, settings)) state.SkipWithError("PrepareFastFrame failed");
       extra = FastFrame.Bytes;
       RenderBandFast(&record, &image, settings, 0, height - 1);
       ReleaseFastFrame();

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "render/FastRenderPass.h"
 
@@ -21,26 +22,40 @@ size_t CheckedBytes(uint64_t count, uint64_t unit) {
   return static_cast<size_t>(bytes);
 }
 
+// What a band with these settings reads.
+struct Needs {
+  bool Alpha, AlphaByColumn, AlphaSums;
+};
+
+Needs NeedsOf(const RenderSettings &s) {
+  const bool any = s.Lighten || s.Darken || s.Glow || s.DistanceFade;
+  const bool rays = any && s.Rays;
+  const bool probes = s.Lighten || s.Darken;
+  return Needs{rays || probes, rays, probes && s.RenderMode == 0 && s.SampleSize != 1};
+}
+
 void FillPlanes(const uint8_t *pixels, int32_t width, int32_t height, int32_t alphaIndex) {
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);
   const size_t sumStride = w + 1;
   uint32_t *sums = FastFrame.AlphaSums;
-  std::memset(sums, 0, sumStride * sizeof(uint32_t));
+  if (sums != nullptr) std::memset(sums, 0, sumStride * sizeof(uint32_t));
   for (size_t y = 0; y < h; ++y) {
     const uint8_t *src = pixels + y * w * 4 + static_cast<size_t>(alphaIndex);
     uint8_t *row = FastFrame.Alpha + y * w;
+    for (size_t x = 0; x < w; ++x)
+      row[x] = src[x * 4];
+    if (sums == nullptr) continue;
     const uint32_t *above = sums + y * sumStride;
     uint32_t *below = sums + (y + 1) * sumStride;
     uint32_t running = 0;
     below[0] = 0;
     for (size_t x = 0; x < w; ++x) {
-      const uint8_t a = src[x * 4];
-      row[x] = a;
-      running += a;
+      running += row[x];
       below[x + 1] = above[x + 1] + running;
     }
   }
+  if (FastFrame.AlphaByColumn == nullptr) return;
   // Transposed in tiles so that both planes are walked a cache line at a time.
   constexpr size_t Tile = 64;
   for (size_t y0 = 0; y0 < h; y0 += Tile) {
@@ -58,13 +73,18 @@ void FillPlanes(const uint8_t *pixels, int32_t width, int32_t height, int32_t al
 
 } // namespace
 
-bool FastFrameMatches(int32_t alphaIndex) {
-  return FastFrame.Ready && FastFrame.AlphaIndex == alphaIndex &&
-         FastFrame.SnapshotPixels == SourceSnapshot.Pixels &&
-         FastFrame.Width == SourceSnapshot.Width && FastFrame.Height == SourceSnapshot.Height;
+bool FastFrameServes(int32_t alphaIndex, const RenderSettings &settings) {
+  if (!(FastFrame.Ready && FastFrame.AlphaIndex == alphaIndex &&
+        FastFrame.SnapshotPixels == SourceSnapshot.Pixels &&
+        FastFrame.Width == SourceSnapshot.Width && FastFrame.Height == SourceSnapshot.Height))
+    return false;
+  const Needs needs = NeedsOf(settings);
+  return (!needs.Alpha || FastFrame.Alpha != nullptr) &&
+         (!needs.AlphaByColumn || FastFrame.AlphaByColumn != nullptr) &&
+         (!needs.AlphaSums || FastFrame.AlphaSums != nullptr);
 }
 
-bool PrepareFastFrame(int32_t alphaIndex) {
+bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings) {
   ReleaseFastFrame();
   const int32_t width = SourceSnapshot.Width;
   const int32_t height = SourceSnapshot.Height;
@@ -78,11 +98,18 @@ bool PrepareFastFrame(int32_t alphaIndex) {
   // The snapshot itself must be addressable, or the plain pass is all there is.
   if (planeBytes == 0 || sumBytes == 0 || CheckedBytes(pixelCount, 4) == 0) return false;
 
-  FastFrame.Alpha = static_cast<uint8_t *>(std::malloc(planeBytes));
-  FastFrame.AlphaByColumn = static_cast<uint8_t *>(std::malloc(planeBytes));
-  FastFrame.AlphaSums = static_cast<uint32_t *>(std::malloc(sumBytes));
-  if (FastFrame.Alpha == nullptr || FastFrame.AlphaByColumn == nullptr ||
-      FastFrame.AlphaSums == nullptr) {
+  const Needs needs = NeedsOf(settings);
+  bool made = true;
+  auto make = [&made](bool needed, size_t bytes, auto *&plane) {
+    if (!needed) return size_t{0};
+    plane = static_cast<std::remove_reference_t<decltype(*plane)> *>(std::malloc(bytes));
+    made = made && plane != nullptr;
+    return bytes;
+  };
+  size_t total = make(needs.Alpha, planeBytes, FastFrame.Alpha);
+  total += make(needs.AlphaByColumn, planeBytes, FastFrame.AlphaByColumn);
+  total += make(needs.AlphaSums, sumBytes, FastFrame.AlphaSums);
+  if (!made) {
     ReleaseFastFrame();
     return false;
   }
@@ -90,12 +117,11 @@ bool PrepareFastFrame(int32_t alphaIndex) {
   FastFrame.Height = height;
   FastFrame.AlphaIndex = alphaIndex;
   FastFrame.SnapshotPixels = SourceSnapshot.Pixels;
-  FastFrame.Bytes = 2 * planeBytes + sumBytes;
-  FillPlanes(SourceSnapshot.Pixels, width, height, alphaIndex);
+  FastFrame.Bytes = total;
+  if (FastFrame.Alpha != nullptr) FillPlanes(SourceSnapshot.Pixels, width, height, alphaIndex);
   FastFrame.Ready = true;
   return true;
 }
-
 void ReleaseFastFrame() {
   std::free(FastFrame.Alpha);
   std::free(FastFrame.AlphaByColumn);

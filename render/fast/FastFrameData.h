@@ -7,14 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "settings/RenderSettings.h"
+
 struct FastFrameData {
   bool Ready;
   int32_t Width;
   int32_t Height;
   int32_t AlphaIndex;
   const uint8_t *SnapshotPixels; // the snapshot this was derived from
-  uint8_t *Alpha;                // Width × Height, row after row
-  uint8_t *AlphaByColumn;        // Height × Width, column after column
+  // Each null when the frame's settings do not read it.
+  uint8_t *Alpha;         // Width × Height, row after row
+  uint8_t *AlphaByColumn; // Height × Width, column after column
   // (Width + 1) × (Height + 1): entry (x, y) at y × (Width + 1) + x holds the
   // alpha sum over columns 0 … x − 1 and rows 0 … y − 1, modulo 2^32.
   uint32_t *AlphaSums;
@@ -23,5 +26,6 @@ struct FastFrameData {
 
 extern FastFrameData FastFrame;
 
-// true when FastFrame was made from the current snapshot with this alpha byte.
-bool FastFrameMatches(int32_t alphaIndex);
+// true when FastFrame was made from the current snapshot with this alpha
+// byte and holds everything a band with these settings reads.
+bool FastFrameServes(int32_t alphaIndex, const RenderSettings &settings);

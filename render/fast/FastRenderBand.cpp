@@ -50,7 +50,7 @@ bool FastPassApplies(const RenderSettings &s, const BandConstants &c, const Imag
                      int32_t alphaIndex, int32_t firstRow, int32_t lastRow) {
   constexpr double Reach = 1.0e7;  // light positions, in pixels
   constexpr double Gain = 1.0e100; // any gain beyond saturates every byte anyway
-  if (!FastFrameMatches(alphaIndex)) return false;
+  if (!FastFrameServes(alphaIndex, s)) return false;
   if (image == nullptr || image->Width != FastFrame.Width || image->Height != FastFrame.Height ||
       image->Pixels == nullptr || image->Pixels == SourceSnapshot.Pixels)
     return false;

@@ -30,7 +30,11 @@ struct RayRig {
       Pixels[i] = static_cast<uint8_t>(r % 5 == 0 ? 0 : r >> 8);
     }
     SourceSnapshot = ImageBlock{width, height, 0, Pixels.data()};
-    EXPECT_TRUE(PrepareFastFrame(3));
+    // Settings that read every kind of prepared data.
+    RenderSettings s = DefaultSettings();
+    s.Lighten = s.Rays = 1;
+    s.SampleSize = 2;
+    EXPECT_TRUE(PrepareFastFrame(3, s));
   }
   ~RayRig() {
     ReleaseFastFrame();

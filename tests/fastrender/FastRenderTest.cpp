@@ -59,7 +59,7 @@ Outcome RenderWith(RenderRig &rig, const RenderSettings &s, bool fast, int32_t f
   RenderAborted.store(0);
   Outcome o;
   if (fast) {
-    EXPECT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex));
+    EXPECT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, s));
     o.Result = RenderBandFast(&rig.Record, &rig.Image, s, first, last);
     ReleaseFastFrame();
   } else {
@@ -230,7 +230,7 @@ TEST(FastRenderPass, BandsTogetherGiveTheWholeImage) {
   rig.HostPixels = rig.SnapshotPixels;
   rig.Image.Pixels = rig.HostPixels.data();
   rig.Redraws.clear();
-  ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex));
+  ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, s));
   for (int32_t first : {0, 5, 6, 12})
     EXPECT_EQ(RenderBandFast(&rig.Record, &rig.Image, s, first,
                              first == 0   ? 4
@@ -252,7 +252,7 @@ TEST(FastRenderPass, BandsTogetherGiveTheWholeImage) {
 TEST(FastRenderPass, AnAbortedFrameStopsBeforeTheFirstRow) {
   std::mt19937 rng(3);
   RenderRig rig(RandomPicture(rng, 9, 6), ChannelOrders[3]);
-  ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex));
+  ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, AllOptions()));
   RenderAborted.store(1);
   EXPECT_EQ(RenderBandFast(&rig.Record, &rig.Image, AllOptions(), 0, 5), 0);
   ReleaseFastFrame();
@@ -304,7 +304,7 @@ TEST(FastRenderPass, WithoutAPanelTheBandGoesOn) {
 TEST(FastRenderPass, NothingToDoTouchesNothing) {
   std::mt19937 rng(9);
   RenderRig rig(RandomPicture(rng, 6, 5), ChannelOrders[0]);
-  ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex));
+  ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, AllOptions()));
   RenderSettings onlyRays = AllOptions();
   onlyRays.Lighten = onlyRays.Darken = onlyRays.Glow = onlyRays.DistanceFade = 0;
   EXPECT_EQ(RenderBandFast(&rig.Record, &rig.Image, onlyRays, 0, 4), 1);
@@ -314,22 +314,27 @@ TEST(FastRenderPass, NothingToDoTouchesNothing) {
   EXPECT_TRUE(rig.Redraws.empty());
 }
 
-// Without prepared data (none made, or made for another snapshot or alpha
-// byte) the band is the plain one.
+// Without prepared data (none made, made for another alpha byte, or made for
+// settings that read less) the band is the plain one.
 TEST(FastRenderPass, WithoutPreparedDataTheBandIsThePlainOne) {
   std::mt19937 rng(13);
   RenderRig rig(RandomPicture(rng, 12, 9), ChannelOrders[0]);
   const RenderSettings s = AllOptions();
   const Outcome plain = RenderWith(rig, s, false, 0, 8);
-  for (int32_t variant = 0; variant < 3; ++variant) {
+  RenderSettings noRays = s;
+  noRays.Rays = 0;
+  for (int32_t variant = 0; variant < 4; ++variant) {
     rig.HostPixels = rig.SnapshotPixels;
     rig.Image.Pixels = rig.HostPixels.data();
     if (variant == 1) {
-      ASSERT_TRUE(PrepareFastFrame(0)); // another alpha byte
+      ASSERT_TRUE(PrepareFastFrame(0, s)); // another alpha byte
     }
     if (variant == 2) {
-      ASSERT_TRUE(PrepareFastFrame(3));
+      ASSERT_TRUE(PrepareFastFrame(3, s));
       ReleaseFastFrame();
+    }
+    if (variant == 3) {
+      ASSERT_TRUE(PrepareFastFrame(3, noRays));
     }
     EXPECT_EQ(RenderBandFast(&rig.Record, &rig.Image, s, 0, 8), 1);
     ReleaseFastFrame();
@@ -338,19 +343,36 @@ TEST(FastRenderPass, WithoutPreparedDataTheBandIsThePlainOne) {
   EXPECT_FALSE(FastFrame.Ready);
 }
 
-TEST(FastRenderPass, PreparedDataStaysWithinTwoImages) {
+// Only what the settings read is made, and never more than two images.
+TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImages) {
   for (const auto &size : {std::pair<int32_t, int32_t>{1, 1}, {37, 3}, {64, 48}}) {
     RenderRig rig(BlankPicture(size.first, size.second), ChannelOrders[0]);
-    ASSERT_TRUE(PrepareFastFrame(3));
     const size_t image = static_cast<size_t>(size.first) * size.second * 4;
-    EXPECT_GT(FastFrame.Bytes, 0u);
-    EXPECT_LE(FastFrame.Bytes, 2 * image + 8 * (size.first + size.second + 1));
+    const size_t sums = static_cast<size_t>(size.first + 1) * (size.second + 1) * 4;
+    RenderSettings s = DefaultSettings();
+    s.Glow = s.DistanceFade = 1;
+    ASSERT_TRUE(PrepareFastFrame(3, s));
+    EXPECT_EQ(FastFrame.Bytes, 0u) << "no rays, no probes";
+    s.Rays = 1;
+    ASSERT_TRUE(PrepareFastFrame(3, s));
+    EXPECT_EQ(FastFrame.Bytes, image / 2) << "rays";
+    s.Rays = 0;
+    s.Lighten = 1;
+    s.RenderMode = 1;
+    ASSERT_TRUE(PrepareFastFrame(3, s));
+    EXPECT_EQ(FastFrame.Bytes, image / 4) << "probes, high quality";
+    s.Rays = 1;
+    s.RenderMode = 0;
+    s.SampleSize = 3;
+    ASSERT_TRUE(PrepareFastFrame(3, s));
+    EXPECT_EQ(FastFrame.Bytes, image / 2 + sums) << "everything";
+    EXPECT_LE(FastFrame.Bytes, 2 * image + 4 * (size.first + size.second + 1));
     ReleaseFastFrame();
     EXPECT_EQ(FastFrame.Bytes, 0u);
   }
   RenderRig empty(0, 0, {}, ChannelOrders[0]);
-  EXPECT_FALSE(PrepareFastFrame(3));
-  EXPECT_FALSE(PrepareFastFrame(-1));
+  EXPECT_FALSE(PrepareFastFrame(3, AllOptions()));
+  EXPECT_FALSE(PrepareFastFrame(-1, AllOptions()));
 }
 
 } // namespace
