@@ -1,7 +1,6 @@
-// Service 968: the host's pool of worker threads, the split of a row range
-// into bands and the run of the plug-in's worker over them. Owns each
-// session's pool (started on first use, one thread per processor the
-// session reports) and the log of the last run's bands.
+// Service 968: the host's pool of worker threads, the split of rows into
+// bands and the run of the plug-in's worker over them. Owns each session's
+// pool (one thread per processor it reports) and its last run's bands.
 #include "platform/host/StandInHost.h"
 
 #include <algorithm>

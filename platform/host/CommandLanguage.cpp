@@ -1,7 +1,6 @@
-// The host's command language (service 139): the recorded stroke, the
-// current colour range and the overlay segments of "tv_ghostline". Numbers
-// are read and written in the "C" form whatever the process locale. Owns no
-// state beyond the session's stroke, range and segments.
+// The host's command language (service 139), numbers in the "C" form
+// whatever the locale. Owns no state beyond the session's stroke, colour
+// range and overlay segments.
 #include "platform/host/StandInHost.h"
 
 #include <algorithm>

@@ -2,14 +2,26 @@
 // Latin-1 to UTF-8 conversion of the texts the host shows. No state.
 #include "platform/host/StandInHost.h"
 
+#include <cstdint>
+
 namespace standin {
+
+bool HostImage::ByteCount(int32_t width, int32_t height, size_t &bytes) {
+  if (width < 0 || height < 0) return false;
+  uint64_t count = uint64_t(width) * uint64_t(height) * 4;
+  if (count > uint64_t(SIZE_MAX / 2)) return false;
+  bytes = size_t(count);
+  return true;
+}
 
 HostImage HostImage::Filled(int32_t width, int32_t height, uint32_t packed) {
   HostImage image;
-  image.Width = width < 0 ? 0 : width;
-  image.Height = height < 0 ? 0 : height;
-  image.Pixels.resize(size_t(image.Width) * size_t(image.Height) * 4);
-  for (size_t i = 0; i < image.Pixels.size(); i += 4)
+  size_t bytes;
+  if (!ByteCount(width, height, bytes)) return image;
+  image.Width = width;
+  image.Height = height;
+  image.Pixels.resize(bytes);
+  for (size_t i = 0; i < bytes; i += 4)
     for (int k = 0; k < 4; ++k)
       image.Pixels[i + k] = uint8_t(packed >> (8 * k));
   return image;

@@ -1,7 +1,6 @@
-// One host session around one plug-in instance: the record and its image,
-// the calls of the entry points, the sequence run of service 130, the queue
-// of host messages and the panel helpers. Owns the registry of live
-// sessions, which maps a record's host bytes back to its session.
+// One host session: the record and its image, the entry point calls, the
+// sequence run of service 130, the message pump and the panel helpers. Owns
+// the registry of live sessions that maps a record back to its session.
 #include "platform/host/StandInHost.h"
 
 #include "platform/toolbox/ToolboxUser.h"
@@ -117,11 +116,9 @@ void HostSession::SyncImageBlock() {
   // The pixels always cover the stated size, so that the plug-in never
   // reads past them; a negative size is handed on as it is.
   HostImage &im = CurrentImage;
-  if (im.Width >= 0 && im.Height >= 0) {
-    uint64_t bytes = uint64_t(im.Width) * uint64_t(im.Height) * 4;
-    if (bytes <= SIZE_MAX / 2 && im.Pixels.size() != size_t(bytes))
-      im.Pixels.resize(size_t(bytes), 0);
-  }
+  size_t bytes;
+  if (HostImage::ByteCount(im.Width, im.Height, bytes) && im.Pixels.size() != bytes)
+    im.Pixels.resize(bytes, 0);
   Block.Width = CurrentImage.Width;
   Block.Height = CurrentImage.Height;
   Block.HostReserved = 0;

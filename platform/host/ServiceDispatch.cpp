@@ -1,7 +1,6 @@
-// ServiceCall: finds the session of a record, journals the words of each
-// service call and answers it. The services with parts of their own (the
-// command language, service 968) live in CommandLanguage.cpp and
-// AllProcessors.cpp. Owns no state beyond the sessions' own.
+// ServiceCall: finds a record's session, journals each call's words and
+// answers it (139 and 968 live in CommandLanguage.cpp, AllProcessors.cpp).
+// Owns no state beyond the sessions' own.
 #include "platform/host/StandInHost.h"
 
 #include <algorithm>

@@ -1,9 +1,6 @@
-// The stand-in host: takes the paint application's place around one plug-in
-// instance. A HostSession owns the FilterRecord, the image, the plug-in's
-// entry points and every part behind ServiceCall (preference store, keyed
-// files, command language, requester, messages, panel drawing, picking,
-// apply, the multi-processor service), journals every call and can be told
-// to behave as a hostile host would. Shared by the tests and the tool.
+// The stand-in host: a HostSession takes the paint application's place
+// around one plug-in instance, owning its record, image and every part
+// behind ServiceCall; it journals each call and can act as a hostile host.
 #pragma once
 
 #include "platform/interface/HostInterface.h"
@@ -140,8 +137,12 @@ struct HostImage {
   int32_t Height = 0;
   std::vector<uint8_t> Pixels;
 
-  // A width × height image of the pixel value (bytes in memory order).
+  // A width × height image of the pixel value (bytes in memory order); an
+  // empty one when the size is negative or its bytes cannot be held.
   static HostImage Filled(int32_t width, int32_t height, uint32_t packed = 0);
+  // width × height × 4 without overflow; false for a negative size or one
+  // whose byte count does not fit the address space's half.
+  static bool ByteCount(int32_t width, int32_t height, size_t &bytes);
   uint8_t *PixelAt(int32_t x, int32_t y) { return Pixels.data() + (size_t(y) * Width + x) * 4; }
   const uint8_t *PixelAt(int32_t x, int32_t y) const {
     return Pixels.data() + (size_t(y) * Width + x) * 4;

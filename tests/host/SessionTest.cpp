@@ -452,3 +452,16 @@ TEST(HostSession, EntryPointHookSeesEveryCallIncludingThoseInsideApply) {
                                       "-PI_Start", "+PI_Work", "-PI_Work", "+PI_Finish",
                                       "-PI_Finish", "+PI_SequenceFinish", "-PI_SequenceFinish"}));
 }
+
+TEST(HostSession, ImageSizesAreCheckedBeforeAnythingIsAllocated) {
+  size_t bytes = 0;
+  EXPECT_TRUE(HostImage::ByteCount(1920, 1080, bytes));
+  EXPECT_EQ(bytes, size_t(1920) * 1080 * 4);
+  EXPECT_FALSE(HostImage::ByteCount(-1, 5, bytes));
+  EXPECT_FALSE(HostImage::ByteCount(5, -1, bytes));
+  EXPECT_FALSE(HostImage::ByteCount(INT32_MAX, INT32_MAX, bytes));          // 2^64 bytes
+  EXPECT_EQ(HostImage::ByteCount(65536, 65536, bytes), sizeof(size_t) > 4); // 16 GiB
+  HostImage refused = HostImage::Filled(-3, 4);
+  EXPECT_EQ(refused.Width, 0);
+  EXPECT_TRUE(refused.Pixels.empty());
+}
