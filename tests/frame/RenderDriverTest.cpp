@@ -485,7 +485,7 @@ TEST_F(Driver, TheLightFollowsTheStroke) {
   Host.SetStroke(Line(101));
   ASSERT_EQ(Host.SequenceStart(10), 1);
   EXPECT_EQ(StrokeSize, 101);
-  TBUReset();
+  TBUClearCalls();
   EXPECT_EQ(Host.Start(0.5), 1);
   EXPECT_EQ(SequenceFrame, 5.0);
   EXPECT_EQ(Host.Commands().back(), "TV_StrokePoint 50.000000");
@@ -571,7 +571,7 @@ TEST_F(Driver, SequencesWithoutAPanelTouchNoPanel) {
   Settings.PositionSource = 1;
   Host.SetStroke(Line(3));
   EXPECT_EQ(Host.SequenceStart(2), 1);
-  TBUReset();
+  TBUClearCalls();
   EXPECT_EQ(Host.Start(0.5), 1);
   EXPECT_DOUBLE_EQ(Settings.LightX, 11.0);
   EXPECT_EQ(TBUCallCount(), 0);

@@ -375,7 +375,8 @@ bool UseCommaLocale() {
                             " && command -v localedef >/dev/null && test -f "
                             "/usr/share/i18n/locales/fr_FR && localedef -i fr_FR -f UTF-8 " +
                             directory + "/fr_FR.UTF-8 >/dev/null 2>&1";
-      if (std::system(command.c_str()) != 0) break;
+      // localedef answers 1 when it only warned: the locale is still made.
+      if (std::system(command.c_str()) == -1) break;
     }
   }
 #endif
