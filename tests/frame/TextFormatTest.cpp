@@ -362,22 +362,21 @@ bool UseCommaLocale() {
   }
 #if !defined(_WIN32)
   // Compiled once into the test's working folder, then found through LOCPATH.
+  // The C library remembers a locale it failed to find, so the folder is
+  // made before the first look.
   const char *directory = "frame_test_locales";
+  std::string command = std::string("test -f ") + directory +
+                        "/fr_FR.UTF-8/LC_NUMERIC || { mkdir -p " + directory +
+                        " && command -v localedef >/dev/null && test -f "
+                        "/usr/share/i18n/locales/fr_FR && localedef -i fr_FR -f UTF-8 " +
+                        directory + "/fr_FR.UTF-8 >/dev/null 2>&1; }";
+  // localedef answers 1 when it only warned: the locale is still made.
+  if (std::system(command.c_str()) == -1) return false;
   setenv("LOCPATH", directory, 1);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") != nullptr) {
-      char probe[16];
-      std::snprintf(probe, sizeof probe, "%.1f", 0.5);
-      if (std::strcmp(probe, "0,5") == 0) return true;
-    }
-    if (attempt == 0) {
-      std::string command = std::string("mkdir -p ") + directory +
-                            " && command -v localedef >/dev/null && test -f "
-                            "/usr/share/i18n/locales/fr_FR && localedef -i fr_FR -f UTF-8 " +
-                            directory + "/fr_FR.UTF-8 >/dev/null 2>&1";
-      // localedef answers 1 when it only warned: the locale is still made.
-      if (std::system(command.c_str()) == -1) break;
-    }
+  if (std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") != nullptr) {
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    if (std::strcmp(probe, "0,5") == 0) return true;
   }
 #endif
   std::setlocale(LC_NUMERIC, "C");
