@@ -79,7 +79,8 @@ Colour RampColour(const uint8_t *ramp, double p) {
   double e = p * 255.0;
   if (e > 255.0 || e != e) e = 255.0;
   if (e < 0.0) e = 0.0;
-  const int32_t i = static_cast<int32_t>(std::floor(e));
+  // e is not below 0 here, so truncation is the floor.
+  const int32_t i = static_cast<int32_t>(e);
   if (i > 254) return Colour{BytePairToReals(ramp + 255 * 4), BytePairToReals(ramp + 255 * 4 + 2)};
   const double t = e - i;
   const uint8_t *lower = ramp + i * 4;
@@ -91,6 +92,20 @@ Colour RampColour(const uint8_t *ramp, double p) {
     return _mm_cvtepi32_pd(_mm_cvttpd_epi32(value));
   };
   return Colour{blend(0), blend(2)};
+}
+
+// A ramp colour kept as its four bytes, and back.
+uint32_t BytesOfColour(const Colour &col) {
+  const __m128i words =
+      _mm_packs_epi32(_mm_unpacklo_epi64(_mm_cvttpd_epi32(col.Low), _mm_cvttpd_epi32(col.High)),
+                      _mm_setzero_si128());
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+
+Colour ColourOfBytes(uint32_t bytes) {
+  uint8_t b[4];
+  std::memcpy(b, &bytes, 4);
+  return Colour{BytePairToReals(b), BytePairToReals(b + 2)};
 }
 
 // v[k] + h × col[k] for all four channels.
@@ -132,6 +147,18 @@ void RenderRow(const RowContext &r, uint8_t *dst, const uint8_t *src) {
   const bool edges = s.Lighten || s.Darken;
   const bool hazeRays = s.Glow && s.Rays;
 
+  // With the light on a whole or half column, pixels as far left of it as
+  // others are right of it have exactly the same distance: their ramp
+  // positions and colours are taken once. Keyed by twice the distance.
+  constexpr int32_t MirrorKeys = 2048;
+  double mirrorPositions[MirrorKeys];
+  uint32_t mirrorColours[MirrorKeys];
+  uint32_t mirrorFilled[MirrorKeys / 32];
+  const double twiceLight = 2.0 * lightX;
+  const bool mirrored = std::floor(twiceLight) == twiceLight;
+  const int64_t twiceLightColumn = mirrored ? static_cast<int64_t>(twiceLight) : 0;
+  if (mirrored) std::memset(mirrorFilled, 0, sizeof mirrorFilled);
+
   for (int32_t x = 0; x < r.Width; ++x, dst += 4, src += 4) {
     const double offsetX = x - lightX;
     const double d2 = offsetX * offsetX + offsetY2;
@@ -159,9 +186,25 @@ void RenderRow(const RowContext &r, uint8_t *dst, const uint8_t *src) {
     bool coloured = false;
     auto colour = [&]() {
       if (coloured) return;
+      coloured = true;
+      int64_t key = 2 * static_cast<int64_t>(x) - twiceLightColumn;
+      key = key < 0 ? -key : key;
+      if (!mirrored || key >= MirrorKeys) {
+        p = std::log(d2 + 1.0) / c.LogFalloff;
+        col = RampColour(ramp, p);
+        return;
+      }
+      const uint32_t bit = 1u << (key & 31);
+      if (mirrorFilled[key >> 5] & bit) {
+        p = mirrorPositions[key];
+        col = ColourOfBytes(mirrorColours[key]);
+        return;
+      }
       p = std::log(d2 + 1.0) / c.LogFalloff;
       col = RampColour(ramp, p);
-      coloured = true;
+      mirrorPositions[key] = p;
+      mirrorColours[key] = BytesOfColour(col);
+      mirrorFilled[key >> 5] |= bit;
     };
 
     double dx = 1.0, dy = 1.0;
