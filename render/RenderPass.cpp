@@ -9,6 +9,7 @@
 
 #include "frame/HostServices.h"
 #include "frame/PluginState.h"
+#include "render/FloatingPointHold.h"
 #include "render/LightProbes.h"
 #include "render/RampLookup.h"
 #include "render/RealConversion.h"
@@ -24,10 +25,8 @@ double Max(double a, double b) { return a < b ? b : a; }
 // Without an open panel there is nobody to press escape: the band goes on.
 bool EscapePressed() { return PanelDialog != nullptr && TBTestEscape(PanelDialog) != 0; }
 
-} // namespace
-
-int32_t RenderBand(FilterRecord *record, ImageBlock *image, RenderSettings settings,
-                   int32_t firstRow, int32_t lastRow) {
+int32_t LightBand(FilterRecord *record, ImageBlock *image, const RenderSettings &settings,
+                  int32_t firstRow, int32_t lastRow) {
   if (!settings.Lighten && !settings.Darken && !settings.Glow && !settings.DistanceFade) return 1;
 
   const double edgeGain = settings.Force * 0.04 * settings.ShadeForce * 0.01;
@@ -155,4 +154,18 @@ int32_t RenderBand(FilterRecord *record, ImageBlock *image, RenderSettings setti
     RedrawImageArea(record, 0, row, static_cast<int32_t>(static_cast<int64_t>(width) - 1), row);
   }
   return 1;
+}
+
+} // namespace
+
+int32_t RenderBand(FilterRecord *record, ImageBlock *image, RenderSettings settings,
+                   int32_t firstRow, int32_t lastRow) {
+  // A light position that is not a number, or one so far away that its
+  // squared distance overflows, must give its defined pixels even on a host
+  // thread with floating-point traps enabled.
+  FloatingPointHold hold;
+  HoldFloatingPointTraps(hold);
+  const int32_t result = LightBand(record, image, settings, firstRow, lastRow);
+  ReleaseFloatingPointTraps(hold);
+  return result;
 }

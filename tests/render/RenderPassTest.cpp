@@ -6,6 +6,11 @@
 #include <climits>
 #include <limits>
 
+#if defined(__SSE2__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define SOLVANE_TEST_TRAPS 1
+#endif
+
 #include "frame/PluginState.h"
 #include "platform/toolbox/ToolboxUser.h"
 #include "tests/render/RenderTestSupport.h"
@@ -362,6 +367,32 @@ TEST(RenderPassHardening, UnusableLightPositionsAndHugeSettingsRenderSafely) {
     EXPECT_EQ(rig.SnapshotPixels, bytes);
   }
 }
+
+#if defined(SOLVANE_TEST_TRAPS)
+TEST(RenderPassHardening, FloatingPointTrapsOfTheHostNeitherFireNorChange) {
+  // A host thread with invalid, division and overflow traps enabled: a light
+  // that is not a number, or one whose squared distance overflows, renders
+  // its defined bytes, and the thread gets its trap settings back.
+  const unsigned int saved = _mm_getcsr();
+  const unsigned int trapping =
+      saved & ~static_cast<unsigned int>(_MM_MASK_INVALID | _MM_MASK_DIV_ZERO | _MM_MASK_OVERFLOW);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (double light : {nan, 1e300}) {
+    RenderRig rig(ShapesFixture(), Rgba);
+    RenderSettings s = DefaultSettings();
+    s.Lighten = s.Darken = s.Glow = s.DistanceFade = s.Rays = 1;
+    s.Falloff = 0;
+    s.LightX = light;
+    s.LightY = light;
+    _mm_setcsr(trapping);
+    const int32_t result = rig.Render(s);
+    const unsigned int after = _mm_getcsr();
+    _mm_setcsr(saved);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(after & 0x1F80u, trapping & 0x1F80u); // the trap masks as the host left them
+  }
+}
+#endif
 
 TEST(RenderPassHardening, FarLightsCountAsOutsideTheCircle) {
   // A light whose squared distance is infinite is beyond any falloff: Fade
