@@ -299,21 +299,21 @@ int32_t HostSession::ServeRequester(int32_t service, HostWord *block, JournalEnt
   }
   shown.Filter = Latin1ToUtf8(bounded(FileRequesterFilterOffset, FileRequesterFilterRoom));
   shown.ProposedPath = bounded(FileRequesterPathOffset, FileRequesterPathRoom);
-  std::optional<std::string> chosen;
   if (!RequesterQueue.empty()) {
-    chosen = RequesterQueue.front();
+    shown.Chosen = std::move(RequesterQueue.front());
     RequesterQueue.pop_front();
   } else if (RequesterCallback) {
-    chosen = RequesterCallback(shown);
+    shown.Chosen = RequesterCallback(shown);
   }
   // A path the record cannot hold with its zero is refused rather than cut:
   // a cut path names another file.
-  if (chosen && chosen->size() + 1 > FileRequesterPathRoom) chosen.reset();
-  shown.Chosen = chosen;
+  if (shown.Chosen.has_value() && shown.Chosen->size() + 1 > FileRequesterPathRoom)
+    shown.Chosen.reset();
   Requesters.push_back(shown);
-  if (!chosen) return 0;
-  std::memcpy(record + FileRequesterPathOffset, chosen->data(), chosen->size());
-  record[FileRequesterPathOffset + chosen->size()] = 0;
+  if (!shown.Chosen.has_value()) return 0;
+  const std::string &path = *shown.Chosen;
+  std::memcpy(record + FileRequesterPathOffset, path.data(), path.size());
+  record[FileRequesterPathOffset + path.size()] = 0;
   return 1;
 }
 
