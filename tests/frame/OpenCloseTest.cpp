@@ -65,7 +65,7 @@ TEST_F(OpenClose, TablesHoldEveryWholeDegree) {
   EXPECT_EQ(SineTable[0], 0.0);
   EXPECT_EQ(CosineTable[0], 1.0);
   for (int32_t d = 0; d < 360; ++d)
-    EXPECT_NEAR(SineTable[d], std::sin(d * M_PI / 180), 1e-11);
+    EXPECT_NEAR(SineTable[d], std::sin(d * 3.141592653589793 / 180), 1e-11);
   EXPECT_EQ(SineTable[359], std::sin(359 * 0.017453292519944444));
 }
 
