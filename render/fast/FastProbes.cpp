@@ -35,6 +35,34 @@ uint32_t SamplePixelLowAlpha(const FastFrameData &frame, int32_t column, int32_t
   return (sum / count) & 0xFFu;
 }
 
+// A window that no clip touches, the usual case: no edge is skipped and every
+// bound is non-negative, so truncation is the floor.
+uint32_t InsideWindowAlpha(const FastFrameData &frame, double x0, double y0, double width,
+                           double height) {
+  const double area = width * height;
+  const int64_t L = static_cast<int64_t>(x0), R = static_cast<int64_t>(x0 + width);
+  const int64_t T = static_cast<int64_t>(y0), B = static_cast<int64_t>(y0 + height);
+  const double weightLeft = 1.0 - (x0 - static_cast<double>(L));
+  const double weightRight = (x0 + width) - static_cast<double>(R);
+  const double weightTop = 1.0 - (y0 - static_cast<double>(T));
+  const double weightBottom = (y0 + height) - static_cast<double>(B);
+  const uint8_t *src = frame.Alpha + T * static_cast<int64_t>(frame.Width);
+  const int64_t stride = frame.Width;
+  auto rowSum = [&](const uint8_t *row) {
+    double sum = weightLeft * row[L];
+    for (int64_t c = L + 1; c < R; ++c)
+      sum += row[c];
+    return sum + weightRight * row[R];
+  };
+  double total = weightTop * rowSum(src);
+  src += stride;
+  for (int64_t r = T + 1; r < B; ++r, src += stride)
+    total += rowSum(src);
+  total += weightBottom * rowSum(src);
+  const double value = total * (1.0 / area);
+  return static_cast<uint32_t>(static_cast<int64_t>(value)) & 0xFFu;
+}
+
 uint32_t SampleAreaAlpha(const FastFrameData &frame, double x, double y, double width,
                          double height) {
   const double imageWidth = frame.Width, imageHeight = frame.Height;
@@ -42,6 +70,8 @@ uint32_t SampleAreaAlpha(const FastFrameData &frame, double x, double y, double 
   if (!(height >= 1.0)) height = std::fabs(height) >= 1.0 ? std::fabs(height) : 1.0;
   double x0 = x - (width * 0.5 - 0.5);
   double y0 = y - (height * 0.5 - 0.5);
+  if (x0 >= 0.0 && y0 >= 0.0 && x0 + width < imageWidth && y0 + height < imageHeight)
+    return InsideWindowAlpha(frame, x0, y0, width, height);
   bool skipLeft = false, skipRight = false, skipTop = false, skipBottom = false;
   if (x0 < 0.0) {
     const double remains = width + x0;
