@@ -15,6 +15,7 @@
 #include "frame/MessageCatalogue.h"
 #include "frame/PluginState.h"
 #include "frame/TextFormat.h"
+#include "render/FastRenderPass.h"
 #include "render/RenderPass.h"
 
 double SequenceFrames = 1.0;
@@ -108,7 +109,7 @@ int32_t SOLVANE_CDECL RenderWorker(int32_t, int32_t firstRow, int32_t lastRow, v
   // Without a panel the bands light the image of the record PI_Work was given.
   FilterRecord *record = PanelDialog != nullptr ? PanelDialog->Filter : CurrentFilterRecord;
   if (record == nullptr || record->Image == nullptr) return 0;
-  return RenderBand(record, record->Image, band, firstRow, lastRow);
+  return RenderBandFast(record, record->Image, band, firstRow, lastRow);
 }
 
 extern "C" int32_t SOLVANE_CDECL PI_Work(FilterRecord *record) {
@@ -130,11 +131,15 @@ extern "C" int32_t SOLVANE_CDECL PI_Work(FilterRecord *record) {
   if (SourceSnapshot.Pixels != nullptr) {
     if (bytes > 0) std::memcpy(SourceSnapshot.Pixels, image->Pixels, bytes);
     RenderAborted.store(0, std::memory_order_relaxed);
+    // The fast pass gives the plain pass's bytes from data derived once a
+    // frame; when that data cannot be made, its bands render the plain way.
+    PrepareFastFrame(record->AlphaIndex, Settings);
     int32_t lastRow = image->Height - 1;
     if (ProcessorCount <= 1)
-      result = RenderBand(record, image, Settings, 0, lastRow);
+      result = RenderBandFast(record, image, Settings, 0, lastRow);
     else
       result = RunOnAllProcessors(record, RenderWorker, 0, lastRow, &Settings);
+    ReleaseFastFrame();
     std::free(SourceSnapshot.Pixels);
     SourceSnapshot.Pixels = nullptr;
     RedrawImageArea(record, 0, 0, image->Width, image->Height);

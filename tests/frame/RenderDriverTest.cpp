@@ -103,6 +103,18 @@ struct Driver : ::testing::Test {
       if (r.Y1 == r.Y2 && r.X1 == 0 && r.X2 == Host.Image().Width - 1) ++rows;
     return rows;
   }
+  // The plain render pass over every row of Original, as the reference the
+  // frames the driver renders must equal byte for byte.
+  std::vector<uint8_t> PlainReference() {
+    standin::HostImage image = Original;
+    ImageBlock block{image.Width, image.Height, 0, image.Pixels.data()};
+    std::vector<uint8_t> snapshot = Original.Pixels;
+    SourceSnapshot = ImageBlock{Original.Width, Original.Height, 0, snapshot.data()};
+    RenderAborted.store(0);
+    EXPECT_EQ(RenderBand(&Host.Record(), &block, Settings, 0, image.Height - 1), 1);
+    SourceSnapshot.Pixels = nullptr;
+    return image.Pixels;
+  }
   std::vector<uint8_t> RenderOn(int32_t processors, int32_t threads, std::vector<int32_t> bands) {
     Host.SetImage(Original);
     ProcessorCount = processors;
@@ -244,8 +256,9 @@ TEST_F(Driver, MultiBandRendersTheSameBytesAsOneBand) {
   OpenPanel();
   AllOptions();
   Host.SetHostVersion(6, 0);
-  std::vector<uint8_t> reference = RenderOn(1, 1, {});
+  std::vector<uint8_t> reference = PlainReference();
   ASSERT_NE(reference, Original.Pixels);
+  EXPECT_EQ(RenderOn(1, 1, {}), reference) << "one band on the host's thread";
   struct Case {
     int32_t Threads;
     std::vector<int32_t> Bands;
@@ -328,6 +341,7 @@ TEST_F(Driver, MultiBandWithoutAPanelLightsTheRecordGivenToWork) {
   Host.SetHostVersion(6, 0);
   std::vector<uint8_t> single = RenderOn(1, 1, {});
   ASSERT_NE(single, Original.Pixels);
+  EXPECT_EQ(single, PlainReference());
   // With no panel nobody can press escape: the bands go on.
   TBUSetEscape(1);
   std::vector<uint8_t> bands = RenderOn(4, 4, {5});
