@@ -132,12 +132,28 @@ bool BulkSteps(Walk &w, int64_t limit) {
       for (int64_t j = 0; j < count; ++j, major += w.MajorStep)
         occlusion += plane[major];
     } else {
+      // Four positions a turn, each with its own sum, from a pointer that
+      // follows the major axis.
+      const int64_t increment = s.Increment, step = w.MajorStep;
+      const uint8_t *along = plane + major;
       int64_t position = s.Start;
-      for (int64_t j = 0; j < count; ++j) {
-        occlusion += plane[(position >> shift) * stride + major];
-        position += s.Increment;
-        major += w.MajorStep;
+      uint32_t sums[4] = {0, 0, 0, 0};
+      int64_t j = 0;
+      for (; j + 3 < count; j += 4) {
+        sums[0] += along[(position >> shift) * stride];
+        sums[1] += along[step + ((position + increment) >> shift) * stride];
+        sums[2] += along[2 * step + ((position + 2 * increment) >> shift) * stride];
+        sums[3] += along[3 * step + ((position + 3 * increment) >> shift) * stride];
+        position += 4 * increment;
+        along += 4 * step;
       }
+      for (; j < count; ++j) {
+        sums[0] += along[(position >> shift) * stride];
+        position += increment;
+        along += step;
+      }
+      occlusion += sums[0] + sums[1] + sums[2] + sums[3];
+      major += count * step;
     }
     w.Occlusion += occlusion;
     w.Samples += static_cast<uint32_t>(count);
