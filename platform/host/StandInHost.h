@@ -457,9 +457,10 @@ public:
   void ClearReplyOverrides(); // the fixed ones and the callback
 
   // --- Journal ---------------------------------------------------------------------
-  // Off: nothing more is kept in the journal, the redraw, command, message,
-  // apply and band logs (a long run or a soak test keeps its memory flat);
-  // the services still work. On by default.
+  // Off: nothing more is kept in the journal nor in the logs of redraws,
+  // commands, delivered messages, applies and bands (a long run or a soak
+  // test keeps its memory flat); shown messages, questions and requester
+  // runs are still kept, and every service still works. On by default.
   void SetRecording(bool on);
   std::vector<JournalEntry> Journal() const;
   std::vector<JournalEntry> JournalOf(int32_t service) const;
