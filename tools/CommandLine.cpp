@@ -66,6 +66,8 @@ int ParseCommandLine(int argc, char **argv, ToolOptions &options) {
   RawOptions raw;
   CLI::App app{"solvane: lights PNG images and sequences through the Solvane plug-in", "solvane"};
   app.require_subcommand(1);
+  // Paths such as /tmp/a.png are file names, not Windows-style "/option"s.
+  app.allow_windows_style_options(false);
 
   CLI::App *render = app.add_subcommand("render", "Light one PNG, or a sequence of PNGs");
   render->add_option("inputs", raw.Inputs, "Input PNG files (several: a sequence)")->required();

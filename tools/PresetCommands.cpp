@@ -111,10 +111,10 @@ int RunPresetShow(const ToolOptions &options) {
   }
   const std::string ramp = file.Get("Solvane", "COLORS");
   if (ramp.size() == 3072 && ramp.find_first_not_of("0123456789") == std::string::npos)
-    std::printf(
-        "  %-15s 256 entries, host byte order, premultiplied: first %s, middle %s, last %s\n",
-        "COLORS", RampEntryText(ramp, 0).c_str(), RampEntryText(ramp, 128).c_str(),
-        RampEntryText(ramp, 255).c_str());
+    std::printf("  %-15s 256 entries of red green blue alpha, premultiplied: first %s, middle %s, "
+                "last %s\n",
+                "COLORS", RampEntryText(ramp, 0).c_str(), RampEntryText(ramp, 128).c_str(),
+                RampEntryText(ramp, 255).c_str());
   else
     std::printf("  %-15s (%s: the ramp comes from the host's colour range)\n", "COLORS",
                 ramp.empty() ? "not in the file" : "not a ramp of 3072 digits");

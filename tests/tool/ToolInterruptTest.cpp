@@ -4,8 +4,8 @@
 #include "ToolTestSupport.h"
 
 #include <chrono>
-#include <fcntl.h>
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -20,11 +20,13 @@ pid_t Spawn(const std::vector<std::string> &args, const std::string &errPath) {
   std::vector<std::string> words = {SOLVANE_TOOL_PATH};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char *> argv;
-  for (std::string &word : words) argv.push_back(word.data());
+  for (std::string &word : words)
+    argv.push_back(word.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   pid_t child = 0;
   const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -37,14 +39,15 @@ int WaitFor(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-const std::vector<std::string> Slow = {"--set", "LIGHTEN=1", "--set", "DARKEN=1", "--set", "GLOW=1",
-                                       "--set", "RAYS=1",    "--set", "FALLOFF=3000", "--threads", "1",
-                                       "--quiet"};
+const std::vector<std::string> Slow = {
+    "--set",  "LIGHTEN=1", "--set",        "DARKEN=1",  "--set", "GLOW=1", "--set",
+    "RAYS=1", "--set",     "FALLOFF=3000", "--threads", "1",     "--quiet"};
 
 TEST(ToolInterrupt, StopsASingleFrameWithoutWritingIt) {
   ScratchDir dir;
   SavePng(dir / "big.png", Sprite(1400, 1400, 700, 700));
-  std::vector<std::string> args = {"render", dir / "big.png", "-o", dir / "out.png", "--prefs", dir / "p.ini"};
+  std::vector<std::string> args = {"render",        dir / "big.png", "-o",
+                                   dir / "out.png", "--prefs",       dir / "p.ini"};
   args.insert(args.end(), Slow.begin(), Slow.end());
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = Spawn(args, dir / "err.txt");
@@ -52,7 +55,8 @@ TEST(ToolInterrupt, StopsASingleFrameWithoutWritingIt) {
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   kill(child, SIGINT);
   const int status = WaitFor(child);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(status, 1) << ReadText(dir / "err.txt");
   EXPECT_FALSE(fs::exists(dir / "out.png"));
   EXPECT_TRUE(TemporaryFiles(dir.Path).empty());
@@ -65,8 +69,10 @@ TEST(ToolInterrupt, StopsASequenceKeepingTheWholeFramesOnly) {
   std::vector<std::string> args = {"render"};
   for (int i = 0; i < 40; ++i) {
     args.push_back(dir / ("in" + std::to_string(i) + ".png"));
-    if (i == 0) SavePng(args.back(), Sprite(360, 360, 180, 180));
-    else fs::copy_file(args[1], args.back());
+    if (i == 0)
+      SavePng(args.back(), Sprite(360, 360, 180, 180));
+    else
+      fs::copy_file(args[1], args.back());
   }
   args.insert(args.end(), {"-o", dir / "out/", "--prefs", dir / "p.ini"});
   args.insert(args.end(), Slow.begin(), Slow.end());
@@ -87,7 +93,8 @@ TEST(ToolInterrupt, StopsASequenceKeepingTheWholeFramesOnly) {
   EXPECT_GE(written, 1u);
   EXPECT_LT(written, 40u);
   EXPECT_TRUE(TemporaryFiles(dir.Path).empty());
-  EXPECT_NE(ReadText(dir / "err.txt").find("stopped after"), std::string::npos) << ReadText(dir / "err.txt");
+  EXPECT_NE(ReadText(dir / "err.txt").find("stopped after"), std::string::npos)
+      << ReadText(dir / "err.txt");
 }
 
 } // namespace

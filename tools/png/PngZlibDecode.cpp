@@ -297,7 +297,7 @@ bool DecodePngZlib(const uint8_t *data, size_t size, RgbaImage &image, std::stri
     const bool critical = IsCritical(chunk.Type);
     if (!chunk.CrcGood) {
       if (critical) {
-        error = "bad CRC in " + ChunkName(chunk.Type);
+        error = std::string("bad CRC in ").append(ChunkName(chunk.Type));
         return false;
       }
       continue; // a damaged ancillary chunk is only dropped
@@ -359,7 +359,7 @@ bool DecodePngZlib(const uint8_t *data, size_t size, RgbaImage &image, std::stri
       seenData = true;
       compressed.insert(compressed.end(), chunk.Data, chunk.Data + chunk.Length);
     } else if (critical) {
-      error = "unknown critical chunk " + ChunkName(chunk.Type);
+      error = std::string("unknown critical chunk ").append(ChunkName(chunk.Type));
       return false;
     }
   }
@@ -416,7 +416,7 @@ bool DecodePngZlib(const uint8_t *data, size_t size, RgbaImage &image, std::stri
       const uint8_t filter = p[0];
       uint8_t *row = p + 1;
       if (!Unfilter(filter, row, prior.data(), length, bpp)) {
-        error = "bad filter type " + std::to_string(filter);
+        error = std::string("bad filter type ").append(std::to_string(filter));
         return false;
       }
       ConvertRow(header, palette, key, row, pass, y, image);
