@@ -8,6 +8,7 @@
 #include "render/fast/FastShadowRay.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -43,6 +44,14 @@ constexpr int64_t BinadeLow = int64_t{1} << 52;  // 2^e in units of 2^(e−52)
 constexpr int64_t BinadeHigh = int64_t{1} << 53; // 2^(e+1)
 constexpr int64_t Unbounded = INT64_MAX / 4;
 
+// 2^e for e in −1022 … 1023, exactly.
+double PowerOfTwo(int32_t e) {
+  const uint64_t bits = static_cast<uint64_t>(e + 1023) << 52;
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
 // A stretch of the walk over which the minor position is exactly
 // sign × (Start + j × Increment) × 2^(e−52), j = 0 … Safe.
 struct Stretch {
@@ -59,12 +68,14 @@ bool FindStretch(double p, double step, Stretch &s) {
   s.Negative = p < 0.0;
   const double magnitude = s.Negative ? -p : p;
   const double magnitudeStep = s.Negative ? -step : step;
-  int binary = 0;
-  std::frexp(magnitude, &binary);
-  s.Exponent = binary - 1;
+  // The binade and the unit from the real's own bits; normal reals only.
+  uint64_t bits;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const int32_t biased = static_cast<int32_t>(bits >> 52);
+  s.Exponent = biased - 1023;
   if (s.Exponent < -40 || s.Exponent > 50) return false;
-  s.Start = static_cast<int64_t>(std::ldexp(magnitude, 52 - s.Exponent));
-  const double units = std::ldexp(magnitudeStep, 52 - s.Exponent);
+  s.Start = static_cast<int64_t>((bits & (BinadeLow - 1)) | BinadeLow);
+  const double units = magnitudeStep * PowerOfTwo(52 - s.Exponent);
   if (!(std::fabs(units) < 4503599627370496.0)) return false; // 2^52: leaves at once
   const double whole = std::floor(units);
   const double fraction = units - whole;
@@ -160,7 +171,7 @@ bool BulkSteps(Walk &w, int64_t limit) {
     if (ends) return false;
     w.Major = major;
     const double magnitude =
-        std::ldexp(static_cast<double>(s.Start + count * s.Increment), s.Exponent - 52);
+        static_cast<double>(s.Start + count * s.Increment) * PowerOfTwo(s.Exponent - 52);
     w.Minor = s.Negative ? -magnitude : magnitude;
     limit -= count;
   }
