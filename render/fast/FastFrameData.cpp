@@ -106,8 +106,19 @@ bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings) {
     made = made && plane != nullptr;
     return bytes;
   };
-  size_t total = make(needs.Alpha, planeBytes, FastFrame.Alpha);
-  total += make(needs.AlphaByColumn, planeBytes, FastFrame.AlphaByColumn);
+  // The alpha planes with 16 bytes before and after, so that a run's 16-byte
+  // reads near either end stay inside the block.
+  const size_t paddedBytes = planeBytes + 2 * PlanePadding;
+  size_t total = make(needs.Alpha, paddedBytes, FastFrame.AlphaBlock);
+  total += make(needs.AlphaByColumn, paddedBytes, FastFrame.AlphaByColumnBlock);
+  for (uint8_t *block : {FastFrame.AlphaBlock, FastFrame.AlphaByColumnBlock}) {
+    if (block == nullptr) continue;
+    std::memset(block, 0, PlanePadding);
+    std::memset(block + PlanePadding + planeBytes, 0, PlanePadding);
+  }
+  if (FastFrame.AlphaBlock != nullptr) FastFrame.Alpha = FastFrame.AlphaBlock + PlanePadding;
+  if (FastFrame.AlphaByColumnBlock != nullptr)
+    FastFrame.AlphaByColumn = FastFrame.AlphaByColumnBlock + PlanePadding;
   total += make(needs.AlphaSums, sumBytes, FastFrame.AlphaSums);
   if (!made) {
     ReleaseFastFrame();
@@ -123,8 +134,8 @@ bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings) {
   return true;
 }
 void ReleaseFastFrame() {
-  std::free(FastFrame.Alpha);
-  std::free(FastFrame.AlphaByColumn);
+  std::free(FastFrame.AlphaBlock);
+  std::free(FastFrame.AlphaByColumnBlock);
   std::free(FastFrame.AlphaSums);
   FastFrame = FastFrameData{};
 }

@@ -16,8 +16,10 @@ struct FastFrameData {
   int32_t AlphaIndex;
   const uint8_t *SnapshotPixels; // the snapshot this was derived from
   // Each null when the frame's settings do not read it.
-  uint8_t *Alpha;         // Width × Height, row after row
-  uint8_t *AlphaByColumn; // Height × Width, column after column
+  uint8_t *Alpha;              // Width × Height, row after row
+  uint8_t *AlphaByColumn;      // Height × Width, column after column
+  uint8_t *AlphaBlock;         // the allocations of the two planes, which
+  uint8_t *AlphaByColumnBlock; // begin PlanePadding bytes into them
   // (Width + 1) × (Height + 1): entry (x, y) at y × (Width + 1) + x holds the
   // alpha sum over columns 0 … x − 1 and rows 0 … y − 1, modulo 2^32.
   uint32_t *AlphaSums;
@@ -25,6 +27,9 @@ struct FastFrameData {
 };
 
 extern FastFrameData FastFrame;
+
+// Readable bytes before and after each alpha plane.
+constexpr size_t PlanePadding = 16;
 
 // true when FastFrame was made from the current snapshot with this alpha
 // byte and holds everything a band with these settings reads.

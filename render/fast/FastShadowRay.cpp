@@ -7,6 +7,8 @@
 // light) is taken literally, as the plain walk takes it. No state.
 #include "render/fast/FastShadowRay.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -96,6 +98,72 @@ bool FindStretch(double p, double step, Stretch &s) {
   return s.Safe > 0;
 }
 
+// Bytes set to 0xFF then 0: 16 − t onward masks the first t bytes of 16;
+// bytes 0 then 0xFF: t onward masks the last t.
+alignas(16) constexpr uint8_t FirstBytes[32] = {255, 255, 255, 255, 255, 255, 255, 255,
+                                                255, 255, 255, 255, 255, 255, 255, 255};
+alignas(16) constexpr uint8_t LastBytes[32] = {
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+
+// The sum of `count` consecutive bytes from p on, forward (+1) or backward
+// (−1). The planes have 16 readable bytes beyond each end.
+uint32_t RunAlong(const uint8_t *p, int64_t count, int64_t direction) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i total = zero;
+  if (direction > 0) {
+    for (; count >= 16; count -= 16, p += 16)
+      total = _mm_add_epi64(
+          total, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), zero));
+    const __m128i mask =
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(FirstBytes + 16 - count));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    total = _mm_add_epi64(total, _mm_sad_epu8(_mm_and_si128(bytes, mask), zero));
+  } else {
+    for (; count >= 16; count -= 16, p -= 16)
+      total = _mm_add_epi64(
+          total, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p - 15)), zero));
+    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i *>(LastBytes + count));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - 15));
+    total = _mm_add_epi64(total, _mm_sad_epu8(_mm_and_si128(bytes, mask), zero));
+  }
+  total = _mm_add_epi64(total, _mm_unpackhi_epi64(total, total));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(total));
+}
+
+// The positions j = 0 … count − 1 of a stretch whose minor index is
+// (start + j × increment) >> shift and changes at most every eighth position:
+// summed as runs along the plane's rows, whose lengths follow from the
+// increment exactly (falling progressions counted as rising ones from the top
+// of the unit).
+uint32_t RowRuns(const Walk &w, int64_t start, int64_t increment, int shift, int64_t count) {
+  const int64_t unit = int64_t{1} << shift;
+  const uint8_t *row = w.Plane + (start >> shift) * w.MinorStride;
+  if (increment == 0) return RunAlong(row + w.Major, count, w.MajorStep);
+  const bool falling = increment < 0;
+  const int64_t magnitude = falling ? -increment : increment;
+  int64_t rest = start & (unit - 1);
+  if (falling) rest = unit - 1 - rest;
+  const int64_t rowStep = falling ? -w.MinorStride : w.MinorStride;
+  const int64_t whole = unit / magnitude;
+  const int64_t wholeSpan = whole * magnitude;
+  int64_t length = (unit - rest + magnitude - 1) / magnitude;
+  const int64_t step = w.MajorStep;
+  const uint8_t *along = row + w.Major;
+  uint32_t total = 0;
+  int64_t j = 0;
+  for (;;) {
+    const int64_t run = length < count - j ? length : count - j;
+    total += RunAlong(along, run, step);
+    j += length;
+    if (j >= count) break;
+    along += length * step + rowStep;
+    rest = rest + length * magnitude - unit;
+    length = whole + (rest + wholeSpan < unit ? 1 : 0);
+  }
+  return total;
+}
+
 // Reads up to `limit` positions of the walk in bulk; false when it ended
 // (left the image) inside them. Positions whose arrival could meet the
 // light's square are never part of a bulk stretch (the caller's limit).
@@ -140,8 +208,11 @@ bool BulkSteps(Walk &w, int64_t limit) {
     const int64_t stride = w.MinorStride;
     int64_t major = w.Major;
     if (s.Negative || s.Exponent < 0) {
-      for (int64_t j = 0; j < count; ++j, major += w.MajorStep)
-        occlusion += plane[major];
+      occlusion = RunAlong(plane + major, count, w.MajorStep);
+      major += count * w.MajorStep;
+    } else if (8 * (s.Increment < 0 ? -s.Increment : s.Increment) <= (int64_t{1} << shift)) {
+      occlusion = RowRuns(w, s.Start, s.Increment, shift, count);
+      major += count * w.MajorStep;
     } else {
       // Four positions a turn, each with its own sum, from a pointer that
       // follows the major axis.

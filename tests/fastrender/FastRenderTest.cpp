@@ -355,18 +355,20 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImages) {
     EXPECT_EQ(FastFrame.Bytes, 0u) << "no rays, no probes";
     s.Rays = 1;
     ASSERT_TRUE(PrepareFastFrame(3, s));
-    EXPECT_EQ(FastFrame.Bytes, image / 2) << "rays";
+    // Each alpha plane has PlanePadding bytes before and after it.
+    const size_t plane = image / 4 + 2 * PlanePadding;
+    EXPECT_EQ(FastFrame.Bytes, 2 * plane) << "rays";
     s.Rays = 0;
     s.Lighten = 1;
     s.RenderMode = 1;
     ASSERT_TRUE(PrepareFastFrame(3, s));
-    EXPECT_EQ(FastFrame.Bytes, image / 4) << "probes, high quality";
+    EXPECT_EQ(FastFrame.Bytes, plane) << "probes, high quality";
     s.Rays = 1;
     s.RenderMode = 0;
     s.SampleSize = 3;
     ASSERT_TRUE(PrepareFastFrame(3, s));
-    EXPECT_EQ(FastFrame.Bytes, image / 2 + sums) << "everything";
-    EXPECT_LE(FastFrame.Bytes, 2 * image + 4 * (size.first + size.second + 1));
+    EXPECT_EQ(FastFrame.Bytes, 2 * plane + sums) << "everything";
+    EXPECT_LE(FastFrame.Bytes, 2 * image + 4 * (size.first + size.second + 1) + 4 * PlanePadding);
     ReleaseFastFrame();
     EXPECT_EQ(FastFrame.Bytes, 0u);
   }
