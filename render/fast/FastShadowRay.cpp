@@ -164,6 +164,32 @@ uint32_t RowRuns(const Walk &w, int64_t start, int64_t increment, int shift, int
   return total;
 }
 
+// The positions j = 0 … count − 1 of a stretch read one by one: position j's
+// minor index is (start + j × increment) >> shift and its major position is
+// Step × j from `along`. Four positions a turn, two sums.
+template <int Step>
+uint32_t Gather(const uint8_t *along, int64_t start, int64_t increment, int shift, int64_t stride,
+                int64_t count) {
+  int64_t p0 = start, p1 = start + increment, p2 = start + 2 * increment,
+          p3 = start + 3 * increment;
+  const int64_t turn = 4 * increment;
+  uint32_t even = 0, odd = 0;
+  int64_t j = 0;
+  for (; j + 3 < count; j += 4, along += 4 * Step) {
+    even += along[(p0 >> shift) * stride];
+    odd += along[Step + (p1 >> shift) * stride];
+    even += along[2 * Step + (p2 >> shift) * stride];
+    odd += along[3 * Step + (p3 >> shift) * stride];
+    p0 += turn;
+    p1 += turn;
+    p2 += turn;
+    p3 += turn;
+  }
+  for (; j < count; ++j, along += Step, p0 += increment)
+    even += along[(p0 >> shift) * stride];
+  return even + odd;
+}
+
 // Reads up to `limit` positions of the walk in bulk; false when it ended
 // (left the image) inside them. Positions whose arrival could meet the
 // light's square are never part of a bulk stretch (the caller's limit).
@@ -214,28 +240,10 @@ bool BulkSteps(Walk &w, int64_t limit) {
       occlusion = RowRuns(w, s.Start, s.Increment, shift, count);
       major += count * w.MajorStep;
     } else {
-      // Four positions a turn, each with its own sum, from a pointer that
-      // follows the major axis.
-      const int64_t increment = s.Increment, step = w.MajorStep;
-      const uint8_t *along = plane + major;
-      int64_t position = s.Start;
-      uint32_t sums[4] = {0, 0, 0, 0};
-      int64_t j = 0;
-      for (; j + 3 < count; j += 4) {
-        sums[0] += along[(position >> shift) * stride];
-        sums[1] += along[step + ((position + increment) >> shift) * stride];
-        sums[2] += along[2 * step + ((position + 2 * increment) >> shift) * stride];
-        sums[3] += along[3 * step + ((position + 3 * increment) >> shift) * stride];
-        position += 4 * increment;
-        along += 4 * step;
-      }
-      for (; j < count; ++j) {
-        sums[0] += along[(position >> shift) * stride];
-        position += increment;
-        along += step;
-      }
-      occlusion += sums[0] + sums[1] + sums[2] + sums[3];
-      major += count * step;
+      occlusion = w.MajorStep > 0
+                      ? Gather<1>(plane + major, s.Start, s.Increment, shift, stride, count)
+                      : Gather<-1>(plane + major, s.Start, s.Increment, shift, stride, count);
+      major += count * w.MajorStep;
     }
     w.Occlusion += occlusion;
     w.Samples += static_cast<uint32_t>(count);
