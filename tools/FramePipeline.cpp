@@ -5,6 +5,7 @@
 
 #include "tools/png/PngFile.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace solvanetool {
@@ -83,8 +84,11 @@ PipelineTimes FrameReader::Times() const {
   return Spent;
 }
 
-FrameWriter::FrameWriter(standin::ChannelOrder order, AlphaMode mode)
-    : Order(order), Mode(mode), Worker([this] { Run(); }) {}
+FrameWriter::FrameWriter(standin::ChannelOrder order, AlphaMode mode, int32_t threads)
+    : Order(order), Mode(mode) {
+  for (int32_t i = 0; i < std::max<int32_t>(threads, 1); ++i)
+    Workers.emplace_back([this] { Run(); });
+}
 
 FrameWriter::~FrameWriter() {
   {
@@ -92,13 +96,14 @@ FrameWriter::~FrameWriter() {
     Stopping = true;
   }
   Changed.notify_all();
-  Worker.join();
+  for (std::thread &worker : Workers)
+    worker.join();
 }
 
 void FrameWriter::Put(const std::string &path, standin::HostImage &&image) {
   const double start = NowSeconds();
   std::unique_lock<std::mutex> guard(Lock);
-  Changed.wait(guard, [this] { return Queue.size() < 2; });
+  Changed.wait(guard, [this] { return Queue.size() < Workers.size(); });
   Spent.WaitForWriter += NowSeconds() - start;
   Queue.push_back(Item{path, std::move(image)});
   Changed.notify_all();
@@ -114,7 +119,7 @@ void FrameWriter::Run() {
       if (Queue.empty()) return;
       item = std::move(Queue.front());
       Queue.pop_front();
-      Busy = true;
+      ++Busy;
       Changed.notify_all();
     }
     std::string error;
@@ -137,14 +142,14 @@ void FrameWriter::Run() {
       Files.push_back(item.Path);
     else if (FirstError.empty() && !error.empty())
       FirstError = error;
-    Busy = false;
+    --Busy;
     Changed.notify_all();
   }
 }
 
 bool FrameWriter::Finish(std::string &error) {
   std::unique_lock<std::mutex> guard(Lock);
-  Changed.wait(guard, [this] { return Queue.empty() && !Busy; });
+  Changed.wait(guard, [this] { return Queue.empty() && Busy == 0; });
   error = FirstError;
   return FirstError.empty();
 }

@@ -1,7 +1,7 @@
 // The threads around a sequence render: a reader that decodes and converts
 // the next frames while the plug-in lights the current one, and a writer
 // that converts and encodes the lit frames behind it. Each owns its thread
-// and a short queue (two frames) under its own lock; the host's thread only
+// and a short queue under its own lock; the host's thread only
 // calls Take / Put / Finish.
 #pragma once
 
@@ -57,9 +57,12 @@ private:
 
 class FrameWriter {
 public:
-  FrameWriter(standin::ChannelOrder order, AlphaMode mode);
+  // threads: how many frames are encoded at once (encoding costs more than
+  // decoding, so one thread would hold the render back).
+  FrameWriter(standin::ChannelOrder order, AlphaMode mode, int32_t threads);
   ~FrameWriter();
-  // Queues a lit frame for path; waits while two are already queued.
+  // Queues a lit frame for path; waits while as many frames as there are
+  // threads are already queued.
   void Put(const std::string &path, standin::HostImage &&image);
   // Waits until every queued frame is written; false with the first error.
   bool Finish(std::string &error);
@@ -80,11 +83,12 @@ private:
   mutable std::mutex Lock;
   std::condition_variable Changed;
   std::deque<Item> Queue;
-  bool Busy = false, Stopping = false;
+  int32_t Busy = 0;
+  bool Stopping = false;
   std::string FirstError;
   std::vector<std::string> Files;
   PipelineTimes Spent;
-  std::thread Worker;
+  std::vector<std::thread> Workers;
 };
 
 } // namespace solvanetool

@@ -2,9 +2,11 @@
 // driving it as the host application does. Parses the command line and runs
 // one command; owns no state.
 #include "tools/Commands.h"
+#include "tools/validate/Validate.h"
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -16,6 +18,8 @@ int main(int argc, char **argv) {
   SetConsoleOutputCP(CP_UTF8);
 #endif
   using namespace solvanetool;
+  // The validator has a command line of its own and runs itself as a child.
+  if (argc >= 2 && std::string(argv[1]) == "validate") return RunValidate(argc, argv);
   try {
     ToolOptions options;
     int status = ParseCommandLine(argc, argv, options);

@@ -10,6 +10,7 @@
 #include "tools/ToolSession.h"
 #include "tools/png/PngFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -183,6 +184,7 @@ void RemoveFiles(const std::vector<std::string> &paths) {
 } // namespace
 
 int RunRender(const ToolOptions &options) {
+  const double entered = NowSeconds();
   // Everything that can be checked before the plug-in is touched.
   const int32_t n = int32_t(options.Inputs.size());
   int32_t first = 0, last = n - 1;
@@ -261,7 +263,8 @@ int RunRender(const ToolOptions &options) {
   // A sequence: frames first..last of n, each at its place i / n.
   FrameReader reader(options.Inputs, first, last, options.Channels, options.Alpha,
                      firstHeader.Width, firstHeader.Height);
-  FrameWriter writer(options.Channels, options.Alpha);
+  // A quarter of the processors encode; the rest stay with the render.
+  FrameWriter writer(options.Channels, options.Alpha, std::clamp(options.Threads / 4, 1, 4));
   std::string readError;
   int32_t pendingLit = -1; // the frame whose lit pixels are still the host's image
   int32_t framesDone = 0;
@@ -295,6 +298,7 @@ int RunRender(const ToolOptions &options) {
       first, last);
   session.Messages.clear();
   const bool clicked = host.UserClick(ApplyItem) != 0 && !host.Applies().empty();
+  const double applied = NowSeconds();
   if (pendingLit >= 0) writer.Put(outputs[size_t(pendingLit)], std::move(host.Image()));
   host.ClearSequence();
   // The last frame's pixels went to the writer; leave the host a valid image.
@@ -325,15 +329,19 @@ int RunRender(const ToolOptions &options) {
   if (terminal && stopped) std::fputc('\n', stderr);
   EndSession(session);
   if (options.Stats) {
+    // On the host's thread: setup (checks, first frame, plug-in and panel),
+    // the sequence (rendering, waiting on the reader and writer, the host's
+    // own bookkeeping), draining the writer, closing. Beside it, on the
+    // reader's and writer's threads: decoding, converting, encoding.
     const PipelineTimes in = reader.Times(), out = writer.Times();
-    const double wall = finished - started;
+    const double closed = NowSeconds();
     std::fprintf(stderr,
-                 "solvane: %d frames in %.3f s (%.2f frames/s): rendering %.3f s; on the host's "
-                 "thread waiting for the reader %.3f s, for the writer %.3f s; beside it decode "
-                 "%.3f s, convert in %.3f s, convert out %.3f s, encode and write %.3f s\n",
-                 framesDone, wall, wall > 0 ? framesDone / wall : 0.0, renderSeconds,
-                 in.WaitForReader, out.WaitForWriter, in.Decode, in.ConvertIn, out.ConvertOut,
-                 out.Encode);
+                 "solvane: stats frames=%d wall=%.3f setup=%.3f sequence=%.3f render=%.3f "
+                 "wait_reader=%.3f wait_writer=%.3f drain=%.3f close=%.3f decode=%.3f "
+                 "convert_in=%.3f convert_out=%.3f encode=%.3f\n",
+                 framesDone, closed - entered, started - entered, applied - started, renderSeconds,
+                 in.WaitForReader, out.WaitForWriter, finished - applied, closed - finished,
+                 in.Decode, in.ConvertIn, out.ConvertOut, out.Encode);
   }
   if (stopped || Interrupted()) {
     std::fprintf(stderr, "solvane: stopped after %d of %d frames\n", framesDone, total);

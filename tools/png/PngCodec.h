@@ -27,6 +27,11 @@ bool DecodePngLibpng(const uint8_t *data, size_t size, RgbaImage &image, std::st
 bool EncodePngLibpng(const RgbaImage &image, std::vector<uint8_t> &out, std::string &error);
 #endif
 
+// The deflate level of written files: encoding is the costliest step of a
+// sequence after the render itself, and level 3 takes about half the time of
+// zlib's default 6 for files a few per cent larger.
+constexpr int WriteCompressionLevel = 3;
+
 // 16-bit sample to 8 bits, rounded to nearest: the scaling libpng's
 // png_set_scale_16 does, so that both codecs agree to the bit.
 inline uint8_t Scale16To8(uint32_t v) {

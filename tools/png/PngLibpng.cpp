@@ -125,6 +125,7 @@ bool EncodePngLibpng(const RgbaImage &image, std::vector<uint8_t> &out, std::str
     return false;
   }
   png_set_write_fn(png, &sink, WriteToMemory, FlushNothing);
+  png_set_compression_level(png, WriteCompressionLevel);
   png_set_IHDR(png, info, png_uint_32(image.Width), png_uint_32(image.Height), 8,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);

@@ -83,7 +83,8 @@ bool EncodePngZlib(const RgbaImage &image, std::vector<uint8_t> &out, std::strin
   }
   uLongf room = compressBound(uLong(filtered.size()));
   std::vector<uint8_t> compressed(room);
-  if (compress2(compressed.data(), &room, filtered.data(), uLong(filtered.size()), 6) != Z_OK) {
+  if (compress2(compressed.data(), &room, filtered.data(), uLong(filtered.size()),
+                WriteCompressionLevel) != Z_OK) {
     error = "zlib failed to compress";
     return false;
   }

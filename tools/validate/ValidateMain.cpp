@@ -1,1 +1,162 @@
-// being written
+// "solvane validate [--plugin PATH] [--timeout SECONDS] [--only NAME]": runs
+// every scenario in a child process of the tool and prints one line each;
+// "--scenario NAME" is the child's side. Exit status 0 only when all pass.
+// Owns no state.
+#include "tools/validate/Validate.h"
+
+#include "tools/ToolSession.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace solvanetool {
+
+namespace {
+
+using namespace validate;
+
+constexpr const char PassMark[] = "VALIDATE-PASS ";
+constexpr const char FailMark[] = "VALIDATE-FAIL ";
+constexpr int ExitAllPassed = 0, ExitSomeFailed = 1, ExitUsage = 2;
+
+int Usage(const std::string &problem) {
+  std::fprintf(stderr, "solvane validate: %s\n", problem.c_str());
+  std::fprintf(stderr, "usage: solvane validate [--plugin PATH] [--timeout SECONDS] "
+                       "[--only NAME]\nscenarios:");
+  for (const Scenario &s : Scenarios())
+    std::fprintf(stderr, " %s", s.Name);
+  std::fprintf(stderr, "\n");
+  return ExitUsage;
+}
+
+const Scenario *FindScenario(const std::string &name) {
+  for (const Scenario &s : Scenarios())
+    if (name == s.Name) return &s;
+  return nullptr;
+}
+
+// One line without line breaks, for the table.
+std::string OneLine(std::string text) {
+  for (char &c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+// The child: loads the library and runs one scenario; the verdict is its
+// last line.
+int RunInChild(const Scenario &scenario, const std::string &plugin) {
+  standin::PluginLibrary library;
+  std::string error;
+  if (!library.Load(plugin, error)) {
+    std::printf("%s%s\n", FailMark, OneLine(error).c_str());
+    return ExitSomeFailed;
+  }
+  const Outcome outcome = scenario.Run(library);
+  std::fflush(stdout);
+  if (outcome.Passed) {
+    std::printf("%s%s\n", PassMark, OneLine(outcome.Note).c_str());
+    std::fflush(stdout);
+    return ExitAllPassed;
+  }
+  std::printf("%s%s\n", FailMark, OneLine(outcome.Reason).c_str());
+  std::fflush(stdout);
+  return ExitSomeFailed;
+}
+
+// The last line of the child's output that starts with mark, without it.
+bool Verdict(const std::string &output, const char *mark, std::string &text) {
+  const size_t at = output.rfind(mark);
+  if (at == std::string::npos) return false;
+  const size_t start = at + std::string(mark).size();
+  const size_t end = output.find('\n', start);
+  text = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  while (!text.empty() && (text.back() == '\r' || text.back() == ' '))
+    text.pop_back();
+  return true;
+}
+
+std::string LastLine(const std::string &output) {
+  std::string text = output;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.pop_back();
+  const size_t at = text.find_last_of('\n');
+  return OneLine(at == std::string::npos ? text : text.substr(at + 1));
+}
+
+} // namespace
+
+int RunValidate(int argc, char **argv) {
+  std::string plugin, only, child;
+  double timeout = 300;
+  for (int i = 2; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (i + 1 >= argc) return Usage(option + " needs a value");
+    const std::string value = argv[++i];
+    if (option == "--plugin") plugin = value;
+    else if (option == "--only") only = value;
+    else if (option == "--scenario") child = value;
+    else if (option == "--timeout") {
+      char *end = nullptr;
+      timeout = std::strtod(value.c_str(), &end);
+      if (end == value.c_str() || *end != '\0' || !(timeout > 0))
+        return Usage("--timeout " + value + ": expected a number of seconds");
+    } else {
+      return Usage("unknown option " + option);
+    }
+  }
+  if (plugin.empty()) plugin = DefaultPluginPath();
+
+  if (!child.empty()) {
+    const Scenario *scenario = FindScenario(child);
+    if (scenario == nullptr) return Usage("unknown scenario " + child);
+    return RunInChild(*scenario, plugin);
+  }
+  if (!only.empty() && FindScenario(only) == nullptr) return Usage("unknown scenario " + only);
+
+  // The library must at least load before any scenario is worth running.
+  {
+    standin::PluginLibrary library;
+    std::string error;
+    if (!library.Load(plugin, error)) {
+      std::fprintf(stderr, "solvane validate: %s\n", error.c_str());
+      return ExitUsage;
+    }
+  }
+
+  std::printf("solvane validate: %s\n", plugin.c_str());
+  const std::string self = SelfPath();
+  int32_t passed = 0, run = 0;
+  for (const Scenario &scenario : Scenarios()) {
+    if (!only.empty() && only != scenario.Name) continue;
+    ++run;
+    const ChildResult result =
+        RunChild(self, {"validate", "--plugin", plugin, "--scenario", scenario.Name}, timeout);
+    std::string text;
+    bool ok = false;
+    if (!result.Started) {
+      text = "the child process could not be started";
+    } else if (result.TimedOut) {
+      text = "no verdict within " + std::to_string(int(timeout)) + " s (hung?); last output: " +
+             LastLine(result.Output);
+    } else if (!result.Crash.empty()) {
+      text = result.Crash + "; last output: " + LastLine(result.Output);
+    } else if (result.ExitCode == 0 && Verdict(result.Output, PassMark, text)) {
+      ok = true;
+    } else if (Verdict(result.Output, FailMark, text)) {
+      // The reason the scenario gave.
+    } else {
+      text = "exited with status " + std::to_string(result.ExitCode) +
+             " and no verdict; last output: " + LastLine(result.Output);
+    }
+    if (ok) ++passed;
+    std::printf("%-7s %-26s %s%s%s\n", ok ? "passed" : "FAILED", scenario.Name, scenario.Summary,
+                text.empty() ? "" : ": ", text.c_str());
+    std::fflush(stdout);
+  }
+  std::printf("%d of %d scenarios passed\n", passed, run);
+  return passed == run ? ExitAllPassed : ExitSomeFailed;
+}
+
+} // namespace solvanetool

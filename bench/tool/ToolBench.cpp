@@ -1,0 +1,178 @@
+// A 60-frame full-HD sequence with Lighted, Shaded, Fade, Volumic Haze and
+// Raytracing on, lit twice in one run: through the whole solvane tool (PNG
+// files in, PNG files out) and by the plug-in alone through the stand-in
+// host (frames already in memory). Reports both throughputs and the tool's
+// own account of where its time went (its --stats line).
+#include "platform/host/StandInHost.h"
+#include "tools/PixelConvert.h"
+#include "tools/png/PngFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t Width = 1920, Height = 1080, Frames = 60;
+
+fs::path Folder() { return fs::temp_directory_path() / "solvane-tool-bench"; }
+
+// Frame i: a few soft-edged discs and bars drifting across transparency.
+solvanetool::RgbaImage DrawFrame(int32_t frame) {
+  solvanetool::RgbaImage image;
+  image.Width = Width;
+  image.Height = Height;
+  image.Pixels.assign(size_t(Width) * Height * 4, 0);
+  struct Disc {
+    double X, Y, R;
+    uint8_t C[3];
+  };
+  const Disc discs[] = {{300.0 + frame * 12, 400, 160, {220, 90, 40}},
+                        {1200, 300.0 + frame * 5, 120, {60, 140, 220}},
+                        {1500.0 - frame * 8, 800, 200, {90, 200, 100}}};
+  for (int32_t y = 0; y < Height; ++y) {
+    uint8_t *q = image.Pixels.data() + size_t(y) * Width * 4;
+    for (int32_t x = 0; x < Width; ++x, q += 4) {
+      for (const Disc &d : discs) {
+        const double cover = std::clamp(d.R + 0.5 - std::hypot(x - d.X, y - d.Y), 0.0, 1.0);
+        if (cover <= 0) continue;
+        q[0] = d.C[0];
+        q[1] = d.C[1];
+        q[2] = d.C[2];
+        q[3] = uint8_t(std::max<double>(q[3], cover * 255));
+      }
+      if (y > 900 && y < 940 && x > 100 && x < 1800) {
+        q[0] = q[1] = q[2] = 200;
+        q[3] = 255;
+      }
+    }
+  }
+  return image;
+}
+
+std::vector<std::string> &InputPaths() {
+  static std::vector<std::string> paths;
+  if (!paths.empty()) return paths;
+  fs::create_directories(Folder() / "in");
+  for (int32_t i = 0; i < Frames; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame%02d.png", i);
+    const std::string path = (Folder() / "in" / name).string();
+    std::string error;
+    if (!fs::exists(path) && !solvanetool::WritePngFile(path, DrawFrame(i), error))
+      std::fprintf(stderr, "%s\n", error.c_str());
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+const char *const Settings[] = {"LIGHTEN=1", "DARKEN=1",    "DISTANCEFADE=1", "GLOW=1",
+                                "RAYS=1",    "FALLOFF=900", "SAMPLESIZE=2"};
+
+// key=value pairs of the tool's stats line.
+std::map<std::string, double> ParseStats(const std::string &text) {
+  std::map<std::string, double> stats;
+  const size_t at = text.find("stats ");
+  if (at == std::string::npos) return stats;
+  std::istringstream in(text.substr(at + 6));
+  std::string pair;
+  while (in >> pair) {
+    const size_t eq = pair.find('=');
+    if (eq != std::string::npos) stats[pair.substr(0, eq)] = std::atof(pair.c_str() + eq + 1);
+  }
+  return stats;
+}
+
+void WholeTool(benchmark::State &state) {
+  const std::vector<std::string> &inputs = InputPaths();
+  std::string command = std::string("'") + SOLVANE_TOOL_PATH + "' render";
+  for (const std::string &input : inputs)
+    command += " '" + input + "'";
+  const fs::path out = Folder() / "out";
+  fs::remove_all(out);
+  fs::create_directories(out);
+  command += " -o '" + out.string() + "/' --quiet --stats --light 960,200 --prefs '" +
+             (Folder() / "prefs.ini").string() + "'";
+  for (const char *set : Settings)
+    command += std::string(" --set ") + set;
+  command += " 2>'" + (Folder() / "stats.txt").string() + "'";
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the tool failed");
+  }
+  std::ifstream in(Folder() / "stats.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const auto &[key, value] : ParseStats(text.str()))
+    state.counters[key] = value;
+  state.counters["frames_per_s"] = benchmark::Counter(Frames, benchmark::Counter::kIsRate);
+}
+
+void PluginAlone(benchmark::State &state) {
+  const std::vector<std::string> &inputs = InputPaths();
+  std::vector<standin::HostImage> decoded(inputs.size());
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    solvanetool::RgbaImage image;
+    std::string error;
+    solvanetool::ReadPngFile(inputs[i], image, error);
+    solvanetool::PngToHost(image, standin::ChannelOrder{}, solvanetool::AlphaMode::Straight,
+                           decoded[i]);
+  }
+  standin::PluginLibrary library;
+  std::string error;
+  if (!library.Load(SOLVANE_PLUGIN_PATH, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<standin::HostImage> frames = decoded;
+    standin::HostSession host(library.Entry());
+    host.SetProcessorCount(int32_t(std::thread::hardware_concurrency()));
+    host.SetImage(frames[0]);
+    host.Open();
+    host.Parameters();
+    for (int32_t item : {10, 11, 12, 13, 14})
+      host.UserCheck(item, 1);
+    host.UserType(9, "900");
+    host.UserType(18, "2");
+    host.UserType(2, "960");
+    host.UserType(3, "200");
+    host.SetSequence(&frames);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    host.UserClick(8);
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.PauseTiming();
+    host.UserClosePanel(0);
+    host.Close();
+    state.ResumeTiming();
+  }
+  state.counters["frames_per_s"] = benchmark::Counter(Frames, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(PluginAlone)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(WholeTool)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
