@@ -28,8 +28,8 @@ struct Needs {
 };
 
 Needs NeedsOf(const RenderSettings &s) {
-  const bool any = s.Lighten || s.Darken || s.Glow || s.DistanceFade;
-  const bool rays = any && s.Rays;
+  // Only the fade and the ray haze use a shadow ray's result.
+  const bool rays = s.Rays && (s.Glow || s.DistanceFade);
   const bool probes = s.Lighten || s.Darken;
   return Needs{rays || probes, rays, probes && s.RenderMode == 0 && s.SampleSize != 1};
 }

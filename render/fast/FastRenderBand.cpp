@@ -146,6 +146,8 @@ void RenderRow(const RowContext &r, uint8_t *dst, const uint8_t *src) {
   const uint8_t *ramp = &s.ColourRamp[0][0];
   const bool edges = s.Lighten || s.Darken;
   const bool hazeRays = s.Glow && s.Rays;
+  // Only the fade and the ray haze read a shadow ray's result.
+  const bool rayUsed = s.Rays && (s.Glow || s.DistanceFade);
 
   // With the light on a whole or half column, pixels as far left of it as
   // others are right of it have exactly the same distance: their ramp
@@ -178,7 +180,7 @@ void RenderRow(const RowContext &r, uint8_t *dst, const uint8_t *src) {
     // The falloff factor, the step and the ramp colour only where a step of
     // the pixel's processing uses them.
     const bool probes = edges && a != 0;
-    const bool ray = s.Rays && (s.Glow || a != 0);
+    const bool ray = rayUsed && (s.Glow || a != 0);
     const double L = probes || s.DistanceFade ? 1.0 - d2 / c.FalloffSquared : 0.0;
 
     double p = 0.0;

@@ -32,7 +32,7 @@ struct RayRig {
     SourceSnapshot = ImageBlock{width, height, 0, Pixels.data()};
     // Settings that read every kind of prepared data.
     RenderSettings s = DefaultSettings();
-    s.Lighten = s.Rays = 1;
+    s.Lighten = s.Glow = s.Rays = 1;
     s.SampleSize = 2;
     EXPECT_TRUE(PrepareFastFrame(3, s));
   }

@@ -363,6 +363,11 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImages) {
     s.RenderMode = 1;
     ASSERT_TRUE(PrepareFastFrame(3, s));
     EXPECT_EQ(FastFrame.Bytes, plane) << "probes, high quality";
+    RenderSettings unusedRays = s;
+    unusedRays.Glow = unusedRays.DistanceFade = 0;
+    ASSERT_TRUE(PrepareFastFrame(3, unusedRays));
+    EXPECT_EQ(FastFrame.Bytes, plane) << "rays whose result nothing reads";
+    ASSERT_TRUE(PrepareFastFrame(3, s));
     s.Rays = 1;
     s.RenderMode = 0;
     s.SampleSize = 3;
