@@ -11,6 +11,7 @@
 #include "frame/PluginState.h"
 #include "render/FloatingPointHold.h"
 #include "render/LightProbes.h"
+#include "render/Logarithm.h"
 #include "render/RampLookup.h"
 #include "render/RealConversion.h"
 
@@ -35,7 +36,7 @@ int32_t LightBand(FilterRecord *record, ImageBlock *image, const RenderSettings 
   const double fadeGain = 0.5 * settings.FadeMultiplier;
   const double falloff = settings.Falloff;
   const double falloffSquared = falloff * falloff;
-  const double logFalloff = std::log(falloffSquared + 1.0);
+  const double logFalloff = NaturalLog(falloffSquared + 1.0);
   const int32_t A = record->AlphaIndex;
   const double lightX = settings.LightX;
   const double lightY = settings.LightY;
@@ -73,7 +74,7 @@ int32_t LightBand(FilterRecord *record, ImageBlock *image, const RenderSettings 
           v[A] = 255.0;
         }
       } else {
-        const double p = std::log(d2 + 1.0) / logFalloff;
+        const double p = NaturalLog(d2 + 1.0) / logFalloff;
         const double L = 1.0 - d2 / falloffSquared;
 
         uint8_t col[4];
