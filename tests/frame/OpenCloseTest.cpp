@@ -14,7 +14,49 @@
 #include <string>
 #include <thread>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
+
 namespace {
+
+// The processors this process may run on, as the system tells it.
+int32_t AllowedProcessors() {
+#if defined(_WIN32)
+  DWORD_PTR process = 0, system = 0;
+  GetProcessAffinityMask(GetCurrentProcess(), &process, &system);
+  int32_t count = 0;
+  for (; process != 0; process &= process - 1)
+    ++count;
+  return count;
+#else
+  cpu_set_t allowed;
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  return CPU_COUNT(&allowed);
+#endif
+}
+
+// Confines the process to its first two allowed processors; false when it
+// has fewer.
+bool ConfineToTwoProcessors() {
+#if defined(_WIN32)
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return false;
+  DWORD_PTR two = 0;
+  for (int32_t kept = 0; process != 0 && kept < 2; process &= process - 1, ++kept)
+    two |= process & (~process + 1);
+  return two != 0 && (two & (two - 1)) != 0 && SetProcessAffinityMask(GetCurrentProcess(), two);
+#else
+  cpu_set_t allowed, two;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2) return false;
+  CPU_ZERO(&two);
+  for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &two), ++kept;
+  return sched_setaffinity(0, sizeof two, &two) == 0;
+#endif
+}
 
 struct OpenClose : ::testing::Test {
   standin::HostSession Host{LinkedPluginEntryPoints()};
@@ -50,10 +92,15 @@ TEST_F(OpenClose, OpenFillsTheRecordAndAZeroedDataBlock) {
     ASSERT_EQ(block[k], 0) << "byte " << k;
   EXPECT_EQ(ToolboxCalls("TBInit"), 1);
   EXPECT_EQ(ToolboxCalls("alloue_memoire 4100"), 1);
-  unsigned reported = std::thread::hardware_concurrency();
-  EXPECT_EQ(ProcessorCount, reported == 0 ? 1 : static_cast<int32_t>(reported));
+  EXPECT_EQ(ProcessorCount, AllowedProcessors());
   std::string problem;
   EXPECT_TRUE(Host.VerifyOpened(problem)) << problem;
+}
+
+TEST_F(OpenClose, ProcessorCountIsWhatTheHostConfinedItselfTo) {
+  if (!ConfineToTwoProcessors()) GTEST_SKIP() << "fewer than two processors";
+  ASSERT_EQ(Host.Open(), 1);
+  EXPECT_EQ(ProcessorCount, 2);
 }
 
 TEST_F(OpenClose, TablesHoldEveryWholeDegree) {
