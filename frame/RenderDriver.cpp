@@ -16,6 +16,7 @@
 #include "frame/PluginState.h"
 #include "frame/TextFormat.h"
 #include "render/FastRenderPass.h"
+#include "render/FloatingPointHold.h"
 #include "render/RenderPass.h"
 
 double SequenceFrames = 1.0;
@@ -109,11 +110,20 @@ int32_t SOLVANE_CDECL RenderWorker(int32_t, int32_t firstRow, int32_t lastRow, v
   // Without a panel the bands light the image of the record PI_Work was given.
   FilterRecord *record = PanelDialog != nullptr ? PanelDialog->Filter : CurrentFilterRecord;
   if (record == nullptr || record->Image == nullptr) return 0;
-  return RenderBandFast(record, record->Image, band, firstRow, lastRow);
+  // The host's worker threads may run with floating-point traps enabled.
+  FloatingPointHold hold;
+  HoldFloatingPointTraps(hold);
+  const int32_t result = RenderBandFast(record, record->Image, band, firstRow, lastRow);
+  ReleaseFloatingPointTraps(hold);
+  return result;
 }
 
 extern "C" int32_t SOLVANE_CDECL PI_Work(FilterRecord *record) {
   if (record == nullptr) return 0;
+  // Hosts may call with floating-point traps enabled; none may fire inside
+  // the frame, and the host gets its own settings back.
+  FloatingPointHold hold;
+  HoldFloatingPointTraps(hold);
   CurrentFilterRecord = record;
   double start = FrameClockMilliseconds();
 
@@ -147,5 +157,6 @@ extern "C" int32_t SOLVANE_CDECL PI_Work(FilterRecord *record) {
 
   double end = FrameClockMilliseconds();
   WriteStatusLine(record, (end - start) * 0.001);
+  ReleaseFloatingPointTraps(hold);
   return result;
 }

@@ -7,6 +7,7 @@
 #include "frame/PluginState.h"
 #include "frame/RenderDriver.h"
 #include "frame/TextFormat.h"
+#include "render/FloatingPointHold.h"
 #include "settings/RenderSettings.h"
 
 namespace {
@@ -15,6 +16,8 @@ constexpr int32_t MessageNoStroke = 66;
 constexpr int32_t PositionFromStroke = 1;
 constexpr int32_t ItemPositionX = 2;
 constexpr int32_t ItemPositionY = 3;
+
+int32_t StartFrame(FilterRecord *record, double position);
 
 } // namespace
 
@@ -33,6 +36,18 @@ extern "C" int32_t SOLVANE_CDECL PI_SequenceStart(FilterRecord *record, int32_t 
 }
 
 extern "C" int32_t SOLVANE_CDECL PI_Start(FilterRecord *record, double position, int32_t, int32_t) {
+  // The host's position is multiplied out: with its floating-point traps
+  // enabled, an overflow must not fire inside the plug-in.
+  FloatingPointHold hold;
+  HoldFloatingPointTraps(hold);
+  const int32_t result = StartFrame(record, position);
+  ReleaseFloatingPointTraps(hold);
+  return result;
+}
+
+namespace {
+
+int32_t StartFrame(FilterRecord *record, double position) {
   SequenceFrame = position * SequenceFrames;
   if (Settings.PositionSource != PositionFromStroke) return 1;
   // The point index is a real: no stroke size can overflow it.
@@ -53,6 +68,8 @@ extern "C" int32_t SOLVANE_CDECL PI_Start(FilterRecord *record, double position,
   }
   return 1;
 }
+
+} // namespace
 
 extern "C" void SOLVANE_CDECL PI_Finish(FilterRecord *) {}
 

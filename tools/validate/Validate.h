@@ -41,9 +41,9 @@ const std::vector<Scenario> &Scenarios();
 struct ChildResult {
   bool Started = false;
   bool TimedOut = false;
-  int ExitCode = -1;      // when it exited
-  std::string Crash;      // how it died otherwise ("killed by SIGFPE"), empty when it exited
-  std::string Output;     // its standard output and error, together
+  int ExitCode = -1;  // when it exited
+  std::string Crash;  // how it died otherwise ("killed by SIGFPE"), empty when it exited
+  std::string Output; // its standard output and error, together
 };
 
 // This program's own path.

@@ -41,8 +41,10 @@ std::string Quote(const std::string &argument) {
       ++backslashes;
       continue;
     }
-    if (c == '"') out.append(backslashes * 2 + 1, '\\');
-    else out.append(backslashes, '\\');
+    if (c == '"')
+      out.append(backslashes * 2 + 1, '\\');
+    else
+      out.append(backslashes, '\\');
     backslashes = 0;
     out += c;
   }
@@ -168,13 +170,15 @@ ChildResult RunChild(const std::string &program, const std::vector<std::string> 
     }
     if (open) {
       pollfd watch{pipeEnds[0], POLLIN, 0};
-      const int wait = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now)
-                               .count());
+      const int wait =
+          int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
       if (poll(&watch, 1, wait < 100 ? wait : 100) > 0) {
         char buffer[4096];
         const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
-        if (got > 0) result.Output.append(buffer, size_t(got));
-        else open = false;
+        if (got > 0)
+          result.Output.append(buffer, size_t(got));
+        else
+          open = false;
       }
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

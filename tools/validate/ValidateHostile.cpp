@@ -15,8 +15,8 @@
 #endif
 
 #if defined(_WIN32)
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -85,12 +85,12 @@ void MaskFloatingPointTraps() {
 
 std::string UseCommaDecimalLocale() {
 #if defined(_WIN32)
-  const char *const names[] = {"French_France.1252", "French", "fr-FR", "German_Germany.1252",
-                               "German", "de-DE"};
+  const char *const names[] = {"French_France.1252",  "French", "fr-FR",
+                               "German_Germany.1252", "German", "de-DE"};
 #else
   // LOCPATH may name a folder of locales built with localedef.
   const char *const names[] = {"fr_FR.UTF-8", "fr_FR.utf8", "de_DE.UTF-8", "de_DE.utf8",
-                               "fr_FR",       "de_DE",      "fr_FR@euro", "de_DE@euro"};
+                               "fr_FR",       "de_DE",      "fr_FR@euro",  "de_DE@euro"};
 #endif
   for (const char *name : names) {
     if (std::setlocale(LC_ALL, name) == nullptr) continue;

@@ -94,9 +94,12 @@ int RunValidate(int argc, char **argv) {
     const std::string option = argv[i];
     if (i + 1 >= argc) return Usage(option + " needs a value");
     const std::string value = argv[++i];
-    if (option == "--plugin") plugin = value;
-    else if (option == "--only") only = value;
-    else if (option == "--scenario") child = value;
+    if (option == "--plugin")
+      plugin = value;
+    else if (option == "--only")
+      only = value;
+    else if (option == "--scenario")
+      child = value;
     else if (option == "--timeout") {
       char *end = nullptr;
       timeout = std::strtod(value.c_str(), &end);
@@ -138,8 +141,8 @@ int RunValidate(int argc, char **argv) {
     if (!result.Started) {
       text = "the child process could not be started";
     } else if (result.TimedOut) {
-      text = "no verdict within " + std::to_string(int(timeout)) + " s (hung?); last output: " +
-             LastLine(result.Output);
+      text = "no verdict within " + std::to_string(int(timeout)) +
+             " s (hung?); last output: " + LastLine(result.Output);
     } else if (!result.Crash.empty()) {
       text = result.Crash + "; last output: " + LastLine(result.Output);
     } else if (result.ExitCode == 0 && Verdict(result.Output, PassMark, text)) {

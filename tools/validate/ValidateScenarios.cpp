@@ -136,6 +136,9 @@ Outcome OpenCloseCycles(standin::PluginLibrary &library) {
     }
     const int32_t verdict = host->Close();
     REQUIRE(verdict == 1, "verifie_memoire answered " + std::to_string(verdict) + at);
+    // The stand-in toolbox journals every call; that record is the test
+    // rig's, not the plug-in's.
+    TBUClearCalls();
     REQUIRE(TBULiveAllocations(&host->Record()) == 0, "toolbox blocks outlive PI_Close" + at);
     if (cycle + 1 == Settled) settled = ProcessMemoryBytes();
   }
@@ -145,8 +148,8 @@ Outcome OpenCloseCycles(standin::PluginLibrary &library) {
   // A page or two of noise from the C library's heap is not a leak; 900
   // cycles leaking even 300 bytes each would pass this.
   constexpr int64_t Allowed = 256 * 1024;
-  REQUIRE(growth <= Allowed, "memory grew by " + std::to_string(growth / 1024) +
-                                 " KiB from cycle 100 to cycle 1000");
+  REQUIRE(growth <= Allowed,
+          "memory grew by " + std::to_string(growth / 1024) + " KiB from cycle 100 to cycle 1000");
   return Pass("memory " + std::to_string(settled / 1024) + " KiB at cycle 100, " +
               std::to_string(end / 1024) + " KiB at cycle 1000");
 }
@@ -189,10 +192,20 @@ Outcome ForeignWindowMessages(standin::PluginLibrary &library) {
   REQUIRE(host->Panel() != nullptr, "PI_Parameters opened no panel");
   const int32_t window = host->PanelWindow();
   const int32_t other = window + 7919;
-  const int32_t codes[] = {MessageOpen,     MessageStore,     MessageBoxes,        MessageUpdateMarker,
-                           MessageBoxes200, MessageBoxes201,  MessageBoxes202,     MessageIgnored211,
-                           MessageMiniSlider, MessagePickingEnded, MessageCanvasPosition,
-                           MessageClose,    7,                -1};
+  const int32_t codes[] = {MessageOpen,
+                           MessageStore,
+                           MessageBoxes,
+                           MessageUpdateMarker,
+                           MessageBoxes200,
+                           MessageBoxes201,
+                           MessageBoxes202,
+                           MessageIgnored211,
+                           MessageMiniSlider,
+                           MessagePickingEnded,
+                           MessageCanvasPosition,
+                           MessageClose,
+                           7,
+                           -1};
   for (int32_t code : codes) {
     for (int32_t k = 0; k < 16; ++k)
       data[k] = (k * 977 + code) | 0x10000;
@@ -354,8 +367,9 @@ Outcome SnapshotAllocationFails(standin::PluginLibrary &library) {
   // allocated (or does not even fit the address space) stands in for it.
   // Its pixels are a few guarded bytes that nothing may touch.
   std::vector<uint8_t> guard(64, 0x5A);
-  const int32_t sizes[][2] = {{INT32_MAX, INT32_MAX}, {1 << 30, 1 << 30}, {1 << 20, 1 << 21},
-                              {-5, 10},             {10, -5},           {INT32_MIN, INT32_MIN}};
+  const int32_t sizes[][2] = {
+      {INT32_MAX, INT32_MAX}, {1 << 30, 1 << 30}, {1 << 20, 1 << 21}, {-5, 10}, {10, -5},
+      {INT32_MIN, INT32_MIN}};
   for (const auto &size : sizes) {
     const std::string what = std::to_string(size[0]) + " x " + std::to_string(size[1]);
     ImageBlock *block = host->Record().Image;
@@ -406,8 +420,8 @@ Outcome CommaDecimalLocale(standin::PluginLibrary &library) {
     REQUIRE(setting != nullptr && TBUFindItem(host->Panel(), setting->Item, &item) &&
                 item.DoubleValue != nullptr,
             std::string("the panel has no box for ") + key);
-    REQUIRE(*item.DoubleValue == expected, std::string("the preference ") + key +
-                                               " was read as " + Number(*item.DoubleValue));
+    REQUIRE(*item.DoubleValue == expected,
+            std::string("the preference ") + key + " was read as " + Number(*item.DoubleValue));
   }
 
   const std::string saved = Path("locale.light");
@@ -468,14 +482,43 @@ Outcome FloatingPointTraps(standin::PluginLibrary &library) {
   const std::map<std::string, std::string> hard[] = {
       {},
       {{"LIGHTEN", "1"}, {"DARKEN", "1"}, {"GLOW", "1"}, {"RAYS", "1"}, {"DISTANCEFADE", "1"}},
-      {{"LIGHTEN", "1"}, {"DARKEN", "1"}, {"GLOW", "1"}, {"RAYS", "1"}, {"DISTANCEFADE", "1"},
-       {"FALLOFF", "0"}, {"MULTIPLIER", "1e308"}, {"FADEMULTIPLIER", "-1e308"},
-       {"SHADEFORCE", "1e308"}, {"FORCE", "2147483647"}, {"SHADOW", "-2147483648"}},
-      {{"LIGHTEN", "1"}, {"GLOW", "1"}, {"RAYS", "1"}, {"DISTANCEFADE", "1"},
-       {"FALLOFF", "2147483647"}, {"MULTIPLIER", "nan"}, {"FADEMULTIPLIER", "inf"},
-       {"SHADEFORCE", "-inf"}, {"SAMPLESIZE", "3"}},
-      {{"DARKEN", "1"}, {"DISTANCEFADE", "1"}, {"FALLOFF", "1"}, {"MULTIPLIER", "0"},
-       {"FADEMULTIPLIER", "0"}, {"SHADEFORCE", "0"}, {"FORCE", "0"}, {"SHADOW", "0"}},
+      {{"LIGHTEN", "1"},
+       {"DARKEN", "1"},
+       {"GLOW", "1"},
+       {"RAYS", "1"},
+       {"DISTANCEFADE", "1"},
+       {"FALLOFF", "0"},
+       {"MULTIPLIER", "1e308"},
+       {"FADEMULTIPLIER", "-1e308"},
+       {"SHADEFORCE", "1e308"},
+       {"FORCE", "2147483647"},
+       {"SHADOW", "-2147483648"}},
+      {{"LIGHTEN", "1"},
+       {"GLOW", "1"},
+       {"RAYS", "1"},
+       {"DISTANCEFADE", "1"},
+       {"FALLOFF", "2147483647"},
+       {"MULTIPLIER", "nan"},
+       {"FADEMULTIPLIER", "inf"},
+       {"SHADEFORCE", "-inf"},
+       {"SAMPLESIZE", "3"}},
+      {{"LIGHTEN", "1"},
+       {"GLOW", "1"},
+       {"DISTANCEFADE", "1"},
+       {"MULTIPLIER", "1e400"},
+       {"FADEMULTIPLIER", "-1e400"},
+       {"SHADEFORCE", "4.9e-324"},
+       {"FALLOFF", "-2147483648"},
+       {"SAMPLESIZE", "2147483647"},
+       {"FORCE", "-2147483648"}},
+      {{"DARKEN", "1"},
+       {"DISTANCEFADE", "1"},
+       {"FALLOFF", "1"},
+       {"MULTIPLIER", "0"},
+       {"FADEMULTIPLIER", "0"},
+       {"SHADEFORCE", "0"},
+       {"FORCE", "0"},
+       {"SHADOW", "0"}},
   };
   int32_t data[16] = {};
   int32_t renders = 0;
@@ -498,9 +541,12 @@ Outcome FloatingPointTraps(standin::PluginLibrary &library) {
   host->About();
   REQUIRE(ReopenWith(*host, {{"POSITIONSOURCE", "1"}, {"LIGHTEN", "1"}}),
           "PI_Parameters opened no panel");
-  if (host->SequenceStart(3) == 1) {
-    for (int32_t frame = 0; frame < 3; ++frame) {
-      host->Start(frame / 2.0);
+  for (int32_t frames : {3, 0, -1, INT32_MAX}) {
+    if (host->SequenceStart(frames) != 1) continue;
+    // Positions a host should never send, and the stroke's odd points.
+    for (double position : {0.0, 0.5, 1.0, -1.0, 1e308, -1e308, double(NAN), double(INFINITY)}) {
+      host->Start(position);
+      host->SetImage(Scene(*host, 7, 5));
       host->Work();
       host->Finish();
     }
@@ -590,9 +636,9 @@ ValueSets(const std::vector<Range> &ranges) {
     std::map<std::string, std::string> out;
     for (const SettingItem &setting : SettingItems)
       out[setting.Key] = setting.Kind == ItemKind::RealBox ? reals[k] : integers[k % 4];
-    sets.push_back({std::string("stored values out of range (") + integers[k % 4] + ", " +
-                        reals[k] + ")",
-                    out});
+    sets.push_back(
+        {std::string("stored values out of range (") + integers[k % 4] + ", " + reals[k] + ")",
+         out});
   }
   return sets;
 }

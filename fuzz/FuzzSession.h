@@ -1,0 +1,66 @@
+// The stand-in host around the linked plug-in for one fuzz input: a fresh
+// toolbox and session, the image the panel opens over, and the checks every
+// target makes when the plug-in is closed again. Owns no module state.
+#pragma once
+
+#include "fuzz/FuzzInput.h"
+#include "platform/toolbox/ToolboxUser.h"
+#include "tests/common/LinkedPlugin.h"
+
+#include <string>
+#include <vector>
+
+namespace fuzzing {
+
+inline std::string Text(const std::vector<uint8_t> &bytes) {
+  return std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+}
+
+inline standin::ReplyOverride Reply(const std::vector<uint8_t> &bytes) {
+  standin::ReplyOverride reply;
+  reply.Bytes = bytes;
+  return reply;
+}
+
+inline standin::ReplyOverride UntouchedReply() {
+  standin::ReplyOverride reply;
+  reply.Untouched = true;
+  return reply;
+}
+
+// A permutation of the four channel positions chosen by one byte.
+inline void ChooseChannelOrder(uint8_t choice, int8_t positions[4]) {
+  int8_t pool[4] = {0, 1, 2, 3};
+  int32_t n = choice % 24;
+  for (int32_t k = 0; k < 4; ++k) {
+    int32_t left = 4 - k;
+    int32_t pick = n % left;
+    n /= left;
+    positions[k] = pool[pick];
+    for (int32_t j = pick; j + 1 < left; ++j)
+      pool[j] = pool[j + 1];
+  }
+}
+
+inline void UseChannelOrder(standin::HostSession &host, uint8_t choice) {
+  int8_t p[4];
+  ChooseChannelOrder(choice, p);
+  standin::ChannelOrder order;
+  order.Red = p[0];
+  order.Green = p[1];
+  order.Blue = p[2];
+  order.Alpha = p[3];
+  host.SetChannelOrder(order);
+}
+
+// Closes the plug-in the way the host does and checks that it left nothing
+// behind: no panel, every toolbox allocation released.
+inline void CloseAndCheck(standin::HostSession &host) {
+  if (host.Panel() != nullptr) host.UserClosePanel(0);
+  Check(host.Panel() == nullptr, "the panel is still open after its close message");
+  Check(host.Close() == 1, "verifie_memoire did not answer 1 at PI_Close");
+  Check(TBULiveAllocations(&host.Record()) == 0, "toolbox allocations outlive PI_Close");
+  Check(host.RequestersOpen() == 0, "a file requester was left prepared");
+}
+
+} // namespace fuzzing

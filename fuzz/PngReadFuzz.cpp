@@ -1,0 +1,67 @@
+// Fuzz target: the tool's PNG reading, the project's own codec on zlib and,
+// where the build has it, libpng's. A file either decodes to an image of the
+// size its header states or is refused with a reason; when both codecs
+// decode it they give the same pixels. Owns no state.
+#include "fuzz/FuzzFiles.h"
+#include "fuzz/FuzzInput.h"
+#include "tools/png/PngCodec.h"
+#include "tools/png/PngFile.h"
+
+#include <string>
+
+using fuzzing::Check;
+
+namespace {
+
+// Headers that promise more pixels than this are decoded only as far as the
+// header, so that each run stays fast; the size checks themselves are still
+// reached through the header.
+constexpr int64_t FuzzPixelLimit = int64_t(1) << 20;
+
+void CheckDecoded(bool ok, const solvanetool::RgbaImage &image, const std::string &error,
+                  const solvanetool::PngHeader &header) {
+  if (!ok) {
+    Check(!error.empty(), "a refused PNG has no reason");
+    return;
+  }
+  Check(image.Width == header.Width && image.Height == header.Height,
+        "the decoded size is not the header's");
+  Check(image.Pixels.size() == solvanetool::RgbaByteCount(image.Width, image.Height),
+        "the decoded pixels do not fill the image");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  solvanetool::PngHeader header;
+  std::string error;
+  if (!solvanetool::ParsePngHeader(data, size, header, error)) {
+    Check(!error.empty(), "a refused header has no reason");
+    return 0;
+  }
+  if (int64_t(header.Width) * int64_t(header.Height) > FuzzPixelLimit) return 0;
+
+  solvanetool::RgbaImage own;
+  std::string ownError;
+  const bool ownOk = solvanetool::DecodePngZlib(data, size, own, ownError);
+  CheckDecoded(ownOk, own, ownError, header);
+
+#if defined(SOLVANE_HAVE_LIBPNG)
+  solvanetool::RgbaImage reference;
+  std::string referenceError;
+  const bool referenceOk = solvanetool::DecodePngLibpng(data, size, reference, referenceError);
+  CheckDecoded(referenceOk, reference, referenceError, header);
+  if (ownOk && referenceOk)
+    Check(own.Pixels == reference.Pixels, "the two codecs decode the same file differently");
+#endif
+
+  // The file path the tool takes, on the same bytes.
+  const std::string path = fuzzing::ScratchPath("fuzzed.png");
+  if (fuzzing::WriteBytes(path, data, size)) {
+    solvanetool::RgbaImage viaFile;
+    std::string fileError;
+    const bool fileOk = solvanetool::ReadPngFile(path, viaFile, fileError);
+    CheckDecoded(fileOk, viaFile, fileError, header);
+  }
+  return 0;
+}

@@ -1,0 +1,56 @@
+// Fuzz target: LoadPreset over any bytes in a ".light" file, with the panel
+// open or closed. What the plug-in then saves must load and save again to
+// the same integers and ramp. Owns no state.
+#include "fuzz/FuzzFiles.h"
+#include "fuzz/FuzzSession.h"
+#include "settings/Presets.h"
+
+#include <string>
+
+using fuzzing::Check;
+
+namespace {
+
+const char *const StableKeys[] = {"FORCE",   "SHADOW",       "SAMPLESIZE", "POSITIONSOURCE",
+                                  "FALLOFF", "DISTANCEFADE", "GLOW",       "RAYS",
+                                  "DARKEN",  "LIGHTEN",      "RENDERMODE", "COLORS"};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  fuzzing::FuzzInput in(data, size);
+  TBUReset();
+  standin::HostSession host(LinkedPluginEntryPoints());
+  host.SetRecording(false);
+  const uint8_t flags = in.Byte();
+  fuzzing::UseChannelOrder(host, in.Byte());
+  host.SetImage(standin::HostImage::Filled(17, 9, 0xFF336699u));
+  const std::vector<uint8_t> file = in.Rest();
+
+  const std::string loaded = fuzzing::ScratchPath("fuzzed.light");
+  const std::string saved = fuzzing::ScratchPath("saved.light");
+  const std::string again = fuzzing::ScratchPath("again.light");
+  Check(fuzzing::WriteBytes(loaded, file.data(), file.size()), "cannot write the fuzzed file");
+  fuzzing::RemoveFile(saved);
+  fuzzing::RemoveFile(again);
+
+  Check(host.Open() == 1, "PI_Open failed");
+  if (flags & 1) {
+    host.Parameters();
+    Check(host.Panel() != nullptr, "PI_Parameters opened no panel");
+  }
+  FilterRecord *record = &host.Record();
+  Check(LoadPreset(record, loaded.c_str()) == 1, "an existing preset file did not load");
+
+  Check(SavePreset(record, saved.c_str()) == 1, "saving a new preset failed");
+  Check(LoadPreset(record, saved.c_str()) == 1, "the saved preset did not load");
+  Check(SavePreset(record, again.c_str()) == 1, "saving the reloaded preset failed");
+  standin::IniStore first, second;
+  Check(first.LoadFile(saved) && second.LoadFile(again), "a saved preset cannot be read");
+  for (const char *key : StableKeys)
+    Check(first.Get("Solvane", key, "<missing>") == second.Get("Solvane", key, "<missing>"),
+          "a setting changed across a save and a load");
+
+  fuzzing::CloseAndCheck(host);
+  return 0;
+}

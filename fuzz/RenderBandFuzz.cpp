@@ -1,0 +1,113 @@
+// Fuzz target: RenderBand over any settings (every field any 32-bit integer
+// or any 64-bit real pattern: NaN, infinities, huge) on a fuzzed image of up
+// to 32 × 32 pixels in any channel order, and any band of its rows. The rows
+// outside the band and the snapshot stay as they were, every redraw names a
+// row of the band, and the fast pass writes the same bytes. Owns no state
+// beyond the redraw log of the input being run.
+#include "fuzz/FuzzSession.h"
+#include "render/FastRenderPass.h"
+#include "render/RenderPass.h"
+
+#include <cstring>
+#include <vector>
+
+using fuzzing::Check;
+
+namespace {
+
+int32_t BandFirst = 0, BandLast = 0, RedrawsOutsideBand = 0, RedrawsSeen = 0;
+
+int32_t SOLVANE_CDECL CountRedraws(FilterRecord *, int32_t service, HostWord *block) {
+  if (service == ServiceRedrawArea) {
+    ++RedrawsSeen;
+    const HostWord y1 = block[1], y2 = block[3];
+    if (y1 != y2 || y1 < BandFirst || y1 > BandLast) ++RedrawsOutsideBand;
+  }
+  return 1;
+}
+
+RenderSettings FuzzedSettings(fuzzing::FuzzInput &in) {
+  RenderSettings s;
+  std::memset(&s, 0, sizeof s);
+  s.LightX = in.Real();
+  s.LightY = in.Real();
+  // Small reals and small integers come often too, so that the light falls
+  // on the image and the options' paths are all taken.
+  const uint8_t shape = in.Byte();
+  if (shape & 1) {
+    s.LightX = int32_t(in.Byte()) - 16;
+    s.LightY = int32_t(in.Byte()) - 16;
+  }
+  for (int32_t *field : {&s.Force, &s.Shadow, &s.PositionSource, &s.SampleSize, &s.RenderMode,
+                         &s.Falloff, &s.DistanceFade, &s.Glow, &s.Rays, &s.Darken, &s.Lighten})
+    *field = (shape & 2) ? int32_t(in.Byte()) - 8 : in.Int32();
+  for (double *field : {&s.FadeMultiplier, &s.Multiplier, &s.ShadeForce})
+    *field = (shape & 4) ? double(in.Byte()) / 16.0 : in.Real();
+  uint8_t *ramp = &s.ColourRamp[0][0];
+  const uint8_t seed = in.Byte();
+  for (int32_t k = 0; k < RampEntries * 4; ++k)
+    ramp[k] = uint8_t(seed + k * 37);
+  std::vector<uint8_t> rampBytes;
+  in.Chunk(rampBytes);
+  if (!rampBytes.empty())
+    std::memcpy(ramp, rampBytes.data(), rampBytes.size() < 1024 ? rampBytes.size() : 1024);
+  return s;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  fuzzing::FuzzInput in(data, size);
+  FilterRecord record{};
+  record.HostVersionMajor = 6;
+  record.ServiceCall = CountRedraws;
+  int8_t order[4];
+  fuzzing::ChooseChannelOrder(in.Byte(), order);
+  record.RedIndex = order[0];
+  record.GreenIndex = order[1];
+  record.BlueIndex = order[2];
+  record.AlphaIndex = order[3];
+
+  const int32_t width = in.Byte() % 33, height = in.Byte() % 33;
+  const RenderSettings settings = FuzzedSettings(in);
+  int32_t first = height > 0 ? in.Byte() % height : 0;
+  int32_t last = height > 0 ? first + in.Byte() % (height - first) : -1;
+
+  const size_t bytes = size_t(width) * size_t(height) * 4;
+  std::vector<uint8_t> source(bytes);
+  for (size_t k = 0; k < bytes; ++k)
+    source[k] = in.Empty() ? uint8_t(k * 13) : in.Byte();
+  // The snapshot and both outputs in buffers of exactly their size, so that a
+  // byte read or written beyond them is seen.
+  std::vector<uint8_t> snapshot(source), plain(source), fast(source);
+
+  SourceSnapshot.Width = width;
+  SourceSnapshot.Height = height;
+  SourceSnapshot.Pixels = snapshot.empty() ? nullptr : snapshot.data();
+  RenderAborted.store(0);
+  BandFirst = first;
+  BandLast = last;
+  RedrawsOutsideBand = RedrawsSeen = 0;
+
+  ImageBlock plainImage{width, height, 0, plain.empty() ? nullptr : plain.data()};
+  const int32_t plainResult = RenderBand(&record, &plainImage, settings, first, last);
+  Check(plainResult == 1, "a band with nobody to press escape did not finish");
+  Check(RedrawsOutsideBand == 0, "a redraw named a row outside the band");
+  Check(snapshot == source, "the render pass wrote into the snapshot");
+  const size_t rowBytes = size_t(width) * 4;
+  for (int32_t y = 0; y < height; ++y) {
+    if (rowBytes == 0 || (y >= first && y <= last)) continue;
+    Check(std::memcmp(plain.data() + y * rowBytes, source.data() + y * rowBytes, rowBytes) == 0,
+          "a row outside the band changed");
+  }
+
+  const bool prepared = PrepareFastFrame(record.AlphaIndex, settings);
+  ImageBlock fastImage{width, height, 0, fast.empty() ? nullptr : fast.data()};
+  const int32_t fastResult = RenderBandFast(&record, &fastImage, settings, first, last);
+  if (prepared) ReleaseFastFrame();
+  Check(fastResult == plainResult, "the fast pass gave another result");
+  Check(fast == plain, "the fast pass wrote other bytes than the plain pass");
+
+  SourceSnapshot.Pixels = nullptr;
+  return 0;
+}
