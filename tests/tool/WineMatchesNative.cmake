@@ -2,6 +2,11 @@
 # sequence along its stroke, once with the native tool and once with the
 # Windows tool under wine, and requires the same pixels from both.
 # -D: NATIVE_TOOL, WINDOWS_TOOL, PNG_SAME (Windows), EMULATOR, EXAMPLES, WORK
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
+if(NOT EXISTS ${NATIVE_TOOL})
+  message(FATAL_ERROR "no native tool at ${NATIVE_TOOL}: build the native preset first, "
+                      "or set SOLVANE_NATIVE_TOOL")
+endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/native ${WORK}/windows ${WORK}/native/sequence ${WORK}/windows/sequence)
 
