@@ -21,7 +21,8 @@ struct FastFrameData {
   uint8_t *AlphaBlock;         // the allocations of the two planes, which
   uint8_t *AlphaByColumnBlock; // begin PlanePadding bytes into them
   // (Width + 1) × (Height + 1): entry (x, y) at y × (Width + 1) + x holds the
-  // alpha sum over columns 0 … x − 1 and rows 0 … y − 1, modulo 2^32.
+  // alpha sum over columns 0 … x − 1 and rows 0 … y − 1, modulo 2^32
+  // (window sums are exact below 2^32 / 255 pixels).
   uint32_t *AlphaSums;
   size_t Bytes; // everything above, for the memory report
 };

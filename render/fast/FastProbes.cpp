@@ -27,12 +27,20 @@ uint32_t SamplePixelLowAlpha(const FastFrameData &frame, int32_t column, int32_t
   const int64_t x0 = Clamp(column - reach, width - 1), x1 = Clamp(column + reach, width - 1);
   const int64_t y0 = Clamp(row - reach, height - 1), y1 = Clamp(row + reach, height - 1);
   if (x1 < x0 || y1 < y0) return 255;
+  const uint64_t count = static_cast<uint64_t>((x1 - x0 + 1) * (y1 - y0 + 1));
+  // Beyond 2^32 / 255 pixels the sums' 32 bits could wrap: counted one by one.
+  if (count > 16843009u) {
+    uint64_t total = 0;
+    for (int64_t y = y0; y <= y1; ++y)
+      for (int64_t x = x0; x <= x1; ++x)
+        total += frame.Alpha[y * width + x];
+    return static_cast<uint32_t>(total / count) & 0xFFu;
+  }
   const int64_t stride = width + 1;
   const uint32_t *sums = frame.AlphaSums;
   const uint32_t sum = sums[(y1 + 1) * stride + x1 + 1] - sums[y0 * stride + x1 + 1] -
                        sums[(y1 + 1) * stride + x0] + sums[y0 * stride + x0];
-  const uint32_t count = static_cast<uint32_t>((x1 - x0 + 1) * (y1 - y0 + 1));
-  return (sum / count) & 0xFFu;
+  return (sum / static_cast<uint32_t>(count)) & 0xFFu;
 }
 
 // A window that no clip touches, the usual case: no edge is skipped and every

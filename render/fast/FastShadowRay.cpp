@@ -3,8 +3,10 @@
 // care. While p stays inside one binade, away from its ends, every addition
 // rounds to the same multiple of that binade's unit, so the accumulated value
 // is an exact integer progression: those stretches are summed without the
-// real additions; every other step (binade ends, ties, the squares around the
-// light) is taken literally, as the plain walk takes it. No state.
+// real additions, position by position or, where the minor index changes at
+// most every eighth position, as runs of bytes along a row; every other step
+// (binade ends, ties, the squares around the light) is taken literally, as
+// the plain walk takes it. No state.
 #include "render/fast/FastShadowRay.h"
 
 #include <emmintrin.h>

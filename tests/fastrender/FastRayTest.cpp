@@ -174,4 +174,20 @@ TEST(FastProbes, SamplersAndProbesGiveThePlainAlpha) {
   }
 }
 
+// A Low-quality window of more than 2^32 / 255 opaque pixels: its sum needs
+// more than 32 bits.
+TEST(FastProbes, AWindowBeyondThirtyTwoBitSums) {
+  constexpr int32_t width = 4200, height = 4100;
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 255);
+  SourceSnapshot = ImageBlock{width, height, 0, pixels.data()};
+  RenderSettings s = DefaultSettings();
+  s.Lighten = 1;
+  s.SampleSize = 5000;
+  ASSERT_TRUE(PrepareFastFrame(3, s));
+  EXPECT_EQ(SamplePixelLow(2100, 2050, 5000) >> 24, 255u);
+  EXPECT_EQ(SamplePixelLowAlpha(FastFrame, 2100, 2050, 5000), 255u);
+  ReleaseFastFrame();
+  SourceSnapshot = ImageBlock{0, 0, 0, nullptr};
+}
+
 } // namespace
