@@ -13,8 +13,9 @@
 
 // A fused multiply-add rounds once where the two operations round twice, so
 // a compiler that fuses a*b + c on one target and not on the other would
-// give different bits. The build passes -ffp-contract=off for this file as
-// well; this holds even where the file is built with other flags.
+// give different bits. The build passes -ffp-contract=off for this file; the
+// pragma holds it where the file is built with other flags too (GCC's even
+// against -ffp-contract=fast; clang's yields to that one flag).
 #if defined(__clang__)
 #pragma clang fp contract(off)
 #elif defined(__GNUC__)
