@@ -27,6 +27,7 @@ void AddSettingOptions(CLI::App &command, RawOptions &raw) {
                      "The plug-in library (default: the one beside solvane)");
   command.add_option("--preset", raw.Preset, "Load this .light preset through File > Load");
   command.add_option("--set", raw.Sets, "KEY=VALUE: type VALUE into the panel item of setting KEY")
+      ->allow_extra_args(false) // one KEY=VALUE per --set; what follows is an input
       ->take_all();
   command.add_option("--light", raw.Light, "X,Y: the light's position, typed into X and Y");
   auto *range = command.add_option("--range", raw.Range,

@@ -236,3 +236,20 @@ TEST(ToolRender, SettingsPersistInThePreferenceStoreAsInTheHost) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ToolCommandLine, SettingsMayComeBeforeTheInputs) {
+  tooltest::ScratchDir dir;
+  tooltest::SavePng(dir / "a.png", tooltest::Sprite(32, 32, 16, 16));
+  tooltest::SavePng(dir / "b.png", tooltest::Sprite(32, 32, 18, 16));
+  const tooltest::ToolRun run = tooltest::RunTool(
+      dir, {"render", "--set", "LIGHTEN=1", "--set", "FORCE=41", dir / "a.png", dir / "b.png", "-o",
+            dir / "out/", "--prefs", dir / "p.ini", "--quiet"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_TRUE(tooltest::fs::exists(dir / "out/a.png"));
+  EXPECT_TRUE(tooltest::fs::exists(dir / "out/b.png"));
+  EXPECT_NE(tooltest::ReadText(dir / "p.ini").find("FORCE=41"), std::string::npos);
+}
+
+} // namespace

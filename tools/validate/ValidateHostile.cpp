@@ -15,8 +15,9 @@
 #endif
 
 #if defined(_WIN32)
-#include <psapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <psapi.h>
 #else
 #include <unistd.h>
 #endif
@@ -119,7 +120,11 @@ uint64_t ProcessMemoryBytes() {
                             reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&counters),
                             sizeof counters))
     return 0;
-  return counters.PrivateUsage;
+  // Not every system fills in the private bytes; the committed and then the
+  // resident bytes stand in for them.
+  if (counters.PrivateUsage != 0) return counters.PrivateUsage;
+  if (counters.PagefileUsage != 0) return counters.PagefileUsage;
+  return counters.WorkingSetSize;
 #else
   FILE *statm = std::fopen("/proc/self/statm", "r");
   if (statm == nullptr) return 0;
