@@ -48,6 +48,13 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "FAIL: ${OBJDUMP} -p ${BINARY} failed (${rc}): ${dump_err}")
 endif()
 
+# The base relocations, thousands of lines in a test program, say nothing
+# about what the binary needs.
+string(FIND "${dump}" "\nPE File Base Relocations" relocations)
+if(relocations GREATER -1)
+  string(SUBSTRING "${dump}" 0 ${relocations} dump)
+endif()
+
 # CMake lists treat ';' and square brackets specially; objdump uses brackets
 # around every table index.
 string(REPLACE ";" "," dump "${dump}")

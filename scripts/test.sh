@@ -1,0 +1,164 @@
+#!/bin/bash
+# The test command. Installs what the build needs (as root), then builds and
+# tests every target: native, native under ASan+UBSan, the threaded cases
+# under TSan, the 32-bit Windows build under wine, and then the extra steps
+# of scripts/test.d/ in name order. Prints one line per stage and, last,
+# "N passed, N failed" over every ctest run; exits non-zero if anything failed.
+#
+#   scripts/test.sh [STAGE...]     stages: native asan tsan mingw extra
+#                                  (default: all of them, in that order)
+#   SOLVANE_JOBS=N                 parallel jobs (default: nproc)
+#
+# Extra steps: every scripts/test.d/*.sh is sourced, in name order, in a
+# subshell of its own after the four stages, with these functions at hand:
+#   run_preset NAME [CTEST-ARGS...]   configure, build and ctest a preset of
+#                                     CMakePresets.json, recorded as a stage
+#   run_stage NAME COMMAND...         any command, recorded as a stage
+#   record_ctest NAME LOG             add the counts of a ctest output log
+# and $ROOT (the source tree), $JOBS, $LOGS (a folder for logs). A step must
+# record what it runs through these; a step that fails without recording
+# anything is recorded as failed under its file name.
+set -u -o pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+JOBS=${SOLVANE_JOBS:-$(nproc)}
+LOGS=$ROOT/build/test-logs
+RESULTS=$LOGS/results.txt
+export ROOT JOBS LOGS RESULTS
+cd "$ROOT" || exit 1
+
+bash "$ROOT/scripts/ensure-packages.sh" test || exit $?
+
+mkdir -p "$LOGS"
+: >"$RESULTS"
+started_at=$SECONDS
+
+# record NAME STATUS PASSED FAILED SECONDS NOTE
+record() {
+  printf '%s|%s|%s|%s|%s|%s\n' "$1" "$2" "$3" "$4" "$5" "$6" >>"$RESULTS"
+}
+
+# The counts from ctest's closing line, "…, F tests failed out of T".
+ctest_counts() {
+  local line
+  line=$(grep -E '[0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)
+  if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+    echo "$((BASH_REMATCH[2] - BASH_REMATCH[1])) ${BASH_REMATCH[1]}"
+  else
+    echo "0 0"
+  fi
+}
+
+record_ctest() {
+  local name=$1 log=$2 status=${3:-0} seconds=${4:-0} passed failed
+  read -r passed failed < <(ctest_counts "$log")
+  if [[ $status -eq 0 && $failed -ne 0 ]]; then status=1; fi
+  if [[ $passed -eq 0 && $failed -eq 0 ]]; then
+    # No closing line: ctest found no tests or did not finish.
+    record "$name" 1 0 0 "$seconds" "ctest gave no result"
+  else
+    record "$name" "$status" "$passed" "$failed" "$seconds" ""
+  fi
+}
+
+run_stage() {
+  local name=$1 start=$SECONDS status
+  shift
+  echo "=== $name: $*"
+  "$@" 2>&1 | tee "$LOGS/$name.log"
+  status=${PIPESTATUS[0]}
+  record "$name" "$status" 0 0 $((SECONDS - start)) ""
+  return "$status"
+}
+
+# Configure, build (as much as builds: a broken program fails its own tests,
+# not every other one) and test one preset.
+run_preset() {
+  local name=$1 start=$SECONDS build_status status=0 log
+  shift
+  log=$LOGS/$name.log
+  echo "=== $name: configure, build, test"
+  {
+    cmake --preset "$name" &&
+      {
+        cmake --build --preset "$name" -j "$JOBS" -- -k 0
+        build_status=$?
+        ctest --preset "$name" -j "$JOBS" "$@"
+        status=$?
+        [[ $build_status -eq 0 ]] || exit "$build_status"
+        exit "$status"
+      }
+  } 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  record_ctest "$name" "$log" "$status" $((SECONDS - start))
+  return "$status"
+}
+
+stage_native() { run_preset native; }
+stage_asan() { run_preset asan; }
+stage_tsan() { run_preset tsan; }
+
+# Wine's server and its services are started here, outside ctest, so that
+# none holds ctest's pipes; one prefix for the whole run, stopped on exit.
+stage_mingw() {
+  local prefix=$ROOT/build/mingw/wineprefix status
+  trap '"$ROOT/cmake/wine-run.sh" "$prefix" stop' EXIT
+  # A fresh prefix each run, so that nothing a test left in it carries over.
+  "$ROOT/cmake/wine-run.sh" "$prefix" stop
+  rm -rf "$prefix"
+  "$ROOT/cmake/wine-run.sh" "$prefix" start || {
+    record mingw 1 0 0 0 "wine did not start"
+    return 1
+  }
+  run_preset mingw
+  status=$?
+  "$ROOT/cmake/wine-run.sh" "$prefix" stop
+  trap - EXIT
+  return "$status"
+}
+
+stage_extra() {
+  local step name before after status
+  shopt -s nullglob
+  for step in "$ROOT"/scripts/test.d/*.sh; do
+    name=$(basename "$step" .sh)
+    before=$(wc -l <"$RESULTS")
+    (
+      # shellcheck source=/dev/null
+      source "$step"
+    )
+    status=$?
+    after=$(wc -l <"$RESULTS")
+    if [[ $status -ne 0 && $after -eq $before ]]; then
+      record "$name" "$status" 0 0 0 "step failed"
+    fi
+  done
+  shopt -u nullglob
+}
+
+stages=("$@")
+[[ ${#stages[@]} -eq 0 ]] && stages=(native asan tsan mingw extra)
+for s in "${stages[@]}"; do
+  if ! declare -F "stage_$s" >/dev/null; then
+    echo "unknown stage: $s (stages: native asan tsan mingw extra)" >&2
+    exit 64
+  fi
+done
+for s in "${stages[@]}"; do
+  "stage_$s"
+done
+
+# The summary: one line per stage, then the sum of the ctest counts.
+echo
+echo "=== summary ($((SECONDS - started_at)) s, $JOBS jobs)"
+overall=0 total_passed=0 total_failed=0
+while IFS='|' read -r name status passed failed seconds note; do
+  if [[ $status -eq 0 ]]; then verdict=ok; else verdict=FAILED overall=1; fi
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+  line="$name: $verdict, $passed passed, $failed failed, ${seconds} s"
+  [[ -n $note ]] && line="$line ($note)"
+  echo "$line"
+done <"$RESULTS"
+echo "$total_passed passed, $total_failed failed"
+exit "$overall"
