@@ -79,7 +79,8 @@ int ParseCommandLine(int argc, char **argv, ToolOptions &options) {
   AddSettingOptions(*render, raw);
   render->add_option("--channels", raw.Channels, "The host's byte order of a pixel (default BGRA)");
   render->add_option("--alpha", raw.Alpha, "straight (default) or premultiplied");
-  render->add_option("--threads", raw.Threads, "Processors the host offers (default: all)");
+  render->add_option("--threads", raw.Threads,
+                     "Processors the plug-in is given (1: it renders on the host's thread)");
   render->add_option("--host-version", raw.HostVersion, "MAJOR.MINOR (default 6.0)");
   render->add_option("--frames", raw.Frames,
                      "FIRST-LAST: only these frames (from 0) of the sequence");
@@ -100,6 +101,7 @@ int ParseCommandLine(int argc, char **argv, ToolOptions &options) {
   about->add_option("--plugin", raw.Plugin, "The plug-in library");
   about->add_option("--lang", raw.Language, "en or fr");
   about->add_option("--prefs", raw.Preferences, "The preference store (an INI file)");
+  about->add_option("--threads", raw.Threads, "Processors the host offers (default: all)");
 
   CLI::App *panel = app.add_subcommand("panel", "List the panel's items with their values");
   AddSettingOptions(*panel, raw);
@@ -180,6 +182,7 @@ int ParseCommandLine(int argc, char **argv, ToolOptions &options) {
 
   if (raw.Threads < 0 || raw.Threads > 1024)
     return Refuse("--threads " + std::to_string(raw.Threads) + ": expected 1 to 1024");
+  options.ThreadsGiven = raw.Threads > 0;
   options.Threads = raw.Threads > 0
                         ? raw.Threads
                         : std::max<int32_t>(1, int32_t(std::thread::hardware_concurrency()));

@@ -55,6 +55,7 @@ struct ToolOptions {
   standin::ChannelOrder Channels;
   AlphaMode Alpha = AlphaMode::Straight;
   int32_t Threads = 0; // 0: all processors
+  bool ThreadsGiven = false;
   int32_t HostMajor = 6, HostMinor = 0;
   std::optional<std::pair<int32_t, int32_t>> Frames;
   std::string Language; // "", "en" or "fr"

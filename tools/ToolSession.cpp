@@ -11,6 +11,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <sched.h>
 #include <unistd.h>
 #endif
 
@@ -128,6 +129,59 @@ int ApplySetting(const SettingValue &value, bool quiet, ToolSession &session) {
   return -1;
 }
 
+// The plug-in asks the system how many processors it may use when it opens;
+// for --threads N the host's thread is held to N of them for that moment
+// (and given back right after), so the plug-in counts N as on such a
+// machine: with 1 it renders on the host's thread.
+struct ProcessorLimit {
+  bool Active = false;
+#if defined(_WIN32)
+  DWORD_PTR Saved = 0;
+#else
+  cpu_set_t Saved;
+#endif
+};
+
+void LimitProcessors(int32_t count, ProcessorLimit &limit) {
+  if (count <= 0) return;
+#if defined(_WIN32)
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return;
+  DWORD_PTR reduced = 0;
+  int32_t kept = 0;
+  for (DWORD_PTR bit = 1; bit != 0 && kept < count; bit <<= 1)
+    if ((process & bit) != 0) {
+      reduced |= bit;
+      ++kept;
+    }
+  if (reduced == process || !SetProcessAffinityMask(GetCurrentProcess(), reduced)) return;
+  limit.Saved = process;
+  limit.Active = true;
+#else
+  if (sched_getaffinity(0, sizeof limit.Saved, &limit.Saved) != 0) return;
+  cpu_set_t reduced;
+  CPU_ZERO(&reduced);
+  int32_t kept = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && kept < count; ++cpu)
+    if (CPU_ISSET(cpu, &limit.Saved)) {
+      CPU_SET(cpu, &reduced);
+      ++kept;
+    }
+  if (CPU_EQUAL(&reduced, &limit.Saved) || sched_setaffinity(0, sizeof reduced, &reduced) != 0)
+    return;
+  limit.Active = true;
+#endif
+}
+
+void RestoreProcessors(const ProcessorLimit &limit) {
+  if (!limit.Active) return;
+#if defined(_WIN32)
+  SetProcessAffinityMask(GetCurrentProcess(), limit.Saved);
+#else
+  sched_setaffinity(0, sizeof limit.Saved, &limit.Saved);
+#endif
+}
+
 bool EndsWithLight(const std::string &path) {
   return path.size() >= 6 && standin::SameIgnoringCase(path.substr(path.size() - 6), ".light");
 }
@@ -202,8 +256,11 @@ int StartSession(const ToolOptions &options, const standin::HostImage &image, bo
   }
 
   host.SetImage(image);
-  if (host.Open() == 0)
-    return Refuse(pluginPath + ": PI_Open failed " + TakeMessagesAsLine(session));
+  ProcessorLimit limit;
+  if (options.ThreadsGiven) LimitProcessors(options.Threads, limit);
+  const int32_t opened = host.Open();
+  RestoreProcessors(limit);
+  if (opened == 0) return Refuse(pluginPath + ": PI_Open failed " + TakeMessagesAsLine(session));
   session.Opened = true;
   if (host.Parameters() == 0 || host.Panel() == nullptr)
     return Refuse(pluginPath + ": the panel did not open " + TakeMessagesAsLine(session));

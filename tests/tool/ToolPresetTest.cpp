@@ -102,4 +102,12 @@ TEST(ToolAbout, ShowsTheAboutTextInTheChosenLanguage) {
   EXPECT_NE(french.Out, english.Out);
 }
 
+TEST(ToolAbout, TheProcessorsGivenAreThoseThePluginCounts) {
+  ScratchDir dir;
+  ToolRun one = RunTool(dir, {"about", "--prefs", dir / "p.ini", "--threads", "1"});
+  ASSERT_EQ(one.Status, 0) << one.Err;
+  EXPECT_NE(one.Out.find("Uniprocessor mode"), std::string::npos) << one.Out;
+  EXPECT_EQ(one.Out.find("processors multithread"), std::string::npos) << one.Out;
+}
+
 } // namespace
