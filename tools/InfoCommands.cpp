@@ -26,10 +26,17 @@ std::string Padded(const std::string &utf8, size_t width) {
   return shown >= width ? utf8 + " " : utf8 + std::string(width - shown, ' ');
 }
 
+// What sets the item from the command line.
 const char *KeyOfItem(int32_t item) {
   for (const SettingItem &setting : SettingItems)
     if (setting.Item == item) return setting.Key;
-  return "";
+  switch (item) {
+  case 2:
+  case 3: return "--light";
+  case 19: return "--gradient";
+  case 50: return "--preset";
+  default: return "";
+  }
 }
 
 } // namespace
