@@ -60,7 +60,7 @@ TEST_F(BadInput, IsRefusedWithOneLineAndNoOutput) {
       {"truncated PNG", {"{d}/cut.png"}, "{d}/cut.png: corrupt"},
       {"damaged PNG", {"{d}/crc.png"}, "{d}/crc.png: corrupt"},
       {"damaged frame after a good one",
-       {"{d}/a.png", "{d}/crc.png", "-o", "{d}/seq/"},
+       {"{d}/a.png", "{d}/crc.png", "-o", "{d}/seq/", "--quiet"},
        "{d}/crc.png: corrupt"},
       {"image too large", {"{d}/huge.png"}, "{d}/huge.png"},
       {"frames of two sizes",
