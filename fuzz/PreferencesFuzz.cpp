@@ -12,6 +12,8 @@ using fuzzing::Check;
 
 namespace {
 
+constexpr int32_t FileMenuItem = 50, FileLoad = 0, FileSave = 1;
+
 // The integer keys the close callback writes with "%d".
 const char *const IntegerKeys[] = {
     "FORCE", "SHADOW", "SAMPLESIZE", "POSITIONSOURCE", "FALLOFF", "DISTANCEFADE", "GLOW",
@@ -73,6 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Check(host.Open() == 1, "PI_Open failed");
   host.Parameters();
   Check(host.Panel() != nullptr, "PI_Parameters opened no panel");
+  // The stored folder and file name make the requester's proposed path.
+  for (int32_t choice : {FileLoad, FileSave}) {
+    host.QueueRequesterCancel();
+    host.UserChoosePopupValue(FileMenuItem, choice);
+  }
+  host.About();
   host.UserClosePanel(closeFlag);
   host.ClearReplyOverrides();
   CheckWrittenStore(host);

@@ -81,3 +81,13 @@ for i in range(4):
     put('render_band', 'random%d' % i, bytes_(64 + 300 * i))
 put('render_band', 'small', bytes([5, 16, 16, 7, 8, 8]) + bytes_(12) + bytes_(11) +
     bytes_(3) + b'\x00' + b'\x02\x0f' + bytes_(1024))
+
+# Panel messages: known codes to the panel, others elsewhere, no data, clicks.
+put('panel_messages', 'known', bytes([0, 9, 7]) + b''.join(
+    bytes([16 + c]) + bytes_(32) for c in range(12)) + b'\x00\x01\x02')
+put('panel_messages', 'canvas', bytes([3, 20, 20]) + (bytes([16 + 11]) +
+    struct.pack('<8i', 10 << 16, 5 << 16, 0, 0, 0, 0, 0, 0)) +
+    bytes([16 + 11]) + struct.pack('<8i', -2**31, 2**31 - 1, 0, 0, 0, 0, 0, 0) + b'\x02' +
+    bytes([16 + 10]) + bytes(32) + b'\x02')
+put('panel_messages', 'raw', bytes([1, 5, 5]) + bytes([0xC0]) + bytes_(40) +
+    bytes([0x30]) + bytes_(32) + bytes([16 + 1]) + bytes(32))
