@@ -80,7 +80,8 @@ bool FastFrameServes(int32_t alphaIndex, const RenderSettings &settings) {
     return false;
   const Needs needs = NeedsOf(settings);
   return (!needs.Alpha || FastFrame.Alpha != nullptr) &&
-         (!needs.AlphaByColumn || FastFrame.AlphaByColumn != nullptr) &&
+         (!needs.AlphaByColumn ||
+          (FastFrame.AlphaByColumn != nullptr && FastFrame.TileHasAlpha != nullptr)) &&
          (!needs.AlphaSums || FastFrame.AlphaSums != nullptr);
 }
 
@@ -120,6 +121,10 @@ bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings) {
   if (FastFrame.AlphaByColumnBlock != nullptr)
     FastFrame.AlphaByColumn = FastFrame.AlphaByColumnBlock + PlanePadding;
   total += make(needs.AlphaSums, sumBytes, FastFrame.AlphaSums);
+  const int64_t tilesAcross = (static_cast<int64_t>(width) + (1 << TileShift) - 1) >> TileShift;
+  const int64_t tilesDown = (static_cast<int64_t>(height) + (1 << TileShift) - 1) >> TileShift;
+  total += make(needs.AlphaByColumn, static_cast<size_t>(tilesAcross * tilesDown),
+                FastFrame.TileHasAlpha);
   if (!made) {
     ReleaseFastFrame();
     return false;
@@ -129,7 +134,17 @@ bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings) {
   FastFrame.AlphaIndex = alphaIndex;
   FastFrame.SnapshotPixels = SourceSnapshot.Pixels;
   FastFrame.Bytes = total;
+  FastFrame.TilesAcross = tilesAcross;
   if (FastFrame.Alpha != nullptr) FillPlanes(SourceSnapshot.Pixels, width, height, alphaIndex);
+  if (FastFrame.TileHasAlpha != nullptr) {
+    std::memset(FastFrame.TileHasAlpha, 0, static_cast<size_t>(tilesAcross * tilesDown));
+    for (int64_t y = 0; y < height; ++y) {
+      const uint8_t *row = FastFrame.Alpha + y * width;
+      uint8_t *tiles = FastFrame.TileHasAlpha + (y >> TileShift) * tilesAcross;
+      for (int64_t x = 0; x < width; ++x)
+        tiles[x >> TileShift] |= row[x];
+    }
+  }
   FastFrame.Ready = true;
   return true;
 }
@@ -137,5 +152,6 @@ void ReleaseFastFrame() {
   std::free(FastFrame.AlphaBlock);
   std::free(FastFrame.AlphaByColumnBlock);
   std::free(FastFrame.AlphaSums);
+  std::free(FastFrame.TileHasAlpha);
   FastFrame = FastFrameData{};
 }

@@ -24,10 +24,16 @@ struct FastFrameData {
   // alpha sum over columns 0 … x − 1 and rows 0 … y − 1, modulo 2^32
   // (window sums are exact below 2^32 / 255 pixels).
   uint32_t *AlphaSums;
+  // With the column plane: one byte per tile of 2^TileShift × 2^TileShift
+  // pixels, TilesAcross a row, non-zero where the tile holds any alpha.
+  uint8_t *TileHasAlpha;
+  int64_t TilesAcross;
   size_t Bytes; // everything above, for the memory report
 };
 
 extern FastFrameData FastFrame;
+
+constexpr int32_t TileShift = 6;
 
 // Readable bytes before and after each alpha plane.
 constexpr size_t PlanePadding = 16;

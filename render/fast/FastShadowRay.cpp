@@ -20,6 +20,8 @@ namespace {
 struct Walk {
   const uint8_t *Plane; // alpha at minor × MinorStride + major
   int64_t MinorStride;  // also the extent of the major axis
+  const uint8_t *Tiles; // FastFrame's TileHasAlpha
+  int64_t TileMajorStride, TileMinorStride;
   int64_t MinorExtent;
   int64_t Major;     // current position on the major axis, exact
   int64_t MajorStep; // ±1
@@ -66,6 +68,17 @@ struct Stretch {
   int64_t Safe;
 };
 
+// numerator / divisor rounded down, both positive and below 2^62: a real
+// estimate made exact.
+int64_t FloorQuotient(int64_t numerator, int64_t divisor) {
+  int64_t t = static_cast<int64_t>(static_cast<double>(numerator) / static_cast<double>(divisor));
+  while (t > 0 && t * divisor > numerator)
+    --t;
+  while ((t + 1) * divisor <= numerator)
+    ++t;
+  return t;
+}
+
 // false where the next step must be taken literally.
 bool FindStretch(double p, double step, Stretch &s) {
   if (!(p != 0.0) || !std::isfinite(p)) return false;
@@ -81,18 +94,20 @@ bool FindStretch(double p, double step, Stretch &s) {
   s.Start = static_cast<int64_t>((bits & (BinadeLow - 1)) | BinadeLow);
   const double units = magnitudeStep * PowerOfTwo(52 - s.Exponent);
   if (!(std::fabs(units) < 4503599627370496.0)) return false; // 2^52: leaves at once
-  const double whole = std::floor(units);
-  const double fraction = units - whole;
+  // The floor of units, by truncation corrected below zero.
+  int64_t below = static_cast<int64_t>(units);
+  if (static_cast<double>(below) > units) below -= 1;
+  const double fraction = units - static_cast<double>(below);
   if (fraction == 0.5) return false; // a tie: rounding would follow the last bit
-  s.Increment = static_cast<int64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  s.Increment = below + (fraction > 0.5 ? 1 : 0);
   // Every position reached must lie a unit inside the binade's ends, so that
   // the exact sum is nearer to it than to any other real of 64 bits.
   if (s.Increment > 0) {
     const int64_t room = (BinadeHigh - 2) - s.Start;
-    s.Safe = room > 0 ? room / s.Increment : 0;
+    s.Safe = room > 0 ? FloorQuotient(room, s.Increment) : 0;
   } else if (s.Increment < 0) {
     const int64_t room = s.Start - (BinadeLow + 1);
-    s.Safe = room > 0 ? room / -s.Increment : 0;
+    s.Safe = room > 0 ? FloorQuotient(room, -s.Increment) : 0;
   } else {
     const bool inside = s.Start >= BinadeLow + 1 && s.Start <= BinadeHigh - 2;
     s.Safe = inside ? Unbounded : 0;
@@ -138,10 +153,11 @@ uint32_t RunAlong(const uint8_t *p, int64_t count, int64_t direction) {
 // summed as runs along the plane's rows, whose lengths follow from the
 // increment exactly (falling progressions counted as rising ones from the top
 // of the unit).
-uint32_t RowRuns(const Walk &w, int64_t start, int64_t increment, int shift, int64_t count) {
+uint32_t RowRuns(const Walk &w, int64_t major, int64_t start, int64_t increment, int shift,
+                 int64_t count) {
   const int64_t unit = int64_t{1} << shift;
   const uint8_t *row = w.Plane + (start >> shift) * w.MinorStride;
-  if (increment == 0) return RunAlong(row + w.Major, count, w.MajorStep);
+  if (increment == 0) return RunAlong(row + major, count, w.MajorStep);
   const bool falling = increment < 0;
   const int64_t magnitude = falling ? -increment : increment;
   int64_t rest = start & (unit - 1);
@@ -151,7 +167,7 @@ uint32_t RowRuns(const Walk &w, int64_t start, int64_t increment, int shift, int
   const int64_t wholeSpan = whole * magnitude;
   int64_t length = (unit - rest + magnitude - 1) / magnitude;
   const int64_t step = w.MajorStep;
-  const uint8_t *along = row + w.Major;
+  const uint8_t *along = row + major;
   uint32_t total = 0;
   int64_t j = 0;
   for (;;) {
@@ -190,6 +206,84 @@ uint32_t Gather(const uint8_t *along, int64_t start, int64_t increment, int shif
   for (; j < count; ++j, along += Step, p0 += increment)
     even += along[(p0 >> shift) * stride];
   return even + odd;
+}
+
+// Positions first … first + n − 1 of a stretch, every one read.
+uint32_t ReadPositions(const Walk &w, const Stretch &s, int shift, int64_t first, int64_t n) {
+  const int64_t major = w.Major + first * w.MajorStep;
+  const uint8_t *along = w.Plane + major;
+  if (s.Negative || s.Exponent < 0) return RunAlong(along, n, w.MajorStep);
+  const int64_t start = s.Start + first * s.Increment;
+  if (8 * (s.Increment < 0 ? -s.Increment : s.Increment) <= (int64_t{1} << shift))
+    return RowRuns(w, major, start, s.Increment, shift, n);
+  const int64_t stride = w.MinorStride;
+  return w.MajorStep > 0 ? Gather<1>(along, start, s.Increment, shift, stride, n)
+                         : Gather<-1>(along, start, s.Increment, shift, stride, n);
+}
+
+// The smallest t with t × divisor ≥ numerator (both positive), from a real
+// estimate made exact.
+int64_t CeilingQuotient(int64_t numerator, int64_t divisor, double inverse) {
+  int64_t t = static_cast<int64_t>(static_cast<double>(numerator) * inverse);
+  if (t < 1) t = 1;
+  while (t * divisor < numerator)
+    ++t;
+  while (t > 1 && (t - 1) * divisor >= numerator)
+    --t;
+  return t;
+}
+
+// The alpha sum over the stretch's `count` positions. The walk is cut where
+// it passes from one tile of the image to the next; positions in tiles
+// without any alpha are counted but not read.
+uint32_t StretchOcclusion(const Walk &w, const Stretch &s, int shift, int64_t count) {
+  const int64_t step = w.MajorStep, increment = s.Increment;
+  const bool rowZero = s.Negative || s.Exponent < 0;
+  const int64_t magnitude = increment < 0 ? -increment : increment;
+  const double inverse = magnitude != 0 ? 1.0 / static_cast<double>(magnitude) : 0.0;
+  // Rows from this one on lie beyond every position of the stretch.
+  const int64_t rowsBeyond = int64_t{1} << (53 - shift < 62 ? 53 - shift : 62);
+  uint32_t total = 0;
+  int64_t pending = 0, pendingFrom = 0;
+  // The tile row and the first position past it, found again only when the
+  // walk reaches that position.
+  int64_t rowTile = 0, rowTileEnd = -1;
+  int64_t j = 0;
+  while (j < count) {
+    const int64_t major = w.Major + j * step;
+    const int64_t majorTile = major >> TileShift;
+    int64_t n =
+        step > 0 ? ((majorTile + 1) << TileShift) - major : major - (majorTile << TileShift) + 1;
+    if (j >= rowTileEnd) {
+      rowTileEnd = Unbounded;
+      if (!rowZero) {
+        const int64_t position = s.Start + j * increment;
+        rowTile = (position >> shift) >> TileShift;
+        if (increment > 0) {
+          const int64_t nextRow = (rowTile + 1) << TileShift;
+          if (nextRow < rowsBeyond)
+            rowTileEnd = j + CeilingQuotient((nextRow << shift) - position, magnitude, inverse);
+        } else if (increment < 0) {
+          // The first position below the tile's first row.
+          const int64_t below = position - ((rowTile << TileShift) << shift) + 1;
+          rowTileEnd = j + CeilingQuotient(below, magnitude, inverse);
+        }
+      }
+    }
+    n = rowTileEnd - j < n ? rowTileEnd - j : n;
+    n = n < count - j ? n : count - j;
+    // Tiles with alpha in a row are read together.
+    const bool hasAlpha = w.Tiles[majorTile * w.TileMajorStride + rowTile * w.TileMinorStride] != 0;
+    if (hasAlpha && pending == 0) pendingFrom = j;
+    if (hasAlpha) pending += n;
+    if (!hasAlpha && pending > 0) {
+      total += ReadPositions(w, s, shift, pendingFrom, pending);
+      pending = 0;
+    }
+    j += n;
+  }
+  if (pending > 0) total += ReadPositions(w, s, shift, pendingFrom, pending);
+  return total;
 }
 
 // Reads up to `limit` positions of the walk in bulk; false when it ended
@@ -231,22 +325,8 @@ bool BulkSteps(Walk &w, int64_t limit) {
         }
       }
     }
-    uint32_t occlusion = 0;
-    const uint8_t *plane = w.Plane;
-    const int64_t stride = w.MinorStride;
-    int64_t major = w.Major;
-    if (s.Negative || s.Exponent < 0) {
-      occlusion = RunAlong(plane + major, count, w.MajorStep);
-      major += count * w.MajorStep;
-    } else if (8 * (s.Increment < 0 ? -s.Increment : s.Increment) <= (int64_t{1} << shift)) {
-      occlusion = RowRuns(w, s.Start, s.Increment, shift, count);
-      major += count * w.MajorStep;
-    } else {
-      occlusion = w.MajorStep > 0
-                      ? Gather<1>(plane + major, s.Start, s.Increment, shift, stride, count)
-                      : Gather<-1>(plane + major, s.Start, s.Increment, shift, stride, count);
-      major += count * w.MajorStep;
-    }
+    const uint32_t occlusion = count > 0 ? StretchOcclusion(w, s, shift, count) : 0;
+    const int64_t major = w.Major + count * w.MajorStep;
     w.Occlusion += occlusion;
     w.Samples += static_cast<uint32_t>(count);
     if (ends) return false;
@@ -268,6 +348,9 @@ RayResult TraceLightRayFast(const FastFrameData &frame, int32_t x, int32_t y, do
   if (majorX) {
     w = Walk{frame.Alpha,
              frame.Width,
+             frame.TileHasAlpha,
+             1,
+             frame.TilesAcross,
              frame.Height,
              x,
              dx > 0 ? 1 : -1,
@@ -280,6 +363,9 @@ RayResult TraceLightRayFast(const FastFrameData &frame, int32_t x, int32_t y, do
   } else if (dy == 1.0 || dy == -1.0) {
     w = Walk{frame.AlphaByColumn,
              frame.Height,
+             frame.TileHasAlpha,
+             frame.TilesAcross,
+             1,
              frame.Width,
              y,
              dy > 0 ? 1 : -1,

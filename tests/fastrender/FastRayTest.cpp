@@ -135,6 +135,46 @@ TEST(FastShadowRay, VeryLongRays) {
   }
 }
 
+// Mostly transparent images, where the walks skip the tiles without alpha:
+// small shapes, single pixels at tile corners, a thin line across tiles.
+TEST(FastShadowRay, SparseImagesWithEmptyTiles) {
+  constexpr int32_t width = 700, height = 520;
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
+  auto put = [&](int32_t x, int32_t y, uint8_t a) {
+    if (x >= 0 && y >= 0 && x < width && y < height)
+      pixels[(static_cast<size_t>(y) * width + x) * 4 + 3] = a;
+  };
+  std::mt19937 rng(21);
+  for (int32_t n = 0; n < 12; ++n) {
+    const int32_t cx = static_cast<int32_t>(rng() % width),
+                  cy = static_cast<int32_t>(rng() % height);
+    const int32_t r = 1 + static_cast<int32_t>(rng() % 9);
+    for (int32_t y = cy - r; y <= cy + r; ++y)
+      for (int32_t x = cx - r; x <= cx + r; ++x)
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+          put(x, y, static_cast<uint8_t>(40 + rng() % 216));
+  }
+  for (int32_t t = 0; t < 11; ++t) {
+    put(64 * t, 64 * t % height, 200);          // first pixel of a tile
+    put(64 * t + 63, 64 * t % height + 63, 90); // last pixel of a tile
+  }
+  for (int32_t x = 0; x < width; ++x)
+    put(x, 300 + x / 7, 255);
+  SourceSnapshot = ImageBlock{width, height, 0, pixels.data()};
+  RenderSettings s = DefaultSettings();
+  s.Glow = s.Rays = 1;
+  ASSERT_TRUE(PrepareFastFrame(3, s));
+  for (int32_t n = 0; n < 20000; ++n) {
+    const int32_t x = static_cast<int32_t>(rng() % width), y = static_cast<int32_t>(rng() % height);
+    const double lx = (static_cast<double>(rng() % 3000) - 800.0) * 0.5;
+    const double ly = (static_cast<double>(rng() % 2400) - 700.0) * 0.5 + (n % 5 == 0 ? 1e-9 : 0.0);
+    ExpectSameRay(x, y, lx, ly);
+    if (HasFailure()) break;
+  }
+  ReleaseFastFrame();
+  SourceSnapshot = ImageBlock{0, 0, 0, nullptr};
+}
+
 // Every sampler the probes use, over sizes −4 … 10 and positions at and
 // beyond the image's edges, in both qualities.
 TEST(FastProbes, SamplersAndProbesGiveThePlainAlpha) {

@@ -357,7 +357,10 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImages) {
     ASSERT_TRUE(PrepareFastFrame(3, s));
     // Each alpha plane has PlanePadding bytes before and after it.
     const size_t plane = image / 4 + 2 * PlanePadding;
-    EXPECT_EQ(FastFrame.Bytes, 2 * plane) << "rays";
+    // The rays' map of tiles that hold alpha, a byte a tile.
+    const size_t tile = size_t{1} << TileShift;
+    const size_t tiles = ((size.first + tile - 1) / tile) * ((size.second + tile - 1) / tile);
+    EXPECT_EQ(FastFrame.Bytes, 2 * plane + tiles) << "rays";
     s.Rays = 0;
     s.Lighten = 1;
     s.RenderMode = 1;
@@ -372,8 +375,9 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImages) {
     s.RenderMode = 0;
     s.SampleSize = 3;
     ASSERT_TRUE(PrepareFastFrame(3, s));
-    EXPECT_EQ(FastFrame.Bytes, 2 * plane + sums) << "everything";
-    EXPECT_LE(FastFrame.Bytes, 2 * image + 4 * (size.first + size.second + 1) + 4 * PlanePadding);
+    EXPECT_EQ(FastFrame.Bytes, 2 * plane + tiles + sums) << "everything";
+    EXPECT_LE(FastFrame.Bytes,
+              2 * image + 4 * (size.first + size.second + 1) + 4 * PlanePadding + tiles);
     ReleaseFastFrame();
     EXPECT_EQ(FastFrame.Bytes, 0u);
   }
