@@ -2,6 +2,7 @@
 // driving it as the host application does. Parses the command line and runs
 // one command; owns no state.
 #include "tools/Commands.h"
+#include "tools/Interrupt.h"
 #include "tools/validate/Validate.h"
 
 #include <cstdio>

@@ -233,7 +233,6 @@ int RunRender(const ToolOptions &options) {
   const bool followsStroke = FindPanelItem(session, 7, pathItem) && pathItem.IntValue != nullptr &&
                              *pathItem.IntValue == 1;
   const bool terminal = StderrIsTerminal() && !options.Quiet;
-  CatchInterrupts();
   const double started = NowSeconds();
 
   if (n == 1 && !followsStroke) {
