@@ -19,11 +19,11 @@ int main(int argc, char **argv) {
   SetConsoleOutputCP(CP_UTF8);
 #endif
   using namespace solvanetool;
+  // The validator has a command line of its own and runs itself as a child.
+  if (argc >= 2 && std::string(argv[1]) == "validate") return RunValidate(argc, argv);
   // From the start, so that a Ctrl-C while the plug-in is being opened also
   // ends as a stop (status 1) rather than killing the process.
   CatchInterrupts();
-  // The validator has a command line of its own and runs itself as a child.
-  if (argc >= 2 && std::string(argv[1]) == "validate") return RunValidate(argc, argv);
   try {
     ToolOptions options;
     int status = ParseCommandLine(argc, argv, options);
