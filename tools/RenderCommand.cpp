@@ -167,7 +167,14 @@ void ShowProgress(int32_t done, int32_t total, const std::string &status, bool t
     const int filled = total > 0 ? int(int64_t(done) * Width / total) : Width;
     std::string bar(size_t(filled), '#');
     bar.resize(Width, '.');
-    std::fprintf(stderr, "\r[%s] %d/%d  %s\x1b[K", bar.c_str(), done, total, status.c_str());
+    // Blanks rather than an erase sequence, which not every console knows.
+    static size_t previous = 0;
+    std::string line =
+        "[" + bar + "] " + std::to_string(done) + "/" + std::to_string(total) + "  " + status;
+    const size_t length = line.size();
+    if (length < previous) line.append(previous - length, ' ');
+    previous = length;
+    std::fprintf(stderr, "\r%s", line.c_str());
     if (done == total) std::fputc('\n', stderr);
   } else {
     std::fprintf(stderr, "frame %d/%d  %s\n", done, total, status.c_str());
