@@ -241,8 +241,9 @@ uint32_t StretchOcclusion(const Walk &w, const Stretch &s, int shift, int64_t co
   const bool rowZero = s.Negative || s.Exponent < 0;
   const int64_t magnitude = increment < 0 ? -increment : increment;
   const double inverse = magnitude != 0 ? 1.0 / static_cast<double>(magnitude) : 0.0;
-  // Rows from this one on lie beyond every position of the stretch.
-  const int64_t rowsBeyond = int64_t{1} << (53 - shift < 62 ? 53 - shift : 62);
+  // Rows from this one on lie beyond every position of the stretch. Only a
+  // stretch off row 0 reads it, and only there is the shift count positive.
+  const int64_t rowsBeyond = rowZero ? 0 : int64_t{1} << (53 - shift < 62 ? 53 - shift : 62);
   uint32_t total = 0;
   int64_t pending = 0, pendingFrom = 0;
   // The tile row and the first position past it, found again only when the
