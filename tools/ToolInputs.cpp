@@ -116,10 +116,12 @@ bool ReadRangeFile(const std::string &path, std::vector<std::array<uint8_t, 4>> 
 bool ParseGradient(const std::string &text, std::vector<std::array<uint8_t, 4>> &range,
                    std::string &error) {
   std::vector<std::array<uint8_t, 4>> stops;
-  std::stringstream in(text);
-  std::string stop;
-  while (std::getline(in, stop, ',')) {
-    stop = Trim(stop);
+  // Every piece between commas is a stop: "#..,", ",#.." and ",," are refused.
+  for (size_t begin = 0; begin <= text.size();) {
+    size_t end = text.find(',', begin);
+    if (end == std::string::npos) end = text.size();
+    std::string stop = Trim(text.substr(begin, end - begin));
+    begin = end + 1;
     std::array<uint8_t, 4> colour{0, 0, 0, 255};
     bool good = stop.size() == 9 && stop[0] == '#';
     for (size_t k = 0; good && k < 4; ++k) {
