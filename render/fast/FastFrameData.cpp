@@ -81,7 +81,7 @@ bool FastFrameServes(int32_t alphaIndex, const RenderSettings &settings) {
   const Needs needs = NeedsOf(settings);
   return (!needs.Alpha || FastFrame.Alpha != nullptr) &&
          (!needs.AlphaByColumn ||
-          (FastFrame.AlphaByColumn != nullptr && FastFrame.TileHasAlpha != nullptr)) &&
+          (FastFrame.AlphaByColumn != nullptr && FastFrame.TileColumns != nullptr)) &&
          (!needs.AlphaSums || FastFrame.AlphaSums != nullptr);
 }
 
@@ -123,8 +123,9 @@ bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings) {
   total += make(needs.AlphaSums, sumBytes, FastFrame.AlphaSums);
   const int64_t tilesAcross = (static_cast<int64_t>(width) + (1 << TileShift) - 1) >> TileShift;
   const int64_t tilesDown = (static_cast<int64_t>(height) + (1 << TileShift) - 1) >> TileShift;
-  total += make(needs.AlphaByColumn, static_cast<size_t>(tilesAcross * tilesDown),
-                FastFrame.TileHasAlpha);
+  const size_t tileBytes = static_cast<size_t>(tilesAcross * tilesDown) * sizeof(uint64_t);
+  total += make(needs.AlphaByColumn, tileBytes, FastFrame.TileRows);
+  total += make(needs.AlphaByColumn, tileBytes, FastFrame.TileColumns);
   if (!made) {
     ReleaseFastFrame();
     return false;
@@ -136,13 +137,19 @@ bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings) {
   FastFrame.Bytes = total;
   FastFrame.TilesAcross = tilesAcross;
   if (FastFrame.Alpha != nullptr) FillPlanes(SourceSnapshot.Pixels, width, height, alphaIndex);
-  if (FastFrame.TileHasAlpha != nullptr) {
-    std::memset(FastFrame.TileHasAlpha, 0, static_cast<size_t>(tilesAcross * tilesDown));
+  if (FastFrame.TileRows != nullptr) {
+    std::memset(FastFrame.TileRows, 0, tileBytes);
+    std::memset(FastFrame.TileColumns, 0, tileBytes);
     for (int64_t y = 0; y < height; ++y) {
       const uint8_t *row = FastFrame.Alpha + y * width;
-      uint8_t *tiles = FastFrame.TileHasAlpha + (y >> TileShift) * tilesAcross;
-      for (int64_t x = 0; x < width; ++x)
-        tiles[x >> TileShift] |= row[x];
+      uint64_t *rows = FastFrame.TileRows + (y >> TileShift) * tilesAcross;
+      uint64_t *columns = FastFrame.TileColumns + (y >> TileShift) * tilesAcross;
+      const uint64_t rowBit = uint64_t{1} << (y & TileMask);
+      for (int64_t x = 0; x < width; ++x) {
+        if (row[x] == 0) continue;
+        rows[x >> TileShift] |= rowBit;
+        columns[x >> TileShift] |= uint64_t{1} << (x & TileMask);
+      }
     }
   }
   FastFrame.Ready = true;
@@ -152,6 +159,7 @@ void ReleaseFastFrame() {
   std::free(FastFrame.AlphaBlock);
   std::free(FastFrame.AlphaByColumnBlock);
   std::free(FastFrame.AlphaSums);
-  std::free(FastFrame.TileHasAlpha);
+  std::free(FastFrame.TileRows);
+  std::free(FastFrame.TileColumns);
   FastFrame = FastFrameData{};
 }

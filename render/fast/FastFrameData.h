@@ -24,9 +24,11 @@ struct FastFrameData {
   // alpha sum over columns 0 … x − 1 and rows 0 … y − 1, modulo 2^32
   // (window sums are exact below 2^32 / 255 pixels).
   uint32_t *AlphaSums;
-  // With the column plane: one byte per tile of 2^TileShift × 2^TileShift
-  // pixels, TilesAcross a row, non-zero where the tile holds any alpha.
-  uint8_t *TileHasAlpha;
+  // With the column plane, for every tile of 64 × 64 pixels (TilesAcross a
+  // row): bit r of TileRows set where row r of the tile holds any alpha, bit
+  // c of TileColumns where column c does.
+  uint64_t *TileRows;
+  uint64_t *TileColumns;
   int64_t TilesAcross;
   size_t Bytes; // everything above, for the memory report
 };
@@ -34,6 +36,7 @@ struct FastFrameData {
 extern FastFrameData FastFrame;
 
 constexpr int32_t TileShift = 6;
+constexpr int64_t TileMask = (int64_t{1} << TileShift) - 1;
 
 // Readable bytes before and after each alpha plane.
 constexpr size_t PlanePadding = 16;

@@ -13,14 +13,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 // The walk in major/minor terms: the major axis is the one whose step is ±1.
 struct Walk {
-  const uint8_t *Plane; // alpha at minor × MinorStride + major
-  int64_t MinorStride;  // also the extent of the major axis
-  const uint8_t *Tiles; // FastFrame's TileHasAlpha
+  const uint8_t *Plane;  // alpha at minor × MinorStride + major
+  int64_t MinorStride;   // also the extent of the major axis
+  const uint64_t *Tiles; // FastFrame's TileRows or TileColumns
   int64_t TileMajorStride, TileMinorStride;
   int64_t MinorExtent;
   int64_t Major;     // current position on the major axis, exact
@@ -273,8 +274,17 @@ uint32_t StretchOcclusion(const Walk &w, const Stretch &s, int shift, int64_t co
     }
     n = rowTileEnd - j < n ? rowTileEnd - j : n;
     n = n < count - j ? n : count - j;
-    // Tiles with alpha in a row are read together.
-    const bool hasAlpha = w.Tiles[majorTile * w.TileMajorStride + rowTile * w.TileMinorStride] != 0;
+    // Whether any of the tile's lines of the minor index that these
+    // positions cross holds alpha; such stretches of tiles are read together.
+    int64_t low = 0, high = 0;
+    if (!rowZero) {
+      low = ((s.Start + j * increment) >> shift) & TileMask;
+      high = ((s.Start + (j + n - 1) * increment) >> shift) & TileMask;
+      if (low > high) std::swap(low, high);
+    }
+    const uint64_t lines = (~uint64_t{0} >> (TileMask - (high - low))) << low;
+    const bool hasAlpha =
+        (w.Tiles[majorTile * w.TileMajorStride + rowTile * w.TileMinorStride] & lines) != 0;
     if (hasAlpha && pending == 0) pendingFrom = j;
     if (hasAlpha) pending += n;
     if (!hasAlpha && pending > 0) {
@@ -349,7 +359,7 @@ RayResult TraceLightRayFast(const FastFrameData &frame, int32_t x, int32_t y, do
   if (majorX) {
     w = Walk{frame.Alpha,
              frame.Width,
-             frame.TileHasAlpha,
+             frame.TileRows,
              1,
              frame.TilesAcross,
              frame.Height,
@@ -364,7 +374,7 @@ RayResult TraceLightRayFast(const FastFrameData &frame, int32_t x, int32_t y, do
   } else if (dy == 1.0 || dy == -1.0) {
     w = Walk{frame.AlphaByColumn,
              frame.Height,
-             frame.TileHasAlpha,
+             frame.TileColumns,
              frame.TilesAcross,
              1,
              frame.Width,

@@ -357,9 +357,9 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImages) {
     ASSERT_TRUE(PrepareFastFrame(3, s));
     // Each alpha plane has PlanePadding bytes before and after it.
     const size_t plane = image / 4 + 2 * PlanePadding;
-    // The rays' map of tiles that hold alpha, a byte a tile.
+    // The rays' maps of the lines of each tile that hold alpha, 16 bytes a tile.
     const size_t tile = size_t{1} << TileShift;
-    const size_t tiles = ((size.first + tile - 1) / tile) * ((size.second + tile - 1) / tile);
+    const size_t tiles = ((size.first + tile - 1) / tile) * ((size.second + tile - 1) / tile) * 16;
     EXPECT_EQ(FastFrame.Bytes, 2 * plane + tiles) << "rays";
     s.Rays = 0;
     s.Lighten = 1;
