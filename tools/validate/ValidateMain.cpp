@@ -77,6 +77,25 @@ bool Verdict(const std::string &output, const char *mark, std::string &text) {
   return true;
 }
 
+std::string LastLine(const std::string &output);
+
+// The line of the child's output that best says why it ended: a sanitizer's
+// report when there is one, otherwise the last line.
+std::string TellingLine(const std::string &output) {
+  for (const char *mark : {"runtime error", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                           "ERROR: UndefinedBehaviorSanitizer"}) {
+    const size_t at = output.find(mark);
+    if (at == std::string::npos) continue;
+    const size_t start = output.rfind('\n', at);
+    const size_t end = output.find('\n', at);
+    return OneLine(output.substr(start == std::string::npos ? 0 : start + 1,
+                                 end == std::string::npos
+                                     ? std::string::npos
+                                     : end - (start == std::string::npos ? 0 : start + 1)));
+  }
+  return LastLine(output);
+}
+
 std::string LastLine(const std::string &output) {
   std::string text = output;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -144,14 +163,14 @@ int RunValidate(int argc, char **argv) {
       text = "no verdict within " + std::to_string(int(timeout)) +
              " s (hung?); last output: " + LastLine(result.Output);
     } else if (!result.Crash.empty()) {
-      text = result.Crash + "; last output: " + LastLine(result.Output);
+      text = result.Crash + "; last output: " + TellingLine(result.Output);
     } else if (result.ExitCode == 0 && Verdict(result.Output, PassMark, text)) {
       ok = true;
     } else if (Verdict(result.Output, FailMark, text)) {
       // The reason the scenario gave.
     } else {
       text = "exited with status " + std::to_string(result.ExitCode) +
-             " and no verdict; last output: " + LastLine(result.Output);
+             " and no verdict: " + TellingLine(result.Output);
     }
     if (ok) ++passed;
     std::printf("%-7s %-26s %s%s%s\n", ok ? "passed" : "FAILED", scenario.Name, scenario.Summary,
