@@ -10,6 +10,7 @@
 #include "tools/ToolOptions.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -367,9 +368,13 @@ Outcome SnapshotAllocationFails(standin::PluginLibrary &library) {
   // allocated (or does not even fit the address space) stands in for it.
   // Its pixels are a few guarded bytes that nothing may touch.
   std::vector<uint8_t> guard(64, 0x5A);
-  const int32_t sizes[][2] = {
+  // Natively 2^62 bytes pass every size check and only the heap refuses
+  // them; in a 32-bit process so do 2 147 395 600 bytes, which no 2 GiB
+  // address space holds in one piece.
+  std::vector<std::array<int32_t, 2>> sizes = {
       {INT32_MAX, INT32_MAX}, {1 << 30, 1 << 30}, {1 << 20, 1 << 21}, {-5, 10}, {10, -5},
       {INT32_MIN, INT32_MIN}};
+  if (sizeof(void *) == 4) sizes.push_back({23170, 23170});
   for (const auto &size : sizes) {
     const std::string what = std::to_string(size[0]) + " x " + std::to_string(size[1]);
     ImageBlock *block = host->Record().Image;
@@ -388,7 +393,8 @@ Outcome SnapshotAllocationFails(standin::PluginLibrary &library) {
   REQUIRE(host->Work() == 1, "PI_Work on a normal image failed afterwards");
   host->UserClosePanel(0);
   REQUIRE(host->Close() == 1, "verifie_memoire did not answer 1");
-  return Pass("the snapshot's heap is the plug-in's own: made to fail by an image too big for it");
+  return Pass("the snapshot comes from the plug-in's own heap: refused through image sizes it "
+              "cannot hold");
 }
 
 // --- A comma-decimal locale -----------------------------------------------------------
