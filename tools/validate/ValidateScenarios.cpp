@@ -354,6 +354,16 @@ Outcome ToolboxAllocationFails(standin::PluginLibrary &library) {
   host->Close();
   REQUIRE(TBULiveAllocations(&host->Record()) == 0, "toolbox blocks outlive PI_Close");
   REQUIRE(host->Open() == 1, "PI_Open failed once memory was there again");
+  // The toolbox cannot make the panel either.
+  TBUFailDialogCreation(1);
+  host->Parameters();
+  REQUIRE(host->Panel() == nullptr, "a panel appeared although the toolbox made none");
+  REQUIRE(Shown(*host, "Can't create requester"), "the missing panel was not told to the user");
+  host->SetImage(Scene(*host, 8, 6));
+  host->Work();
+  host->Parameters();
+  REQUIRE(host->Panel() != nullptr, "PI_Parameters opened no panel once the toolbox could");
+  host->UserClosePanel(0);
   REQUIRE(host->Close() == 1, "verifie_memoire did not answer 1 after recovering");
   return Pass();
 }
@@ -774,7 +784,8 @@ const std::vector<Scenario> &Scenarios() {
        [](standin::PluginLibrary &l) { return RequesterFails(l, ServicePrepareRequester); }},
       {"service-930-fails", "service 930 (run file requester) answers 0",
        [](standin::PluginLibrary &l) { return RequesterFails(l, ServiceRunRequester); }},
-      {"toolbox-allocation-fails", "the toolbox's allocation fails", ToolboxAllocationFails},
+      {"toolbox-allocation-fails", "the toolbox's allocation (and its panel) fails",
+       ToolboxAllocationFails},
       {"snapshot-allocation-fails", "the snapshot cannot be allocated", SnapshotAllocationFails},
       {"comma-locale", "a comma-decimal locale", CommaDecimalLocale},
       {"fp-traps-unmasked", "floating-point traps unmasked by the host", FloatingPointTraps},
