@@ -67,6 +67,19 @@ TEST(ToolPreset, OverwritingAsksFirst) {
   EXPECT_NE(ReadText(file).find("FORCE=44"), std::string::npos);
 }
 
+TEST(ToolPreset, APresetThatCannotBeWrittenOrReadIsRefused) {
+  ScratchDir dir;
+  ToolRun save =
+      RunTool(dir, {"preset", "save", dir / "no/such/folder/p.light", "--prefs", dir / "p.ini"});
+  EXPECT_EQ(save.Status, 2);
+  ASSERT_EQ(save.ErrLines().size(), 1u) << save.Err;
+  EXPECT_NE(save.Err.find("Can't open file"), std::string::npos)
+      << save.Err; // the plug-in's message 1
+  ToolRun show = RunTool(dir, {"preset", "show", dir / "none.light"});
+  EXPECT_EQ(show.Status, 2);
+  EXPECT_NE(show.Err.find(dir / "none.light"), std::string::npos) << show.Err;
+}
+
 TEST(ToolPanel, ShowsTheFrenchPanelWithValuesAndDisabledItems) {
   ScratchDir dir;
   const std::string prefs = dir / "p.ini";
