@@ -4,6 +4,7 @@
 // libpng's; damaged files must be refused by both. Then the own encoder's
 // files read back exactly.
 #include "tools/png/PngCodec.h"
+#include "ToolTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,45 @@ TEST(PngCodecs, BothEncodersWriteWhatBothDecodersReadBack) {
     ASSERT_TRUE(solvanetool::DecodePngLibpng(file.data(), file.size(), theirs, error)) << error;
     EXPECT_EQ(mine.Pixels, image.Pixels) << "encoder " << encoder;
     EXPECT_EQ(theirs.Pixels, image.Pixels) << "encoder " << encoder;
+  }
+}
+
+TEST(PngCodecs, TheToolLightsGreyPaletteAndSixteenBitFilesAsTheirRgbaEquivalents) {
+  tooltest::ScratchDir dir;
+  struct Kind {
+    const char *Name;
+    int ColourType, BitDepth, PaletteSize, Transparent;
+  };
+  const Kind kinds[] = {{"grey16", PNG_COLOR_TYPE_GRAY, 16, 0, 0},
+                        {"palette4", PNG_COLOR_TYPE_PALETTE, 4, 16, 5},
+                        {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, 0, 0},
+                        {"greyalpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 0, 0}};
+  for (const Kind &kind : kinds) {
+    RawPng spec;
+    spec.Width = 40;
+    spec.Height = 30;
+    spec.ColourType = kind.ColourType;
+    spec.BitDepth = kind.BitDepth;
+    spec.PaletteSize = kind.PaletteSize;
+    spec.TransparentEntries = kind.Transparent;
+    const std::vector<uint8_t> file = WriteRaw(spec);
+    std::string error;
+    const std::string original = dir / (std::string(kind.Name) + ".png");
+    ASSERT_TRUE(solvanetool::WriteFileAtomically(original, file, error)) << error;
+    RgbaImage rgba;
+    ASSERT_TRUE(solvanetool::DecodePngLibpng(file.data(), file.size(), rgba, error)) << error;
+    const std::string equivalent = dir / (std::string(kind.Name) + "-rgba8.png");
+    tooltest::SavePng(equivalent, rgba);
+    std::vector<std::string> outputs;
+    for (const std::string &input : {original, equivalent}) {
+      outputs.push_back(input + ".lit.png");
+      const tooltest::ToolRun run = tooltest::RunTool(
+          dir, {"render", input, "-o", outputs.back(), "--prefs", dir / "p.ini", "--set", "GLOW=1",
+                "--set", "LIGHTEN=1", "--set", "SAMPLESIZE=2", "--quiet"});
+      ASSERT_EQ(run.Status, 0) << kind.Name << "\n" << run.Err;
+    }
+    EXPECT_EQ(tooltest::LoadPng(outputs[0]).Pixels, tooltest::LoadPng(outputs[1]).Pixels)
+        << kind.Name;
   }
 }
 
