@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -283,11 +285,19 @@ TEST_F(Driver, MultiBandEscapeStopsEveryBandAndKeepsTheLitRows) {
   Host.SetHostVersion(6, 0);
   std::vector<uint8_t> lit = RenderOn(1, 1, {});
   // Escape pressed from a worker thread when the band holding row 30 starts.
+  // Bands run in any order on the pool's threads: those that start after the
+  // press must light nothing; those that started before may finish.
   std::atomic<int32_t> pressedAt{-1};
+  std::mutex startedLock;
+  std::vector<std::pair<int32_t, int32_t>> startedAfterPress;
   Host.SetBandHook([&](const standin::HostSession::Band &band) {
     if (band.First <= 30 && band.Last >= 30) {
       TBUSetEscape(1);
       pressedAt = band.First;
+    }
+    if (pressedAt.load() >= 0) {
+      std::lock_guard<std::mutex> hold(startedLock);
+      startedAfterPress.emplace_back(band.First, band.Last);
     }
   });
   Host.SetImage(Original);
@@ -300,6 +310,10 @@ TEST_F(Driver, MultiBandEscapeStopsEveryBandAndKeepsTheLitRows) {
   ASSERT_GE(pressedAt.load(), 0);
   const size_t row = 96 * 4;
   int32_t litRows = 0, untouchedRows = 0;
+  std::vector<bool> mustBeOriginal(64, false);
+  for (const auto &[first, last] : startedAfterPress)
+    for (int32_t y = first; y <= last; ++y)
+      mustBeOriginal[y] = true;
   for (int32_t y = 0; y < 64; ++y) {
     const uint8_t *now = Host.Image().Pixels.data() + y * row;
     bool isLit = std::memcmp(now, lit.data() + y * row, row) == 0;
@@ -307,11 +321,11 @@ TEST_F(Driver, MultiBandEscapeStopsEveryBandAndKeepsTheLitRows) {
     EXPECT_TRUE(isLit || isOriginal) << "row " << y << " half done";
     litRows += isLit && !isOriginal;
     untouchedRows += isOriginal && !isLit;
-    // The band that saw the escape first lights nothing, nor does any later.
-    if (y >= pressedAt.load()) {
-      EXPECT_TRUE(isOriginal) << "row " << y;
+    if (mustBeOriginal[y]) {
+      EXPECT_TRUE(isOriginal) << "row " << y << " of a band started after the escape";
     }
   }
+  EXPECT_TRUE(mustBeOriginal[30]) << "the band that saw the escape first lights nothing";
   EXPECT_GT(litRows, 0);
   EXPECT_GT(untouchedRows, 0);
   // The rest of the frame still happens: the redraw and the status line.
