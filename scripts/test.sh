@@ -103,6 +103,7 @@ stage_tsan() { run_preset tsan; }
 stage_mingw() {
   local prefix=$ROOT/build/mingw/wineprefix status
   trap '"$ROOT/cmake/wine-run.sh" "$prefix" stop' EXIT
+  trap '"$ROOT/cmake/wine-run.sh" "$prefix" stop; exit 130' INT TERM
   # A fresh prefix each run, so that nothing a test left in it carries over.
   "$ROOT/cmake/wine-run.sh" "$prefix" stop
   rm -rf "$prefix"
@@ -113,7 +114,7 @@ stage_mingw() {
   run_preset mingw
   status=$?
   "$ROOT/cmake/wine-run.sh" "$prefix" stop
-  trap - EXIT
+  trap - EXIT INT TERM
   return "$status"
 }
 
