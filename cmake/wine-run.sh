@@ -71,7 +71,9 @@ start)
   exit $?
   ;;
 stop)
+  # Wait for it to end, so that the prefix may be removed right after.
   quiet wineserver -k
+  quiet wineserver -w
   exit 0
   ;;
 esac
