@@ -11,6 +11,7 @@
 #include "frame/HostServices.h"
 #include "frame/PluginState.h"
 #include "render/FastRenderPass.h"
+#include "render/Logarithm.h"
 #include "render/fast/FastFrameData.h"
 #include "render/fast/FastProbes.h"
 #include "render/fast/FastShadowRay.h"
@@ -39,7 +40,7 @@ BandConstants ComputeConstants(const RenderSettings &s) {
   c.FadeGain = 0.5 * s.FadeMultiplier;
   const double falloff = s.Falloff;
   c.FalloffSquared = falloff * falloff;
-  c.LogFalloff = std::log(c.FalloffSquared + 1.0);
+  c.LogFalloff = NaturalLog(c.FalloffSquared + 1.0);
   return c;
 }
 
@@ -192,7 +193,7 @@ void RenderRow(const RowContext &r, uint8_t *dst, const uint8_t *src) {
       int64_t key = 2 * static_cast<int64_t>(x) - twiceLightColumn;
       key = key < 0 ? -key : key;
       if (!mirrored || key >= MirrorKeys) {
-        p = std::log(d2 + 1.0) / c.LogFalloff;
+        p = NaturalLog(d2 + 1.0) / c.LogFalloff;
         col = RampColour(ramp, p);
         return;
       }
@@ -202,7 +203,7 @@ void RenderRow(const RowContext &r, uint8_t *dst, const uint8_t *src) {
         col = ColourOfBytes(mirrorColours[key]);
         return;
       }
-      p = std::log(d2 + 1.0) / c.LogFalloff;
+      p = NaturalLog(d2 + 1.0) / c.LogFalloff;
       col = RampColour(ramp, p);
       mirrorPositions[key] = p;
       mirrorColours[key] = BytesOfColour(col);
