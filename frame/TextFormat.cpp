@@ -38,7 +38,7 @@ void PutText(Output &o, const char *text, size_t length) {
 }
 
 // Flags, width and precision of one conversion.
-struct Spec {
+struct Conversion {
   bool Left = false;
   bool Zero = false;
   bool Plus = false;
@@ -49,17 +49,17 @@ struct Spec {
 };
 
 // Puts sign + digits padded to the width. zeroAllowed: the '0' flag applies.
-void PutPadded(Output &o, const Spec &spec, const char *sign, const char *body, size_t length,
+void PutPadded(Output &o, const Conversion &conv, const char *sign, const char *body, size_t length,
                bool zeroAllowed) {
   size_t signLength = std::strlen(sign);
-  int64_t padding = static_cast<int64_t>(spec.Width) - static_cast<int64_t>(signLength + length);
+  int64_t padding = static_cast<int64_t>(conv.Width) - static_cast<int64_t>(signLength + length);
   if (padding < 0) padding = 0;
   int32_t pad = static_cast<int32_t>(padding);
-  if (spec.Left) {
+  if (conv.Left) {
     PutText(o, sign, signLength);
     PutText(o, body, length);
     PutRepeated(o, ' ', pad);
-  } else if (spec.Zero && zeroAllowed) {
+  } else if (conv.Zero && zeroAllowed) {
     PutText(o, sign, signLength);
     PutRepeated(o, '0', pad);
     PutText(o, body, length);
@@ -72,12 +72,12 @@ void PutPadded(Output &o, const Spec &spec, const char *sign, const char *body, 
 
 // ---- integers ---------------------------------------------------------------
 
-void PutInteger(Output &o, const Spec &spec, bool negative, unsigned long long magnitude, int base,
-                bool upper, bool isSigned) {
+void PutInteger(Output &o, const Conversion &conv, bool negative, unsigned long long magnitude,
+                int base, bool upper, bool isSigned) {
   char digits[72];
   size_t length = 0;
   // printf: precision 0 with the value 0 prints no digit at all.
-  if (!(magnitude == 0 && spec.Precision == 0)) {
+  if (!(magnitude == 0 && conv.Precision == 0)) {
     auto result = std::to_chars(digits, digits + sizeof digits, magnitude, base);
     length = static_cast<size_t>(result.ptr - digits);
     if (upper)
@@ -86,7 +86,7 @@ void PutInteger(Output &o, const Spec &spec, bool negative, unsigned long long m
   }
   char body[600];
   size_t bodyLength = 0;
-  int32_t precision = spec.Precision > 512 ? 512 : spec.Precision;
+  int32_t precision = conv.Precision > 512 ? 512 : conv.Precision;
   for (int64_t z = static_cast<int64_t>(precision) - static_cast<int64_t>(length); z > 0; --z)
     body[bodyLength++] = '0';
   std::memcpy(body + bodyLength, digits, length);
@@ -95,14 +95,14 @@ void PutInteger(Output &o, const Spec &spec, bool negative, unsigned long long m
   if (isSigned) {
     if (negative)
       sign = "-";
-    else if (spec.Plus)
+    else if (conv.Plus)
       sign = "+";
-    else if (spec.Space)
+    else if (conv.Space)
       sign = " ";
-  } else if (spec.Alternate && base == 16 && magnitude != 0) {
+  } else if (conv.Alternate && base == 16 && magnitude != 0) {
     sign = upper ? "0X" : "0x";
   }
-  PutPadded(o, spec, sign, body, bodyLength, spec.Precision < 0);
+  PutPadded(o, conv, sign, body, bodyLength, conv.Precision < 0);
 }
 
 // ---- reals ------------------------------------------------------------------
@@ -111,33 +111,33 @@ void PutInteger(Output &o, const Spec &spec, bool negative, unsigned long long m
 // exact expansion is zero, so the rest is padded with zeros.
 constexpr int32_t MaxRealPrecision = 1100;
 
-void PutReal(Output &o, const Spec &spec, double value, char conversion) {
+void PutReal(Output &o, const Conversion &conv, double value, char conversion) {
   bool upper = conversion == 'F' || conversion == 'E' || conversion == 'G';
   bool negative = std::signbit(value);
-  const char *sign = negative ? "-" : spec.Plus ? "+" : spec.Space ? " " : "";
+  const char *sign = negative ? "-" : conv.Plus ? "+" : conv.Space ? " " : "";
   double magnitude = std::fabs(value);
 
   if (!std::isfinite(magnitude)) {
     const char *text = std::isnan(magnitude) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
-    PutPadded(o, spec, sign, text, 3, false);
+    PutPadded(o, conv, sign, text, 3, false);
     return;
   }
 
-  int32_t precision = spec.Precision < 0 ? 6 : spec.Precision;
+  int32_t precision = conv.Precision < 0 ? 6 : conv.Precision;
   int32_t asked = precision > MaxRealPrecision ? MaxRealPrecision : precision;
   char body[1600];
   char *end = body;
   char lower = static_cast<char>(conversion | 0x20);
   if (lower == 'f') {
     end = std::to_chars(body, body + sizeof body, magnitude, std::chars_format::fixed, asked).ptr;
-    if (asked == 0 && spec.Alternate) *end++ = '.';
+    if (asked == 0 && conv.Alternate) *end++ = '.';
   } else if (lower == 'e') {
     end = std::to_chars(body, body + sizeof body, magnitude, std::chars_format::scientific, asked)
               .ptr;
   } else {
     // %g: precision 0 counts as 1; trailing zeros go unless '#' is given.
     int32_t significant = asked == 0 ? 1 : asked;
-    if (spec.Alternate) {
+    if (conv.Alternate) {
       // Keep the trailing zeros: choose the style by hand, as printf does.
       int32_t exponent = 0;
       if (magnitude != 0) {
@@ -182,19 +182,19 @@ void PutReal(Output &o, const Spec &spec, double value, char conversion) {
     char *e = static_cast<char *>(std::memchr(body, upper ? 'E' : 'e', length));
     size_t head = e != nullptr ? static_cast<size_t>(e - body) : length;
     size_t tailLength = length - head;
-    int64_t padding = static_cast<int64_t>(spec.Width) -
+    int64_t padding = static_cast<int64_t>(conv.Width) -
                       static_cast<int64_t>(std::strlen(sign) + length + static_cast<size_t>(extra));
     int32_t pad = padding > 0 ? static_cast<int32_t>(padding) : 0;
-    if (!spec.Left && !spec.Zero) PutRepeated(o, ' ', pad);
+    if (!conv.Left && !conv.Zero) PutRepeated(o, ' ', pad);
     PutText(o, sign, std::strlen(sign));
-    if (!spec.Left && spec.Zero) PutRepeated(o, '0', pad);
+    if (!conv.Left && conv.Zero) PutRepeated(o, '0', pad);
     PutText(o, body, head);
     PutRepeated(o, '0', extra);
     PutText(o, body + head, tailLength);
-    if (spec.Left) PutRepeated(o, ' ', pad);
+    if (conv.Left) PutRepeated(o, ' ', pad);
     return;
   }
-  PutPadded(o, spec, sign, body, length, true);
+  PutPadded(o, conv, sign, body, length, true);
 }
 
 // ---- the format loop --------------------------------------------------------
@@ -215,40 +215,40 @@ size_t FormatInto(Output &o, const char *format, va_list args) {
       continue;
     }
     const char *start = p++;
-    Spec spec;
+    Conversion conv;
     for (;; ++p) {
       if (*p == '-')
-        spec.Left = true;
+        conv.Left = true;
       else if (*p == '0')
-        spec.Zero = true;
+        conv.Zero = true;
       else if (*p == '+')
-        spec.Plus = true;
+        conv.Plus = true;
       else if (*p == ' ')
-        spec.Space = true;
+        conv.Space = true;
       else if (*p == '#')
-        spec.Alternate = true;
+        conv.Alternate = true;
       else
         break;
     }
     if (*p == '*') {
       int32_t width = va_arg(args, int);
       if (width < 0) {
-        spec.Left = true;
+        conv.Left = true;
         width = width == INT32_MIN ? INT32_MAX : -width;
       }
-      spec.Width = width;
+      conv.Width = width;
       ++p;
     } else {
-      spec.Width = ReadNumber(p);
+      conv.Width = ReadNumber(p);
     }
     if (*p == '.') {
       ++p;
       if (*p == '*') {
         int32_t precision = va_arg(args, int);
-        spec.Precision = precision < 0 ? -1 : precision;
+        conv.Precision = precision < 0 ? -1 : precision;
         ++p;
       } else {
-        spec.Precision = ReadNumber(p);
+        conv.Precision = ReadNumber(p);
       }
     }
     int longs = 0;
@@ -271,7 +271,7 @@ size_t FormatInto(Output &o, const char *format, va_list args) {
                                  : static_cast<long long>(va_arg(args, int));
       unsigned long long magnitude =
           v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-      PutInteger(o, spec, v < 0, magnitude, 10, false, true);
+      PutInteger(o, conv, v < 0, magnitude, 10, false, true);
       break;
     }
     case 'u':
@@ -282,12 +282,12 @@ size_t FormatInto(Output &o, const char *format, va_list args) {
                              : longs == 1
                                  ? static_cast<unsigned long long>(va_arg(args, unsigned long))
                                  : static_cast<unsigned long long>(va_arg(args, unsigned));
-      PutInteger(o, spec, false, v, *p == 'u' ? 10 : 16, *p == 'X', false);
+      PutInteger(o, conv, false, v, *p == 'u' ? 10 : 16, *p == 'X', false);
       break;
     }
     case 'c': {
       char c = static_cast<char>(va_arg(args, int));
-      PutPadded(o, spec, "", &c, 1, false);
+      PutPadded(o, conv, "", &c, 1, false);
       break;
     }
     case 's': {
@@ -295,9 +295,9 @@ size_t FormatInto(Output &o, const char *format, va_list args) {
       if (text == nullptr) text = "(null)";
       size_t length = 0;
       while (text[length] != '\0' &&
-             (spec.Precision < 0 || length < static_cast<size_t>(spec.Precision)))
+             (conv.Precision < 0 || length < static_cast<size_t>(conv.Precision)))
         ++length;
-      PutPadded(o, spec, "", text, length, false);
+      PutPadded(o, conv, "", text, length, false);
       break;
     }
     case 'f':
@@ -305,7 +305,7 @@ size_t FormatInto(Output &o, const char *format, va_list args) {
     case 'e':
     case 'E':
     case 'g':
-    case 'G': PutReal(o, spec, va_arg(args, double), *p); break;
+    case 'G': PutReal(o, conv, va_arg(args, double), *p); break;
     case '%': Put(o, '%'); break;
     default:
       // Not a conversion this formatter knows: keep the text as it stands.
