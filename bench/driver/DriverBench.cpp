@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/fastrender/BenchImage.h"
+#include "bench/common/BenchImage.h"
 #include "frame/PluginState.h"
 #include "platform/toolbox/ToolboxUser.h"
 #include "settings/RenderSettings.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/fastrender/BenchImage.h"
+#include "bench/common/BenchImage.h"
 #include "render/FastRenderPass.h"
 #include "render/fast/FastFrameData.h"
 
@@ -34,13 +34,7 @@ RenderSettings BenchSettings(Case c, int32_t width, int32_t height) {
   s.ShadeForce = 1.0;
   s.LightX = width / 2;
   s.LightY = height / 2;
-  for (int32_t i = 0; i < RampEntries; ++i) {
-    const int32_t alpha = 255 - i / 2;
-    s.ColourRamp[i][0] = static_cast<uint8_t>(255 * alpha / 255);
-    s.ColourRamp[i][1] = static_cast<uint8_t>((255 - i / 3) * alpha / 255);
-    s.ColourRamp[i][2] = static_cast<uint8_t>((255 - i) * alpha / 255);
-    s.ColourRamp[i][3] = static_cast<uint8_t>(alpha);
-  }
+  FillBenchRamp(s.ColourRamp);
   const bool all = c == RaysAll || c == HighQualityAll;
   s.Lighten = all;
   s.Darken = all;

@@ -4,10 +4,10 @@
 // frame, drawn once.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "bench/common/BenchImage.h"
 #include "render/RenderPass.h"
 
 namespace {
@@ -23,49 +23,10 @@ struct Frame {
   ImageBlock Image{};
 };
 
-void PutPremultiplied(std::vector<uint8_t> &pixels, int32_t x, int32_t y, int32_t r, int32_t g,
-                      int32_t b, int32_t alpha) {
-  uint8_t *q = &pixels[(static_cast<size_t>(y) * FrameWidth + x) * 4];
-  if (alpha <= q[3]) return; // the more opaque shape wins
-  q[0] = static_cast<uint8_t>(r * alpha / 255);
-  q[1] = static_cast<uint8_t>(g * alpha / 255);
-  q[2] = static_cast<uint8_t>(b * alpha / 255);
-  q[3] = static_cast<uint8_t>(alpha);
-}
-
-// Forty shapes placed by a fixed linear congruential sequence: hard-edged
-// opaque rectangles and discs whose alpha falls off over a soft rim.
 Frame &TheFrame() {
   static Frame frame = [] {
     Frame f;
-    f.Snapshot.assign(static_cast<size_t>(FrameWidth) * FrameHeight * 4, 0);
-    uint32_t seed = 12345;
-    auto next = [&seed](uint32_t range) {
-      seed = seed * 1103515245u + 12345u;
-      return static_cast<int32_t>((seed >> 8) % range);
-    };
-    for (int32_t shape = 0; shape < 40; ++shape) {
-      const int32_t cx = next(FrameWidth), cy = next(FrameHeight);
-      const int32_t size = 20 + next(110);
-      const int32_t r = next(256), g = next(256), b = next(256);
-      if (shape % 2 == 0) {
-        for (int32_t y = cy - size / 2; y < cy + size / 2; ++y)
-          for (int32_t x = cx - size; x < cx + size; ++x)
-            if (x >= 0 && y >= 0 && x < FrameWidth && y < FrameHeight)
-              PutPremultiplied(f.Snapshot, x, y, r, g, b, 255);
-      } else {
-        const double soft = 4.0 + next(30);
-        for (int32_t y = cy - size; y <= cy + size; ++y)
-          for (int32_t x = cx - size; x <= cx + size; ++x) {
-            if (x < 0 || y < 0 || x >= FrameWidth || y >= FrameHeight) continue;
-            const double d = std::sqrt(double(x - cx) * (x - cx) + double(y - cy) * (y - cy));
-            double coverage = (size - d) / soft;
-            if (coverage <= 0.0) continue;
-            if (coverage > 1.0) coverage = 1.0;
-            PutPremultiplied(f.Snapshot, x, y, r, g, b, static_cast<int32_t>(coverage * 255.0));
-          }
-      }
-    }
+    f.Snapshot = DrawBenchImage(FrameWidth, FrameHeight, 3);
     f.Host = f.Snapshot;
     f.Record.RedIndex = 0;
     f.Record.GreenIndex = 1;
@@ -110,14 +71,7 @@ RenderSettings BenchSettings(int64_t options) {
     s.SampleSize = 3;
     s.Shadow = 20;
   }
-  // A warm ramp fading from white at the light.
-  for (int32_t i = 0; i < RampEntries; ++i) {
-    const int32_t alpha = 255 - i / 2;
-    s.ColourRamp[i][0] = static_cast<uint8_t>(255 * alpha / 255);
-    s.ColourRamp[i][1] = static_cast<uint8_t>((255 - i / 3) * alpha / 255);
-    s.ColourRamp[i][2] = static_cast<uint8_t>((255 - i) * alpha / 255);
-    s.ColourRamp[i][3] = static_cast<uint8_t>(alpha);
-  }
+  FillBenchRamp(s.ColourRamp);
   return s;
 }
 

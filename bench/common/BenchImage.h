@@ -1,12 +1,14 @@
-// The benchmark's drawn image, the one the plain pass's benchmark draws at
-// 1920×1080: forty shapes from a fixed linear congruential sequence, opaque
-// rectangles and discs with soft rims on transparency, premultiplied. At
-// other sizes the places and sizes scale with the width. Owns no state.
+// The benchmarks' drawn image: forty shapes from a fixed linear congruential
+// sequence, opaque rectangles and discs with soft rims on transparency,
+// premultiplied, placed for 1920×1080; at other sizes the places and sizes
+// scale with the width. And their colour ramp. Owns no state.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include "settings/RenderSettings.h"
 
 inline std::vector<uint8_t> DrawBenchImage(int32_t width, int32_t height, int32_t alphaIndex) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
@@ -48,4 +50,15 @@ inline std::vector<uint8_t> DrawBenchImage(int32_t width, int32_t height, int32_
     }
   }
   return pixels;
+}
+
+// A warm ramp fading from white at the light, premultiplied.
+inline void FillBenchRamp(uint8_t (&ramp)[RampEntries][4]) {
+  for (int32_t i = 0; i < RampEntries; ++i) {
+    const int32_t alpha = 255 - i / 2;
+    ramp[i][0] = static_cast<uint8_t>(255 * alpha / 255);
+    ramp[i][1] = static_cast<uint8_t>((255 - i / 3) * alpha / 255);
+    ramp[i][2] = static_cast<uint8_t>((255 - i) * alpha / 255);
+    ramp[i][3] = static_cast<uint8_t>(alpha);
+  }
 }
