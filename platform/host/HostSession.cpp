@@ -26,6 +26,15 @@ std::vector<HostSession *> LiveSessions;
 
 const std::array<uint8_t, 4> WhiteEntry = {255, 255, 255, 255};
 
+// One user action in the session's open panel, then the messages it posted
+// delivered as the host's loop would, whether the toolbox took it or not.
+template <typename Action> int32_t UserAction(HostSession &session, Action act) {
+  TBDialog *dialog = session.Panel();
+  const int32_t result = dialog ? act(dialog) : 0;
+  session.PumpMessages();
+  return result;
+}
+
 } // namespace
 
 HostSession::HostSession(const PluginEntryPoints &entry)
@@ -345,38 +354,23 @@ int32_t HostSession::PanelWindow() const {
 }
 
 int32_t HostSession::UserType(int32_t item, const std::string &text) {
-  TBDialog *dialog = Panel();
-  int32_t result = dialog ? TBUTypeValue(dialog, item, text.c_str()) : 0;
-  PumpMessages();
-  return result;
+  return UserAction(*this, [&](TBDialog *d) { return TBUTypeValue(d, item, text.c_str()); });
 }
 
 int32_t HostSession::UserCheck(int32_t item, int32_t checked) {
-  TBDialog *dialog = Panel();
-  int32_t result = dialog ? TBUSetCheck(dialog, item, checked) : 0;
-  PumpMessages();
-  return result;
+  return UserAction(*this, [&](TBDialog *d) { return TBUSetCheck(d, item, checked); });
 }
 
 int32_t HostSession::UserChoosePopupValue(int32_t item, int32_t value) {
-  TBDialog *dialog = Panel();
-  int32_t result = dialog ? TBUChoosePopupValue(dialog, item, value) : 0;
-  PumpMessages();
-  return result;
+  return UserAction(*this, [&](TBDialog *d) { return TBUChoosePopupValue(d, item, value); });
 }
 
 int32_t HostSession::UserChoosePopupEntry(int32_t item, int32_t entryIndex) {
-  TBDialog *dialog = Panel();
-  int32_t result = dialog ? TBUChoosePopupEntry(dialog, item, entryIndex) : 0;
-  PumpMessages();
-  return result;
+  return UserAction(*this, [&](TBDialog *d) { return TBUChoosePopupEntry(d, item, entryIndex); });
 }
 
 int32_t HostSession::UserClick(int32_t item) {
-  TBDialog *dialog = Panel();
-  int32_t result = dialog ? TBUClick(dialog, item) : 0;
-  PumpMessages();
-  return result;
+  return UserAction(*this, [&](TBDialog *d) { return TBUClick(d, item); });
 }
 
 int32_t HostSession::UserClosePanel(int32_t flag) {
