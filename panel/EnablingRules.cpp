@@ -44,6 +44,15 @@ void ApplyApplyRule(TBDialog *dialog) {
   SetEnabled(dialog, ItemApply, TBFlagButtonDisabled, enabled);
 }
 
+// A change to an option the Apply button also reads: the option's own rule,
+// then the button's.
+int32_t OptionChanged(TBDialog *dialog, void (*rule)(TBDialog *)) {
+  if (dialog == nullptr) return 1;
+  rule(dialog);
+  ApplyApplyRule(dialog);
+  return 1;
+}
+
 } // namespace
 
 void RefreshPanelFlags(TBDialog *dialog) {
@@ -61,22 +70,13 @@ int32_t SOLVANE_CDECL OnPathChanged(TBDialog *dialog, int32_t) {
 }
 
 int32_t SOLVANE_CDECL OnLightShadeChanged(TBDialog *dialog, int32_t) {
-  if (dialog == nullptr) return 1;
-  ApplyShadingRule(dialog);
-  ApplyApplyRule(dialog);
-  return 1;
+  return OptionChanged(dialog, ApplyShadingRule);
 }
 
 int32_t SOLVANE_CDECL OnFadeChanged(TBDialog *dialog, int32_t) {
-  if (dialog == nullptr) return 1;
-  ApplyFadeRule(dialog);
-  ApplyApplyRule(dialog);
-  return 1;
+  return OptionChanged(dialog, ApplyFadeRule);
 }
 
 int32_t SOLVANE_CDECL OnHazeChanged(TBDialog *dialog, int32_t) {
-  if (dialog == nullptr) return 1;
-  ApplyHazeRule(dialog);
-  ApplyApplyRule(dialog);
-  return 1;
+  return OptionChanged(dialog, ApplyHazeRule);
 }
