@@ -63,12 +63,6 @@ int32_t SecondsLeft(double estimate) {
   return static_cast<int32_t>(estimate);
 }
 
-void ClearStatusLine() {
-  if (PanelDialog == nullptr) return;
-  FillPanelRectangle(PanelDialog->Filter, PanelDialog->Window, StatusLeft, StatusTop, StatusRight,
-                     StatusBottom, StatusMode, 0);
-}
-
 void DrawStatusText(const char *text, int32_t x) {
   if (PanelDialog == nullptr) return;
   DrawPanelText(PanelDialog->Filter, PanelDialog->Window, text, x, StatusTextY, StatusMode);
@@ -92,6 +86,12 @@ void WriteStatusLine(FilterRecord *record, double frameTime) {
 }
 
 } // namespace
+
+void ClearStatusLine() {
+  if (PanelDialog == nullptr) return;
+  FillPanelRectangle(PanelDialog->Filter, PanelDialog->Window, StatusLeft, StatusTop, StatusRight,
+                     StatusBottom, StatusMode, 0);
+}
 
 int32_t RunOnAllProcessors(FilterRecord *record, BandWorkerFunction worker, int32_t firstRow,
                            int32_t lastRow, void *userData) {

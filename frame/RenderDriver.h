@@ -18,6 +18,9 @@ double SteadyClockMilliseconds();
 // writes its answer into the same bytes.
 extern char CommandBuffer[HostReplySize];
 
+// Blanks the status strip at the bottom of the open panel; nothing without one.
+void ClearStatusLine();
+
 int32_t RunOnAllProcessors(FilterRecord *record, BandWorkerFunction worker, int32_t firstRow,
                            int32_t lastRow, void *userData);
 int32_t SOLVANE_CDECL RenderWorker(int32_t ignored, int32_t firstRow, int32_t lastRow,

@@ -24,8 +24,7 @@ int32_t StartFrame(FilterRecord *record, double position);
 extern "C" int32_t SOLVANE_CDECL PI_SequenceStart(FilterRecord *record, int32_t frames) {
   SequenceFrames = static_cast<double>(frames);
   SequenceElapsed = 0.0;
-  if (PanelDialog != nullptr)
-    FillPanelRectangle(PanelDialog->Filter, PanelDialog->Window, 1, 256, 296, 271, 2, 0);
+  ClearStatusLine();
   SendHostCommand(record, "TV_StrokeSize", CommandBuffer);
   StrokeSize = ParseDecimalInteger(CommandBuffer);
   if (Settings.PositionSource == PositionFromStroke && StrokeSize == 0) {
