@@ -77,9 +77,9 @@ void WriteStatusLine(FilterRecord *record, double frameTime) {
   SequenceElapsed = SequenceElapsed + frameTime;
   double done = SequenceFrame + 1.0;
   int32_t seconds = SecondsLeft(SequenceElapsed / done * (SequenceFrames - done) + 0.5);
-  int32_t hours = seconds / 60 / 60;
-  int32_t minutes = seconds / 60 - 60 * hours;
-  int32_t rest = seconds - 60 * (seconds / 60);
+  const int32_t hours = seconds / 3600;
+  const int32_t minutes = seconds / 60 % 60;
+  const int32_t rest = seconds % 60;
   FormatText(StatusBuffer, sizeof StatusBuffer, RecordMessage(record, MessageTimeLeft), hours,
              minutes, rest);
   DrawStatusText(StatusBuffer, TimeLeftX);
