@@ -17,7 +17,27 @@ constexpr int32_t PositionFromStroke = 1;
 constexpr int32_t ItemPositionX = 2;
 constexpr int32_t ItemPositionY = 3;
 
-int32_t StartFrame(FilterRecord *record, double position);
+int32_t StartFrame(FilterRecord *record, double position) {
+  SequenceFrame = position * SequenceFrames;
+  if (Settings.PositionSource != PositionFromStroke) return 1;
+  // The point index is a real: no stroke size can overflow it.
+  double point = position * (static_cast<double>(StrokeSize) - 1.0);
+  FormatText(CommandBuffer, sizeof CommandBuffer, "TV_StrokePoint %lf", point);
+  SendHostCommand(record, CommandBuffer, CommandBuffer);
+  // "%lf %lf %d %d": the two integers after x and y are not used. An answer
+  // without both reals leaves the light where it was.
+  double x = 0.0, y = 0.0;
+  const char *cursor = CommandBuffer;
+  if (ScanRealField(cursor, &x, &cursor) && ScanRealField(cursor, &y, &cursor)) {
+    Settings.LightX = x;
+    Settings.LightY = y;
+  }
+  if (PanelDialog != nullptr) {
+    TBRedisplayItem(PanelDialog, ItemPositionX);
+    TBRedisplayItem(PanelDialog, ItemPositionY);
+  }
+  return 1;
+}
 
 } // namespace
 
@@ -43,32 +63,6 @@ extern "C" int32_t SOLVANE_CDECL PI_Start(FilterRecord *record, double position,
   ReleaseFloatingPointTraps(hold);
   return result;
 }
-
-namespace {
-
-int32_t StartFrame(FilterRecord *record, double position) {
-  SequenceFrame = position * SequenceFrames;
-  if (Settings.PositionSource != PositionFromStroke) return 1;
-  // The point index is a real: no stroke size can overflow it.
-  double point = position * (static_cast<double>(StrokeSize) - 1.0);
-  FormatText(CommandBuffer, sizeof CommandBuffer, "TV_StrokePoint %lf", point);
-  SendHostCommand(record, CommandBuffer, CommandBuffer);
-  // "%lf %lf %d %d": the two integers after x and y are not used. An answer
-  // without both reals leaves the light where it was.
-  double x = 0.0, y = 0.0;
-  const char *cursor = CommandBuffer;
-  if (ScanRealField(cursor, &x, &cursor) && ScanRealField(cursor, &y, &cursor)) {
-    Settings.LightX = x;
-    Settings.LightY = y;
-  }
-  if (PanelDialog != nullptr) {
-    TBRedisplayItem(PanelDialog, ItemPositionX);
-    TBRedisplayItem(PanelDialog, ItemPositionY);
-  }
-  return 1;
-}
-
-} // namespace
 
 extern "C" void SOLVANE_CDECL PI_Finish(FilterRecord *) {}
 
