@@ -118,12 +118,41 @@ void IniStore::ParseText(const char *text, size_t length) {
 }
 
 std::string IniStore::FormatText() const {
-  std::string out;
+  // Two names can be written alike (line breaks become blanks, ']' and '='
+  // become '_', outer blanks are lost on reading), and a reader takes only
+  // the first of them. What it would not take, or could not read at all, is
+  // left out, and sections written alike are written as one: the text then
+  // reads back to a store that writes the same text.
+  struct WrittenSection {
+    std::string Name;
+    std::vector<std::string> Keys; // as read back
+    std::string Lines;
+  };
+  std::vector<WrittenSection> written;
   for (const Section &s : Data) {
+    const std::string name = Trim(OneLine(s.Name, ']'));
+    if (name.empty()) continue;
+    WrittenSection *w = nullptr;
+    for (WrittenSection &candidate : written)
+      if (SameName(candidate.Name, name)) w = &candidate;
+    if (w == nullptr) {
+      written.push_back(WrittenSection{name, {}, ""});
+      w = &written.back();
+    }
+    for (const auto &entry : s.Entries) {
+      const std::string key = KeyText(entry.first), readBack = Trim(key);
+      bool taken = readBack.empty();
+      for (const std::string &k : w->Keys)
+        taken = taken || SameName(k, readBack);
+      if (taken) continue;
+      w->Keys.push_back(readBack);
+      w->Lines += key + '=' + OneLine(entry.second, 0) + '\n';
+    }
+  }
+  std::string out;
+  for (const WrittenSection &w : written) {
     if (!out.empty()) out += '\n';
-    out += '[' + OneLine(s.Name, ']') + "]\n";
-    for (const auto &entry : s.Entries)
-      out += KeyText(entry.first) + '=' + OneLine(entry.second, 0) + '\n';
+    out += '[' + w.Name + "]\n" + w.Lines;
   }
   return out;
 }
