@@ -36,7 +36,7 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
 
 // Samples follow a fixed pseudo-random sequence; the key colour is planted
 // on every seventh pixel so that tRNS has something to match.
-std::vector<uint8_t> WriteRaw(const RawPng &spec) {
+std::vector<uint8_t> WriteRaw(const RawPng &raw) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -47,55 +47,55 @@ std::vector<uint8_t> WriteRaw(const RawPng &spec) {
   }
   png_set_write_fn(png, &out, AppendBytes, nullptr);
   png_set_check_for_invalid_index(png, 0); // the fixture with a short palette needs it
-  png_set_IHDR(png, info, png_uint_32(spec.Width), png_uint_32(spec.Height), spec.BitDepth,
-               spec.ColourType, spec.Interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, png_uint_32(raw.Width), png_uint_32(raw.Height), raw.BitDepth,
+               raw.ColourType, raw.Interlace, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  std::vector<png_color> palette(size_t(std::max(spec.PaletteSize, 1)));
+  std::vector<png_color> palette(size_t(std::max(raw.PaletteSize, 1)));
   for (size_t i = 0; i < palette.size(); ++i)
     palette[i] = png_color{uint8_t(i * 37), uint8_t(255 - i * 11), uint8_t(i * 5 + 3)};
-  if (spec.ColourType == PNG_COLOR_TYPE_PALETTE)
-    png_set_PLTE(png, info, palette.data(), spec.PaletteSize);
-  std::vector<uint8_t> alphas(size_t(std::max(spec.TransparentEntries, 1)));
+  if (raw.ColourType == PNG_COLOR_TYPE_PALETTE)
+    png_set_PLTE(png, info, palette.data(), raw.PaletteSize);
+  std::vector<uint8_t> alphas(size_t(std::max(raw.TransparentEntries, 1)));
   for (size_t i = 0; i < alphas.size(); ++i)
     alphas[i] = uint8_t(i * 50 + 7);
   png_color_16 key{};
-  key.gray = spec.Key[0];
-  key.red = spec.Key[0];
-  key.green = spec.Key[1];
-  key.blue = spec.Key[2];
-  if (spec.TransparentEntries > 0)
-    png_set_tRNS(png, info, alphas.data(), spec.TransparentEntries, nullptr);
-  if (spec.ColourKey) png_set_tRNS(png, info, nullptr, 0, &key);
+  key.gray = raw.Key[0];
+  key.red = raw.Key[0];
+  key.green = raw.Key[1];
+  key.blue = raw.Key[2];
+  if (raw.TransparentEntries > 0)
+    png_set_tRNS(png, info, alphas.data(), raw.TransparentEntries, nullptr);
+  if (raw.ColourKey) png_set_tRNS(png, info, nullptr, 0, &key);
   png_write_info(png, info);
-  if (spec.BitDepth == 16) png_set_swap(png); // rows below are little-endian samples
+  if (raw.BitDepth == 16) png_set_swap(png); // rows below are little-endian samples
 
-  const int channels = spec.ColourType == PNG_COLOR_TYPE_RGB          ? 3
-                       : spec.ColourType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
-                       : spec.ColourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                                                                      : 1;
-  const uint32_t maxSample = spec.ColourType == PNG_COLOR_TYPE_PALETTE
-                                 ? uint32_t((1 << spec.BitDepth) - 1)
-                                 : uint32_t((1u << spec.BitDepth) - 1);
-  const size_t rowBytes = (size_t(spec.Width) * size_t(channels) * size_t(spec.BitDepth) + 7) / 8;
-  std::vector<std::vector<uint8_t>> rows(size_t(spec.Height), std::vector<uint8_t>(rowBytes, 0));
+  const int channels = raw.ColourType == PNG_COLOR_TYPE_RGB          ? 3
+                       : raw.ColourType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                       : raw.ColourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                     : 1;
+  const uint32_t maxSample = raw.ColourType == PNG_COLOR_TYPE_PALETTE
+                                 ? uint32_t((1 << raw.BitDepth) - 1)
+                                 : uint32_t((1u << raw.BitDepth) - 1);
+  const size_t rowBytes = (size_t(raw.Width) * size_t(channels) * size_t(raw.BitDepth) + 7) / 8;
+  std::vector<std::vector<uint8_t>> rows(size_t(raw.Height), std::vector<uint8_t>(rowBytes, 0));
   uint32_t seed = 12345;
-  for (int32_t y = 0; y < spec.Height; ++y) {
-    for (int32_t x = 0; x < spec.Width; ++x) {
-      const bool keyed = spec.ColourKey && (x + y * spec.Width) % 7 == 0;
+  for (int32_t y = 0; y < raw.Height; ++y) {
+    for (int32_t x = 0; x < raw.Width; ++x) {
+      const bool keyed = raw.ColourKey && (x + y * raw.Width) % 7 == 0;
       for (int c = 0; c < channels; ++c) {
         seed = seed * 1103515245u + 12345u;
         uint32_t v = (seed >> 8) % (maxSample + 1);
-        if (keyed) v = spec.Key[c] & maxSample;
+        if (keyed) v = raw.Key[c] & maxSample;
         const size_t index = size_t(x) * size_t(channels) + size_t(c);
         uint8_t *row = rows[size_t(y)].data();
-        if (spec.BitDepth == 16) {
+        if (raw.BitDepth == 16) {
           row[2 * index] = uint8_t(v & 0xFF);
           row[2 * index + 1] = uint8_t(v >> 8);
-        } else if (spec.BitDepth == 8) {
+        } else if (raw.BitDepth == 8) {
           row[index] = uint8_t(v);
         } else {
-          const size_t bit = index * size_t(spec.BitDepth);
-          row[bit / 8] |= uint8_t(v << (8 - spec.BitDepth - int(bit % 8)));
+          const size_t bit = index * size_t(raw.BitDepth);
+          row[bit / 8] |= uint8_t(v << (8 - raw.BitDepth - int(bit % 8)));
         }
       }
     }
@@ -139,26 +139,26 @@ TEST(PngCodecs, EveryKindOfFileDecodesAlike) {
     for (int depth : kind.Depths) {
       for (int interlace : {PNG_INTERLACE_NONE, PNG_INTERLACE_ADAM7}) {
         for (int transparency = 0; transparency < 2; ++transparency) {
-          RawPng spec;
-          spec.ColourType = kind.ColourType;
-          spec.BitDepth = depth;
-          spec.Interlace = interlace;
+          RawPng raw;
+          raw.ColourType = kind.ColourType;
+          raw.BitDepth = depth;
+          raw.Interlace = interlace;
           if (kind.ColourType == PNG_COLOR_TYPE_PALETTE) {
-            spec.PaletteSize = 1 << depth;
-            spec.TransparentEntries = transparency ? std::min(spec.PaletteSize, 3) : 0;
+            raw.PaletteSize = 1 << depth;
+            raw.TransparentEntries = transparency ? std::min(raw.PaletteSize, 3) : 0;
           } else if ((kind.ColourType & PNG_COLOR_MASK_ALPHA) == 0) {
-            spec.ColourKey = transparency != 0;
-            spec.Key[0] = uint16_t(((1u << depth) - 1) / 3);
-            spec.Key[1] = uint16_t(((1u << depth) - 1) / 2);
-            spec.Key[2] = 1;
+            raw.ColourKey = transparency != 0;
+            raw.Key[0] = uint16_t(((1u << depth) - 1) / 3);
+            raw.Key[1] = uint16_t(((1u << depth) - 1) / 2);
+            raw.Key[2] = 1;
           } else if (transparency) {
             continue;
           }
-          const std::string what = "colour type " + std::to_string(spec.ColourType) + ", " +
+          const std::string what = "colour type " + std::to_string(raw.ColourType) + ", " +
                                    std::to_string(depth) + " bits, interlace " +
                                    std::to_string(interlace) + ", transparency " +
                                    std::to_string(transparency);
-          ExpectSameDecoding(WriteRaw(spec), what);
+          ExpectSameDecoding(WriteRaw(raw), what);
         }
       }
     }
@@ -166,22 +166,22 @@ TEST(PngCodecs, EveryKindOfFileDecodesAlike) {
 }
 
 TEST(PngCodecs, PaletteIndicesPastTheEndAndShortTransparencyDecodeAlike) {
-  RawPng spec;
-  spec.ColourType = PNG_COLOR_TYPE_PALETTE;
-  spec.BitDepth = 4;
-  spec.PaletteSize = 5; // indices 5..15 lie past the palette
-  spec.TransparentEntries = 2;
-  ExpectSameDecoding(WriteRaw(spec), "short palette");
+  RawPng raw;
+  raw.ColourType = PNG_COLOR_TYPE_PALETTE;
+  raw.BitDepth = 4;
+  raw.PaletteSize = 5; // indices 5..15 lie past the palette
+  raw.TransparentEntries = 2;
+  ExpectSameDecoding(WriteRaw(raw), "short palette");
 }
 
 TEST(PngCodecs, SixteenBitSamplesScaleLikeLibpng) {
   // Every 16-bit grey value once: 256 x 256 pixels.
-  RawPng spec;
-  spec.Width = 256;
-  spec.Height = 256;
-  spec.ColourType = PNG_COLOR_TYPE_GRAY;
-  spec.BitDepth = 16;
-  std::vector<uint8_t> file = WriteRaw(spec);
+  RawPng raw;
+  raw.Width = 256;
+  raw.Height = 256;
+  raw.ColourType = PNG_COLOR_TYPE_GRAY;
+  raw.BitDepth = 16;
+  std::vector<uint8_t> file = WriteRaw(raw);
   ExpectSameDecoding(file, "16-bit grey");
   for (uint32_t v = 0; v < 65536; v += 257)
     EXPECT_EQ(solvanetool::Scale16To8(v), v / 257);
@@ -192,9 +192,9 @@ TEST(PngCodecs, SixteenBitSamplesScaleLikeLibpng) {
 }
 
 TEST(PngCodecs, DamagedFilesAreRefusedByBoth) {
-  RawPng spec;
-  spec.ColourType = PNG_COLOR_TYPE_RGB_ALPHA;
-  const std::vector<uint8_t> good = WriteRaw(spec);
+  RawPng raw;
+  raw.ColourType = PNG_COLOR_TYPE_RGB_ALPHA;
+  const std::vector<uint8_t> good = WriteRaw(raw);
   ExpectSameDecoding(good, "intact");
   // Where the first IDAT's data lies: signature, IHDR (25), then the chunk.
   size_t idat = 8;
@@ -236,12 +236,12 @@ TEST(PngCodecs, DamagedFilesAreRefusedByBoth) {
 }
 
 TEST(PngCodecs, ImagesBeyondTheSizeLimitAreRefusedBeforeDecoding) {
-  RawPng spec;
-  spec.Width = 40000;
-  spec.Height = 1;
-  spec.ColourType = PNG_COLOR_TYPE_GRAY;
-  spec.BitDepth = 1;
-  const std::vector<uint8_t> file = WriteRaw(spec);
+  RawPng raw;
+  raw.Width = 40000;
+  raw.Height = 1;
+  raw.ColourType = PNG_COLOR_TYPE_GRAY;
+  raw.BitDepth = 1;
+  const std::vector<uint8_t> file = WriteRaw(raw);
   RgbaImage mine, theirs;
   std::string myError, theirError;
   EXPECT_FALSE(solvanetool::DecodePngZlib(file.data(), file.size(), mine, myError));
@@ -284,14 +284,14 @@ TEST(PngCodecs, TheToolLightsGreyPaletteAndSixteenBitFilesAsTheirRgbaEquivalents
                         {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, 0, 0},
                         {"greyalpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 0, 0}};
   for (const Kind &kind : kinds) {
-    RawPng spec;
-    spec.Width = 40;
-    spec.Height = 30;
-    spec.ColourType = kind.ColourType;
-    spec.BitDepth = kind.BitDepth;
-    spec.PaletteSize = kind.PaletteSize;
-    spec.TransparentEntries = kind.Transparent;
-    const std::vector<uint8_t> file = WriteRaw(spec);
+    RawPng raw;
+    raw.Width = 40;
+    raw.Height = 30;
+    raw.ColourType = kind.ColourType;
+    raw.BitDepth = kind.BitDepth;
+    raw.PaletteSize = kind.PaletteSize;
+    raw.TransparentEntries = kind.Transparent;
+    const std::vector<uint8_t> file = WriteRaw(raw);
     std::string error;
     const std::string original = dir / (std::string(kind.Name) + ".png");
     ASSERT_TRUE(solvanetool::WriteFileAtomically(original, file, error)) << error;
