@@ -33,11 +33,11 @@ enum PanelFrame : int32_t {
   FrameStatusBar = 511,
 };
 
-struct FrameSpec {
+struct FramePlace {
   int32_t Item, X, Y, Width, Height, Style;
 };
 
-constexpr FrameSpec GroupFrames[] = {
+constexpr FramePlace GroupFrames[] = {
     {FramePosition, 5, 25, 150, 85, FrameGroup}, {FrameLight, 5, 115, 150, 65, FrameGroup},
     {FrameQuality, 5, 185, 150, 65, FrameGroup}, {FrameShading, 160, 25, 135, 85, FrameGroup},
     {FrameFade, 160, 115, 135, 45, FrameGroup},  {FrameHaze, 160, 165, 135, 45, FrameGroup},
@@ -111,7 +111,7 @@ int32_t SOLVANE_CDECL BuildPanel(TBDialog *dialog) {
   TBAddPopupItem(dialog, ItemFileMenu, text(TextAbout), 2, 0);
   TBChangeBoxFlags(dialog, ItemFileMenu, FilePopupFlags, 0);
 
-  for (const FrameSpec &f : GroupFrames)
+  for (const FramePlace &f : GroupFrames)
     TBAddFrame(dialog, f.Item, f.X, f.Y, f.Width, f.Height, f.Style);
 
   // The light's position.

@@ -17,19 +17,19 @@ namespace {
 using paneltest::PanelSession;
 
 // A text of the panel: a message number, or a literal when Message < 0.
-struct PanelTextSpec {
+struct ExpectedText {
   int32_t Message;
   const char *Literal;
 };
-constexpr PanelTextSpec Msg(int32_t m) { return {m, nullptr}; }
-constexpr PanelTextSpec Lit(const char *text) { return {-1, text}; }
+constexpr ExpectedText Msg(int32_t m) { return {m, nullptr}; }
+constexpr ExpectedText Lit(const char *text) { return {-1, text}; }
 
-struct ItemSpec {
+struct ExpectedItem {
   int32_t Item;
   int32_t Kind;
   int32_t X, Y, W, H;
   int32_t StyleOrFlags; // frames: style; buttons: button flags
-  PanelTextSpec Label, Title, Text, Help;
+  ExpectedText Label, Title, Text, Help;
   void *Field;
   const char *Format, *Unit;
   double Minimum, Maximum, Step;
@@ -37,13 +37,13 @@ struct ItemSpec {
   TBDrawCallback OnDraw;
 };
 
-const PanelTextSpec None = Lit("");
+const ExpectedText None = Lit("");
 
-std::vector<ItemSpec> ExpectedItems() {
+std::vector<ExpectedItem> ExpectedItems() {
   RenderSettings &s = Settings;
   auto frame = [](int32_t item, int32_t x, int32_t y, int32_t w, int32_t h, int32_t style) {
-    return ItemSpec{item, TBUKindFrame, x,  y,  w, h, style, None,    None,    None,
-                    None, nullptr,      "", "", 0, 0, 0,     nullptr, nullptr, nullptr};
+    return ExpectedItem{item, TBUKindFrame, x,  y,  w, h, style, None,    None,    None,
+                        None, nullptr,      "", "", 0, 0, 0,     nullptr, nullptr, nullptr};
   };
   return {
       frame(510, 0, 0, 299, 18, 0),
@@ -117,7 +117,7 @@ std::vector<ItemSpec> ExpectedItems() {
   };
 }
 
-std::string Expected(const PanelTextSpec &text, int32_t language) {
+std::string Expected(const ExpectedText &text, int32_t language) {
   return text.Message >= 0 ? MessageText(text.Message, language) : text.Literal;
 }
 
@@ -128,10 +128,10 @@ TEST_P(PanelLayout, EveryItemInCreationOrderWithItsTextsBindingAndCallbacks) {
   if (language == LanguageFrench) UseFrench();
   OpenPanel();
   TBDialog *panel = Host.Panel();
-  const std::vector<ItemSpec> items = ExpectedItems();
+  const std::vector<ExpectedItem> items = ExpectedItems();
   ASSERT_EQ(TBUItemCount(panel), int32_t(items.size()));
   for (size_t k = 0; k < items.size(); ++k) {
-    const ItemSpec &e = items[k];
+    const ExpectedItem &e = items[k];
     TBUItemInfo i{};
     ASSERT_EQ(TBUItemAt(panel, int32_t(k), &i), 1);
     SCOPED_TRACE("item " + std::to_string(e.Item));
@@ -187,7 +187,7 @@ TEST_P(PanelLayout, PopupsOfferExactlyTheirEntries) {
   if (language == LanguageFrench) UseFrench();
   OpenPanel();
   struct Entry {
-    PanelTextSpec Text;
+    ExpectedText Text;
     int32_t Value, Separator;
   };
   const struct {
