@@ -39,9 +39,7 @@ void ApplyHazeRule(TBDialog *dialog) {
 }
 
 void ApplyApplyRule(TBDialog *dialog) {
-  const bool enabled = Settings.Lighten != 0 || Settings.Darken != 0 || Settings.Glow != 0 ||
-                       Settings.DistanceFade != 0;
-  SetEnabled(dialog, ItemApply, TBFlagButtonDisabled, enabled);
+  SetEnabled(dialog, ItemApply, TBFlagButtonDisabled, AnyLightingOption());
 }
 
 // A change to an option the Apply button also reads: the option's own rule,
@@ -54,6 +52,11 @@ int32_t OptionChanged(TBDialog *dialog, void (*rule)(TBDialog *)) {
 }
 
 } // namespace
+
+bool AnyLightingOption() {
+  return Settings.Lighten != 0 || Settings.Darken != 0 || Settings.Glow != 0 ||
+         Settings.DistanceFade != 0;
+}
 
 void RefreshPanelFlags(TBDialog *dialog) {
   if (dialog == nullptr) return;

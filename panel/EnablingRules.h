@@ -4,6 +4,9 @@
 #include "platform/interface/PlugInToolbox.h"
 
 void RefreshPanelFlags(TBDialog *dialog);
+// Whether Settings has one of the four options that light a frame on: Apply
+// is offered, and does something, only then.
+bool AnyLightingOption();
 int32_t SOLVANE_CDECL OnPathChanged(TBDialog *dialog, int32_t item);
 int32_t SOLVANE_CDECL OnLightShadeChanged(TBDialog *dialog, int32_t item);
 int32_t SOLVANE_CDECL OnFadeChanged(TBDialog *dialog, int32_t item);

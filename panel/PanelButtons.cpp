@@ -3,6 +3,7 @@
 // Owns no state (Apply ends the picking in PickingActive).
 #include "frame/HostServices.h"
 #include "frame/MessageCatalogue.h"
+#include "panel/EnablingRules.h"
 #include "panel/PanelEvents.h"
 #include "settings/RenderSettings.h"
 
@@ -26,8 +27,7 @@ uint32_t PackedRampEntry(int32_t index) {
 
 int32_t SOLVANE_CDECL OnApplyClicked(TBDialog *dialog, int32_t item) {
   FilterRecord *record = DialogRecord(dialog);
-  if (Settings.DistanceFade == 0 && Settings.Darken == 0 && Settings.Lighten == 0 &&
-      Settings.Glow == 0) {
+  if (!AnyLightingOption()) {
     ShowMessage(record, RecordMessage(record, MessageNoRenderOption));
     return 1;
   }
