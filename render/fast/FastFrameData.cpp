@@ -34,6 +34,69 @@ Needs NeedsOf(const RenderSettings &s) {
   return Needs{rays || probes, rays, probes && s.RenderMode == 0 && s.SampleSize != 1};
 }
 
+// The w × h plane `rows` into `columns`, column after column; in tiles, so
+// that both are walked a cache line at a time.
+void Transpose(const uint8_t *rows, uint8_t *columns, size_t w, size_t h) {
+  constexpr size_t Tile = 64;
+  for (size_t y0 = 0; y0 < h; y0 += Tile) {
+    const size_t y1 = y0 + Tile < h ? y0 + Tile : h;
+    for (size_t x0 = 0; x0 < w; x0 += Tile) {
+      const size_t x1 = x0 + Tile < w ? x0 + Tile : w;
+      for (size_t x = x0; x < x1; ++x) {
+        uint8_t *column = columns + x * h;
+        for (size_t y = y0; y < y1; ++y)
+          column[y] = rows[y * w + x];
+      }
+    }
+  }
+}
+
+// The chessboard distance to the nearest alpha, at most 255: one pass from
+// the top left that takes the nearest of the four neighbours seen before,
+// one from the bottom right for the other four.
+void FillDistances(const uint8_t *alpha, uint8_t *distance, size_t w, size_t h) {
+  auto further = [](uint32_t d) { return d < 255 ? d + 1 : 255u; };
+  for (size_t y = 0; y < h; ++y) {
+    const uint8_t *above = y > 0 ? distance + (y - 1) * w : nullptr;
+    uint8_t *row = distance + y * w;
+    const uint8_t *a = alpha + y * w;
+    uint32_t left = 255;
+    for (size_t x = 0; x < w; ++x) {
+      uint32_t d = a[x] != 0 ? 0 : further(left);
+      if (above != nullptr && d != 0) {
+        uint32_t near = above[x];
+        if (x > 0 && above[x - 1] < near) near = above[x - 1];
+        if (x + 1 < w && above[x + 1] < near) near = above[x + 1];
+        near = further(near);
+        d = near < d ? near : d;
+      }
+      row[x] = static_cast<uint8_t>(d);
+      left = d;
+    }
+  }
+  for (size_t y = h; y-- > 0;) {
+    const uint8_t *below = y + 1 < h ? distance + (y + 1) * w : nullptr;
+    uint8_t *row = distance + y * w;
+    uint32_t right = 255;
+    for (size_t x = w; x-- > 0;) {
+      uint32_t d = row[x];
+      if (d != 0) {
+        uint32_t near = further(right);
+        if (below != nullptr) {
+          uint32_t under = below[x];
+          if (x > 0 && below[x - 1] < under) under = below[x - 1];
+          if (x + 1 < w && below[x + 1] < under) under = below[x + 1];
+          under = further(under);
+          near = under < near ? under : near;
+        }
+        d = near < d ? near : d;
+        row[x] = static_cast<uint8_t>(d);
+      }
+      right = d;
+    }
+  }
+}
+
 void FillPlanes(const uint8_t *pixels, int32_t width, int32_t height, int32_t alphaIndex) {
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);
@@ -56,19 +119,9 @@ void FillPlanes(const uint8_t *pixels, int32_t width, int32_t height, int32_t al
     }
   }
   if (FastFrame.AlphaByColumn == nullptr) return;
-  // Transposed in tiles so that both planes are walked a cache line at a time.
-  constexpr size_t Tile = 64;
-  for (size_t y0 = 0; y0 < h; y0 += Tile) {
-    const size_t y1 = y0 + Tile < h ? y0 + Tile : h;
-    for (size_t x0 = 0; x0 < w; x0 += Tile) {
-      const size_t x1 = x0 + Tile < w ? x0 + Tile : w;
-      for (size_t x = x0; x < x1; ++x) {
-        uint8_t *column = FastFrame.AlphaByColumn + x * h;
-        for (size_t y = y0; y < y1; ++y)
-          column[y] = FastFrame.Alpha[y * w + x];
-      }
-    }
-  }
+  Transpose(FastFrame.Alpha, FastFrame.AlphaByColumn, w, h);
+  FillDistances(FastFrame.Alpha, FastFrame.Distance, w, h);
+  Transpose(FastFrame.Distance, FastFrame.DistanceByColumn, w, h);
 }
 
 } // namespace
@@ -81,7 +134,8 @@ bool FastFrameServes(int32_t alphaIndex, const RenderSettings &settings) {
   const Needs needs = NeedsOf(settings);
   return (!needs.Alpha || FastFrame.Alpha != nullptr) &&
          (!needs.AlphaByColumn ||
-          (FastFrame.AlphaByColumn != nullptr && FastFrame.TileColumns != nullptr)) &&
+          (FastFrame.AlphaByColumn != nullptr && FastFrame.Distance != nullptr &&
+           FastFrame.DistanceByColumn != nullptr)) &&
          (!needs.AlphaSums || FastFrame.AlphaSums != nullptr);
 }
 
@@ -121,11 +175,8 @@ bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings) {
   if (FastFrame.AlphaByColumnBlock != nullptr)
     FastFrame.AlphaByColumn = FastFrame.AlphaByColumnBlock + PlanePadding;
   total += make(needs.AlphaSums, sumBytes, FastFrame.AlphaSums);
-  const int64_t tilesAcross = (static_cast<int64_t>(width) + (1 << TileShift) - 1) >> TileShift;
-  const int64_t tilesDown = (static_cast<int64_t>(height) + (1 << TileShift) - 1) >> TileShift;
-  const size_t tileBytes = static_cast<size_t>(tilesAcross * tilesDown) * sizeof(uint64_t);
-  total += make(needs.AlphaByColumn, tileBytes, FastFrame.TileRows);
-  total += make(needs.AlphaByColumn, tileBytes, FastFrame.TileColumns);
+  total += make(needs.AlphaByColumn, planeBytes, FastFrame.Distance);
+  total += make(needs.AlphaByColumn, planeBytes, FastFrame.DistanceByColumn);
   if (!made) {
     ReleaseFastFrame();
     return false;
@@ -135,23 +186,7 @@ bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings) {
   FastFrame.AlphaIndex = alphaIndex;
   FastFrame.SnapshotPixels = SourceSnapshot.Pixels;
   FastFrame.Bytes = total;
-  FastFrame.TilesAcross = tilesAcross;
   if (FastFrame.Alpha != nullptr) FillPlanes(SourceSnapshot.Pixels, width, height, alphaIndex);
-  if (FastFrame.TileRows != nullptr) {
-    std::memset(FastFrame.TileRows, 0, tileBytes);
-    std::memset(FastFrame.TileColumns, 0, tileBytes);
-    for (int64_t y = 0; y < height; ++y) {
-      const uint8_t *row = FastFrame.Alpha + y * width;
-      uint64_t *rows = FastFrame.TileRows + (y >> TileShift) * tilesAcross;
-      uint64_t *columns = FastFrame.TileColumns + (y >> TileShift) * tilesAcross;
-      const uint64_t rowBit = uint64_t{1} << (y & TileMask);
-      for (int64_t x = 0; x < width; ++x) {
-        if (row[x] == 0) continue;
-        rows[x >> TileShift] |= rowBit;
-        columns[x >> TileShift] |= uint64_t{1} << (x & TileMask);
-      }
-    }
-  }
   FastFrame.Ready = true;
   return true;
 }
@@ -159,7 +194,7 @@ void ReleaseFastFrame() {
   std::free(FastFrame.AlphaBlock);
   std::free(FastFrame.AlphaByColumnBlock);
   std::free(FastFrame.AlphaSums);
-  std::free(FastFrame.TileRows);
-  std::free(FastFrame.TileColumns);
+  std::free(FastFrame.Distance);
+  std::free(FastFrame.DistanceByColumn);
   FastFrame = FastFrameData{};
 }

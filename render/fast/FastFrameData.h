@@ -1,5 +1,6 @@
 // The data the fast render pass derives from the snapshot once per frame:
-// alpha planes in row and in column order and a summed-area table of alpha.
+// alpha planes and distances to alpha in row and in column order and a
+// summed-area table of alpha.
 // FastFrame: written by PrepareFastFrame on the host's thread before any band
 // starts, only read while the bands run, freed by ReleaseFastFrame.
 #pragma once
@@ -24,19 +25,16 @@ struct FastFrameData {
   // alpha sum over columns 0 … x − 1 and rows 0 … y − 1, modulo 2^32
   // (window sums are exact below 2^32 / 255 pixels).
   uint32_t *AlphaSums;
-  // With the column plane, for every tile of 64 × 64 pixels (TilesAcross a
-  // row): bit r of TileRows set where row r of the tile holds any alpha, bit
-  // c of TileColumns where column c does.
-  uint64_t *TileRows;
-  uint64_t *TileColumns;
-  int64_t TilesAcross;
+  // With the column plane, in the same two orders: for every pixel its
+  // chessboard distance to the nearest pixel holding alpha, at most 255 (and
+  // 255 where none does). A walk, moving at most one pixel along each axis a
+  // step, meets no alpha in fewer steps than that.
+  uint8_t *Distance;
+  uint8_t *DistanceByColumn;
   size_t Bytes; // everything above, for the memory report
 };
 
 extern FastFrameData FastFrame;
-
-constexpr int32_t TileShift = 6;
-constexpr int64_t TileMask = (int64_t{1} << TileShift) - 1;
 
 // Readable bytes before and after each alpha plane.
 constexpr size_t PlanePadding = 16;

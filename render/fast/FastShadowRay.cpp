@@ -4,9 +4,10 @@
 // rounds to the same multiple of that binade's unit, so the accumulated value
 // is an exact integer progression: those stretches are summed without the
 // real additions, position by position or, where the minor index changes at
-// most every eighth position, as runs of bytes along a row; every other step
-// (binade ends, ties, the squares around the light) is taken literally, as
-// the plain walk takes it. No state.
+// most every eighth position, as runs of bytes along a row; positions closer
+// to no alpha than the distance planes tell are counted without being read.
+// Every other step (binade ends, ties, the squares around the light) is taken
+// literally, as the plain walk takes it. No state.
 #include "render/fast/FastShadowRay.h"
 
 #include <emmintrin.h>
@@ -19,10 +20,9 @@ namespace {
 
 // The walk in major/minor terms: the major axis is the one whose step is ±1.
 struct Walk {
-  const uint8_t *Plane;  // alpha at minor × MinorStride + major
-  int64_t MinorStride;   // also the extent of the major axis
-  const uint64_t *Tiles; // FastFrame's TileRows or TileColumns
-  int64_t TileMajorStride, TileMinorStride;
+  const uint8_t *Plane;    // alpha at minor × MinorStride + major
+  int64_t MinorStride;     // also the extent of the major axis
+  const uint8_t *Distance; // the distances to alpha, in the plane's order
   int64_t MinorExtent;
   int64_t Major;     // current position on the major axis, exact
   int64_t MajorStep; // ±1
@@ -222,78 +222,31 @@ uint32_t ReadPositions(const Walk &w, const Stretch &s, int shift, int64_t first
                          : Gather<-1>(along, start, s.Increment, shift, stride, n);
 }
 
-// The smallest t with t × divisor ≥ numerator (both positive), from a real
-// estimate made exact.
-int64_t CeilingQuotient(int64_t numerator, int64_t divisor, double inverse) {
-  int64_t t = static_cast<int64_t>(static_cast<double>(numerator) * inverse);
-  if (t < 1) t = 1;
-  while (t * divisor < numerator)
-    ++t;
-  while (t > 1 && (t - 1) * divisor >= numerator)
-    --t;
-  return t;
-}
-
-// The alpha sum over the stretch's `count` positions. The walk is cut where
-// it passes from one tile of the image to the next; positions in tiles
-// without any alpha are counted but not read.
+// The alpha sum over the stretch's `count` positions. Where the distance to
+// alpha at a position is d, the next d positions hold none and are counted
+// without being read; elsewhere positions are read in pieces of Piece, merged
+// while the distance stays short, zeros included.
 uint32_t StretchOcclusion(const Walk &w, const Stretch &s, int shift, int64_t count) {
-  const int64_t step = w.MajorStep, increment = s.Increment;
+  constexpr int64_t Piece = 16;
   const bool rowZero = s.Negative || s.Exponent < 0;
-  const int64_t magnitude = increment < 0 ? -increment : increment;
-  const double inverse = magnitude != 0 ? 1.0 / static_cast<double>(magnitude) : 0.0;
-  // Rows from this one on lie beyond every position of the stretch. Only a
-  // stretch off row 0 reads it, and only there is the shift count positive.
-  const int64_t rowsBeyond = rowZero ? 0 : int64_t{1} << (53 - shift < 62 ? 53 - shift : 62);
+  const int64_t step = w.MajorStep;
   uint32_t total = 0;
-  int64_t pending = 0, pendingFrom = 0;
-  // The tile row and the first position past it, found again only when the
-  // walk reaches that position.
-  int64_t rowTile = 0, rowTileEnd = -1;
+  int64_t readFrom = 0, readTo = 0; // the positions waiting to be read
   int64_t j = 0;
   while (j < count) {
-    const int64_t major = w.Major + j * step;
-    const int64_t majorTile = major >> TileShift;
-    int64_t n =
-        step > 0 ? ((majorTile + 1) << TileShift) - major : major - (majorTile << TileShift) + 1;
-    if (j >= rowTileEnd) {
-      rowTileEnd = Unbounded;
-      if (!rowZero) {
-        const int64_t position = s.Start + j * increment;
-        rowTile = (position >> shift) >> TileShift;
-        if (increment > 0) {
-          const int64_t nextRow = (rowTile + 1) << TileShift;
-          if (nextRow < rowsBeyond)
-            rowTileEnd = j + CeilingQuotient((nextRow << shift) - position, magnitude, inverse);
-        } else if (increment < 0) {
-          // The first position below the tile's first row.
-          const int64_t below = position - ((rowTile << TileShift) << shift) + 1;
-          rowTileEnd = j + CeilingQuotient(below, magnitude, inverse);
-        }
-      }
+    const int64_t minor = rowZero ? 0 : (s.Start + j * s.Increment) >> shift;
+    const int64_t d = w.Distance[minor * w.MinorStride + w.Major + j * step];
+    if (d >= Piece) {
+      if (readTo > readFrom) total += ReadPositions(w, s, shift, readFrom, readTo - readFrom);
+      j += d;
+      readFrom = readTo = j;
+      continue;
     }
-    n = rowTileEnd - j < n ? rowTileEnd - j : n;
-    n = n < count - j ? n : count - j;
-    // Whether any of the tile's lines of the minor index that these
-    // positions cross holds alpha; such stretches of tiles are read together.
-    int64_t low = 0, high = 0;
-    if (!rowZero) {
-      low = ((s.Start + j * increment) >> shift) & TileMask;
-      high = ((s.Start + (j + n - 1) * increment) >> shift) & TileMask;
-      if (low > high) std::swap(low, high);
-    }
-    const uint64_t lines = (~uint64_t{0} >> (TileMask - (high - low))) << low;
-    const bool hasAlpha =
-        (w.Tiles[majorTile * w.TileMajorStride + rowTile * w.TileMinorStride] & lines) != 0;
-    if (hasAlpha && pending == 0) pendingFrom = j;
-    if (hasAlpha) pending += n;
-    if (!hasAlpha && pending > 0) {
-      total += ReadPositions(w, s, shift, pendingFrom, pending);
-      pending = 0;
-    }
-    j += n;
+    if (readTo <= readFrom) readFrom = j;
+    j += Piece;
+    readTo = j < count ? j : count;
   }
-  if (pending > 0) total += ReadPositions(w, s, shift, pendingFrom, pending);
+  if (readTo > readFrom) total += ReadPositions(w, s, shift, readFrom, readTo - readFrom);
   return total;
 }
 
@@ -359,9 +312,7 @@ RayResult TraceLightRayFast(const FastFrameData &frame, int32_t x, int32_t y, do
   if (majorX) {
     w = Walk{frame.Alpha,
              frame.Width,
-             frame.TileRows,
-             1,
-             frame.TilesAcross,
+             frame.Distance,
              frame.Height,
              x,
              dx > 0 ? 1 : -1,
@@ -374,9 +325,7 @@ RayResult TraceLightRayFast(const FastFrameData &frame, int32_t x, int32_t y, do
   } else if (dy == 1.0 || dy == -1.0) {
     w = Walk{frame.AlphaByColumn,
              frame.Height,
-             frame.TileColumns,
-             frame.TilesAcross,
-             1,
+             frame.DistanceByColumn,
              frame.Width,
              y,
              dy > 0 ? 1 : -1,

@@ -357,10 +357,9 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImages) {
     ASSERT_TRUE(PrepareFastFrame(3, s));
     // Each alpha plane has PlanePadding bytes before and after it.
     const size_t plane = image / 4 + 2 * PlanePadding;
-    // The rays' maps of the lines of each tile that hold alpha, 16 bytes a tile.
-    const size_t tile = size_t{1} << TileShift;
-    const size_t tiles = ((size.first + tile - 1) / tile) * ((size.second + tile - 1) / tile) * 16;
-    EXPECT_EQ(FastFrame.Bytes, 2 * plane + tiles) << "rays";
+    // The rays' distances to alpha, a byte a pixel in each of the two orders.
+    const size_t distances = 2 * (image / 4);
+    EXPECT_EQ(FastFrame.Bytes, 2 * plane + distances) << "rays";
     s.Rays = 0;
     s.Lighten = 1;
     s.RenderMode = 1;
@@ -375,9 +374,8 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImages) {
     s.RenderMode = 0;
     s.SampleSize = 3;
     ASSERT_TRUE(PrepareFastFrame(3, s));
-    EXPECT_EQ(FastFrame.Bytes, 2 * plane + tiles + sums) << "everything";
-    EXPECT_LE(FastFrame.Bytes,
-              2 * image + 4 * (size.first + size.second + 1) + 4 * PlanePadding + tiles);
+    EXPECT_EQ(FastFrame.Bytes, 2 * plane + distances + sums) << "everything";
+    EXPECT_LE(FastFrame.Bytes, 2 * image + 4 * (size.first + size.second + 1) + 4 * PlanePadding);
     ReleaseFastFrame();
     EXPECT_EQ(FastFrame.Bytes, 0u);
   }
