@@ -69,6 +69,12 @@ void DrawMarker(FilterRecord *record, int32_t x, int32_t y, int32_t mode) {
   DrawMarkerWithRadius(record, x, y, Settings.Falloff, mode);
 }
 
+void EndPicking(FilterRecord *record) {
+  if (!PickingActive) return;
+  PickingActive = 0;
+  StopPositionPicking(record);
+}
+
 int32_t SOLVANE_CDECL UpdateMarker(TBDialog *dialog, int32_t) {
   FilterRecord *record = DialogRecord(dialog);
   if (PickingActive) {
@@ -90,8 +96,7 @@ int32_t SOLVANE_CDECL OnSetClicked(TBDialog *dialog, int32_t item) {
   // A second click ends the picking; the host's code 1000 then takes the
   // marker away and releases the button.
   if (PickingActive) {
-    PickingActive = 0;
-    StopPositionPicking(record);
+    EndPicking(record);
     return 1;
   }
   TBSelectButton(dialog, ItemSet);

@@ -31,10 +31,7 @@ int32_t SOLVANE_CDECL OnApplyClicked(TBDialog *dialog, int32_t item) {
     ShowMessage(record, RecordMessage(record, MessageNoRenderOption));
     return 1;
   }
-  if (PickingActive) {
-    PickingActive = 0;
-    StopPositionPicking(record);
-  }
+  EndPicking(record);
   // The button shows pressed for as long as the host renders.
   TBSelectButton(dialog, item);
   ApplyFilterNow(record);

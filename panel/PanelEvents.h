@@ -11,6 +11,8 @@ extern double MarkerY;
 extern int32_t MarkerRadius;
 
 void DrawMarker(FilterRecord *record, int32_t x, int32_t y, int32_t mode);
+// Ends a picking in progress and tells the host so; nothing when none is.
+void EndPicking(FilterRecord *record);
 int32_t SOLVANE_CDECL UpdateMarker(TBDialog *dialog, int32_t item);
 int32_t SOLVANE_CDECL OnSetClicked(TBDialog *dialog, int32_t item);
 int32_t SOLVANE_CDECL OnApplyClicked(TBDialog *dialog, int32_t item);

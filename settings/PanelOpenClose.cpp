@@ -98,10 +98,7 @@ int32_t SOLVANE_CDECL OnPanelClosed(TBDialog *dialog, int32_t x, int32_t y, int3
                                     int32_t flag) {
   // Taken before the dialog record goes away with the panel.
   FilterRecord *record = dialog != nullptr ? dialog->Filter : nullptr;
-  if (PickingActive) {
-    PickingActive = 0;
-    StopPositionPicking(record);
-  }
+  EndPicking(record);
   TBDestroyAllDialogs(record);
   PanelDialog = nullptr;
 

@@ -101,10 +101,7 @@ int32_t SavePreset(FilterRecord *record, const char *path) {
 }
 
 int32_t LoadPreset(FilterRecord *record, const char *path) {
-  if (PickingActive) {
-    PickingActive = 0;
-    StopPositionPicking(PanelFilterRecord());
-  }
+  EndPicking(PanelFilterRecord());
   const int32_t handle = OpenKeyFile(record, path, 0);
   if (handle == 0) {
     ShowMessage(record, RecordMessage(record, MessageCannotOpen));
