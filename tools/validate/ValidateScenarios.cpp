@@ -564,6 +564,8 @@ Outcome FloatingPointTraps(standin::PluginLibrary &library) {
       host->Start(position);
       host->SetImage(Scene(*host, 7, 5));
       host->Work();
+      // The marker follows the light wherever the stroke put it.
+      host->Msg(MessageUpdateMarker, host->PanelWindow(), data);
       host->Finish();
     }
     host->SequenceFinish();
