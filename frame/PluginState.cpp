@@ -29,4 +29,8 @@ void SetCurrentLanguage(FilterRecord *record, int32_t language) {
   if (block != nullptr) block->CurrentLanguage = language;
 }
 
-FilterRecord *PanelFilterRecord() { return PanelDialog != nullptr ? PanelDialog->Filter : nullptr; }
+FilterRecord *DialogRecord(const TBDialog *dialog) {
+  return dialog != nullptr ? dialog->Filter : nullptr;
+}
+
+FilterRecord *PanelFilterRecord() { return DialogRecord(PanelDialog); }

@@ -29,5 +29,7 @@ constexpr int32_t PluginVersionMinorNumber = 20;
 int32_t CurrentLanguage(const FilterRecord *record);
 void SetCurrentLanguage(FilterRecord *record, int32_t language);
 
+// The record a dialog belongs to, or null without a dialog.
+FilterRecord *DialogRecord(const TBDialog *dialog);
 // The record the open panel belongs to, or null without a panel.
 FilterRecord *PanelFilterRecord();

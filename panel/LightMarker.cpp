@@ -59,10 +59,6 @@ void DrawMarkerWithRadius(FilterRecord *record, int32_t x, int32_t y, int32_t ra
   SendGhostLine(record, mode, previous.X, previous.Y, first.X, first.Y);
 }
 
-FilterRecord *DialogRecord(const TBDialog *dialog) {
-  return dialog != nullptr ? dialog->Filter : nullptr;
-}
-
 } // namespace
 
 void DrawMarker(FilterRecord *record, int32_t x, int32_t y, int32_t mode) {

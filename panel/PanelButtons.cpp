@@ -3,6 +3,7 @@
 // Owns no state (Apply ends the picking in PickingActive).
 #include "frame/HostServices.h"
 #include "frame/MessageCatalogue.h"
+#include "frame/PluginState.h"
 #include "panel/EnablingRules.h"
 #include "panel/PanelEvents.h"
 #include "settings/RenderSettings.h"
@@ -12,10 +13,6 @@ namespace {
 constexpr int32_t MessageNoRenderOption = 10;
 // The ramp strips keep two pixels of the button's border free on each side.
 constexpr int32_t FaceInset = 2;
-
-FilterRecord *DialogRecord(const TBDialog *dialog) {
-  return dialog != nullptr ? dialog->Filter : nullptr;
-}
 
 uint32_t PackedRampEntry(int32_t index) {
   const uint8_t *entry = Settings.ColourRamp[index];

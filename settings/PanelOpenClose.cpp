@@ -97,7 +97,7 @@ extern "C" int32_t SOLVANE_CDECL PI_Parameters(FilterRecord *record, int32_t) {
 int32_t SOLVANE_CDECL OnPanelClosed(TBDialog *dialog, int32_t x, int32_t y, int32_t, int32_t,
                                     int32_t flag) {
   // Taken before the dialog record goes away with the panel.
-  FilterRecord *record = dialog != nullptr ? dialog->Filter : nullptr;
+  FilterRecord *record = DialogRecord(dialog);
   EndPicking(record);
   TBDestroyAllDialogs(record);
   PanelDialog = nullptr;

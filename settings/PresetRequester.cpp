@@ -7,6 +7,7 @@
 #include "frame/EntryPoints.h"
 #include "frame/HostServices.h"
 #include "frame/MessageCatalogue.h"
+#include "frame/PluginState.h"
 #include "frame/TextFormat.h"
 #include "settings/PresetPaths.h"
 #include "settings/RenderSettings.h"
@@ -99,7 +100,7 @@ int32_t RunPresetRequester(FilterRecord *record, int32_t mode) {
 }
 
 int32_t SOLVANE_CDECL OnFileChosen(TBDialog *dialog, int32_t) {
-  FilterRecord *record = dialog != nullptr ? dialog->Filter : nullptr;
+  FilterRecord *record = DialogRecord(dialog);
   switch (FileMenuChoice) {
   case FileMenuLoad: RunPresetRequester(record, 0); break;
   case FileMenuSave: RunPresetRequester(record, 1); break;
