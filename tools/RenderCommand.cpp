@@ -39,8 +39,8 @@ int Refuse(const std::string &line) {
   return ExitBadInput;
 }
 
-// The position of the one integer conversion of an output pattern such as
-// "out/frame%04d.png" ('%%' stands for '%'); false unless there is exactly one.
+// Whether an output pattern such as "out/frame%04d.png" holds exactly one
+// integer conversion, of at most three width digits ('%%' stands for '%').
 bool PatternConversion(const std::string &pattern) {
   int conversions = 0;
   for (size_t i = 0; i < pattern.size(); ++i) {
