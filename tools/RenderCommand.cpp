@@ -313,25 +313,22 @@ int RunRender(const ToolOptions &options) {
   const bool written = writer.Finish(writeError);
   const double finished = NowSeconds();
 
-  if (!clicked) {
+  // A sequence that fails leaves none of its frames behind.
+  auto abandon = [&](const std::string &line) {
     EndSession(session, false);
     RemoveFiles(writer.Written());
-    return Refuse("the panel's Apply button did not respond");
-  }
+    return Refuse(line);
+  };
+  if (!clicked) return abandon("the panel's Apply button did not respond");
   const standin::ApplyRecord run = host.Applies().back();
   if (run.SequenceStartResult == 0) {
     const std::string said = TakeMessagesAsLine(session);
-    EndSession(session, false);
-    RemoveFiles(writer.Written());
-    return Refuse(std::string(options.HaveStroke ? "--stroke" : "POSITIONSOURCE=1 needs --stroke") +
-                  ": the plug-in refused the sequence: " + said);
+    return abandon(
+        std::string(options.HaveStroke ? "--stroke" : "POSITIONSOURCE=1 needs --stroke") +
+        ": the plug-in refused the sequence: " + said);
   }
   PrintMessages(session);
-  if (!readError.empty() || !written) {
-    EndSession(session, false);
-    RemoveFiles(writer.Written());
-    return Refuse(!readError.empty() ? readError : writeError);
-  }
+  if (!readError.empty() || !written) return abandon(!readError.empty() ? readError : writeError);
   if (terminal && stopped) std::fputc('\n', stderr);
   EndSession(session);
   if (options.Stats) {
