@@ -51,10 +51,10 @@ void Transpose(const uint8_t *rows, uint8_t *columns, size_t w, size_t h) {
   }
 }
 
-// The chessboard distance to the nearest alpha, at most 255: one pass from
-// the top left that takes the nearest of the four neighbours seen before,
-// one from the bottom right for the other four.
-void FillDistances(const uint8_t *alpha, uint8_t *distance, size_t w, size_t h) {
+// The chessboard distance to the nearest alpha other than `away`, at most
+// 255: one pass from the top left that takes the nearest of the four
+// neighbours seen before, one from the bottom right for the other four.
+void FillDistances(const uint8_t *alpha, uint8_t away, uint8_t *distance, size_t w, size_t h) {
   auto further = [](uint32_t d) { return d < 255 ? d + 1 : 255u; };
   for (size_t y = 0; y < h; ++y) {
     const uint8_t *above = y > 0 ? distance + (y - 1) * w : nullptr;
@@ -62,7 +62,7 @@ void FillDistances(const uint8_t *alpha, uint8_t *distance, size_t w, size_t h) 
     const uint8_t *a = alpha + y * w;
     uint32_t left = 255;
     for (size_t x = 0; x < w; ++x) {
-      uint32_t d = a[x] != 0 ? 0 : further(left);
+      uint32_t d = a[x] != away ? 0 : further(left);
       if (above != nullptr && d != 0) {
         uint32_t near = above[x];
         if (x > 0 && above[x - 1] < near) near = above[x - 1];
@@ -120,7 +120,17 @@ void FillPlanes(const uint8_t *pixels, int32_t width, int32_t height, int32_t al
   }
   if (FastFrame.AlphaByColumn == nullptr) return;
   Transpose(FastFrame.Alpha, FastFrame.AlphaByColumn, w, h);
-  FillDistances(FastFrame.Alpha, FastFrame.Distance, w, h);
+  // The distances to opacity, made in the column plane's room, then both in
+  // one signed byte: transparent pixels give the distance to alpha, opaque
+  // ones the distance to anything less than opaque, negated.
+  uint8_t *toAlpha = FastFrame.Distance, *toLess = FastFrame.DistanceByColumn;
+  FillDistances(FastFrame.Alpha, 0, toAlpha, w, h);
+  FillDistances(FastFrame.Alpha, 255, toLess, w, h);
+  for (size_t i = 0; i < w * h; ++i) {
+    const int32_t clear = toAlpha[i] < 127 ? toAlpha[i] : 127;
+    const int32_t solid = toLess[i] < 128 ? toLess[i] : 128;
+    FastFrame.Distance[i] = static_cast<uint8_t>(clear != 0 ? clear : 256 - solid);
+  }
   Transpose(FastFrame.Distance, FastFrame.DistanceByColumn, w, h);
 }
 

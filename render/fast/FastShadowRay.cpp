@@ -4,10 +4,11 @@
 // rounds to the same multiple of that binade's unit, so the accumulated value
 // is an exact integer progression: those stretches are summed without the
 // real additions, position by position or, where the minor index changes at
-// most every eighth position, as runs of bytes along a row; positions closer
-// to no alpha than the distance planes tell are counted without being read.
-// Every other step (binade ends, ties, the squares around the light) is taken
-// literally, as the plain walk takes it. No state.
+// most every eighth position, as runs of bytes along a row; where the
+// distance planes tell that the next positions are all clear or all opaque,
+// they are counted without being read. Every other step (binade ends, ties,
+// the squares around the light) is taken literally, as the plain walk takes
+// it. No state.
 #include "render/fast/FastShadowRay.h"
 
 #include <emmintrin.h>
@@ -222,10 +223,10 @@ uint32_t ReadPositions(const Walk &w, const Stretch &s, int shift, int64_t first
                          : Gather<-1>(along, start, s.Increment, shift, stride, n);
 }
 
-// The alpha sum over the stretch's `count` positions. Where the distance to
-// alpha at a position is d, the next d positions hold none and are counted
-// without being read; elsewhere positions are read in pieces of Piece, merged
-// while the distance stays short, zeros included.
+// The alpha sum over the stretch's `count` positions. Where the distance
+// plane tells that the next d positions hold no alpha, or are all opaque, they
+// are counted without being read; elsewhere positions are read in pieces of
+// Piece, merged while the distances stay short, whatever they hold.
 uint32_t StretchOcclusion(const Walk &w, const Stretch &s, int shift, int64_t count) {
   constexpr int64_t Piece = 16;
   const bool rowZero = s.Negative || s.Exponent < 0;
@@ -235,10 +236,12 @@ uint32_t StretchOcclusion(const Walk &w, const Stretch &s, int shift, int64_t co
   int64_t j = 0;
   while (j < count) {
     const int64_t minor = rowZero ? 0 : (s.Start + j * s.Increment) >> shift;
-    const int64_t d = w.Distance[minor * w.MinorStride + w.Major + j * step];
-    if (d >= Piece) {
+    const int64_t d = static_cast<int8_t>(w.Distance[minor * w.MinorStride + w.Major + j * step]);
+    if (d >= Piece || d <= -Piece) {
       if (readTo > readFrom) total += ReadPositions(w, s, shift, readFrom, readTo - readFrom);
-      j += d;
+      const int64_t run = d > 0 ? d : -d;
+      if (d < 0) total += 255u * static_cast<uint32_t>(run < count - j ? run : count - j);
+      j += run;
       readFrom = readTo = j;
       continue;
     }

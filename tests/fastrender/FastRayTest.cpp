@@ -178,77 +178,87 @@ TEST(FastShadowRay, SparseImagesWithLongEmptyStretches) {
   SourceSnapshot = ImageBlock{0, 0, 0, nullptr};
 }
 
-// The distances the walks skip by: each pixel's chessboard distance to the
-// nearest alpha, capped at 255, in both orders, against a brute-force search.
-TEST(FastShadowRay, DistancesToAlphaAreTheNearestChessboardDistance) {
+// The distances the walks skip by, against a brute-force search: on clear
+// ground each pixel's chessboard distance to the nearest alpha (at most 127),
+// on opaque ground the negated distance to the nearest pixel less than opaque
+// (at most 128), 0 on the dots themselves; in both orders.
+TEST(FastShadowRay, DistancesAreTheNearestChessboardDistance) {
   constexpr int32_t width = 610, height = 300;
-  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
   const int32_t dots[][2] = {{0, 0}, {5, 7}, {300, 150}, {609, 299}, {609, 0}, {40, 299}};
   RenderSettings s = DefaultSettings();
   s.Glow = s.Rays = 1;
-  for (int32_t used = 0; used <= 6; used += 3) {
-    for (int32_t k = 0; k < used; ++k)
-      pixels[(static_cast<size_t>(dots[k][1]) * width + dots[k][0]) * 4 + 3] = 1;
-    SourceSnapshot = ImageBlock{width, height, 0, pixels.data()};
-    ASSERT_TRUE(PrepareFastFrame(3, s));
-    for (int32_t y = 0; y < height; ++y)
-      for (int32_t x = 0; x < width; ++x) {
-        int32_t nearest = 255;
-        for (int32_t k = 0; k < used; ++k) {
-          const int32_t d = std::max(std::abs(x - dots[k][0]), std::abs(y - dots[k][1]));
-          nearest = std::min(nearest, d);
+  for (const uint8_t ground : {0, 255})
+    for (int32_t used = 0; used <= 6; used += 3) {
+      std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, ground);
+      for (int32_t k = 0; k < used; ++k)
+        pixels[(static_cast<size_t>(dots[k][1]) * width + dots[k][0]) * 4 + 3] = 1 + k * 50;
+      SourceSnapshot = ImageBlock{width, height, 0, pixels.data()};
+      ASSERT_TRUE(PrepareFastFrame(3, s));
+      const int32_t cap = ground == 0 ? 127 : 128, sign = ground == 0 ? 1 : -1;
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+          int32_t nearest = cap;
+          for (int32_t k = 0; k < used; ++k) {
+            const int32_t d = std::max(std::abs(x - dots[k][0]), std::abs(y - dots[k][1]));
+            nearest = std::min(nearest, d);
+          }
+          const size_t inRows = static_cast<size_t>(y) * width + x;
+          const size_t inColumns = static_cast<size_t>(x) * height + y;
+          ASSERT_EQ(static_cast<int8_t>(FastFrame.Distance[inRows]), sign * nearest)
+              << "ground " << int{ground} << ", " << used << " dots, at " << x << ", " << y;
+          ASSERT_EQ(static_cast<int8_t>(FastFrame.DistanceByColumn[inColumns]), sign * nearest)
+              << "by column, ground " << int{ground} << ", at " << x << ", " << y;
         }
-        const size_t inRows = static_cast<size_t>(y) * width + x;
-        const size_t inColumns = static_cast<size_t>(x) * height + y;
-        ASSERT_EQ(FastFrame.Distance[inRows], nearest) << used << " dots, at " << x << ", " << y;
-        ASSERT_EQ(FastFrame.DistanceByColumn[inColumns], nearest)
-            << "by column, at " << x << ", " << y;
-      }
-    ReleaseFastFrame();
-  }
+      ReleaseFastFrame();
+    }
   SourceSnapshot = ImageBlock{0, 0, 0, nullptr};
 }
 
-// Single pixels of alpha with gaps of every length the skipping treats apart
-// (one, around a read piece, around the cap of 255, far beyond it), met by
-// rays aimed straight at them, past them by a pixel and at random.
+// Single pixels on clear ground (holding alpha) and on opaque ground (clear
+// or half opaque) with gaps of every length the skipping treats apart (one,
+// around a read piece, around the caps of 127 and 128, far beyond them), met
+// by rays aimed straight at them, past them by a pixel and at random.
 TEST(FastShadowRay, IsolatedPixelsAtEveryGap) {
   constexpr int32_t width = 1300, height = 700;
-  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
   std::vector<std::pair<int32_t, int32_t>> dots;
   int32_t x = 3;
-  for (int32_t gap : {1, 2, 14, 15, 16, 17, 31, 33, 254, 255, 256, 257, 400}) {
+  for (int32_t gap : {1, 2, 14, 15, 16, 17, 31, 33, 126, 127, 128, 129, 254, 256, 400}) {
     x += gap;
     dots.push_back({x, 350});         // along the light's row
     dots.push_back({x / 2, x / 2});   // along a diagonal
     dots.push_back({x, 350 + x / 4}); // along a slanted line
   }
-  for (const auto &d : dots)
-    if (d.first < width && d.second < height)
-      pixels[(static_cast<size_t>(d.second) * width + d.first) * 4 + 3] = 77;
-  SourceSnapshot = ImageBlock{width, height, 0, pixels.data()};
-  RenderSettings s = DefaultSettings();
-  s.Glow = s.Rays = 1;
-  ASSERT_TRUE(PrepareFastFrame(3, s));
-  const int32_t starts[][2] = {{0, 350}, {0, 0}, {1299, 699}, {0, 699}, {650, 0}, {1299, 350}};
-  for (const auto &start : starts)
+  for (const uint8_t ground : {0, 255}) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, ground);
+    uint8_t value = 0;
     for (const auto &d : dots)
-      for (int32_t off = -1; off <= 1; ++off) {
-        // Lights beyond the pixel on the line from the start, and a pixel aside.
-        const double lx = start[0] + 2.0 * (d.first - start[0]) + off;
-        const double ly = start[1] + 2.0 * (d.second - start[1]) - off;
-        ExpectSameRay(start[0], start[1], lx, ly);
-        ExpectSameRay(start[0], start[1], d.first + 0.5 * off, d.second + 0.25);
-      }
-  std::mt19937 rng(31);
-  for (int32_t n = 0; n < 20000 && !HasFailure(); ++n) {
-    const int32_t px = static_cast<int32_t>(rng() % width),
-                  py = static_cast<int32_t>(rng() % height);
-    const double lx = (static_cast<double>(rng() % 4000) - 1300.0) * 0.5;
-    const double ly = (static_cast<double>(rng() % 2800) - 700.0) * 0.5;
-    ExpectSameRay(px, py, lx, ly);
+      if (d.first < width && d.second < height)
+        pixels[(static_cast<size_t>(d.second) * width + d.first) * 4 + 3] =
+            ground == 0 ? 77 : (++value % 2 == 0 ? 0 : 128);
+    SourceSnapshot = ImageBlock{width, height, 0, pixels.data()};
+    RenderSettings s = DefaultSettings();
+    s.Glow = s.Rays = 1;
+    ASSERT_TRUE(PrepareFastFrame(3, s));
+    const int32_t starts[][2] = {{0, 350}, {0, 0}, {1299, 699}, {0, 699}, {650, 0}, {1299, 350}};
+    for (const auto &start : starts)
+      for (const auto &d : dots)
+        for (int32_t off = -1; off <= 1; ++off) {
+          // Lights beyond the pixel on the line from the start, and a pixel aside.
+          const double lx = start[0] + 2.0 * (d.first - start[0]) + off;
+          const double ly = start[1] + 2.0 * (d.second - start[1]) - off;
+          ExpectSameRay(start[0], start[1], lx, ly);
+          ExpectSameRay(start[0], start[1], d.first + 0.5 * off, d.second + 0.25);
+        }
+    std::mt19937 rng(31);
+    for (int32_t n = 0; n < 20000 && !HasFailure(); ++n) {
+      const int32_t px = static_cast<int32_t>(rng() % width),
+                    py = static_cast<int32_t>(rng() % height);
+      const double lx = (static_cast<double>(rng() % 4000) - 1300.0) * 0.5;
+      const double ly = (static_cast<double>(rng() % 2800) - 700.0) * 0.5;
+      ExpectSameRay(px, py, lx, ly);
+    }
+    ReleaseFastFrame();
   }
-  ReleaseFastFrame();
   SourceSnapshot = ImageBlock{0, 0, 0, nullptr};
 }
 
