@@ -9,6 +9,12 @@
 #include <thread>
 
 namespace solvanetool {
+
+int Refuse(const std::string &line) {
+  std::fprintf(stderr, "solvane: %s\n", line.c_str());
+  return ExitBadInput;
+}
+
 namespace {
 
 // Raw texts as CLI11 leaves them, before the checks.
@@ -47,11 +53,6 @@ bool SplitPair(const std::string &text, char separator, std::string &first, std:
   first = text.substr(0, at);
   second = text.substr(at + 1);
   return true;
-}
-
-int Refuse(const std::string &line) {
-  std::fprintf(stderr, "solvane: %s\n", line.c_str());
-  return ExitBadInput;
 }
 
 std::string KeyList() {

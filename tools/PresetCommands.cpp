@@ -13,11 +13,6 @@
 namespace solvanetool {
 namespace {
 
-int Refuse(const std::string &line) {
-  std::fprintf(stderr, "solvane: %s\n", line.c_str());
-  return ExitBadInput;
-}
-
 std::string WithExtension(const std::string &path) {
   if (path.size() >= 6 && standin::SameIgnoringCase(path.substr(path.size() - 6), ".light"))
     return path;

@@ -34,11 +34,6 @@ namespace fs = std::filesystem;
 namespace solvanetool {
 namespace {
 
-int Refuse(const std::string &line) {
-  std::fprintf(stderr, "solvane: %s\n", line.c_str());
-  return ExitBadInput;
-}
-
 // Whether an output pattern such as "out/frame%04d.png" holds exactly one
 // integer conversion, of at most three width digits ('%%' stands for '%').
 bool PatternConversion(const std::string &pattern) {

@@ -18,6 +18,10 @@ constexpr int ExitDone = 0;
 constexpr int ExitStopped = 1;  // the user stopped the render
 constexpr int ExitBadInput = 2; // nothing was written
 
+// Says why the run cannot go on, in one line "solvane: LINE" on stderr, and
+// answers ExitBadInput.
+int Refuse(const std::string &line);
+
 enum class Command { Render, PresetSave, PresetShow, About, Panel };
 
 // How a setting is typed into the panel.

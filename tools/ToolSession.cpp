@@ -35,11 +35,6 @@ const Enabler Enablers[] = {
     {15, 13, 1, false}, {LightXItem, 7, 0, true}, {LightYItem, 7, 0, true},
 };
 
-int Refuse(const std::string &line) {
-  std::fprintf(stderr, "solvane: %s\n", line.c_str());
-  return ExitBadInput;
-}
-
 std::string ItemLabel(const TBUItemInfo &info) {
   const char *text = info.Label != nullptr && *info.Label != '\0' ? info.Label : info.Text;
   return standin::Latin1ToUtf8(text != nullptr ? text : "");
