@@ -14,9 +14,7 @@ namespace solvanetool {
 namespace {
 
 std::string WithExtension(const std::string &path) {
-  if (path.size() >= 6 && standin::SameIgnoringCase(path.substr(path.size() - 6), ".light"))
-    return path;
-  return path + ".light";
+  return EndsWithLight(path) ? path : path + ".light";
 }
 
 // The ramp entry i of a stored ramp text as four numbers, in the text's order.

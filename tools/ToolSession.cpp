@@ -177,11 +177,11 @@ void RestoreProcessors(const ProcessorLimit &limit) {
 #endif
 }
 
+} // namespace
+
 bool EndsWithLight(const std::string &path) {
   return path.size() >= 6 && standin::SameIgnoringCase(path.substr(path.size() - 6), ".light");
 }
-
-} // namespace
 
 std::string DefaultPluginPath() {
 #if defined(_WIN32)

@@ -53,6 +53,9 @@ int StartSession(const ToolOptions &options, const standin::HostImage &image, bo
 // panel. One line and ExitBadInput on failure, else -1.
 int ApplyOptionsThroughPanel(const ToolOptions &options, ToolSession &session);
 
+// Whether a path ends in a preset file's extension ".light", in any letter case.
+bool EndsWithLight(const std::string &path);
+
 // Loads a preset through File > Load, the requester answered by path.
 int LoadPresetThroughPanel(const std::string &path, const char *optionName, ToolSession &session);
 
