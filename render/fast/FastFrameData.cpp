@@ -1,6 +1,6 @@
-// PrepareFastFrame and ReleaseFastFrame: the alpha planes and the alpha sums
-// the fast pass reads instead of the 4-byte snapshot. Owns FastFrame (see the
-// header for who writes and reads it).
+// PrepareFastFrame and ReleaseFastFrame: the alpha planes, the distances to
+// alpha and the alpha sums the fast pass reads instead of the 4-byte snapshot. Owns FastFrame (see
+// the header for who writes and reads it).
 #include "render/fast/FastFrameData.h"
 
 #include <cstdlib>
@@ -129,7 +129,7 @@ void FillPlanes(const uint8_t *pixels, int32_t width, int32_t height, int32_t al
   for (size_t i = 0; i < w * h; ++i) {
     const int32_t clear = toAlpha[i] < 127 ? toAlpha[i] : 127;
     const int32_t solid = toLess[i] < 128 ? toLess[i] : 128;
-    FastFrame.Distance[i] = static_cast<uint8_t>(clear != 0 ? clear : 256 - solid);
+    FastFrame.Distance[i] = static_cast<uint8_t>(clear != 0 ? clear : solid != 0 ? 256 - solid : 0);
   }
   Transpose(FastFrame.Distance, FastFrame.DistanceByColumn, w, h);
 }
