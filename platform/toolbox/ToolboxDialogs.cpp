@@ -108,11 +108,8 @@ int32_t SOLVANE_CDECL TBManageClose(TBDialog *dialog, int32_t d0, int32_t d1, in
     y = d->ScreenY;
     // Without a close callback nobody else will remove the dialog.
     if (onClose == nullptr) {
-      for (size_t k = 0; k < ToolboxState.Dialogs.size(); ++k)
-        if (ToolboxState.Dialogs[k].get() == d) {
-          ToolboxState.Dialogs.erase(ToolboxState.Dialogs.begin() + static_cast<std::ptrdiff_t>(k));
-          break;
-        }
+      std::erase_if(ToolboxState.Dialogs,
+                    [d](const std::unique_ptr<ToolboxDialog> &live) { return live.get() == d; });
       return 1;
     }
   }

@@ -25,13 +25,9 @@ ToolboxItem *FindDialogItem(ToolboxDialog *dialog, int32_t item) {
 }
 
 void DestroyDialogsOf(const FilterRecord *record) {
-  std::vector<std::unique_ptr<ToolboxDialog>> &dialogs = ToolboxState.Dialogs;
-  for (size_t k = 0; k < dialogs.size();) {
-    if (dialogs[k]->Head.Filter == record)
-      dialogs.erase(dialogs.begin() + static_cast<std::ptrdiff_t>(k));
-    else
-      ++k;
-  }
+  std::erase_if(ToolboxState.Dialogs, [record](const std::unique_ptr<ToolboxDialog> &d) {
+    return d->Head.Filter == record;
+  });
 }
 
 void ForgetToolboxState() {
