@@ -119,11 +119,11 @@ void FillPlanes(const uint8_t *pixels, int32_t width, int32_t height, int32_t al
     }
   }
   if (FastFrame.AlphaByColumn == nullptr) return;
-  Transpose(FastFrame.Alpha, FastFrame.AlphaByColumn, w, h);
-  // The distances to opacity, made in the column plane's room, then both in
-  // one signed byte: transparent pixels give the distance to alpha, opaque
-  // ones the distance to anything less than opaque, negated.
-  uint8_t *toAlpha = FastFrame.Distance, *toLess = FastFrame.DistanceByColumn;
+  // The distances to opacity are made in the column plane's room before it is
+  // filled, then both in one signed byte: transparent pixels give the
+  // distance to alpha, opaque ones the distance to anything less than opaque,
+  // negated.
+  uint8_t *toAlpha = FastFrame.Distance, *toLess = FastFrame.AlphaByColumn;
   FillDistances(FastFrame.Alpha, 0, toAlpha, w, h);
   FillDistances(FastFrame.Alpha, 255, toLess, w, h);
   for (size_t i = 0; i < w * h; ++i) {
@@ -131,7 +131,7 @@ void FillPlanes(const uint8_t *pixels, int32_t width, int32_t height, int32_t al
     const int32_t solid = toLess[i] < 128 ? toLess[i] : 128;
     FastFrame.Distance[i] = static_cast<uint8_t>(clear != 0 ? clear : solid != 0 ? 256 - solid : 0);
   }
-  Transpose(FastFrame.Distance, FastFrame.DistanceByColumn, w, h);
+  Transpose(FastFrame.Alpha, FastFrame.AlphaByColumn, w, h);
 }
 
 } // namespace
@@ -144,8 +144,7 @@ bool FastFrameServes(int32_t alphaIndex, const RenderSettings &settings) {
   const Needs needs = NeedsOf(settings);
   return (!needs.Alpha || FastFrame.Alpha != nullptr) &&
          (!needs.AlphaByColumn ||
-          (FastFrame.AlphaByColumn != nullptr && FastFrame.Distance != nullptr &&
-           FastFrame.DistanceByColumn != nullptr)) &&
+          (FastFrame.AlphaByColumn != nullptr && FastFrame.Distance != nullptr)) &&
          (!needs.AlphaSums || FastFrame.AlphaSums != nullptr);
 }
 
@@ -186,7 +185,6 @@ bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings) {
     FastFrame.AlphaByColumn = FastFrame.AlphaByColumnBlock + PlanePadding;
   total += make(needs.AlphaSums, sumBytes, FastFrame.AlphaSums);
   total += make(needs.AlphaByColumn, planeBytes, FastFrame.Distance);
-  total += make(needs.AlphaByColumn, planeBytes, FastFrame.DistanceByColumn);
   if (!made) {
     ReleaseFastFrame();
     return false;
@@ -205,6 +203,5 @@ void ReleaseFastFrame() {
   std::free(FastFrame.AlphaByColumnBlock);
   std::free(FastFrame.AlphaSums);
   std::free(FastFrame.Distance);
-  std::free(FastFrame.DistanceByColumn);
   FastFrame = FastFrameData{};
 }

@@ -1,5 +1,5 @@
 // The data the fast render pass derives from the snapshot once per frame:
-// alpha planes and distances to alpha in row and in column order and a
+// alpha planes in row and in column order, distances to alpha and a
 // summed-area table of alpha.
 // FastFrame: written by PrepareFastFrame on the host's thread before any band
 // starts, only read while the bands run, freed by ReleaseFastFrame.
@@ -25,14 +25,14 @@ struct FastFrameData {
   // alpha sum over columns 0 … x − 1 and rows 0 … y − 1, modulo 2^32
   // (window sums are exact below 2^32 / 255 pixels).
   uint32_t *AlphaSums;
-  // With the column plane, in the same two orders, a byte a pixel read as a
-  // signed one: at a transparent pixel its chessboard distance to the nearest
-  // pixel holding alpha (at most 127, and 127 where none does); at an opaque
-  // one, negated, its distance to the nearest one less than opaque (at most
-  // 128); 0 elsewhere. A walk moves at most one pixel along each axis a
-  // step, so for that many steps it meets only zeros, or only 255s.
+  // With the column plane, Width × Height in row order, a byte a pixel read
+  // as a signed one: at a transparent pixel its chessboard distance to the
+  // nearest pixel holding alpha (at most 127, and 127 where none does); at an
+  // opaque one, negated, its distance to the nearest one less than opaque (at
+  // most 128); 0 elsewhere. A walk moves at most one pixel along each axis a
+  // step, so for that many steps it meets only zeros, or only 255s. Walks
+  // along columns read it across.
   uint8_t *Distance;
-  uint8_t *DistanceByColumn;
   size_t Bytes; // everything above, for the memory report
 };
 

@@ -23,7 +23,8 @@ namespace {
 struct Walk {
   const uint8_t *Plane;    // alpha at minor × MinorStride + major
   int64_t MinorStride;     // also the extent of the major axis
-  const uint8_t *Distance; // the distances to alpha, in the plane's order
+  const uint8_t *Distance; // FastFrame's distances, in row order
+  int64_t DistanceMajorStride, DistanceMinorStride;
   int64_t MinorExtent;
   int64_t Major;     // current position on the major axis, exact
   int64_t MajorStep; // ±1
@@ -236,7 +237,9 @@ uint32_t StretchOcclusion(const Walk &w, const Stretch &s, int shift, int64_t co
   int64_t j = 0;
   while (j < count) {
     const int64_t minor = rowZero ? 0 : (s.Start + j * s.Increment) >> shift;
-    const int64_t d = static_cast<int8_t>(w.Distance[minor * w.MinorStride + w.Major + j * step]);
+    const int64_t major = w.Major + j * step;
+    const int64_t d = static_cast<int8_t>(
+        w.Distance[minor * w.DistanceMinorStride + major * w.DistanceMajorStride]);
     if (d >= Piece || d <= -Piece) {
       if (readTo > readFrom) total += ReadPositions(w, s, shift, readFrom, readTo - readFrom);
       const int64_t run = d > 0 ? d : -d;
@@ -316,6 +319,8 @@ RayResult TraceLightRayFast(const FastFrameData &frame, int32_t x, int32_t y, do
     w = Walk{frame.Alpha,
              frame.Width,
              frame.Distance,
+             1,
+             frame.Width,
              frame.Height,
              x,
              dx > 0 ? 1 : -1,
@@ -328,7 +333,9 @@ RayResult TraceLightRayFast(const FastFrameData &frame, int32_t x, int32_t y, do
   } else if (dy == 1.0 || dy == -1.0) {
     w = Walk{frame.AlphaByColumn,
              frame.Height,
-             frame.DistanceByColumn,
+             frame.Distance,
+             frame.Width,
+             1,
              frame.Width,
              y,
              dy > 0 ? 1 : -1,

@@ -181,7 +181,7 @@ TEST(FastShadowRay, SparseImagesWithLongEmptyStretches) {
 // The distances the walks skip by, against a brute-force search: on clear
 // ground each pixel's chessboard distance to the nearest alpha (at most 127),
 // on opaque ground the negated distance to the nearest pixel less than opaque
-// (at most 128), 0 on the dots themselves; in both orders.
+// (at most 128), 0 on the dots themselves.
 TEST(FastShadowRay, DistancesAreTheNearestChessboardDistance) {
   constexpr int32_t width = 610, height = 300;
   const int32_t dots[][2] = {{0, 0}, {5, 7}, {300, 150}, {609, 299}, {609, 0}, {40, 299}};
@@ -203,11 +203,8 @@ TEST(FastShadowRay, DistancesAreTheNearestChessboardDistance) {
             nearest = std::min(nearest, d);
           }
           const size_t inRows = static_cast<size_t>(y) * width + x;
-          const size_t inColumns = static_cast<size_t>(x) * height + y;
           ASSERT_EQ(static_cast<int8_t>(FastFrame.Distance[inRows]), sign * nearest)
               << "ground " << int{ground} << ", " << used << " dots, at " << x << ", " << y;
-          ASSERT_EQ(static_cast<int8_t>(FastFrame.DistanceByColumn[inColumns]), sign * nearest)
-              << "by column, ground " << int{ground} << ", at " << x << ", " << y;
         }
       ReleaseFastFrame();
     }

@@ -357,8 +357,8 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImages) {
     ASSERT_TRUE(PrepareFastFrame(3, s));
     // Each alpha plane has PlanePadding bytes before and after it.
     const size_t plane = image / 4 + 2 * PlanePadding;
-    // The rays' distances to alpha, a byte a pixel in each of the two orders.
-    const size_t distances = 2 * (image / 4);
+    // The rays' distances to alpha, a byte a pixel.
+    const size_t distances = image / 4;
     EXPECT_EQ(FastFrame.Bytes, 2 * plane + distances) << "rays";
     s.Rays = 0;
     s.Lighten = 1;
@@ -376,6 +376,10 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImages) {
     ASSERT_TRUE(PrepareFastFrame(3, s));
     EXPECT_EQ(FastFrame.Bytes, 2 * plane + distances + sums) << "everything";
     EXPECT_LE(FastFrame.Bytes, 2 * image + 4 * (size.first + size.second + 1) + 4 * PlanePadding);
+    // Past the smallest frames, whose sums' borders and paddings weigh most.
+    if (image >= 4096) {
+      EXPECT_LE(FastFrame.Bytes, 2 * image);
+    }
     ReleaseFastFrame();
     EXPECT_EQ(FastFrame.Bytes, 0u);
   }
