@@ -73,11 +73,6 @@ void HostSession::SetColourRangeEntry(int32_t index, uint8_t r, uint8_t g, uint8
   if (index >= 0 && index < 256) Range[size_t(index)] = {r, g, b, a};
 }
 
-std::array<uint8_t, 4> HostSession::ColourRangeEntry(int32_t index) const {
-  std::lock_guard<std::recursive_mutex> guard(Lock);
-  return Range[size_t(std::clamp(index, 0, 255))];
-}
-
 std::vector<GhostSegment> HostSession::GhostLines() const {
   std::lock_guard<std::recursive_mutex> guard(Lock);
   return Ghosts;

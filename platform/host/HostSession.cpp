@@ -303,8 +303,6 @@ void HostSession::PostCanvasPosition(double x, double y) {
   PostHostMessage(MessageCanvasPosition, PanelWindow(), {fixed(x), fixed(y)});
 }
 
-void HostSession::PostPanelOpen() { PostHostMessage(MessageOpen, PanelWindow(), {}); }
-
 void HostSession::PostPanelClose(int32_t flag) {
   PostHostMessage(MessageClose, PanelWindow(), {flag});
 }
@@ -322,7 +320,6 @@ int32_t HostSession::PumpMessages(int32_t limit) {
       message = std::move(MessageQueue.front());
       MessageQueue.pop_front();
       if (message.Data.size() < 8) message.Data.resize(8, 0);
-      if (Recording) Delivered.push_back(message);
     }
     Msg(message.Code, message.Window, message.Data.data());
     ++delivered;

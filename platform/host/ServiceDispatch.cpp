@@ -159,7 +159,7 @@ int32_t HostSession::Serve(int32_t service, HostWord *block, JournalEntry &entry
     if (ConfirmCallback)
       return ConfirmCallback(question, Latin1ToUtf8(TextOr(block[1])),
                              Latin1ToUtf8(TextOr(block[2])));
-    return DefaultConfirm;
+    return 0;
   }
   case ServiceRedrawArea:
     if (Recording)

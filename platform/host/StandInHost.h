@@ -344,7 +344,6 @@ public:
   // The host's current colour range, straight RGBA; all white by default.
   void SetColourRange(const std::vector<std::array<uint8_t, 4>> &range); // 256 entries
   void SetColourRangeEntry(int32_t index, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
-  std::array<uint8_t, 4> ColourRangeEntry(int32_t index) const;
   std::vector<GhostSegment> GhostLines() const;
   // Every command text received, in order, and those the host did not know.
   std::vector<std::string> Commands() const;
@@ -359,13 +358,12 @@ public:
   void SetMessageCallback(std::function<void(const std::string &utf8)> callback);
   // Answers of service 135 in order; when the queue is empty the callback
   // decides (question, first button, second button in UTF-8 → nonzero for
-  // the first), without a callback the default answer.
+  // the first), without a callback 0: the second button.
   void QueueConfirmAnswer(int32_t answer);
   void
   SetConfirmCallback(std::function<int32_t(const std::string &question, const std::string &first,
                                            const std::string &second)>
                          callback);
-  void SetDefaultConfirmAnswer(int32_t answer) { DefaultConfirm = answer; }
   std::vector<std::string> ConfirmQuestions() const; // UTF-8
 
   // --- File requester (928, 930, 929) ---------------------------------------
@@ -383,11 +381,10 @@ public:
   // --- Redraws (138) and the panel (230) -------------------------------------
   std::vector<RedrawRequest> Redraws() const;
   void ClearRedraws();
-  // RGBA bytes, PanelPixelWidth × PanelPixelHeight. A fill with mode 0 (or
-  // any mode but 2) takes its colour as a packed pixel in the image byte
-  // order; mode 2 takes it as an index of the panel's palette (0: the
-  // panel's background). A fill also removes the texts drawn inside it.
-  const std::vector<uint8_t> &PanelPixels() const { return PanelBuffer; }
+  // One RGBA pixel of the panel's PanelPixelWidth × PanelPixelHeight. A fill
+  // with mode 0 (or any mode but 2) takes its colour as a packed pixel in the
+  // image byte order; mode 2 takes it as an index of the panel's palette (0:
+  // the panel's background). A fill also removes the texts drawn inside it.
   std::array<uint8_t, 4> PanelPixel(int32_t x, int32_t y) const;
   std::vector<PanelText> PanelTexts() const; // still visible, in drawing order
   std::optional<PanelText> PanelTextAt(int32_t x, int32_t y) const;
@@ -400,13 +397,11 @@ public:
   void PostHostMessage(int32_t code, int32_t window, std::vector<int32_t> data = {});
   // The user points at canvas position (x, y): code 1002, 16.16 fixed point.
   void PostCanvasPosition(double x, double y);
-  void PostPanelOpen();              // code 100 to the panel's window
   void PostPanelClose(int32_t flag); // code 101, d0 = flag
   // Delivers queued messages, those posted meanwhile included, in order; at
   // most limit deliveries. Returns the number delivered.
   int32_t PumpMessages(int32_t limit = 1000);
   size_t PendingMessages() const;
-  const std::vector<HostMessage> &DeliveredMessages() const { return Delivered; }
 
   // --- The panel, through the toolbox ----------------------------------------
   // The live dialog whose record is this session's, or null.
@@ -519,7 +514,6 @@ private:
   std::deque<int32_t> ConfirmAnswers;
   std::function<int32_t(const std::string &, const std::string &, const std::string &)>
       ConfirmCallback;
-  int32_t DefaultConfirm = 0;
 
   std::deque<std::optional<std::string>> RequesterQueue;
   std::function<std::optional<std::string>(const RequesterShown &)> RequesterCallback;
@@ -532,7 +526,6 @@ private:
 
   bool Picking = false;
   std::deque<HostMessage> MessageQueue;
-  std::vector<HostMessage> Delivered;
 
   int32_t SequenceLength = 0;
   int32_t SequenceFirst = 0, SequenceLast = -1;
