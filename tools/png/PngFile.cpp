@@ -5,18 +5,12 @@
 
 #include "tools/png/PngCodec.h"
 
-#include <zlib.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-
-#if defined(SOLVANE_HAVE_LIBPNG)
-#include <png.h>
-#endif
 
 #if defined(_WIN32)
 #include <process.h>
@@ -129,14 +123,6 @@ bool WritePngFile(const std::string &path, const RgbaImage &image, std::string &
     return false;
   }
   return WriteFileAtomically(path, bytes, error);
-}
-
-std::string PngCodecName() {
-#if defined(SOLVANE_HAVE_LIBPNG)
-  return std::string("libpng ") + PNG_LIBPNG_VER_STRING;
-#else
-  return std::string("zlib ") + ZLIB_VERSION + " (own PNG codec)";
-#endif
 }
 
 } // namespace solvanetool

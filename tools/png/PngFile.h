@@ -15,9 +15,6 @@ bool ReadPngHeaderFile(const std::string &path, PngHeader &header, std::string &
 bool ReadPngFile(const std::string &path, RgbaImage &image, std::string &error);
 bool WritePngFile(const std::string &path, const RgbaImage &image, std::string &error);
 
-// Which codec this build reads and writes with: "libpng 1.6.39" or "zlib 1.2.13 (own codec)".
-std::string PngCodecName();
-
 // The whole file into bytes; false with a reason naming the file.
 bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes, std::string &error);
 // Writes bytes to path through a temporary file in the same directory and a
