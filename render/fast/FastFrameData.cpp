@@ -3,6 +3,8 @@
 // the header for who writes and reads it).
 #include "render/fast/FastFrameData.h"
 
+#include <emmintrin.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -51,48 +53,69 @@ void Transpose(const uint8_t *rows, uint8_t *columns, size_t w, size_t h) {
   }
 }
 
+// The nearest of a row's distances at x − 1, x and x + 1 (those inside), one
+// further: what its neighbour row offers position x.
+uint32_t FromNeighbours(const uint8_t *row, size_t x, size_t w) {
+  uint32_t near = row[x];
+  if (x > 0 && row[x - 1] < near) near = row[x - 1];
+  if (x + 1 < w && row[x + 1] < near) near = row[x + 1];
+  return near < 255 ? near + 1 : 255u;
+}
+
+// row[x] = min(row[x], what `neighbours` offers it) for every x; sixteen at
+// a time away from the ends.
+void TakeNeighbours(uint8_t *row, const uint8_t *neighbours, size_t w) {
+  const __m128i one = _mm_set1_epi8(1);
+  size_t x = 0;
+  for (; x < w && x < 1; ++x) {
+    const uint32_t near = FromNeighbours(neighbours, x, w);
+    if (near < row[x]) row[x] = static_cast<uint8_t>(near);
+  }
+  for (; x + 17 <= w; x += 16) {
+    auto at = [](const uint8_t *p) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    };
+    __m128i near = _mm_min_epu8(_mm_min_epu8(at(neighbours + x - 1), at(neighbours + x)),
+                                at(neighbours + x + 1));
+    near = _mm_min_epu8(at(row + x), _mm_adds_epu8(near, one));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(row + x), near);
+  }
+  for (; x < w; ++x) {
+    const uint32_t near = FromNeighbours(neighbours, x, w);
+    if (near < row[x]) row[x] = static_cast<uint8_t>(near);
+  }
+}
+
 // The chessboard distance to the nearest alpha other than `away`, at most
 // 255: one pass from the top left that takes the nearest of the four
-// neighbours seen before, one from the bottom right for the other four.
+// neighbours seen before, one from the bottom right for the other four. In
+// each row the three neighbours of the row before are taken first, then the
+// one before along the row.
 void FillDistances(const uint8_t *alpha, uint8_t away, uint8_t *distance, size_t w, size_t h) {
-  auto further = [](uint32_t d) { return d < 255 ? d + 1 : 255u; };
+  const __m128i awayBytes = _mm_set1_epi8(static_cast<char>(away));
   for (size_t y = 0; y < h; ++y) {
-    const uint8_t *above = y > 0 ? distance + (y - 1) * w : nullptr;
     uint8_t *row = distance + y * w;
     const uint8_t *a = alpha + y * w;
-    uint32_t left = 255;
-    for (size_t x = 0; x < w; ++x) {
-      uint32_t d = a[x] != away ? 0 : further(left);
-      if (above != nullptr && d != 0) {
-        uint32_t near = above[x];
-        if (x > 0 && above[x - 1] < near) near = above[x - 1];
-        if (x + 1 < w && above[x + 1] < near) near = above[x + 1];
-        near = further(near);
-        d = near < d ? near : d;
-      }
-      row[x] = static_cast<uint8_t>(d);
-      left = d;
+    size_t x = 0;
+    // 0 where the pixel counts, 255 (none near yet) elsewhere.
+    for (; x + 16 <= w; x += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + x));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(row + x), _mm_cmpeq_epi8(bytes, awayBytes));
+    }
+    for (; x < w; ++x)
+      row[x] = a[x] != away ? 0 : 255;
+    if (y > 0) TakeNeighbours(row, row - w, w);
+    for (x = 1; x < w; ++x) {
+      const uint32_t left = row[x - 1] < 255 ? row[x - 1] + 1u : 255u;
+      if (left < row[x]) row[x] = static_cast<uint8_t>(left);
     }
   }
   for (size_t y = h; y-- > 0;) {
-    const uint8_t *below = y + 1 < h ? distance + (y + 1) * w : nullptr;
     uint8_t *row = distance + y * w;
-    uint32_t right = 255;
-    for (size_t x = w; x-- > 0;) {
-      uint32_t d = row[x];
-      if (d != 0) {
-        uint32_t near = further(right);
-        if (below != nullptr) {
-          uint32_t under = below[x];
-          if (x > 0 && below[x - 1] < under) under = below[x - 1];
-          if (x + 1 < w && below[x + 1] < under) under = below[x + 1];
-          under = further(under);
-          near = under < near ? under : near;
-        }
-        d = near < d ? near : d;
-        row[x] = static_cast<uint8_t>(d);
-      }
-      right = d;
+    if (y + 1 < h) TakeNeighbours(row, row + w, w);
+    for (size_t x = w - 1; x-- > 0;) {
+      const uint32_t right = row[x + 1] < 255 ? row[x + 1] + 1u : 255u;
+      if (right < row[x]) row[x] = static_cast<uint8_t>(right);
     }
   }
 }
