@@ -21,6 +21,16 @@ void Terminate(char *buffer, int32_t size) {
   if (buffer != nullptr && size >= 0) buffer[size] = '\0';
 }
 
+// A call whose answer is text in buffer, cut at size characters; without a
+// host nothing wrote the buffer, so it is left as the caller had it.
+int32_t CallForText(FilterRecord *record, int32_t service, HostWord *block, char *buffer,
+                    int32_t size) {
+  if (record == nullptr || record->ServiceCall == nullptr) return 0;
+  const int32_t result = record->ServiceCall(record, service, block);
+  Terminate(buffer, size);
+  return result;
+}
+
 } // namespace
 
 int32_t ApplyFilterNow(FilterRecord *record) {
@@ -46,10 +56,7 @@ int32_t RedrawImageArea(FilterRecord *record, int32_t x1, int32_t y1, int32_t x2
 
 int32_t SendHostCommand(FilterRecord *record, const char *command, char *reply) {
   HostWord block[2] = {Word(command), Word(reply)};
-  if (record == nullptr || record->ServiceCall == nullptr) return 0;
-  int32_t result = Call(record, ServiceHostCommand, block);
-  Terminate(reply, HostReplySize - 1);
-  return result;
+  return CallForText(record, ServiceHostCommand, block, reply, HostReplySize - 1);
 }
 
 int32_t RaisePanelWindow(FilterRecord *record, int32_t window) {
@@ -96,10 +103,7 @@ int32_t WritePreference(FilterRecord *record, const char *section, const char *k
 int32_t ReadPreference(FilterRecord *record, const char *section, const char *key, char *buffer,
                        const char *defaultText, int32_t size) {
   HostWord block[5] = {Word(section), Word(key), Word(buffer), Word(defaultText), Word(size)};
-  if (record == nullptr || record->ServiceCall == nullptr) return 0;
-  int32_t result = Call(record, ServiceReadPreference, block);
-  Terminate(buffer, size);
-  return result;
+  return CallForText(record, ServiceReadPreference, block, buffer, size);
 }
 
 int32_t OpenKeyFile(FilterRecord *record, const char *path, int32_t mode) {
@@ -116,10 +120,7 @@ int32_t ReadFileKey(FilterRecord *record, int32_t handle, const char *section, c
                     char *buffer, const char *defaultText, int32_t size) {
   HostWord block[8] = {Word(handle),      Word(section), Word(key), Word(buffer),
                        Word(defaultText), Word(size),    0,         0};
-  if (record == nullptr || record->ServiceCall == nullptr) return 0;
-  int32_t result = Call(record, ServiceReadFileKey, block);
-  Terminate(buffer, size);
-  return result;
+  return CallForText(record, ServiceReadFileKey, block, buffer, size);
 }
 
 int32_t WriteFileKey(FilterRecord *record, int32_t handle, const char *section, const char *key,
