@@ -1,6 +1,7 @@
 // The tool's command line: CLI11 for the grammar, then the checks that turn
 // the texts into a ToolOptions record. Every refusal is one line on stderr
 // naming the option, and exit status 2.
+#include "tools/TerminalText.h"
 #include "tools/ToolOptions.h"
 
 #include <CLI/CLI.hpp>
@@ -11,7 +12,7 @@
 namespace solvanetool {
 
 int Refuse(const std::string &line) {
-  std::fprintf(stderr, "solvane: %s\n", line.c_str());
+  std::fprintf(stderr, "solvane: %s\n", Utf8ForTerminal(line).c_str());
   return ExitBadInput;
 }
 

@@ -2,6 +2,7 @@
 // their labels in the chosen language, their values and which are disabled.
 // State: only locals.
 #include "tools/Commands.h"
+#include "tools/TerminalText.h"
 
 #include "tools/ToolSession.h"
 
@@ -49,7 +50,7 @@ int RunAbout(const ToolOptions &options) {
     return status;
   }
   session.Host->About();
-  std::printf("%s\n", standin::Latin1ToUtf8(TBULastAboutText()).c_str());
+  std::printf("%s\n", LatinForTerminal(TBULastAboutText()).c_str());
   EndSession(session, false);
   return ExitDone;
 }
@@ -63,7 +64,7 @@ int RunPanel(const ToolOptions &options) {
     return status;
   }
   TBDialog *panel = session.Host->Panel();
-  std::printf("%s\n", standin::Latin1ToUtf8(TBUDialogTitle(panel)).c_str());
+  std::printf("%s\n", LatinForTerminal(TBUDialogTitle(panel)).c_str());
   const int32_t count = TBUItemCount(panel);
   for (int32_t i = 0; i < count; ++i) {
     TBUItemInfo info{};
@@ -73,13 +74,13 @@ int RunPanel(const ToolOptions &options) {
     if (label.empty() && info.Text != nullptr) label = info.Text;
     char value[256] = "";
     if (info.Kind != TBUKindButton) TBUItemValueText(panel, info.Item, value, sizeof value);
-    std::string shown = standin::Latin1ToUtf8(value);
+    std::string shown = LatinForTerminal(value);
     if (info.Kind == TBUKindButton && info.Text != nullptr && *info.Text != '\0' &&
         info.Text != label)
-      shown = "[" + standin::Latin1ToUtf8(info.Text) + "]";
-    if (info.Unit != nullptr && *info.Unit != '\0') shown += " " + standin::Latin1ToUtf8(info.Unit);
+      shown = "[" + LatinForTerminal(info.Text) + "]";
+    if (info.Unit != nullptr && *info.Unit != '\0') shown += " " + LatinForTerminal(info.Unit);
     std::printf("%3d  %s%s%s%s%s\n", info.Item, Padded(KindName(info.Kind), 12).c_str(),
-                Padded(standin::Latin1ToUtf8(label), 16).c_str(), Padded(shown, 14).c_str(),
+                Padded(LatinForTerminal(label), 16).c_str(), Padded(shown, 14).c_str(),
                 Padded(KeyOfItem(info.Item), 15).c_str(),
                 (info.Flags & DisabledFlag) != 0 ? "disabled" : "");
   }

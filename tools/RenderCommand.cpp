@@ -4,6 +4,7 @@
 // with a progress line made of what the plug-in writes in its status line.
 // State: only the locals of RunRender.
 #include "tools/Commands.h"
+#include "tools/TerminalText.h"
 
 #include "tools/FramePipeline.h"
 #include "tools/Interrupt.h"
@@ -149,10 +150,9 @@ std::string Trimmed(std::string text) {
 // What the plug-in wrote last in its status line: frame time and time left.
 std::string StatusLine(standin::HostSession &host) {
   std::string line;
-  if (auto frameTime = host.PanelTextAt(5, 260))
-    line = Trimmed(standin::Latin1ToUtf8(frameTime->Text));
+  if (auto frameTime = host.PanelTextAt(5, 260)) line = Trimmed(LatinForTerminal(frameTime->Text));
   if (auto left = host.PanelTextAt(150, 260))
-    line += (line.empty() ? "" : "  ") + Trimmed(standin::Latin1ToUtf8(left->Text));
+    line += (line.empty() ? "" : "  ") + Trimmed(LatinForTerminal(left->Text));
   return line;
 }
 

@@ -2,6 +2,7 @@
 // session, applying the options item by item as a user would, and closing
 // everything in the host's order. State: only what the ToolSession holds.
 #include "tools/ToolSession.h"
+#include "tools/TerminalText.h"
 
 #include <cstdio>
 #include <cstring>
@@ -342,7 +343,7 @@ void PrintMessages(ToolSession &session) {
     std::string text = message;
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
       text.pop_back();
-    std::fprintf(stderr, "Solvane: %s\n", text.c_str());
+    std::fprintf(stderr, "Solvane: %s\n", Utf8ForTerminal(text).c_str());
   }
   session.Messages.clear();
 }

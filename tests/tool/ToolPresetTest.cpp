@@ -105,6 +105,29 @@ TEST(ToolPanel, ShowsTheFrenchPanelWithValuesAndDisabledItems) {
   EXPECT_EQ(english.Out.find("Fichier"), std::string::npos) << english.Out;
 }
 
+#if !defined(_WIN32)
+// A terminal whose locale is Latin-1 gets the plug-in's bytes as they are.
+TEST(ToolPanel, PrintsInTheTerminalsEncoding) {
+  ScratchDir dir;
+  const std::string prefs = dir / "p.ini";
+  const char *saved = std::getenv("LC_ALL");
+  const std::string kept = saved != nullptr ? saved : "";
+  setenv("LC_ALL", "fr_FR.ISO-8859-1", 1);
+  ToolRun latin = RunTool(dir, {"panel", "--lang", "fr", "--prefs", prefs});
+  setenv("LC_ALL", "fr_FR.UTF-8", 1);
+  ToolRun utf8 = RunTool(dir, {"panel", "--lang", "fr", "--prefs", prefs});
+  if (saved != nullptr)
+    setenv("LC_ALL", kept.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
+  ASSERT_EQ(latin.Status, 0) << latin.Err;
+  ASSERT_EQ(utf8.Status, 0) << utf8.Err;
+  EXPECT_NE(latin.Out.find("Qualit\xe9"), std::string::npos) << latin.Out;
+  EXPECT_EQ(latin.Out.find("Qualit\xc3\xa9"), std::string::npos) << latin.Out;
+  EXPECT_NE(utf8.Out.find("Qualit\xc3\xa9"), std::string::npos) << utf8.Out;
+}
+#endif
+
 TEST(ToolAbout, ShowsTheAboutTextInTheChosenLanguage) {
   ScratchDir dir;
   ToolRun english = RunTool(dir, {"about", "--prefs", dir / "p.ini"});
