@@ -72,8 +72,7 @@ struct Stretch {
 };
 
 // numerator / divisor rounded down, both positive and below 2^62: a real
-// estimate made exact, cheaper than a 64-bit integer division, which the
-// 32-bit target makes a library call.
+// estimate made exact.
 int64_t FloorQuotient(int64_t numerator, int64_t divisor) {
   int64_t t = static_cast<int64_t>(static_cast<double>(numerator) / static_cast<double>(divisor));
   while (t > 0 && t * divisor > numerator)
@@ -167,9 +166,9 @@ uint32_t RowRuns(const Walk &w, int64_t major, int64_t start, int64_t increment,
   int64_t rest = start & (unit - 1);
   if (falling) rest = unit - 1 - rest;
   const int64_t rowStep = falling ? -w.MinorStride : w.MinorStride;
-  const int64_t whole = FloorQuotient(unit, magnitude);
+  const int64_t whole = unit / magnitude;
   const int64_t wholeSpan = whole * magnitude;
-  int64_t length = FloorQuotient(unit - rest + magnitude - 1, magnitude);
+  int64_t length = (unit - rest + magnitude - 1) / magnitude;
   const int64_t step = w.MajorStep;
   const uint8_t *along = row + major;
   uint32_t total = 0;
@@ -288,9 +287,8 @@ bool BulkSteps(Walk &w, int64_t limit) {
         const int64_t edge = extent << shift;
         if (s.Start >= edge) return false;
         // Positions before the first at or past the edge; rising walks only.
-        const int64_t inside = s.Increment > 0
-                                   ? FloorQuotient(edge - s.Start + s.Increment - 1, s.Increment)
-                                   : Unbounded;
+        const int64_t inside =
+            s.Increment > 0 ? (edge - s.Start + s.Increment - 1) / s.Increment : Unbounded;
         if (inside <= count) {
           count = inside;
           ends = true;
