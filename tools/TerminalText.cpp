@@ -16,6 +16,7 @@ namespace solvanetool {
 
 namespace {
 
+#if !defined(_WIN32)
 bool ContainsIgnoringCase(const char *text, const char *part) {
   const size_t length = std::strlen(part);
   for (; *text != '\0'; ++text) {
@@ -26,6 +27,7 @@ bool ContainsIgnoringCase(const char *text, const char *part) {
   }
   return false;
 }
+#endif
 
 bool DecideLatin1Terminal() {
 #if defined(_WIN32)
