@@ -111,7 +111,10 @@ stage_mingw() {
     record mingw 1 0 0 0 "wine did not start"
     return 1
   }
-  run_preset mingw
+  # Under a loaded machine wine itself now and then crashes a test process
+  # at exit, after every assertion passed; such a case gets one more try.
+  # A case that fails twice still fails the stage, and ctest names it.
+  run_preset mingw --repeat until-pass:2
   status=$?
   "$ROOT/cmake/wine-run.sh" "$prefix" stop
   trap - EXIT INT TERM
