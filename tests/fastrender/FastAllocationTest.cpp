@@ -17,14 +17,7 @@ using namespace rendertest;
 TEST(FastRenderAllocation, OnlyThePreparationAllocates) {
   RenderRig rig(ShapesFixture(), ChannelOrders[1]);
   for (int32_t mode : {0, 1}) {
-    RenderSettings s = DefaultSettings();
-    s.Lighten = s.Darken = s.Glow = s.DistanceFade = s.Rays = 1;
-    s.RenderMode = mode;
-    s.SampleSize = 3;
-    s.Falloff = 30;
-    s.LightX = 11.5;
-    s.LightY = 6;
-    FillTestRamp(s.ColourRamp, ChannelOrders[1]);
+    RenderSettings s = EveryOptionSettings(mode);
     rig.HostPixels = rig.SnapshotPixels;
     rig.Redraws.reserve(64);
     CountingOn.store(1);

@@ -232,4 +232,18 @@ inline RenderSettings DefaultSettings() {
   return s;
 }
 
+// Every option and rays on, with probes and a ramp, for the allocation
+// tests of both passes over the shapes fixture in channel order 1.
+inline RenderSettings EveryOptionSettings(int32_t renderMode) {
+  RenderSettings s = DefaultSettings();
+  s.Lighten = s.Darken = s.Glow = s.DistanceFade = s.Rays = 1;
+  s.RenderMode = renderMode;
+  s.SampleSize = 3;
+  s.Falloff = 30;
+  s.LightX = 11.5;
+  s.LightY = 6;
+  FillTestRamp(s.ColourRamp, ChannelOrders[1]);
+  return s;
+}
+
 } // namespace rendertest
