@@ -130,7 +130,7 @@ void FrameWriter::Run() {
       good = FirstError.empty(); // after a failure the rest is dropped
     }
     if (good) {
-      HostToPng(item.Image, Order, Mode, straight);
+      HostToPng(item.Image, Order, Mode, nullptr, straight);
       convertedAt = NowSeconds();
       good = WritePngFile(item.Path, straight, error);
     }

@@ -9,24 +9,23 @@
 #pragma once
 
 #include "platform/host/StandInHost.h"
+#include "platform/host/StraightAlpha.h"
 #include "tools/png/PngImage.h"
 
 namespace solvanetool {
 
 enum class AlphaMode { Straight, Premultiplied };
 
-inline uint8_t Premultiply(uint32_t c, uint32_t a) { return uint8_t((c * a + 127) / 255); }
-inline uint8_t Unpremultiply(uint32_t c, uint32_t a) {
-  if (a == 0) return 0;
-  const uint32_t v = (c * 255 + a / 2) / a;
-  return uint8_t(v > 255 ? 255 : v);
-}
+using standin::Premultiply;
+using standin::Unpremultiply;
 
 // Fills host (resized to the image) from a PNG image.
 void PngToHost(const RgbaImage &image, const standin::ChannelOrder &order, AlphaMode mode,
                standin::HostImage &host);
-// Fills image (resized to the host image) from the host's pixels.
+// Fills image (resized to the host image) from the host's pixels. original:
+// the image PngToHost was given for them, or null; with it, straight-alpha
+// pixels the render left as they were come back byte for byte.
 void HostToPng(const standin::HostImage &host, const standin::ChannelOrder &order, AlphaMode mode,
-               RgbaImage &image);
+               const RgbaImage *original, RgbaImage &image);
 
 } // namespace solvanetool

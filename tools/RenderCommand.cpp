@@ -254,7 +254,7 @@ int RunRender(const ToolOptions &options) {
       return ExitStopped;
     }
     RgbaImage lit;
-    HostToPng(host.Image(), options.Channels, options.Alpha, lit);
+    HostToPng(host.Image(), options.Channels, options.Alpha, nullptr, lit);
     const bool written = WritePngFile(outputs[0], lit, error);
     EndSession(session);
     if (!written) return Refuse(error);

@@ -164,15 +164,15 @@ TEST(PixelConversion, PremultipliedValuesSurviveARoundTrip) {
   // A pixel the plug-in leaves alone must come out as it went in.
   for (uint32_t a = 0; a < 256; ++a) {
     for (uint32_t c = 0; c < 256; ++c) {
-      const uint8_t p = solvanetool::Premultiply(c, a);
-      ASSERT_EQ(solvanetool::Premultiply(solvanetool::Unpremultiply(p, a), a), p) << c << " " << a;
+      const uint8_t p = standin::Premultiply(c, a);
+      ASSERT_EQ(standin::Premultiply(standin::Unpremultiply(p, a), a), p) << c << " " << a;
       if (a == 255) {
-        ASSERT_EQ(solvanetool::Unpremultiply(p, a), c);
+        ASSERT_EQ(standin::Unpremultiply(p, a), c);
       }
     }
   }
-  EXPECT_EQ(solvanetool::Unpremultiply(200, 0), 0);
-  EXPECT_EQ(solvanetool::Unpremultiply(200, 100), 255); // colours above alpha clamp
+  EXPECT_EQ(standin::Unpremultiply(200, 0), 0);
+  EXPECT_EQ(standin::Unpremultiply(200, 100), 255); // colours above alpha clamp
 }
 
 TEST(ToolRender, EveryChannelOrderGivesTheSamePicture) {
