@@ -43,6 +43,12 @@ constexpr int32_t StatusLeft = 1, StatusTop = 256, StatusRight = 296, StatusBott
 constexpr int32_t FrameTimeX = 5, TimeLeftX = 150, StatusTextY = 260;
 constexpr int32_t StatusMode = 2;
 
+// The record and image of the frame PI_Work has snapshotted, which its bands
+// light; null outside PI_Work. Written on the host's thread before the bands
+// start and after they end, only read by them.
+FilterRecord *FrameRecord = nullptr;
+ImageBlock *FrameImage = nullptr;
+
 // Bytes of a width × height image of 4-byte pixels; false when the size is
 // negative or its byte count does not fit in memory.
 bool ImageBytes(int32_t width, int32_t height, size_t *bytes) {
@@ -107,13 +113,13 @@ int32_t SOLVANE_CDECL RenderWorker(int32_t, int32_t firstRow, int32_t lastRow, v
   if (settings == nullptr) return 0;
   RenderSettings band;
   std::memcpy(&band, settings, sizeof band);
-  // Without a panel the bands light the image of the record PI_Work was given.
-  FilterRecord *record = PanelDialog != nullptr ? PanelDialog->Filter : CurrentFilterRecord;
-  if (record == nullptr || record->Image == nullptr) return 0;
+  // The panel may belong to another of the host's images: a band lights only
+  // the image whose snapshot it reads.
+  if (FrameRecord == nullptr || FrameImage == nullptr) return 0;
   // The host's worker threads may run with floating-point traps enabled.
   FloatingPointHold hold;
   HoldFloatingPointTraps(hold);
-  const int32_t result = RenderBandFast(record, record->Image, band, firstRow, lastRow);
+  const int32_t result = RenderBandFast(FrameRecord, FrameImage, band, firstRow, lastRow);
   ReleaseFloatingPointTraps(hold);
   return result;
 }
@@ -145,10 +151,15 @@ extern "C" int32_t SOLVANE_CDECL PI_Work(FilterRecord *record) {
     // frame; when that data cannot be made, its bands render the plain way.
     PrepareFastFrame(record->AlphaIndex, Settings);
     int32_t lastRow = image->Height - 1;
-    if (ProcessorCount <= 1)
+    if (ProcessorCount <= 1) {
       result = RenderBandFast(record, image, Settings, 0, lastRow);
-    else
+    } else {
+      FrameRecord = record;
+      FrameImage = image;
       result = RunOnAllProcessors(record, RenderWorker, 0, lastRow, &Settings);
+      FrameRecord = nullptr;
+      FrameImage = nullptr;
+    }
     ReleaseFastFrame();
     std::free(SourceSnapshot.Pixels);
     SourceSnapshot.Pixels = nullptr;

@@ -279,6 +279,33 @@ TEST_F(Driver, MultiBandRendersTheSameBytesAsOneBand) {
   }
 }
 
+// A host with two documents: the panel opened for a small one, PI_Work called
+// for a larger one. Every band must light the image PI_Work snapshotted, not
+// the panel's.
+TEST_F(Driver, MultiBandLightsTheImagePiWorkWasGivenNotThePanels) {
+  Host.SetImage(Fixture(40, 24));
+  OpenPanel();
+  const standin::HostImage panelImage = Host.Image();
+  AllOptions();
+  standin::HostSession other{LinkedPluginEntryPoints()};
+  other.SetHostVersion(6, 0);
+  other.SetProcessorCount(4);
+  other.SetImage(Original);
+  ProcessorCount = 1;
+  ASSERT_EQ(other.Work(), 1);
+  const std::vector<uint8_t> oneBand = other.Image().Pixels;
+  ASSERT_NE(oneBand, Original.Pixels);
+  for (std::vector<int32_t> bands : {std::vector<int32_t>{}, {5, 1, 17}}) {
+    other.SetImage(Original);
+    other.SetBandSizes(bands);
+    ProcessorCount = 4;
+    EXPECT_EQ(other.Work(), 1);
+    EXPECT_EQ(other.Image().Pixels, oneBand) << bands.size() << " band sizes";
+    EXPECT_EQ(Host.Image().Pixels, panelImage.Pixels) << "the panel's image was written";
+    EXPECT_FALSE(other.LastBands().empty());
+  }
+}
+
 TEST_F(Driver, MultiBandEscapeStopsEveryBandAndKeepsTheLitRows) {
   OpenPanel();
   AllOptions();
