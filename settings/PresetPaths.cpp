@@ -7,6 +7,7 @@
 #include "frame/TextFormat.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -28,6 +29,8 @@ constexpr int32_t ReadBackSize = 256;
 // Room for keeping the working directory to return to: far more than any
 // system's path limit, so that it can always be restored.
 constexpr int32_t KeptDirectorySize = 4096;
+// No preset comes near this; a larger file is not held in memory.
+constexpr size_t LargestHeldFile = 16u << 20;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -94,6 +97,60 @@ bool SplitPresetPath(const char *path, char *directory, size_t directorySize, ch
 bool PresetFileExists(const char *path) {
   struct stat status;
   return stat(path, &status) == 0;
+}
+
+PresetPathKind KindOfPresetPath(const char *path) {
+  struct stat status;
+  if (stat(path, &status) != 0) return PresetPathKind::Missing;
+  return S_ISREG(status.st_mode) ? PresetPathKind::RegularFile : PresetPathKind::Other;
+}
+
+bool ReadPresetBytes(const char *path, PresetBytes *bytes) {
+  *bytes = PresetBytes{};
+  FILE *file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  size_t room = 4096;
+  char *held = static_cast<char *>(std::malloc(room));
+  size_t size = 0;
+  bool ok = held != nullptr;
+  while (ok) {
+    if (size == room) {
+      char *larger =
+          room < LargestHeldFile ? static_cast<char *>(std::realloc(held, room * 2)) : nullptr;
+      if (larger == nullptr) {
+        ok = false;
+        break;
+      }
+      held = larger;
+      room *= 2;
+    }
+    const size_t got = std::fread(held + size, 1, room - size, file);
+    size += got;
+    if (got == 0) {
+      ok = std::ferror(file) == 0;
+      break;
+    }
+  }
+  std::fclose(file);
+  if (!ok) {
+    std::free(held);
+    return false;
+  }
+  bytes->Bytes = held;
+  bytes->Size = size;
+  return true;
+}
+
+void ReleasePresetBytes(PresetBytes *bytes) {
+  std::free(bytes->Bytes);
+  *bytes = PresetBytes{};
+}
+
+bool WritePresetBytesInPlace(const char *path, const PresetBytes &bytes) {
+  FILE *file = std::fopen(path, "wb");
+  if (file == nullptr) return false;
+  bool ok = bytes.Size == 0 || std::fwrite(bytes.Bytes, 1, bytes.Size, file) == bytes.Size;
+  return (std::fclose(file) == 0) && ok;
 }
 
 bool RemovePresetFile(const char *path) { return std::remove(path) == 0; }

@@ -23,5 +23,22 @@ bool SplitPresetPath(const char *path, char *directory, size_t directorySize, ch
                      size_t nameSize);
 
 bool PresetFileExists(const char *path);
+
+// What a path names, following symbolic links.
+enum class PresetPathKind { Missing, RegularFile, Other };
+PresetPathKind KindOfPresetPath(const char *path);
+
+// A whole file's bytes, from the general heap; released with ReleasePresetBytes.
+struct PresetBytes {
+  char *Bytes = nullptr;
+  size_t Size = 0;
+};
+// False, with nothing held, when the file cannot be read whole or is larger
+// than any preset (16 MiB).
+bool ReadPresetBytes(const char *path, PresetBytes *bytes);
+void ReleasePresetBytes(PresetBytes *bytes);
+// Writes the bytes over the file in place, keeping the file itself (its
+// owner and permissions): for directories in which it cannot be replaced.
+bool WritePresetBytesInPlace(const char *path, const PresetBytes &bytes);
 bool RemovePresetFile(const char *path);
 bool RenamePresetFile(const char *from, const char *to);

@@ -175,21 +175,37 @@ bool IniStore::LoadFile(const std::string &path) {
 
 bool IniStore::SaveFile(const std::string &path) const {
   // Written beside the target and renamed over it, so that a failed write
-  // never leaves a half file where the old one was.
+  // never leaves a half file where the old one was; in a directory that
+  // allows neither, a file that exists is written in place, as a profile
+  // write does.
+  const std::string text = FormatText();
   std::string temporary = path + ".tmp";
   FILE *file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return false;
-  std::string text = FormatText();
+  if (file == nullptr) return WriteInPlace(path, text);
   bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   ok = (std::fclose(file) == 0) && ok;
-  if (ok) {
-#if defined(_WIN32)
-    std::remove(path.c_str());
-#endif
-    ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    std::remove(temporary.c_str());
+    return false;
   }
-  if (!ok) std::remove(temporary.c_str());
-  return ok;
+#if defined(_WIN32)
+  std::remove(path.c_str());
+#endif
+  if (std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  std::remove(temporary.c_str());
+  return WriteInPlace(path, text);
+}
+
+bool IniStore::WriteInPlace(const std::string &path, const std::string &text) {
+  // Only over a file that is already there: a new one needs a directory
+  // that lets it be created, and then the way above works.
+  FILE *probe = std::fopen(path.c_str(), "rb");
+  if (probe == nullptr) return false;
+  std::fclose(probe);
+  FILE *file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return (std::fclose(file) == 0) && ok;
 }
 
 bool IniStore::Has(const std::string &section, const std::string &key) const {

@@ -125,6 +125,7 @@ private:
   };
   Section *FindSection(const std::string &name);
   const Section *FindSection(const std::string &name) const;
+  static bool WriteInPlace(const std::string &path, const std::string &text);
   std::vector<Section> Data;
   int32_t Malformed = 0;
 };

@@ -16,6 +16,12 @@
 
 #include <ostream>
 
+#if !defined(_WIN32)
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 using presettest::EntryLoad;
@@ -426,6 +432,148 @@ TEST_F(Overwrite, QuestionHoldsTheLongestNameWhole) {
   EXPECT_EQ(SavePreset(&Host.Record(), Path.c_str()), 0);
   ASSERT_EQ(Host.ConfirmQuestions().size(), 1u);
   EXPECT_EQ(Host.ConfirmQuestions()[0], "You're about to overwrite\nthe file " + name + " !\n");
+}
+
+// --- What is not a file is never replaced ------------------------------------------
+
+TEST_F(PresetSession, SavingOverADirectoryOrDeviceLeavesItAsItIs) {
+  struct Case {
+    const char *What;
+    std::function<bool(const std::string &path)> Make;
+  };
+  std::vector<Case> cases = {{"a directory", [](const std::string &path) {
+                                if (!presettest::MakeDirectory(path)) return false;
+                                presettest::WriteWholeFile(path + presettest::Sep + "kept", "mine");
+                                return true;
+                              }}};
+#if !defined(_WIN32)
+  cases.push_back({"a link to a directory", [this](const std::string &path) {
+                     return presettest::MakeDirectory(In("target")) &&
+                            symlink(In("target").c_str(), path.c_str()) == 0;
+                   }});
+  cases.push_back(
+      {"a named pipe", [](const std::string &path) { return mkfifo(path.c_str(), 0600) == 0; }});
+#endif
+  OpenPanel();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.What);
+    presettest::RemoveTree(Dir);
+    ASSERT_TRUE(presettest::MakeDirectory(Dir));
+    const std::string path = In("scene.light");
+    ASSERT_TRUE(c.Make(path));
+    const std::vector<std::string> before = presettest::ListDirectory(Dir);
+    Host.ClearJournal();
+    const size_t shown = Host.ShownMessages().size();
+    Host.QueueConfirmAnswer(1);
+    ASSERT_EQ(Choose(EntrySave, path), 1);
+    EXPECT_EQ(Count(135), 0) << "no question: there is nothing it could replace";
+    EXPECT_EQ(Count(738), 0);
+    ASSERT_EQ(Host.ShownMessages().size(), shown + 1);
+    EXPECT_EQ(Host.ShownMessages().back(), "Can't open file");
+    EXPECT_EQ(presettest::ListDirectory(Dir), before);
+    if (std::string(c.What) == "a directory") {
+      EXPECT_EQ(presettest::ReadWholeFile(path + presettest::Sep + "kept"), "mine");
+    }
+  }
+}
+
+// --- A directory that does not let the old file be set aside ------------------------
+
+// Makes Dir refuse renaming (and removing) the preset in it while the file
+// itself stays writable: with creation refused too (no write permission), or
+// allowed (a sticky directory the process does not own, whose file is
+// another user's). Permission bits do not stop root, so as root this thread
+// takes an unprivileged user's file-system identity for the case.
+struct RenameForbidden : Overwrite {
+#if !defined(_WIN32)
+  static constexpr uid_t Unprivileged = 65534;
+  bool Switched = false;
+
+  void Forbid(bool letCreate) {
+    ASSERT_EQ(chmod(Path.c_str(), 0666), 0);
+    if (letCreate && geteuid() != 0)
+      GTEST_SKIP() << "a sticky directory that refuses renaming needs a file of another user, "
+                      "which only root can make";
+    ASSERT_EQ(chmod(Dir.c_str(), letCreate ? 01777 : 0555), 0);
+    if (geteuid() == 0) {
+      setfsuid(Unprivileged);
+      Switched = setfsuid(uid_t(-1)) == Unprivileged;
+      if (!Switched) GTEST_SKIP() << "cannot take an unprivileged file-system identity as root";
+    }
+    // The condition must hold, or the case would show nothing.
+    const std::string probe = Path + ".probe";
+    if (std::rename(Path.c_str(), probe.c_str()) == 0) {
+      std::rename(probe.c_str(), Path.c_str());
+      GTEST_SKIP() << "this file system lets the file be renamed anyway";
+    }
+  }
+  void TearDown() override {
+    if (Switched) setfsuid(0);
+    chmod(Dir.c_str(), 0755);
+    Overwrite::TearDown();
+  }
+#else
+  void Forbid(bool) {
+    GTEST_SKIP() << "no directory that refuses renaming can be made for the Windows C runtime here";
+  }
+#endif
+  void ExpectReplacedInPlace() {
+    standin::IniStore now;
+    ASSERT_TRUE(now.LoadFile(Path));
+    EXPECT_EQ(now.Entries("Solvane").size(), 15u);
+    EXPECT_FALSE(now.Has("Solvane", "STALE"));
+    EXPECT_EQ(now.Get("Solvane", "FORCE"), "20");
+    EXPECT_EQ(presettest::ListDirectory(Dir), (std::vector<std::string>{"scene.light"}));
+    EXPECT_TRUE(Host.ShownMessages().empty());
+  }
+  void ExpectOldContentKept() {
+    EXPECT_EQ(Host.ShownMessages(), (std::vector<std::string>{"Can't open file"}));
+    EXPECT_EQ(presettest::ReadWholeFile(Path), OldBytes);
+    EXPECT_EQ(presettest::ListDirectory(Dir), (std::vector<std::string>{"scene.light"}));
+  }
+};
+
+TEST_F(RenameForbidden, NoCreationEitherWritesTheFileInPlace) {
+  OpenPanel();
+  Forbid(false);
+  if (IsSkipped() || HasFatalFailure()) return;
+  Host.QueueConfirmAnswer(1);
+  ASSERT_EQ(Choose(EntrySave, Path), 1);
+  ExpectReplacedInPlace();
+}
+
+TEST_F(RenameForbidden, StickyDirectoryWritesTheNewContentBesideItFirst) {
+  OpenPanel();
+  Forbid(true);
+  if (IsSkipped() || HasFatalFailure()) return;
+  Host.QueueConfirmAnswer(1);
+  ASSERT_EQ(Choose(EntrySave, Path), 1);
+  ExpectReplacedInPlace();
+  const std::vector<standin::JournalEntry> opened = Host.JournalOf(738);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].Texts.at(0).value_or(""), Path + ".new");
+}
+
+// The host refuses to open any file for writing: the old content stays, in
+// either kind of directory.
+TEST_F(RenameForbidden, AFailedWriteKeepsTheOldContentWithoutCreation) {
+  OpenPanel();
+  Forbid(false);
+  if (IsSkipped() || HasFatalFailure()) return;
+  Host.FailService(738, 0);
+  Host.QueueConfirmAnswer(1);
+  ASSERT_EQ(Choose(EntrySave, Path), 1);
+  ExpectOldContentKept();
+}
+
+TEST_F(RenameForbidden, AFailedWriteKeepsTheOldContentInAStickyDirectory) {
+  OpenPanel();
+  Forbid(true);
+  if (IsSkipped() || HasFatalFailure()) return;
+  Host.FailService(738, 0);
+  Host.QueueConfirmAnswer(1);
+  ASSERT_EQ(Choose(EntrySave, Path), 1);
+  ExpectOldContentKept();
 }
 
 } // namespace
