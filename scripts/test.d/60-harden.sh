@@ -9,18 +9,12 @@ run_stage fuzz-build bash -c 'cmake --preset fuzz >/dev/null && cmake --build --
 run_stage fuzz "$ROOT/fuzz/run-fuzzers.sh" "$ROOT/build/fuzz" "$fuzz_seconds" "$fuzz_parallel" \
   "$LOGS/fuzz-run"
 
-# The validator needs a locale with a comma as decimal separator; when the
-# system has none, one is built with localedef into the build tree.
-locales=$ROOT/build/locales
-if ! locale -a 2>/dev/null | grep -qE '^(fr_FR|de_DE)'; then
-  mkdir -p "$locales"
-  [[ -d $locales/fr_FR.UTF-8 ]] || localedef -i fr_FR -f UTF-8 "$locales/fr_FR.UTF-8" || true
-fi
-
+# Where no locale with a comma as decimal separator is installed, the
+# validator builds one for its run with localedef (package locales).
 validate_native() {
   cmake --preset native >/dev/null &&
     cmake --build --preset native -j "$JOBS" --target solvane Solvane >/dev/null &&
-    LOCPATH=$locales "$ROOT/build/native/bin/solvane" validate
+    "$ROOT/build/native/bin/solvane" validate
 }
 run_stage validate-native validate_native
 

@@ -18,12 +18,14 @@ int RunValidate(int argc, char **argv);
 
 namespace solvanetool::validate {
 
-// What one scenario found: passed, or the first reason it failed.
+// What one scenario found: passed, or the first reason it failed, or why it
+// could not be run on this machine (then Passed is false and NotRun true).
 struct Outcome {
   bool Passed = true;
   std::string Reason;
   // A line of measurements shown with a pass (e.g. memory figures).
   std::string Note;
+  bool NotRun = false;
 };
 
 // A scenario runs in a fresh child process with the library loaded and a
@@ -72,6 +74,12 @@ void MaskFloatingPointTraps();
 // Sets the process's locale to one whose decimal separator is a comma; the
 // name used, or empty when the system has none.
 std::string UseCommaDecimalLocale();
+// Natively, when no such locale is installed, builds fr_FR.UTF-8 with the
+// system's localedef into a new folder under the temporary directory and
+// points LOCPATH at it for this process and its children. The folder (to be
+// removed with RemoveLocaleFolder), or empty with why in problem.
+std::string BuildCommaDecimalLocale(std::string &problem);
+void RemoveLocaleFolder(const std::string &folder);
 // The process's locale as text, and its decimal separator.
 std::string CurrentLocaleText();
 

@@ -8,6 +8,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -101,6 +104,83 @@ std::string UseCommaDecimalLocale() {
   }
   std::setlocale(LC_ALL, "C");
   return "";
+}
+
+#if defined(_WIN32)
+
+std::string BuildCommaDecimalLocale(std::string &problem) {
+  problem = "the Windows C runtime offers no French or German locale here";
+  return "";
+}
+
+#else
+
+namespace {
+
+// The first executable of that name on PATH, or empty.
+std::string FindOnPath(const char *program) {
+  const char *path = std::getenv("PATH");
+  std::string rest = path != nullptr ? path : "";
+  while (!rest.empty()) {
+    const size_t colon = rest.find(':');
+    const std::string folder = rest.substr(0, colon);
+    rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    if (folder.empty()) continue;
+    const std::string candidate = folder + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+} // namespace
+
+std::string BuildCommaDecimalLocale(std::string &problem) {
+  const std::string localedef = FindOnPath("localedef");
+  if (localedef.empty()) {
+    problem = "localedef is not on PATH";
+    return "";
+  }
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) {
+    problem = "no temporary directory";
+    return "";
+  }
+  std::string pattern = (base / "solvane-locales-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    problem = "cannot make a folder under " + base.string();
+    return "";
+  }
+  const std::string folder = pattern;
+  // localedef ends with status 1 for mere warnings: the locale it wrote is
+  // what counts, tried below.
+  const ChildResult built =
+      RunChild(localedef, {"-i", "fr_FR", "-f", "UTF-8", folder + "/fr_FR.UTF-8"}, 120);
+  const char *kept = std::getenv("LOCPATH");
+  const std::string keptPath = kept != nullptr ? kept : "";
+  setenv("LOCPATH", folder.c_str(), 1);
+  const std::string was = std::setlocale(LC_ALL, nullptr);
+  const bool works = !UseCommaDecimalLocale().empty();
+  std::setlocale(LC_ALL, was.c_str());
+  if (works) return folder;
+  if (kept != nullptr)
+    setenv("LOCPATH", keptPath.c_str(), 1);
+  else
+    unsetenv("LOCPATH");
+  RemoveLocaleFolder(folder);
+  problem = !built.Started ? "localedef could not be started"
+            : built.TimedOut ? "localedef did not finish"
+                             : "localedef -i fr_FR -f UTF-8 made no usable locale (are the "
+                               "locale sources, Debian's package locales, installed?)";
+  return "";
+}
+
+#endif
+
+void RemoveLocaleFolder(const std::string &folder) {
+  if (folder.empty()) return;
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
 }
 
 std::string CurrentLocaleText() {

@@ -1,11 +1,13 @@
 // "solvane validate [--plugin PATH] [--timeout SECONDS] [--only NAME]": runs
 // every scenario in a child process of the tool and prints one line each;
-// "--scenario NAME" is the child's side. Exit status 0 only when all pass.
+// "--scenario NAME" is the child's side. Exit status 0 when all pass, 1 when
+// any failed, 3 when none failed but some could not be run on this machine.
 // Owns no state.
 #include "tools/validate/Validate.h"
 
 #include "tools/ToolSession.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,7 +21,9 @@ using namespace validate;
 
 constexpr const char PassMark[] = "VALIDATE-PASS ";
 constexpr const char FailMark[] = "VALIDATE-FAIL ";
-constexpr int ExitAllPassed = 0, ExitSomeFailed = 1, ExitUsage = 2;
+constexpr const char NotRunMark[] = "VALIDATE-NOTRUN ";
+constexpr int ExitAllPassed = 0, ExitSomeFailed = 1, ExitUsage = 2, ExitSomeNotRun = 3;
+constexpr const char CommaLocaleScenario[] = "comma-locale";
 
 int Usage(const std::string &problem) {
   std::fprintf(stderr, "solvane validate: %s\n", problem.c_str());
@@ -55,6 +59,11 @@ int RunInChild(const Scenario &scenario, const std::string &plugin) {
   }
   const Outcome outcome = scenario.Run(library);
   std::fflush(stdout);
+  if (outcome.NotRun) {
+    std::printf("%s%s\n", NotRunMark, OneLine(outcome.Reason).c_str());
+    std::fflush(stdout);
+    return ExitSomeNotRun;
+  }
   if (outcome.Passed) {
     std::printf("%s%s\n", PassMark, OneLine(outcome.Note).c_str());
     std::fflush(stdout);
@@ -148,15 +157,30 @@ int RunValidate(int argc, char **argv) {
   }
 
   std::printf("solvane validate: %s\n", plugin.c_str());
+  // Most containers have no locale with a comma as decimal separator: one
+  // is built for the run, or the scenario is reported as not run.
+  std::string localeFolder, localeProblem;
+  if (only.empty() || only == CommaLocaleScenario) {
+    const std::string kept = std::setlocale(LC_ALL, nullptr);
+    const bool installed = !UseCommaDecimalLocale().empty();
+    std::setlocale(LC_ALL, kept.c_str());
+    if (!installed) {
+      localeFolder = BuildCommaDecimalLocale(localeProblem);
+      if (!localeFolder.empty())
+        std::printf("no locale with a comma as decimal separator is installed: fr_FR.UTF-8 built "
+                    "for this run in %s\n",
+                    localeFolder.c_str());
+    }
+  }
   const std::string self = SelfPath();
-  int32_t passed = 0, run = 0;
+  int32_t passed = 0, notRun = 0, run = 0;
   for (const Scenario &scenario : Scenarios()) {
     if (!only.empty() && only != scenario.Name) continue;
     ++run;
     const ChildResult result =
         RunChild(self, {"validate", "--plugin", plugin, "--scenario", scenario.Name}, timeout);
     std::string text;
-    bool ok = false;
+    const char *verdict = "FAILED";
     if (!result.Started) {
       text = "the child process could not be started";
     } else if (result.TimedOut) {
@@ -164,21 +188,31 @@ int RunValidate(int argc, char **argv) {
              " s (hung?); last output: " + LastLine(result.Output);
     } else if (!result.Crash.empty()) {
       text = result.Crash + "; last output: " + TellingLine(result.Output);
-    } else if (result.ExitCode == 0 && Verdict(result.Output, PassMark, text)) {
-      ok = true;
+    } else if (result.ExitCode == ExitAllPassed && Verdict(result.Output, PassMark, text)) {
+      verdict = "passed";
+      ++passed;
+    } else if (result.ExitCode == ExitSomeNotRun && Verdict(result.Output, NotRunMark, text)) {
+      verdict = "not run";
+      ++notRun;
+      if (!localeProblem.empty() && std::string(scenario.Name) == CommaLocaleScenario)
+        text += ", and none could be built: " + localeProblem;
     } else if (Verdict(result.Output, FailMark, text)) {
       // The reason the scenario gave.
     } else {
       text = "exited with status " + std::to_string(result.ExitCode) +
              " and no verdict: " + TellingLine(result.Output);
     }
-    if (ok) ++passed;
-    std::printf("%-7s %-26s %s%s%s\n", ok ? "passed" : "FAILED", scenario.Name, scenario.Summary,
+    std::printf("%-7s %-26s %s%s%s\n", verdict, scenario.Name, scenario.Summary,
                 text.empty() ? "" : ": ", text.c_str());
     std::fflush(stdout);
   }
-  std::printf("%d of %d scenarios passed\n", passed, run);
-  return passed == run ? ExitAllPassed : ExitSomeFailed;
+  RemoveLocaleFolder(localeFolder);
+  if (notRun > 0)
+    std::printf("%d of %d scenarios passed, %d not run\n", passed, run, notRun);
+  else
+    std::printf("%d of %d scenarios passed\n", passed, run);
+  if (passed + notRun < run) return ExitSomeFailed;
+  return notRun > 0 ? ExitSomeNotRun : ExitAllPassed;
 }
 
 } // namespace solvanetool

@@ -36,6 +36,7 @@ constexpr int32_t LightXItem = 2, LightYItem = 3;
 
 Outcome Fail(const std::string &reason) { return Outcome{false, reason, ""}; }
 Outcome Pass(const std::string &note = "") { return Outcome{true, "", note}; }
+Outcome NotRun(const std::string &reason) { return Outcome{false, reason, "", true}; }
 
 #define REQUIRE(condition, reason)                                                                 \
   do {                                                                                             \
@@ -411,8 +412,8 @@ Outcome SnapshotAllocationFails(standin::PluginLibrary &library) {
 
 Outcome CommaDecimalLocale(standin::PluginLibrary &library) {
   const std::string name = UseCommaDecimalLocale();
-  REQUIRE(!name.empty(), "no locale with a comma as decimal separator is installed (natively, "
-                         "set LOCPATH to a folder made with localedef)");
+  // The parent builds one when it can; without one there is nothing to try.
+  if (name.empty()) return NotRun("no locale with a comma as decimal separator is installed");
   char probe[32];
   std::snprintf(probe, sizeof probe, "%f", 1.5);
   const std::string before = CurrentLocaleText();
