@@ -1,7 +1,9 @@
 // Draws the example sprites: small opaque shapes with soft antialiased edges
-// on a transparent ground, and a short sequence of a shape passing by. Each
-// pixel's coverage is found by 4x4 supersampling of the shape's inside test.
-// No state; writes the PNGs into the folder given as its argument.
+// on a transparent ground, a character's silhouette, an opaque landscape under
+// a transparent sky, and a short sequence of a shape passing by. Each pixel's
+// coverage is found by 4x4 supersampling of the shape's inside test. With
+// --checkerboard it instead lays a PNG over a grey checkerboard, so that
+// pictures of lit sprites show their transparency. No state.
 #include "tools/png/PngFile.h"
 
 #include <cmath>
@@ -62,6 +64,88 @@ Inside Box(double x0, double y0, double x1, double y1) {
   return [=](double x, double y) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; };
 }
 
+// Every point within radius of the segment from (x0, y0) to (x1, y1).
+Inside Capsule(double x0, double y0, double x1, double y1, double radius) {
+  return [=](double x, double y) {
+    const double ux = x1 - x0, uy = y1 - y0;
+    double t = ((x - x0) * ux + (y - y0) * uy) / (ux * ux + uy * uy);
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    const double dx = x - (x0 + t * ux), dy = y - (y0 + t * uy);
+    return dx * dx + dy * dy <= radius * radius;
+  };
+}
+
+// The triangle's inside, by the sign of each edge's cross product.
+Inside Triangle(double ax, double ay, double bx, double by, double cx, double cy) {
+  return [=](double x, double y) {
+    const double e0 = (bx - ax) * (y - ay) - (by - ay) * (x - ax);
+    const double e1 = (cx - bx) * (y - by) - (cy - by) * (x - bx);
+    const double e2 = (ax - cx) * (y - cy) - (ay - cy) * (x - cx);
+    return (e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0);
+  };
+}
+
+// Below the curve y = base + amplitude × sin(x / period + phase).
+Inside Hills(double base, double amplitude, double period, double phase) {
+  return [=](double x, double y) { return y >= base + amplitude * std::sin(x / period + phase); };
+}
+
+// A figure seen from the front: sword raised in one hand, cape, belt and
+// face in colours of their own, all opaque, so that only its outline meets
+// transparency.
+RgbaImage Hero() {
+  RgbaImage hero = Blank(160, 200);
+  Paint(hero, Triangle(80, 50, 38, 170, 122, 170), 120, 30, 40); // cape
+  Paint(hero, Capsule(104, 74, 128, 40, 7), 200, 160, 120);      // raised arm
+  Paint(hero, Capsule(131, 44, 150, 4, 3), 210, 215, 225);       // blade
+  Paint(hero, Capsule(123, 40, 139, 48, 3), 150, 110, 40);       // hilt
+  Paint(hero, Capsule(56, 74, 46, 124, 7), 200, 160, 120);       // other arm
+  Paint(hero, Capsule(70, 130, 64, 182, 9), 60, 60, 90);         // legs
+  Paint(hero, Capsule(90, 130, 96, 182, 9), 60, 60, 90);
+  Paint(hero, Box(52, 180, 74, 190), 80, 50, 30); // boots
+  Paint(hero, Box(86, 180, 108, 190), 80, 50, 30);
+  Paint(hero, Capsule(68, 76, 92, 76, 14), 70, 110, 170); // shoulders
+  Paint(hero, Box(60, 76, 100, 134), 70, 110, 170);       // tunic
+  Paint(hero, Box(60, 118, 100, 126), 90, 60, 30);        // belt
+  Paint(hero, Box(74, 52, 86, 66), 200, 160, 120);        // neck
+  Paint(hero, Disc(80, 40, 17), 220, 180, 140);           // head
+  Paint(
+      hero, [](double x, double y) { return y < 38 && Disc(80, 40, 18)(x, y); }, 90, 60, 30);
+  return hero;
+}
+
+// Hills, a house and a tree, opaque from the skyline down; the sky is clear.
+RgbaImage Landscape() {
+  RgbaImage land = Blank(256, 160);
+  Paint(land, Hills(96, 14, 40, 0.5), 70, 100, 120);  // far hills
+  Paint(land, Box(150, 62, 168, 120), 110, 100, 110); // tower
+  Paint(land, Triangle(146, 62, 172, 62, 159, 44), 90, 60, 60);
+  Paint(land, Capsule(52, 70, 52, 120, 4), 90, 60, 30); // tree
+  Paint(land, Disc(52, 58, 20), 40, 120, 50);
+  Paint(land, Disc(40, 70, 13), 40, 120, 50);
+  Paint(land, Disc(64, 70, 13), 40, 120, 50);
+  Paint(land, Hills(118, 8, 28, 2.0), 80, 140, 60);   // near hills
+  Paint(land, Box(186, 96, 226, 126), 220, 200, 160); // house
+  Paint(land, Triangle(180, 96, 232, 96, 206, 74), 170, 60, 40);
+  Paint(land, Box(200, 108, 210, 126), 110, 70, 40);
+  return land;
+}
+
+// The picture over a checkerboard of two greys, opaque.
+RgbaImage OverCheckerboard(const RgbaImage &picture) {
+  RgbaImage out = picture;
+  for (int32_t y = 0; y < out.Height; ++y)
+    for (int32_t x = 0; x < out.Width; ++x) {
+      uint8_t *q = out.Pixels.data() + (size_t(y) * size_t(out.Width) + size_t(x)) * 4;
+      const double ground = ((x / 8 + y / 8) % 2 == 0) ? 200 : 150;
+      const double a = q[3] / 255.0;
+      for (int k = 0; k < 3; ++k)
+        q[k] = uint8_t(std::lround(q[k] * a + ground * (1 - a)));
+      q[3] = 255;
+    }
+  return out;
+}
+
 // A star of points tips, by the angle of each point around its centre.
 Inside Star(double cx, double cy, double outer, double inner, int points) {
   return [=](double x, double y) {
@@ -87,8 +171,17 @@ bool Save(const std::string &folder, const std::string &name, const RgbaImage &i
 } // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 4 && std::string(argv[1]) == "--checkerboard") {
+    RgbaImage picture;
+    std::string error;
+    if (!solvanetool::ReadPngFile(argv[2], picture, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    return solvanetool::WritePngFile(argv[3], OverCheckerboard(picture), error) ? 0 : 1;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make-sprites FOLDER\n");
+    std::fprintf(stderr, "usage: make-sprites FOLDER\n       make-sprites --checkerboard IN OUT\n");
     return 2;
   }
   const std::string folder = argv[1];
@@ -109,6 +202,9 @@ int main(int argc, char **argv) {
   Paint(scene, Ring(128, 70, 22, 40), 90, 190, 100);
   Paint(scene, Star(60, 60, 28, 12, 6), 230, 230, 230);
   good = Save(folder, "scene.png", scene) && good;
+
+  good = Save(folder, "hero.png", Hero()) && good;
+  good = Save(folder, "landscape.png", Landscape()) && good;
 
   // Eight frames of a ring rolling from left to right past a block.
   for (int frame = 0; frame < 8; ++frame) {

@@ -25,7 +25,7 @@ function(light tool_kind out)
 endfunction()
 
 set(pairs "")
-foreach(sprite orb star scene)
+foreach(sprite orb star scene hero landscape)
   foreach(preset lighted shaded fade haze raytraced combined)
     foreach(kind native windows)
       light(${kind} ${sprite}-${preset}.png ${EXAMPLES}/${sprite}.png

@@ -1,0 +1,37 @@
+cmake_minimum_required(VERSION 3.25)
+# Lights the examples with examples/light-examples.sh into a scratch folder
+# and requires every picture to differ visibly from its sprite: a preset
+# that leaves a sprite looking as it was is no example.
+# -D: BUILD (the build folder whose bin/ holds solvane), EXAMPLES, WORK,
+#     PNG_CHANGE (tool_png_change), PERCENT (of the pixels that must change)
+file(REMOVE_RECURSE ${WORK})
+execute_process(COMMAND sh ${EXAMPLES}/light-examples.sh ${BUILD} ${WORK}
+  RESULT_VARIABLE status ERROR_VARIABLE said)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "light-examples.sh failed (${status}): ${said}")
+endif()
+file(GLOB pictures ${WORK}/*.png)
+file(GLOB frames ${WORK}/sequence/*.png)
+list(LENGTH pictures count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "light-examples.sh lit nothing into ${WORK}")
+endif()
+set(failed "")
+foreach(picture ${pictures} ${frames})
+  get_filename_component(name ${picture} NAME)
+  if(picture IN_LIST frames)
+    set(sprite ${EXAMPLES}/sequence/${name})
+  else()
+    string(REGEX REPLACE "-.*" "" base ${name})
+    set(sprite ${EXAMPLES}/${base}.png)
+  endif()
+  execute_process(COMMAND ${PNG_CHANGE} ${sprite} ${picture} ${PERCENT}
+    RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
+  message("${said}")
+  if(NOT status EQUAL 0)
+    list(APPEND failed ${name})
+  endif()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "no visible change in: ${failed}")
+endif()
