@@ -19,13 +19,13 @@ for sprite in orb star scene; do
   scene) light=210,30 ;;
   esac
   for preset in lighted shaded fade haze raytraced combined; do
-    "$solvane" render "$here/$sprite.png" -o "$out/$sprite-$preset.png" --quiet \
+    "$solvane" render "$here/$sprite.png" -o "$out/$sprite-$preset.png" --quiet --yes \
       --prefs "$prefs/prefs.ini" --preset "$here/$preset.light" --light "$light"
   done
 done
 
 mkdir -p "$out/sequence"
-"$solvane" render "$here"/sequence/frame*.png -o "$out/sequence/" --quiet \
+"$solvane" render "$here"/sequence/frame*.png -o "$out/sequence/" --quiet --yes \
   --prefs "$prefs/prefs.ini" --preset "$here/raytraced.light" \
   --stroke "$here/sequence/stroke.txt" --set POSITIONSOURCE=1
 echo "examples lit into $out"
