@@ -11,21 +11,17 @@
 #include "tools/Interrupt.h"
 #include "tools/OutputFiles.h"
 #include "tools/RenderNotes.h"
+#include "tools/RenderProgress.h"
 #include "tools/ToolSession.h"
 #include "tools/png/PngFile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <set>
 #include <system_error>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -162,102 +158,6 @@ bool CheckInputs(const std::vector<std::string> &inputs, PngHeader &firstHeader,
     }
   }
   return true;
-}
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\n'))
-    text.pop_back();
-  return text;
-}
-
-// What the plug-in wrote last in its status line: frame time and time left.
-std::string StatusLine(standin::HostSession &host) {
-  std::string line;
-  if (auto frameTime = host.PanelTextAt(5, 260)) line = Trimmed(LatinForTerminal(frameTime->Text));
-  if (auto left = host.PanelTextAt(150, 260))
-    line += (line.empty() ? "" : "  ") + Trimmed(LatinForTerminal(left->Text));
-  return line;
-}
-
-// unit: what is counted ("" for frames, " rows" for the rows of one image).
-void ShowProgress(int32_t done, int32_t total, const std::string &status, bool terminal,
-                  const char *unit = "") {
-  if (terminal) {
-    constexpr int Width = 24;
-    const int filled = total > 0 ? int(int64_t(done) * Width / total) : Width;
-    std::string bar(size_t(filled), '#');
-    bar.resize(Width, '.');
-    // Blanks rather than an erase sequence, which not every console knows.
-    static size_t previous = 0;
-    std::string line = "[" + bar + "] " + std::to_string(done) + "/" + std::to_string(total) +
-                       unit + "  " + status;
-    const size_t length = line.size();
-    if (length < previous) line.append(previous - length, ' ');
-    previous = length;
-    std::fprintf(stderr, "\r%s", line.c_str());
-    if (done == total) std::fputc('\n', stderr);
-  } else {
-    std::fprintf(stderr, "frame %d/%d  %s\n", done, total, status.c_str());
-  }
-  std::fflush(stderr);
-}
-
-// While one image renders, the rows the plug-in has redrawn (it redraws each
-// row as it is lit), shown as a bar on the terminal. Its thread only reads
-// the session's redraw log, which the session locks.
-class RowProgress {
-public:
-  RowProgress(standin::HostSession &host, int32_t rows) : Host(host), Rows(rows) {
-    Host.ClearRedraws();
-    Worker = std::thread([this] { Run(); });
-  }
-  ~RowProgress() {
-    {
-      std::lock_guard<std::mutex> guard(Lock);
-      Stopping = true;
-    }
-    Changed.notify_all();
-    Worker.join();
-    if (Shown) ShowProgress(Rows, Rows, "", true, " rows");
-  }
-
-private:
-  void Run() {
-    std::unique_lock<std::mutex> guard(Lock);
-    while (!Changed.wait_for(guard, std::chrono::milliseconds(150), [this] { return Stopping; })) {
-      const int32_t done = std::min<int32_t>(Rows, int32_t(Host.Redraws().size()));
-      if (done < Rows) ShowProgress(done, Rows, "", true, " rows");
-      Shown = true;
-    }
-  }
-  standin::HostSession &Host;
-  int32_t Rows;
-  std::mutex Lock;
-  std::condition_variable Changed;
-  bool Stopping = false, Shown = false;
-  std::thread Worker;
-};
-
-// The --stats line. On the host's thread: setup (checks, first frame,
-// plug-in and panel), the sequence or the one image's Apply (rendering,
-// waiting on the reader and writer, the host's own bookkeeping), draining the
-// writer (or converting and encoding the one image), closing. Beside it, on
-// the reader's and writer's threads: decoding, converting, encoding.
-struct RunTimes {
-  int32_t Frames = 0;
-  double Entered = 0, Started = 0, Applied = 0, Finished = 0, Render = 0;
-  PipelineTimes In, Out;
-};
-
-void PrintStats(const RunTimes &t) {
-  const double closed = NowSeconds();
-  std::fprintf(stderr,
-               "solvane: stats frames=%d wall=%.3f setup=%.3f sequence=%.3f render=%.3f "
-               "wait_reader=%.3f wait_writer=%.3f drain=%.3f close=%.3f decode=%.3f "
-               "convert_in=%.3f convert_out=%.3f encode=%.3f\n",
-               t.Frames, closed - t.Entered, t.Started - t.Entered, t.Applied - t.Started, t.Render,
-               t.In.WaitForReader, t.Out.WaitForWriter, t.Finished - t.Applied, closed - t.Finished,
-               t.In.Decode, t.In.ConvertIn, t.Out.ConvertOut, t.Out.Encode);
 }
 
 void RemoveFiles(const std::vector<std::string> &paths) {
