@@ -63,10 +63,9 @@ std::vector<std::string> IneffectiveOptionNotes(const LightingInUse &lighting, b
   if (lighting.Glow) needTransparency.push_back("Volumic Haze");
   if (opaque && !needTransparency.empty())
     notes.push_back(
-        imageName + " has no transparency, and " + Listed(needTransparency) +
-        " light only contours against transparency and transparent areas: " +
-        (needTransparency.size() == 1 ? "it " : "they ") + Verb(needTransparency.size()) +
-        " nothing here" +
+        imageName + " has no transparency: " + Listed(needTransparency) + " " +
+        (needTransparency.size() == 1 ? "acts" : "act") +
+        " only where an image meets transparency" +
         (lighting.Fade ? "" : " (DISTANCEFADE=1 darkens what the light does not reach)"));
   return notes;
 }
