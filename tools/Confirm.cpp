@@ -9,6 +9,7 @@
 
 #if defined(_WIN32)
 #include <io.h>
+#include <windows.h>
 #define SOLVANE_ISATTY _isatty
 #define SOLVANE_FILENO _fileno
 #else
@@ -19,7 +20,16 @@
 
 namespace solvanetool {
 
-bool StdinIsTerminal() { return SOLVANE_ISATTY(SOLVANE_FILENO(stdin)) != 0; }
+bool StdinIsTerminal() {
+#if defined(_WIN32)
+  // _isatty answers yes for any character device (NUL included); only a
+  // console has a console mode.
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+#else
+  return SOLVANE_ISATTY(SOLVANE_FILENO(stdin)) != 0;
+#endif
+}
 bool StderrIsTerminal() { return SOLVANE_ISATTY(SOLVANE_FILENO(stderr)) != 0; }
 
 bool AskYesNo(const std::string &question, const std::string &first, const std::string &second) {
