@@ -1,10 +1,8 @@
 // The tool's command line: CLI11 for the grammar, then the checks that turn
 // the texts into a ToolOptions record. Every refusal is one line on stderr
-// naming the option, and exit status 2.
+// naming the option, and exit status 2. No state.
+#include "tools/CommandLine.h"
 #include "tools/TerminalText.h"
-#include "tools/ToolOptions.h"
-
-#include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <thread>
@@ -16,37 +14,63 @@ int Refuse(const std::string &line) {
   return ExitBadInput;
 }
 
-namespace {
-
-// Raw texts as CLI11 leaves them, before the checks.
-struct RawOptions {
-  std::vector<std::string> Inputs;
-  std::string Output, Plugin, Preset, PresetFile, Light, Range, Gradient, Stroke;
-  std::vector<std::string> Sets;
-  std::string Channels = "BGRA", Alpha = "straight", HostVersion = "6.0", Frames, Language;
-  std::string Preferences;
-  int32_t Threads = 0;
-  bool Quiet = false, Yes = false, Stats = false;
-};
-
 void AddSettingOptions(CLI::App &command, RawOptions &raw) {
   command.add_option("--plugin", raw.Plugin,
                      "The plug-in library (default: the one beside solvane)");
   command.add_option("--preset", raw.Preset, "Load this .light preset through File > Load");
-  command.add_option("--set", raw.Sets, "KEY=VALUE: type VALUE into the panel item of setting KEY")
+  command
+      .add_option("--set", raw.Sets,
+                  "KEY=VALUE: type VALUE into the panel item of setting KEY (any letter case):\n" +
+                      SettingKeysHelp())
       ->allow_extra_args(false) // one KEY=VALUE per --set; what follows is an input
       ->take_all();
   command.add_option("--light", raw.Light, "X,Y: the light's position, typed into X and Y");
   auto *range = command.add_option("--range", raw.Range,
                                    "File of 256 lines \"r g b a\" (straight): the colour range");
-  command.add_option("--gradient", raw.Gradient, "'#RRGGBBAA,#RRGGBBAA[,...]': the colour range")
+  command
+      .add_option("--gradient", raw.Gradient,
+                  "'#RRGGBB[AA],#RRGGBB[AA][,...]': the colour range (#RRGGBB is opaque)")
       ->excludes(range);
   command.add_option("--stroke", raw.Stroke,
                      "File of lines \"x y\": the stroke recorded in the host");
   command.add_option("--lang", raw.Language, "en or fr: the language the plug-in is asked for");
-  command.add_option("--prefs", raw.Preferences, "The preference store (an INI file)");
+  command.add_option("--prefs", raw.Preferences,
+                     "The preference store (an INI file), kept from run to run as the host "
+                     "keeps it (default: the plug-in's defaults, kept nowhere)");
   command.add_flag("--quiet", raw.Quiet, "No progress");
 }
+
+void AddRenderOptions(CLI::App &command, RawOptions &raw) {
+  command.add_option("inputs", raw.Inputs, "Input PNG files (several: a sequence)")->required();
+  command
+      .add_option("-o,--output", raw.Output,
+                  "Output PNG; for a sequence a directory or a pattern like out/frame%04d.png")
+      ->required();
+  AddSettingOptions(command, raw);
+  command.add_option("--channels", raw.Channels, "The host's byte order of a pixel (default BGRA)");
+  command.add_option("--alpha", raw.Alpha, "straight (default) or premultiplied");
+  command.add_option("--threads", raw.Threads,
+                     "Processors the plug-in is given, 1 to 1024 (1: it renders on the host's "
+                     "thread; 0, the default: all)");
+  command.add_option("--host-version", raw.HostVersion, "MAJOR.MINOR (default 6.0)");
+  command.add_option("--frames", raw.Frames,
+                     "FIRST-LAST: only these frames (from 0) of the sequence");
+  command.add_flag("-y,--yes", raw.Yes, "Replace existing output files without asking");
+  command.add_flag("--stats", raw.Stats, "Print where the time went");
+}
+
+std::string SettingKeysHelp() {
+  std::string help;
+  for (const SettingItem &setting : SettingItems) {
+    std::string key = setting.Key;
+    key.resize(std::max<size_t>(key.size(), 15), ' ');
+    help += std::string(help.empty() ? "" : "\n") + "  " + key + setting.Label + ": " +
+            setting.Values + " (default " + setting.Default + ")";
+  }
+  return help;
+}
+
+namespace {
 
 bool SplitPair(const std::string &text, char separator, std::string &first, std::string &second) {
   const size_t at = text.find(separator);
@@ -73,27 +97,14 @@ int ParseCommandLine(int argc, char **argv, ToolOptions &options) {
   app.allow_windows_style_options(false);
 
   CLI::App *render = app.add_subcommand("render", "Light one PNG, or a sequence of PNGs");
-  render->add_option("inputs", raw.Inputs, "Input PNG files (several: a sequence)")->required();
-  render
-      ->add_option("-o,--output", raw.Output,
-                   "Output PNG; for a sequence a directory or a pattern like out/frame%04d.png")
-      ->required();
-  AddSettingOptions(*render, raw);
-  render->add_option("--channels", raw.Channels, "The host's byte order of a pixel (default BGRA)");
-  render->add_option("--alpha", raw.Alpha, "straight (default) or premultiplied");
-  render->add_option("--threads", raw.Threads,
-                     "Processors the plug-in is given (1: it renders on the host's thread)");
-  render->add_option("--host-version", raw.HostVersion, "MAJOR.MINOR (default 6.0)");
-  render->add_option("--frames", raw.Frames,
-                     "FIRST-LAST: only these frames (from 0) of the sequence");
-  render->add_flag("--stats", raw.Stats, "Print where the time went");
+  AddRenderOptions(*render, raw);
 
   CLI::App *preset = app.add_subcommand("preset", "Save or show .light presets");
   preset->require_subcommand(1);
   CLI::App *save = preset->add_subcommand("save", "Save the settings through File > Save");
   save->add_option("file", raw.PresetFile, "The .light file")->required();
   AddSettingOptions(*save, raw);
-  save->add_flag("--yes", raw.Yes, "Overwrite an existing file without asking");
+  save->add_flag("-y,--yes", raw.Yes, "Overwrite an existing file without asking");
   CLI::App *show =
       preset->add_subcommand("show", "Show what a preset sets, as the plug-in loads it");
   show->add_option("file", raw.PresetFile, "The .light file")->required();
@@ -102,10 +113,11 @@ int ParseCommandLine(int argc, char **argv, ToolOptions &options) {
   CLI::App *about = app.add_subcommand("about", "Show the plug-in's About box");
   about->add_option("--plugin", raw.Plugin, "The plug-in library");
   about->add_option("--lang", raw.Language, "en or fr");
-  about->add_option("--prefs", raw.Preferences, "The preference store (an INI file)");
+  about->add_option("--prefs", raw.Preferences, "The preference store, only read");
   about->add_option("--threads", raw.Threads, "Processors the host offers (default: all)");
 
-  CLI::App *panel = app.add_subcommand("panel", "List the panel's items with their values");
+  CLI::App *panel = app.add_subcommand(
+      "panel", "List the panel's items with their values (the preference store is only read)");
   AddSettingOptions(*panel, raw);
 
   try {
@@ -132,6 +144,10 @@ int ParseCommandLine(int argc, char **argv, ToolOptions &options) {
   else
     options.Which = Command::Panel;
 
+  return CheckOptions(raw, options);
+}
+
+int CheckOptions(const RawOptions &raw, ToolOptions &options) {
   options.Inputs = raw.Inputs;
   options.Output = raw.Output;
   options.PluginPath = raw.Plugin;
@@ -175,15 +191,16 @@ int ParseCommandLine(int argc, char **argv, ToolOptions &options) {
 
   if (!standin::ChannelOrder::Parse(raw.Channels, options.Channels))
     return Refuse("--channels " + raw.Channels + ": expected a permutation of the letters RGBA");
-  if (raw.Alpha == "straight")
+  if (standin::SameIgnoringCase(raw.Alpha, "straight"))
     options.Alpha = AlphaMode::Straight;
-  else if (raw.Alpha == "premultiplied")
+  else if (standin::SameIgnoringCase(raw.Alpha, "premultiplied"))
     options.Alpha = AlphaMode::Premultiplied;
   else
     return Refuse("--alpha " + raw.Alpha + ": expected straight or premultiplied");
 
   if (raw.Threads < 0 || raw.Threads > 1024)
-    return Refuse("--threads " + std::to_string(raw.Threads) + ": expected 1 to 1024");
+    return Refuse("--threads " + std::to_string(raw.Threads) +
+                  ": expected 1 to 1024, or 0 for all processors");
   options.ThreadsGiven = raw.Threads > 0;
   options.Threads = raw.Threads > 0
                         ? raw.Threads
@@ -205,10 +222,12 @@ int ParseCommandLine(int argc, char **argv, ToolOptions &options) {
     options.Frames = std::make_pair(a, b);
   }
 
-  if (!raw.Language.empty() && raw.Language != "en" && raw.Language != "fr")
+  options.Language.clear();
+  for (const char *language : {"en", "fr"})
+    if (standin::SameIgnoringCase(raw.Language, language)) options.Language = language;
+  if (!raw.Language.empty() && options.Language.empty())
     return Refuse("--lang " + raw.Language + ": expected en or fr");
-  options.Language = raw.Language;
-  options.PreferencesPath = raw.Preferences.empty() ? DefaultPreferencesPath() : raw.Preferences;
+  options.PreferencesPath = raw.Preferences;
   return -1;
 }
 

@@ -30,16 +30,16 @@ FrameReader::~FrameReader() {
 }
 
 void FrameReader::Run() {
-  RgbaImage decoded;
   for (int32_t frame = First; frame <= Last; ++frame) {
     {
       std::unique_lock<std::mutex> guard(Lock);
       Changed.wait(guard, [this] { return Stopping || Ready.size() < 2; });
       if (Stopping) return;
     }
-    Item item{frame, {}, {}};
+    Item item{frame, {}, {}, {}};
     const double start = NowSeconds();
     const std::string &path = Paths[size_t(frame)];
+    RgbaImage &decoded = item.Original;
     bool good = ReadPngFile(path, decoded, item.Error);
     const double decodedAt = NowSeconds();
     if (good && (decoded.Width != Width || decoded.Height != Height)) {
@@ -59,7 +59,8 @@ void FrameReader::Run() {
   }
 }
 
-bool FrameReader::Take(int32_t frame, standin::HostImage &image, std::string &error) {
+bool FrameReader::Take(int32_t frame, standin::HostImage &image, RgbaImage &original,
+                       std::string &error) {
   const double start = NowSeconds();
   std::unique_lock<std::mutex> guard(Lock);
   Changed.wait(guard, [this] { return !Ready.empty(); });
@@ -76,6 +77,7 @@ bool FrameReader::Take(int32_t frame, standin::HostImage &image, std::string &er
     return false;
   }
   image = std::move(item.Image);
+  original = std::move(item.Original);
   return true;
 }
 
@@ -100,12 +102,12 @@ FrameWriter::~FrameWriter() {
     worker.join();
 }
 
-void FrameWriter::Put(const std::string &path, standin::HostImage &&image) {
+void FrameWriter::Put(const std::string &path, standin::HostImage &&image, RgbaImage &&original) {
   const double start = NowSeconds();
   std::unique_lock<std::mutex> guard(Lock);
   Changed.wait(guard, [this] { return Queue.size() < Workers.size(); });
   Spent.WaitForWriter += NowSeconds() - start;
-  Queue.push_back(Item{path, std::move(image)});
+  Queue.push_back(Item{path, std::move(image), std::move(original)});
   Changed.notify_all();
 }
 
@@ -123,14 +125,15 @@ void FrameWriter::Run() {
       Changed.notify_all();
     }
     std::string error;
-    bool good = true;
+    bool good = true, unchanged = false;
     double start = NowSeconds(), convertedAt = start;
     {
       std::lock_guard<std::mutex> guard(Lock);
       good = FirstError.empty(); // after a failure the rest is dropped
     }
     if (good) {
-      HostToPng(item.Image, Order, Mode, nullptr, straight);
+      HostToPng(item.Image, Order, Mode, &item.Original, straight);
+      unchanged = straight.Pixels == item.Original.Pixels;
       convertedAt = NowSeconds();
       good = WritePngFile(item.Path, straight, error);
     }
@@ -138,9 +141,10 @@ void FrameWriter::Run() {
     std::lock_guard<std::mutex> guard(Lock);
     Spent.ConvertOut += convertedAt - start;
     Spent.Encode += writtenAt - convertedAt;
-    if (good)
+    if (good) {
       Files.push_back(item.Path);
-    else if (FirstError.empty() && !error.empty())
+      UnchangedFiles += unchanged ? 1 : 0;
+    } else if (FirstError.empty() && !error.empty())
       FirstError = error;
     --Busy;
     Changed.notify_all();
@@ -162,6 +166,11 @@ bool FrameWriter::Failed() const {
 std::vector<std::string> FrameWriter::Written() const {
   std::lock_guard<std::mutex> guard(Lock);
   return Files;
+}
+
+int32_t FrameWriter::Unchanged() const {
+  std::lock_guard<std::mutex> guard(Lock);
+  return UnchangedFiles;
 }
 
 PipelineTimes FrameWriter::Times() const {

@@ -1,6 +1,8 @@
 // The threads around a sequence render: a reader that decodes and converts
 // the next frames while the plug-in lights the current one, and a writer
-// that converts and encodes the lit frames behind it. Each owns its thread
+// that converts and encodes the lit frames behind it. Each frame travels
+// with the image it was decoded into, so that the writer gives back the
+// pixels the light left alone exactly as they were read. Each owns its thread
 // and a short queue under its own lock; the host's thread only
 // calls Take / Put / Finish.
 #pragma once
@@ -31,14 +33,16 @@ public:
   FrameReader(std::vector<std::string> paths, int32_t first, int32_t last,
               standin::ChannelOrder order, AlphaMode mode, int32_t width, int32_t height);
   ~FrameReader();
-  // The next frame, in order; false with the error (one line naming the file).
-  bool Take(int32_t frame, standin::HostImage &image, std::string &error);
+  // The next frame, in order, and the decoded image it was made from; false
+  // with the error (one line naming the file).
+  bool Take(int32_t frame, standin::HostImage &image, RgbaImage &original, std::string &error);
   PipelineTimes Times() const;
 
 private:
   struct Item {
     int32_t Frame;
     standin::HostImage Image;
+    RgbaImage Original;
     std::string Error;
   };
   void Run();
@@ -61,21 +65,24 @@ public:
   // decoding, so one thread would hold the render back).
   FrameWriter(standin::ChannelOrder order, AlphaMode mode, int32_t threads);
   ~FrameWriter();
-  // Queues a lit frame for path; waits while as many frames as there are
-  // threads are already queued.
-  void Put(const std::string &path, standin::HostImage &&image);
+  // Queues a lit frame for path with the image it was made from; waits while
+  // as many frames as there are threads are already queued.
+  void Put(const std::string &path, standin::HostImage &&image, RgbaImage &&original);
   // Waits until every queued frame is written; false with the first error.
   bool Finish(std::string &error);
   // True once a write has failed.
   bool Failed() const;
   // The files written so far.
   std::vector<std::string> Written() const;
+  // How many of them came out exactly as their input.
+  int32_t Unchanged() const;
   PipelineTimes Times() const;
 
 private:
   struct Item {
     std::string Path;
     standin::HostImage Image;
+    RgbaImage Original;
   };
   void Run();
   standin::ChannelOrder Order;
@@ -87,6 +94,7 @@ private:
   bool Stopping = false;
   std::string FirstError;
   std::vector<std::string> Files;
+  int32_t UnchangedFiles = 0;
   PipelineTimes Spent;
   std::vector<std::thread> Workers;
 };

@@ -4,11 +4,12 @@
 // values read back from the panel's items. State: only locals.
 #include "tools/Commands.h"
 
+#include "tools/Confirm.h"
+#include "tools/OutputFiles.h"
 #include "tools/ToolSession.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 
 namespace solvanetool {
 namespace {
@@ -29,7 +30,8 @@ std::string RampEntryText(const std::string &ramp, size_t i) {
 
 int RunPresetSave(const ToolOptions &options) {
   ToolSession session;
-  int status = StartSession(options, standin::HostImage::Filled(256, 256), true, session);
+  int status =
+      StartSession(options, standin::HostImage::Filled(256, 256), PreferenceUse::Kept, session);
   if (status < 0) status = ApplyOptionsThroughPanel(options, session);
   if (status >= 0) {
     EndSession(session, false);
@@ -42,16 +44,7 @@ int RunPresetSave(const ToolOptions &options) {
                               const std::string &second) -> int32_t {
     asked = true;
     if (options.Yes) return 1;
-    std::string text = question;
-    while (!text.empty() && text.back() == '\n')
-      text.pop_back();
-    std::fprintf(stderr, "%s\n[%s/%s] ", text.c_str(), first.c_str(), second.c_str());
-    std::fflush(stderr);
-    std::string answer;
-    if (!std::getline(std::cin, answer)) answer.clear();
-    const bool yes = standin::SameIgnoringCase(answer, "y") ||
-                     standin::SameIgnoringCase(answer, "yes") ||
-                     (!answer.empty() && standin::SameIgnoringCase(answer, first));
+    const bool yes = AskYesNo(question, first, second);
     refused = !yes;
     return yes ? 1 : 0;
   });
@@ -65,8 +58,9 @@ int RunPresetSave(const ToolOptions &options) {
   }
   if (!session.Messages.empty()) {
     const std::string said = TakeMessagesAsLine(session);
+    const std::string why = WhyCannotWrite(target);
     EndSession(session, false);
-    return Refuse(target + ": " + said);
+    return Refuse(target + ": " + said + (why.empty() ? "" : " " + why));
   }
   EndSession(session);
   if (refused) {
@@ -82,7 +76,8 @@ int RunPresetShow(const ToolOptions &options) {
   ToolSession session;
   ToolOptions quiet = options;
   quiet.Language.clear();
-  int status = StartSession(quiet, standin::HostImage::Filled(256, 256), false, session);
+  int status =
+      StartSession(quiet, standin::HostImage::Filled(256, 256), PreferenceUse::None, session);
   if (status < 0) status = LoadPresetThroughPanel(options.PresetFile, "", session);
   if (status >= 0) {
     EndSession(session, false);

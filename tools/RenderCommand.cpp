@@ -6,8 +6,12 @@
 #include "tools/Commands.h"
 #include "tools/TerminalText.h"
 
+#include "tools/Confirm.h"
 #include "tools/FramePipeline.h"
 #include "tools/Interrupt.h"
+#include "tools/OutputFiles.h"
+#include "tools/RenderNotes.h"
+#include "tools/RenderProgress.h"
 #include "tools/ToolSession.h"
 #include "tools/png/PngFile.h"
 
@@ -16,19 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <system_error>
-
-#if defined(_WIN32)
-#include <io.h>
-#define SOLVANE_ISATTY _isatty
-#define SOLVANE_FILENO _fileno
-#else
-#include <unistd.h>
-#define SOLVANE_ISATTY isatty
-#define SOLVANE_FILENO fileno
-#endif
 
 namespace fs = std::filesystem;
 
@@ -90,21 +83,20 @@ bool OutputPaths(const ToolOptions &options, std::vector<std::string> &outputs,
         "-o " + output + ": a sequence needs a directory or a pattern such as out/frame%04d.png";
     return false;
   }
+  // An output is never one of the inputs, whatever name either goes by.
+  const InputFiles inputs(options.Inputs);
   std::set<std::string> seen;
-  std::map<std::string, size_t> inputAt;
   std::error_code code;
-  for (size_t i = 0; i < n; ++i)
-    inputAt[fs::weakly_canonical(options.Inputs[i], code).string()] = i;
   for (size_t i = 0; i < n; ++i) {
     const std::string canonical = fs::weakly_canonical(outputs[i], code).string();
     if (!seen.insert(canonical).second) {
       error = "-o " + output + ": two frames would both be written to " + outputs[i];
       return false;
     }
-    auto input = inputAt.find(canonical);
-    if (input != inputAt.end() && input->second != i) {
-      error = "-o " + output + ": frame " + std::to_string(i) + " would overwrite the input " +
-              options.Inputs[input->second];
+    const int32_t input = inputs.IndexOf(outputs[i]);
+    if (input >= 0) {
+      error = "-o " + output + ": " + outputs[i] + " is the input " +
+              options.Inputs[size_t(input)] + "; an input is never overwritten";
       return false;
     }
   }
@@ -127,54 +119,45 @@ bool OutputsWritable(const ToolOptions &options, const std::vector<std::string> 
     fs::path directory = fs::path(output).parent_path();
     if (directory.empty()) directory = ".";
     if (!tried.insert(directory.string()).second) continue;
-    const fs::path probe = directory / ".solvane-write-probe";
-    FILE *file = std::fopen(probe.string().c_str(), "wb");
-    if (file == nullptr) {
-      error = output + ": cannot write (" + std::strerror(errno) + ")";
+    const std::string why = WhyCannotWrite(output);
+    if (!why.empty()) {
+      error = output + ": cannot write " + why;
       return false;
     }
-    std::fclose(file);
-    fs::remove(probe, code);
   }
   return true;
 }
 
-bool StderrIsTerminal() { return SOLVANE_ISATTY(SOLVANE_FILENO(stderr)) != 0; }
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\n'))
-    text.pop_back();
-  return text;
-}
-
-// What the plug-in wrote last in its status line: frame time and time left.
-std::string StatusLine(standin::HostSession &host) {
-  std::string line;
-  if (auto frameTime = host.PanelTextAt(5, 260)) line = Trimmed(LatinForTerminal(frameTime->Text));
-  if (auto left = host.PanelTextAt(150, 260))
-    line += (line.empty() ? "" : "  ") + Trimmed(LatinForTerminal(left->Text));
-  return line;
-}
-
-void ShowProgress(int32_t done, int32_t total, const std::string &status, bool terminal) {
-  if (terminal) {
-    constexpr int Width = 24;
-    const int filled = total > 0 ? int(int64_t(done) * Width / total) : Width;
-    std::string bar(size_t(filled), '#');
-    bar.resize(Width, '.');
-    // Blanks rather than an erase sequence, which not every console knows.
-    static size_t previous = 0;
-    std::string line =
-        "[" + bar + "] " + std::to_string(done) + "/" + std::to_string(total) + "  " + status;
-    const size_t length = line.size();
-    if (length < previous) line.append(previous - length, ' ');
-    previous = length;
-    std::fprintf(stderr, "\r%s", line.c_str());
-    if (done == total) std::fputc('\n', stderr);
-  } else {
-    std::fprintf(stderr, "frame %d/%d  %s\n", done, total, status.c_str());
+// Every input is a PNG file whose size the host can hold, and all have one
+// size; the first one's header is kept.
+bool CheckInputs(const std::vector<std::string> &inputs, PngHeader &firstHeader,
+                 std::string &error) {
+  std::error_code code;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const std::string &input = inputs[i];
+    if (fs::is_directory(input, code)) {
+      error = input + ": is a directory, not a PNG file";
+      return false;
+    }
+    PngHeader header;
+    if (!ReadPngHeaderFile(input, header, error)) return false;
+    if (header.Width > MaxImageSide || header.Height > MaxImageSide ||
+        int64_t(header.Width) * header.Height > MaxImagePixels) {
+      error = input + ": " + std::to_string(header.Width) + "x" + std::to_string(header.Height) +
+              " is too large for the host (at most " + std::to_string(MaxImageSide) +
+              " pixels a side and 8192 x 8192 in all)";
+      return false;
+    }
+    if (i == 0) {
+      firstHeader = header;
+    } else if (header.Width != firstHeader.Width || header.Height != firstHeader.Height) {
+      error = input + ": " + std::to_string(header.Width) + "x" + std::to_string(header.Height) +
+              ", but " + inputs[0] + " is " + std::to_string(firstHeader.Width) + "x" +
+              std::to_string(firstHeader.Height) + ": the frames of a sequence have one size";
+      return false;
+    }
   }
-  std::fflush(stderr);
+  return true;
 }
 
 void RemoveFiles(const std::vector<std::string> &paths) {
@@ -185,8 +168,179 @@ void RemoveFiles(const std::vector<std::string> &paths) {
 
 } // namespace
 
+namespace {
+
+// What both kinds of render share once the session is open.
+struct RenderRun {
+  const ToolOptions &Options;
+  ToolSession &Session;
+  const std::vector<std::string> &Outputs;
+  int32_t First, Last;
+  bool Terminal;
+  RunTimes Times;
+  std::vector<std::string> Notes; // said once the render is over
+};
+
+// One image: the host runs PI_Work alone.
+int RenderOneImage(RenderRun &run, const RgbaImage &decoded) {
+  const ToolOptions &options = run.Options;
+  ToolSession &session = run.Session;
+  standin::HostSession &host = *session.Host;
+  session.Messages.clear();
+  bool clicked = false;
+  {
+    std::unique_ptr<RowProgress> progress;
+    if (run.Terminal) progress = std::make_unique<RowProgress>(host, decoded.Height);
+    clicked = host.UserClick(ApplyItem) != 0 && !host.Applies().empty();
+  }
+  run.Times.Applied = NowSeconds();
+  run.Times.Render = run.Times.Applied - run.Times.Started;
+  if (!clicked) {
+    EndSession(session, false);
+    return Refuse("the panel's Apply button did not respond");
+  }
+  const standin::ApplyRecord applied = host.Applies().back();
+  const bool stopped = applied.WorkResults.empty() || applied.WorkResults[0] == 0 || Interrupted();
+  if (!options.Quiet) std::fprintf(stderr, "%s\n", StatusLine(host).c_str());
+  PrintMessages(session);
+  const std::string &output = run.Outputs[0];
+  if (stopped) {
+    EndSession(session);
+    std::fprintf(stderr, "solvane: stopped; %s not written\n", output.c_str());
+    return ExitStopped;
+  }
+  RgbaImage lit;
+  const double converting = NowSeconds();
+  HostToPng(host.Image(), options.Channels, options.Alpha, &decoded, lit);
+  const bool unchanged = lit.Pixels == decoded.Pixels;
+  const double encoding = NowSeconds();
+  std::string error;
+  const bool written = WritePngFile(output, lit, error);
+  run.Times.Out.ConvertOut = encoding - converting;
+  run.Times.Out.Encode = NowSeconds() - encoding;
+  run.Times.Finished = NowSeconds();
+  EndSession(session);
+  if (!written) return Refuse(error);
+  run.Times.Frames = 1;
+  if (!options.Quiet) {
+    run.Notes.push_back(
+        UnchangedNote(unchanged ? 1 : 0, 1, options.Inputs[size_t(run.First)], !run.Notes.empty()));
+    PrintNotes(run.Notes);
+  }
+  if (options.Stats) PrintStats(run.Times);
+  if (Interrupted()) {
+    // The stop came while the lit image was being written: it was finished.
+    std::fprintf(stderr, "solvane: interrupted while %s was being written; it was finished\n",
+                 output.c_str());
+    return ExitStopped;
+  }
+  return ExitDone;
+}
+
+// A sequence: frames First..Last of n, each at its place i / n, read ahead
+// and written behind on their own threads.
+int RenderSequence(RenderRun &run, int32_t width, int32_t height) {
+  const ToolOptions &options = run.Options;
+  ToolSession &session = run.Session;
+  standin::HostSession &host = *session.Host;
+  const std::vector<std::string> &outputs = run.Outputs;
+  const int32_t n = int32_t(options.Inputs.size());
+  FrameReader reader(options.Inputs, run.First, run.Last, options.Channels, options.Alpha, width,
+                     height);
+  // A quarter of the processors encode; the rest stay with the render.
+  FrameWriter writer(options.Channels, options.Alpha, std::clamp(options.Threads / 4, 1, 4));
+  std::string readError;
+  int32_t pendingLit = -1; // the frame whose lit pixels are still the host's image
+  RgbaImage original;      // the decoded image of the host's current frame
+  int32_t framesDone = 0;
+  bool stopped = false;
+  double frameStart = 0;
+  const int32_t total = run.Last - run.First + 1;
+  host.SetSequence(
+      n,
+      [&](int32_t frame, standin::HostImage &current) {
+        if (pendingLit >= 0)
+          writer.Put(outputs[size_t(pendingLit)], std::move(current), std::move(original));
+        pendingLit = -1;
+        if (stopped || !readError.empty() || writer.Failed()) return false;
+        standin::HostImage next;
+        if (!reader.Take(frame, next, original, readError)) return false;
+        current = std::move(next);
+        frameStart = NowSeconds();
+        return true;
+      },
+      [&](int32_t frame, const standin::HostImage &, int32_t result) {
+        run.Times.Render += NowSeconds() - frameStart;
+        host.ClearJournal();
+        host.ClearRedraws();
+        if (result == 0 || Interrupted()) {
+          stopped = true;
+          return;
+        }
+        pendingLit = frame;
+        ++framesDone;
+        if (!options.Quiet) ShowProgress(framesDone, total, StatusLine(host), run.Terminal);
+      },
+      run.First, run.Last);
+  session.Messages.clear();
+  const bool clicked = host.UserClick(ApplyItem) != 0 && !host.Applies().empty();
+  run.Times.Applied = NowSeconds();
+  if (pendingLit >= 0)
+    writer.Put(outputs[size_t(pendingLit)], std::move(host.Image()), std::move(original));
+  host.ClearSequence();
+  // The last frame's pixels went to the writer; leave the host a valid image.
+  if (host.Image().Pixels.empty()) host.SetImage(standin::HostImage::Filled(1, 1));
+  std::string writeError;
+  const bool written = writer.Finish(writeError);
+  run.Times.Finished = NowSeconds();
+
+  // A sequence that fails leaves none of its frames behind.
+  auto abandon = [&](const std::string &line) {
+    EndSession(session, false);
+    RemoveFiles(writer.Written());
+    return Refuse(line);
+  };
+  if (!clicked) return abandon("the panel's Apply button did not respond");
+  const standin::ApplyRecord applied = host.Applies().back();
+  if (applied.SequenceStartResult == 0) {
+    const std::string said = TakeMessagesAsLine(session);
+    return abandon(
+        std::string(options.HaveStroke ? "--stroke" : "POSITIONSOURCE=1 needs --stroke") +
+        ": the plug-in refused the sequence: " + said);
+  }
+  PrintMessages(session);
+  if (!readError.empty() || !written) return abandon(!readError.empty() ? readError : writeError);
+  if (run.Terminal && stopped) std::fputc('\n', stderr);
+  EndSession(session);
+  if (!options.Quiet) {
+    run.Notes.push_back(UnchangedNote(writer.Unchanged(), framesDone,
+                                      options.Inputs[size_t(run.First)], !run.Notes.empty()));
+    PrintNotes(run.Notes);
+  }
+  run.Times.Frames = framesDone;
+  run.Times.In = reader.Times();
+  run.Times.Out = writer.Times();
+  if (options.Stats) PrintStats(run.Times);
+  if (stopped) {
+    std::fprintf(stderr, "solvane: stopped after %d of %d frames\n", framesDone, total);
+    return ExitStopped;
+  }
+  if (Interrupted()) {
+    // The stop came while the last frames were being written: they were finished.
+    std::fprintf(stderr,
+                 "solvane: interrupted while the last frames were being written; they were "
+                 "finished: all %d frames written\n",
+                 total);
+    return ExitStopped;
+  }
+  return ExitDone;
+}
+
+} // namespace
+
 int RunRender(const ToolOptions &options) {
-  const double entered = NowSeconds();
+  RunTimes times;
+  times.Entered = NowSeconds();
   // Everything that can be checked before the plug-in is touched.
   const int32_t n = int32_t(options.Inputs.size());
   int32_t first = 0, last = n - 1;
@@ -200,28 +354,25 @@ int RunRender(const ToolOptions &options) {
   }
   std::string error;
   PngHeader firstHeader;
-  for (int32_t i = 0; i < n; ++i) {
-    PngHeader header;
-    if (!ReadPngHeaderFile(options.Inputs[size_t(i)], header, error)) return Refuse(error);
-    if (i == 0)
-      firstHeader = header;
-    else if (header.Width != firstHeader.Width || header.Height != firstHeader.Height)
-      return Refuse(options.Inputs[size_t(i)] + ": " + std::to_string(header.Width) + "x" +
-                    std::to_string(header.Height) + ", but " + options.Inputs[0] + " is " +
-                    std::to_string(firstHeader.Width) + "x" + std::to_string(firstHeader.Height) +
-                    ": the frames of a sequence have one size");
-  }
+  if (!CheckInputs(options.Inputs, firstHeader, error)) return Refuse(error);
   std::vector<std::string> outputs;
-  if (!OutputPaths(options, outputs, error) || !OutputsWritable(options, outputs, error))
-    return Refuse(error);
+  if (!OutputPaths(options, outputs, error)) return Refuse(error);
+  const int agreed = AgreeToReplace(
+      ExistingFiles({outputs.begin() + first, outputs.begin() + last + 1}), options.Yes);
+  if (agreed >= 0) return agreed;
+  if (!OutputsWritable(options, outputs, error)) return Refuse(error);
 
   RgbaImage decoded;
+  double start = NowSeconds();
   if (!ReadPngFile(options.Inputs[size_t(first)], decoded, error)) return Refuse(error);
+  times.In.Decode = NowSeconds() - start;
+  start = NowSeconds();
   standin::HostImage image;
   PngToHost(decoded, options.Channels, options.Alpha, image);
+  times.In.ConvertIn = NowSeconds() - start;
 
   ToolSession session;
-  int status = StartSession(options, image, true, session);
+  int status = StartSession(options, image, PreferenceUse::Kept, session);
   if (status < 0) status = ApplyOptionsThroughPanel(options, session);
   if (status < 0 && ItemDisabled(session, ApplyItem))
     status = Refuse("nothing to render: the panel's Apply button is disabled until one of "
@@ -230,122 +381,19 @@ int RunRender(const ToolOptions &options) {
     EndSession(session, false);
     return status;
   }
-  standin::HostSession &host = *session.Host;
   TBUItemInfo pathItem{};
   const bool followsStroke = FindPanelItem(session, 7, pathItem) && pathItem.IntValue != nullptr &&
                              *pathItem.IntValue == 1;
-  const bool terminal = StderrIsTerminal() && !options.Quiet;
-  const double started = NowSeconds();
-
-  if (n == 1 && !followsStroke) {
-    // One image: the host runs PI_Work alone.
-    session.Messages.clear();
-    if (host.UserClick(ApplyItem) == 0 || host.Applies().empty()) {
-      EndSession(session, false);
-      return Refuse("the panel's Apply button did not respond");
-    }
-    const standin::ApplyRecord run = host.Applies().back();
-    const bool stopped = run.WorkResults.empty() || run.WorkResults[0] == 0 || Interrupted();
-    if (!options.Quiet) std::fprintf(stderr, "%s\n", StatusLine(host).c_str());
-    PrintMessages(session);
-    if (stopped) {
-      EndSession(session);
-      std::fprintf(stderr, "solvane: stopped; %s not written\n", outputs[0].c_str());
-      return ExitStopped;
-    }
-    RgbaImage lit;
-    HostToPng(host.Image(), options.Channels, options.Alpha, nullptr, lit);
-    const bool written = WritePngFile(outputs[0], lit, error);
-    EndSession(session);
-    if (!written) return Refuse(error);
-    return ExitDone;
-  }
-
-  // A sequence: frames first..last of n, each at its place i / n.
-  FrameReader reader(options.Inputs, first, last, options.Channels, options.Alpha,
-                     firstHeader.Width, firstHeader.Height);
-  // A quarter of the processors encode; the rest stay with the render.
-  FrameWriter writer(options.Channels, options.Alpha, std::clamp(options.Threads / 4, 1, 4));
-  std::string readError;
-  int32_t pendingLit = -1; // the frame whose lit pixels are still the host's image
-  int32_t framesDone = 0;
-  bool stopped = false;
-  double renderSeconds = 0, frameStart = 0;
-  const int32_t total = last - first + 1;
-  host.SetSequence(
-      n,
-      [&](int32_t frame, standin::HostImage &current) {
-        if (pendingLit >= 0) writer.Put(outputs[size_t(pendingLit)], std::move(current));
-        pendingLit = -1;
-        if (stopped || !readError.empty() || writer.Failed()) return false;
-        standin::HostImage next;
-        if (!reader.Take(frame, next, readError)) return false;
-        current = std::move(next);
-        frameStart = NowSeconds();
-        return true;
-      },
-      [&](int32_t frame, const standin::HostImage &, int32_t result) {
-        renderSeconds += NowSeconds() - frameStart;
-        host.ClearJournal();
-        host.ClearRedraws();
-        if (result == 0 || Interrupted()) {
-          stopped = true;
-          return;
-        }
-        pendingLit = frame;
-        ++framesDone;
-        if (!options.Quiet) ShowProgress(framesDone, total, StatusLine(host), terminal);
-      },
-      first, last);
-  session.Messages.clear();
-  const bool clicked = host.UserClick(ApplyItem) != 0 && !host.Applies().empty();
-  const double applied = NowSeconds();
-  if (pendingLit >= 0) writer.Put(outputs[size_t(pendingLit)], std::move(host.Image()));
-  host.ClearSequence();
-  // The last frame's pixels went to the writer; leave the host a valid image.
-  if (host.Image().Pixels.empty()) host.SetImage(standin::HostImage::Filled(1, 1));
-  std::string writeError;
-  const bool written = writer.Finish(writeError);
-  const double finished = NowSeconds();
-
-  // A sequence that fails leaves none of its frames behind.
-  auto abandon = [&](const std::string &line) {
-    EndSession(session, false);
-    RemoveFiles(writer.Written());
-    return Refuse(line);
-  };
-  if (!clicked) return abandon("the panel's Apply button did not respond");
-  const standin::ApplyRecord run = host.Applies().back();
-  if (run.SequenceStartResult == 0) {
-    const std::string said = TakeMessagesAsLine(session);
-    return abandon(
-        std::string(options.HaveStroke ? "--stroke" : "POSITIONSOURCE=1 needs --stroke") +
-        ": the plug-in refused the sequence: " + said);
-  }
-  PrintMessages(session);
-  if (!readError.empty() || !written) return abandon(!readError.empty() ? readError : writeError);
-  if (terminal && stopped) std::fputc('\n', stderr);
-  EndSession(session);
-  if (options.Stats) {
-    // On the host's thread: setup (checks, first frame, plug-in and panel),
-    // the sequence (rendering, waiting on the reader and writer, the host's
-    // own bookkeeping), draining the writer, closing. Beside it, on the
-    // reader's and writer's threads: decoding, converting, encoding.
-    const PipelineTimes in = reader.Times(), out = writer.Times();
-    const double closed = NowSeconds();
-    std::fprintf(stderr,
-                 "solvane: stats frames=%d wall=%.3f setup=%.3f sequence=%.3f render=%.3f "
-                 "wait_reader=%.3f wait_writer=%.3f drain=%.3f close=%.3f decode=%.3f "
-                 "convert_in=%.3f convert_out=%.3f encode=%.3f\n",
-                 framesDone, closed - entered, started - entered, applied - started, renderSeconds,
-                 in.WaitForReader, out.WaitForWriter, finished - applied, closed - finished,
-                 in.Decode, in.ConvertIn, out.ConvertOut, out.Encode);
-  }
-  if (stopped || Interrupted()) {
-    std::fprintf(stderr, "solvane: stopped after %d of %d frames\n", framesDone, total);
-    return ExitStopped;
-  }
-  return ExitDone;
+  RenderRun run{options, session, outputs, first, last, StderrIsTerminal() && !options.Quiet,
+                times,   {}};
+  run.Notes = IneffectiveOptionNotes(ReadLighting(session), FullyOpaque(decoded),
+                                     options.Inputs[size_t(first)]);
+  if (options.HaveStroke && !followsStroke)
+    run.Notes.push_back("--stroke is not followed: the light follows the stroke only with "
+                        "POSITIONSOURCE=1 (the Path popup's Stroke)");
+  run.Times.Started = NowSeconds();
+  if (n == 1 && !followsStroke) return RenderOneImage(run, decoded);
+  return RenderSequence(run, firstHeader.Width, firstHeader.Height);
 }
 
 } // namespace solvanetool

@@ -4,22 +4,33 @@
 #include "tools/ToolOptions.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace solvanetool {
 
 const SettingItem SettingItems[14] = {
-    {"FORCE", 4, ItemKind::IntegerBox},        {"SHADOW", 5, ItemKind::IntegerBox},
-    {"SAMPLESIZE", 18, ItemKind::IntegerBox},  {"POSITIONSOURCE", 7, ItemKind::Popup},
-    {"FALLOFF", 9, ItemKind::IntegerBox},      {"DISTANCEFADE", 12, ItemKind::CheckBox},
-    {"GLOW", 13, ItemKind::CheckBox},          {"RAYS", 14, ItemKind::CheckBox},
-    {"DARKEN", 11, ItemKind::CheckBox},        {"LIGHTEN", 10, ItemKind::CheckBox},
-    {"RENDERMODE", 6, ItemKind::Popup},        {"MULTIPLIER", 15, ItemKind::RealBox},
-    {"FADEMULTIPLIER", 16, ItemKind::RealBox}, {"SHADEFORCE", 17, ItemKind::RealBox},
+    {"FORCE", 4, ItemKind::IntegerBox, "Strength", "1 to 100 %", "20"},
+    {"SHADOW", 5, ItemKind::IntegerBox, "Size", "1 to 100", "10"},
+    {"SAMPLESIZE", 18, ItemKind::IntegerBox, "Sampling", "1 to 10", "0"},
+    {"POSITIONSOURCE", 7, ItemKind::Popup, "Path", "0 Static, 1 Stroke", "0"},
+    {"FALLOFF", 9, ItemKind::IntegerBox, "Falloff", "1 to 32768", "250"},
+    {"DISTANCEFADE", 12, ItemKind::CheckBox, "Fade", "0 or 1", "0"},
+    {"GLOW", 13, ItemKind::CheckBox, "Volumic Haze", "0 or 1", "0"},
+    {"RAYS", 14, ItemKind::CheckBox, "Raytracing", "0 or 1", "0"},
+    {"DARKEN", 11, ItemKind::CheckBox, "Shaded", "0 or 1", "0"},
+    {"LIGHTEN", 10, ItemKind::CheckBox, "Lighted", "0 or 1", "0"},
+    {"RENDERMODE", 6, ItemKind::Popup, "Quality", "0 Low, 1 High", "0"},
+    {"MULTIPLIER", 15, ItemKind::RealBox, "Density", "0 to 100 %", "1"},
+    {"FADEMULTIPLIER", 16, ItemKind::RealBox, "Mult.", "0.1 to 10 X", "1"},
+    {"SHADEFORCE", 17, ItemKind::RealBox, "Power", "0.1 to 100 %", "1"},
 };
 
 const SettingItem *FindSettingItem(const std::string &key) {
@@ -43,11 +54,23 @@ bool WholeInteger(const std::string &text, long long &value) {
   return result.ec == std::errc() && result.ptr == end && !text.empty();
 }
 
+// A finite real: "inf" and "nan" are no position and no setting.
 bool WholeReal(const std::string &text, double &value) {
   const char *begin = text.data(), *end = text.data() + text.size();
   if (begin != end && *begin == '+') ++begin;
   auto result = std::from_chars(begin, end, value);
-  return result.ec == std::errc() && result.ptr == end && begin != end;
+  return result.ec == std::errc() && result.ptr == end && begin != end && std::isfinite(value);
+}
+
+bool IsDirectory(const std::string &path) {
+  std::error_code code;
+  return std::filesystem::is_directory(path, code);
+}
+
+// Why a file could not be opened for reading, from errno.
+std::string ReadFailure(const std::string &path, const char *what) {
+  if (IsDirectory(path)) return path + ": cannot read " + what + " (it is a directory)";
+  return path + ": cannot read " + what + " (" + std::strerror(errno) + ")";
 }
 
 // Splits a line into blank-separated words.
@@ -81,8 +104,8 @@ bool RealText(const std::string &text, double &value) { return WholeReal(text, v
 bool ReadRangeFile(const std::string &path, std::vector<std::array<uint8_t, 4>> &range,
                    std::string &error) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot read the colour range";
+  if (!in || IsDirectory(path)) {
+    error = ReadFailure(path, "the colour range");
     return false;
   }
   range.clear();
@@ -122,15 +145,16 @@ bool ParseGradient(const std::string &text, std::vector<std::array<uint8_t, 4>> 
     if (end == std::string::npos) end = text.size();
     std::string stop = Trim(text.substr(begin, end - begin));
     begin = end + 1;
-    std::array<uint8_t, 4> colour{0, 0, 0, 255};
-    bool good = stop.size() == 9 && stop[0] == '#';
-    for (size_t k = 0; good && k < 4; ++k) {
+    std::array<uint8_t, 4> colour{0, 0, 0, 255}; // #RRGGBB is opaque
+    const size_t channels = (stop.size() - 1) / 2;
+    bool good = (stop.size() == 9 || stop.size() == 7) && stop[0] == '#';
+    for (size_t k = 0; good && k < channels; ++k) {
       int high = HexDigit(stop[1 + 2 * k]), low = HexDigit(stop[2 + 2 * k]);
       good = high >= 0 && low >= 0;
       colour[k] = uint8_t(high * 16 + low);
     }
     if (!good) {
-      error = "--gradient: \"" + stop + "\" is not a colour #RRGGBBAA";
+      error = "--gradient: \"" + stop + "\" is not a colour #RRGGBB or #RRGGBBAA";
       return false;
     }
     stops.push_back(colour);
@@ -159,8 +183,8 @@ bool ParseGradient(const std::string &text, std::vector<std::array<uint8_t, 4>> 
 bool ReadStrokeFile(const std::string &path, std::vector<standin::StrokePoint> &stroke,
                     std::string &error) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot read the stroke";
+  if (!in || IsDirectory(path)) {
+    error = ReadFailure(path, "the stroke");
     return false;
   }
   stroke.clear();
@@ -182,20 +206,6 @@ bool ReadStrokeFile(const std::string &path, std::vector<standin::StrokePoint> &
     return false;
   }
   return true;
-}
-
-std::string DefaultPreferencesPath() {
-#if defined(_WIN32)
-  const char *appData = std::getenv("APPDATA");
-  if (appData != nullptr && *appData != '\0') return std::string(appData) + "\\solvane\\prefs.ini";
-  return "solvane-prefs.ini";
-#else
-  const char *config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && *config == '/') return std::string(config) + "/solvane/prefs.ini";
-  const char *home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return std::string(home) + "/.config/solvane/prefs.ini";
-  return ".solvane-prefs.ini";
-#endif
 }
 
 } // namespace solvanetool

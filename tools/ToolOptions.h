@@ -27,11 +27,15 @@ enum class Command { Render, PresetSave, PresetShow, About, Panel };
 // How a setting is typed into the panel.
 enum class ItemKind { IntegerBox, RealBox, CheckBox, Popup };
 
-// One preference key of the settings and the panel item bound to it.
+// One preference key of the settings and the panel item bound to it, with
+// the item's English label and what it takes, for the help.
 struct SettingItem {
   const char *Key;
   int32_t Item;
   ItemKind Kind;
+  const char *Label;
+  const char *Values; // "1 to 100 %", "0 Low, 1 High", ...
+  const char *Default;
 };
 
 // The fourteen keys in the order the plug-in keeps them.
@@ -62,10 +66,10 @@ struct ToolOptions {
   bool ThreadsGiven = false;
   int32_t HostMajor = 6, HostMinor = 0;
   std::optional<std::pair<int32_t, int32_t>> Frames;
-  std::string Language; // "", "en" or "fr"
-  std::string PreferencesPath;
+  std::string Language;        // "", "en" or "fr"
+  std::string PreferencesPath; // empty: a store of this run alone
   bool Quiet = false;
-  bool Yes = false;
+  bool Yes = false; // an existing output or preset is replaced without asking
   bool Stats = false;
 };
 
@@ -85,9 +89,5 @@ bool ParseGradient(const std::string &text, std::vector<std::array<uint8_t, 4>> 
                    std::string &error);
 bool ReadStrokeFile(const std::string &path, std::vector<standin::StrokePoint> &stroke,
                     std::string &error);
-
-// The preference store used without --prefs: $XDG_CONFIG_HOME/solvane/prefs.ini
-// or ~/.config/solvane/prefs.ini; on Windows %APPDATA%\solvane\prefs.ini.
-std::string DefaultPreferencesPath();
 
 } // namespace solvanetool

@@ -4,6 +4,7 @@
 #include "tools/ToolSession.h"
 #include "tools/TerminalText.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -77,6 +78,24 @@ std::string PopupChoices(const TBUItemInfo &info) {
   return list;
 }
 
+// The boxes clamp to their range, as the panel does for a person: one note
+// when the value typed is not the value held.
+void NoteIfClamped(ToolSession &session, int32_t item, const std::string &shown,
+                   const std::string &typed, bool quiet) {
+  TBUItemInfo info{};
+  if (quiet || !FindPanelItem(session, item, info)) return;
+  int32_t integer = 0;
+  double real = 0;
+  if (info.Kind == TBUKindIntBox && IntegerText(typed, integer) && info.IntValue != nullptr &&
+      *info.IntValue != integer)
+    std::fprintf(stderr, "solvane: note: %s is outside the %s box's range; it holds %d\n",
+                 shown.c_str(), ItemLabel(info).c_str(), *info.IntValue);
+  if (info.Kind == TBUKindDoubleBox && RealText(typed, real) && info.DoubleValue != nullptr &&
+      *info.DoubleValue != real)
+    std::fprintf(stderr, "solvane: note: %s is outside the %s box's range; it holds %g\n",
+                 shown.c_str(), ItemLabel(info).c_str(), *info.DoubleValue);
+}
+
 // Types, ticks or chooses one setting's value in its item.
 int ApplySetting(const SettingValue &value, bool quiet, ToolSession &session) {
   standin::HostSession &host = *session.Host;
@@ -86,7 +105,6 @@ int ApplySetting(const SettingValue &value, bool quiet, ToolSession &session) {
   if (!FindPanelItem(session, setting.Item, info))
     return Refuse("--set " + shown + ": the panel has no item " + std::to_string(setting.Item));
   int32_t integer = 0;
-  double real = 0;
   bool done = false;
   switch (setting.Kind) {
   case ItemKind::CheckBox:
@@ -112,16 +130,7 @@ int ApplySetting(const SettingValue &value, bool quiet, ToolSession &session) {
   }
   if (!done)
     return Refuse("--set " + shown + ": the panel refused it in its " + ItemLabel(info) + " item");
-  // The boxes clamp to their range, as the panel does for a person.
-  FindPanelItem(session, setting.Item, info);
-  if (!quiet && setting.Kind == ItemKind::IntegerBox && IntegerText(value.Text, integer) &&
-      info.IntValue != nullptr && *info.IntValue != integer)
-    std::fprintf(stderr, "solvane: note: %s is outside the %s box's range; it holds %d\n",
-                 shown.c_str(), ItemLabel(info).c_str(), *info.IntValue);
-  if (!quiet && setting.Kind == ItemKind::RealBox && RealText(value.Text, real) &&
-      info.DoubleValue != nullptr && *info.DoubleValue != real)
-    std::fprintf(stderr, "solvane: note: %s is outside the %s box's range; it holds %g\n",
-                 shown.c_str(), ItemLabel(info).c_str(), *info.DoubleValue);
+  NoteIfClamped(session, setting.Item, shown, value.Text, quiet);
   return -1;
 }
 
@@ -214,7 +223,7 @@ size_t DisplayWidth(const std::string &utf8) {
   return width;
 }
 
-int StartSession(const ToolOptions &options, const standin::HostImage &image, bool usePreferences,
+int StartSession(const ToolOptions &options, const standin::HostImage &image, PreferenceUse use,
                  ToolSession &session) {
   const std::string pluginPath =
       options.PluginPath.empty() ? DefaultPluginPath() : options.PluginPath;
@@ -230,13 +239,21 @@ int StartSession(const ToolOptions &options, const standin::HostImage &image, bo
   host.SetMessageCallback(
       [&session](const std::string &text) { session.Messages.push_back(text); });
 
-  if (usePreferences) {
-    std::filesystem::path prefs(options.PreferencesPath);
+  const std::string &prefs = options.PreferencesPath;
+  if (!prefs.empty() && use != PreferenceUse::None) {
     std::error_code code;
-    if (prefs.has_parent_path()) std::filesystem::create_directories(prefs.parent_path(), code);
-    if (!host.UsePreferenceFile(options.PreferencesPath))
-      return Refuse("--prefs " + options.PreferencesPath + ": cannot read the preference store");
-    session.UsingPreferenceFile = true;
+    const bool missing = !std::filesystem::exists(prefs, code) && !code;
+    if (std::filesystem::is_directory(prefs, code))
+      return Refuse("--prefs " + prefs + ": cannot read the preference store (it is a directory)");
+    if (use == PreferenceUse::Kept) {
+      if (!host.UsePreferenceFile(prefs))
+        return Refuse("--prefs " + prefs + ": cannot read the preference store (" +
+                      std::strerror(errno) + ")");
+      session.UsingPreferenceFile = true;
+    } else if (!missing && !host.Preferences().LoadFile(prefs)) {
+      return Refuse("--prefs " + prefs + ": cannot read the preference store (" +
+                    std::strerror(errno) + ")");
+    }
   }
   session.PreferencesAtStart = host.Preferences().FormatText();
   if (!options.Language.empty()) {
@@ -302,10 +319,11 @@ int ApplyOptionsThroughPanel(const ToolOptions &options, ToolSession &session) {
     const int32_t items[2] = {LightXItem, LightYItem};
     for (int k = 0; k < 2; ++k) {
       const std::string &text = (*options.Light)[size_t(k)];
+      const std::string box = k == 0 ? "X" : "Y";
       if (!ThroughEnabledItem(session, items[k],
                               [&] { return host.UserType(items[k], text) != 0; }))
-        return Refuse("--light: the panel refused " + text + " in its " + (k == 0 ? "X" : "Y") +
-                      " box");
+        return Refuse("--light: the panel refused " + text + " in its " + box + " box");
+      NoteIfClamped(session, items[k], "--light " + box + "=" + text, text, options.Quiet);
     }
   }
   // The ramp is the given range, else the preset's, else the host's white range.

@@ -41,12 +41,20 @@ struct ToolSession {
 // The plug-in library beside the running tool.
 std::string DefaultPluginPath();
 
+// What a command does with the preference store of --prefs. Without --prefs
+// every command starts from the plug-in's defaults in a store of its own,
+// kept nowhere, so that a command line means the same at every run.
+enum class PreferenceUse {
+  Kept,     // read, and written back at the end as the host does
+  ReadOnly, // read only: commands that show things change no stored state
+  None,     // neither: the plug-in's defaults whatever --prefs says
+};
+
 // Loads the library, sets up the host (version, processors, channel order,
 // colour range, stroke, preference store, language) with image as the
-// current image, and opens the plug-in and its panel. usePreferences false
-// keeps the store in memory only. ExitBadInput with one line printed on
-// failure, else -1.
-int StartSession(const ToolOptions &options, const standin::HostImage &image, bool usePreferences,
+// current image, and opens the plug-in and its panel. ExitBadInput with one
+// line printed on failure, else -1.
+int StartSession(const ToolOptions &options, const standin::HostImage &image, PreferenceUse use,
                  ToolSession &session);
 
 // --preset, --set, --light and the colour range, in that order, through the

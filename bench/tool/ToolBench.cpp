@@ -105,7 +105,7 @@ void WholeTool(benchmark::State &state) {
   const fs::path out = Folder() / "out";
   fs::remove_all(out);
   fs::create_directories(out);
-  command += " -o '" + out.string() + "/' --quiet --stats --light 960,200 --prefs '" +
+  command += " -o '" + out.string() + "/' --yes --quiet --stats --light 960,200 --prefs '" +
              (Folder() / "prefs.ini").string() + "'";
   for (const char *set : Settings)
     command += std::string(" --set ") + set;

@@ -25,10 +25,15 @@ TEST(ToolColourRange, GradientStopsAreSpreadEvenlyAndInterpolated) {
   EXPECT_EQ(range[255][0], 0);
   for (size_t i = 1; i < 128; ++i)
     EXPECT_GE(range[i][0], range[i - 1][0]) << i;
+  // #RRGGBB stops are opaque, beside #RRGGBBAA ones.
+  ASSERT_TRUE(solvanetool::ParseGradient("#102030,#40506080", range, error)) << error;
+  EXPECT_EQ(range[0], (std::array<uint8_t, 4>{16, 32, 48, 255}));
+  EXPECT_EQ(range[255], (std::array<uint8_t, 4>{64, 80, 96, 128}));
   // One stop: a flat range.
   ASSERT_TRUE(solvanetool::ParseGradient("#10203040", range, error));
   EXPECT_EQ(range[200], (std::array<uint8_t, 4>{16, 32, 48, 64}));
-  for (const char *bad : {"", "#1020304", "#10203040,", "102030FF", "#1020304G"})
+  for (const char *bad :
+       {"", "#1020304", "#10203", "#10203040,", "102030FF", "#1020304G", "#10203G"})
     EXPECT_FALSE(solvanetool::ParseGradient(bad, range, error)) << bad;
 }
 

@@ -48,6 +48,7 @@ protected:
     WriteText(Dir / "range.txt", "255 255 255 255\n1 2 3\n");
     WriteText(Dir / "stroke.txt", "10 ten\n");
     WriteText(Dir / "preset.ini", "[Solvane]\nFORCE=3\n");
+    fs::create_directories(Dir / "folder.png");
   }
   ScratchDir Dir;
 };
@@ -62,7 +63,8 @@ TEST_F(BadInput, IsRefusedWithOneLineAndNoOutput) {
       {"damaged frame after a good one",
        {"{d}/a.png", "{d}/crc.png", "-o", "{d}/seq/", "--quiet"},
        "{d}/crc.png: corrupt"},
-      {"image too large", {"{d}/huge.png"}, "{d}/huge.png"},
+      {"image too large", {"{d}/huge.png"}, "{d}/huge.png: 40000x30 is too large for the host"},
+      {"directory as input", {"{d}/folder.png"}, "{d}/folder.png: is a directory"},
       {"frames of two sizes",
        {"{d}/a.png", "{d}/wide.png", "-o", "{d}/seq/"},
        "{d}/wide.png: 41x30"},
@@ -79,7 +81,7 @@ TEST_F(BadInput, IsRefusedWithOneLineAndNoOutput) {
        "No stroke recorded"},
       {"unwritable output",
        {"{d}/a.png", "-o", "{d}/no/such/folder/out.png"},
-       "{d}/no/such/folder/out.png"},
+       "{d}/no/such/folder/out.png: cannot write (the folder {d}/no/such/folder does not exist)"},
       {"sequence into one file", {"{d}/a.png", "{d}/b.png", "-o", "{d}/one.png"}, "-o {d}/one.png"},
       {"pattern without a number",
        {"{d}/a.png", "{d}/b.png", "-o", "{d}/f%s.png"},
@@ -87,14 +89,27 @@ TEST_F(BadInput, IsRefusedWithOneLineAndNoOutput) {
       {"channels", {"{d}/a.png", "--channels", "RGBX"}, "--channels RGBX"},
       {"alpha", {"{d}/a.png", "--alpha", "linear"}, "--alpha linear"},
       {"light", {"{d}/a.png", "--light", "12"}, "--light 12"},
-      {"gradient", {"{d}/a.png", "--gradient", "#FFFFFF,#00000000"}, "--gradient"},
+      {"light at infinity", {"{d}/a.png", "--light", "inf,3"}, "--light inf,3"},
+      {"light not a number", {"{d}/a.png", "--light", "4,nan"}, "--light 4,nan"},
+      {"infinite density", {"{d}/a.png", "--set", "MULTIPLIER=inf"}, "MULTIPLIER=inf"},
+      {"gradient", {"{d}/a.png", "--gradient", "#FFFFF,#00000000"}, "--gradient"},
       {"range file", {"{d}/a.png", "--range", "{d}/range.txt"}, "{d}/range.txt:2"},
       {"stroke file", {"{d}/a.png", "--stroke", "{d}/stroke.txt"}, "{d}/stroke.txt:1"},
+      {"missing stroke file",
+       {"{d}/a.png", "--stroke", "{d}/none.txt"},
+       "{d}/none.txt: cannot read the stroke (No such file or directory)"},
+      {"stroke file a folder",
+       {"{d}/a.png", "--stroke", "{d}"},
+       "{d}: cannot read the stroke (it is a directory)"},
+      {"missing range file",
+       {"{d}/a.png", "--range", "{d}/none.txt"},
+       "{d}/none.txt: cannot read the colour range (No such file or directory)"},
       {"frames past the end",
        {"{d}/a.png", "{d}/b.png", "-o", "{d}/seq/", "--frames", "1-2"},
        "--frames 1-2"},
       {"frames backwards", {"{d}/a.png", "--frames", "3-1"}, "--frames 3-1"},
       {"threads", {"{d}/a.png", "--threads", "0x"}, "--threads"},
+      {"threads below zero", {"{d}/a.png", "--threads", "-1"}, "or 0 for all processors"},
       {"host version", {"{d}/a.png", "--host-version", "five"}, "--host-version five"},
       {"language", {"{d}/a.png", "--lang", "de"}, "--lang de"},
       {"missing preset", {"{d}/a.png", "--preset", "{d}/none.light"}, "{d}/none.light"},
