@@ -177,6 +177,9 @@ bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings) {
   const int32_t height = SourceSnapshot.Height;
   if (alphaIndex < 0 || alphaIndex > 3) return false;
   if (SourceSnapshot.Pixels == nullptr || width <= 0 || height <= 0) return false;
+  // Below 2^30 a side every position and window bound of the fast pass, one
+  // image beyond the edge included, fits in 32 bits.
+  if (width >= (1 << 30) || height >= (1 << 30)) return false;
   const uint64_t pixelCount = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
   const uint64_t sumCount =
       (static_cast<uint64_t>(width) + 1) * (static_cast<uint64_t>(height) + 1);
