@@ -13,6 +13,7 @@
 #endif
 
 #include "frame/EntryPoints.h"
+#include "frame/FrameMemory.h"
 #include "frame/PluginState.h"
 #include "frame/TextFormat.h"
 #include "settings/PanelOpenClose.h"
@@ -73,6 +74,7 @@ extern "C" int32_t SOLVANE_CDECL PI_Open(FilterRecord *record) {
 
 extern "C" int32_t SOLVANE_CDECL PI_Close(FilterRecord *record) {
   if (record == nullptr) return 0;
+  FreeFrameMemory();
   TBExit(record);
   if (record->PluginData != nullptr) {
     libere_memoire(record->PluginData);

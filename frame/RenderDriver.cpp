@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "frame/EntryPoints.h"
+#include "frame/FrameMemory.h"
 #include "frame/HostServices.h"
 #include "frame/MessageCatalogue.h"
 #include "frame/PluginState.h"
@@ -91,6 +92,15 @@ void WriteStatusLine(FilterRecord *record, double frameTime) {
   DrawStatusText(StatusBuffer, TimeLeftX);
 }
 
+// The frame's preparation through service 968 where the host offers it.
+int32_t RunPreparationBands(void *record, BandWorkerFunction worker, int32_t first, int32_t last,
+                            void *data) {
+  return RunOnAllProcessors(static_cast<FilterRecord *>(record), worker, first, last, data);
+}
+
+// Below this size the service's own cost outweighs what the bands save.
+constexpr int64_t PixelsWorthBands = int64_t{1} << 18;
+
 } // namespace
 
 void ClearStatusLine() {
@@ -140,16 +150,19 @@ extern "C" int32_t SOLVANE_CDECL PI_Work(FilterRecord *record) {
   SourceSnapshot.Height = image != nullptr ? image->Height : 0;
   SourceSnapshot.Pixels = nullptr;
   // An empty image still takes a snapshot of one byte, so that every size
-  // that fits goes the same way.
+  // that fits goes the same way. The block is kept for the next frame.
   if (image != nullptr && ImageBytes(image->Width, image->Height, &bytes))
-    SourceSnapshot.Pixels = static_cast<uint8_t *>(std::malloc(bytes > 0 ? bytes : 1));
+    SourceSnapshot.Pixels = KeptSnapshotPixels(bytes > 0 ? bytes : 1);
 
   if (SourceSnapshot.Pixels != nullptr) {
-    if (bytes > 0) std::memcpy(SourceSnapshot.Pixels, image->Pixels, bytes);
     RenderAborted.store(0, std::memory_order_relaxed);
-    // The fast pass gives the plain pass's bytes from data derived once a
-    // frame; when that data cannot be made, its bands render the plain way.
-    PrepareFastFrame(record->AlphaIndex, Settings);
+    // The snapshot's copy and the data the fast pass derives once a frame,
+    // in bands on all processors where they pay; when that data cannot be
+    // made, the render's bands go the plain way.
+    const PreparationRunner runner{RunPreparationBands, record, ProcessorCount, PixelsWorthBands,
+                                   0};
+    PrepareFastFrame(record->AlphaIndex, Settings, bytes > 0 ? image->Pixels : nullptr,
+                     ProcessorCount > 1 ? &runner : nullptr);
     int32_t lastRow = image->Height - 1;
     if (ProcessorCount <= 1) {
       result = RenderBandFast(record, image, Settings, 0, lastRow);
@@ -161,7 +174,6 @@ extern "C" int32_t SOLVANE_CDECL PI_Work(FilterRecord *record) {
       FrameImage = nullptr;
     }
     ReleaseFastFrame();
-    std::free(SourceSnapshot.Pixels);
     SourceSnapshot.Pixels = nullptr;
     RedrawImageArea(record, 0, 0, image->Width, image->Height);
   }

@@ -6,12 +6,33 @@
 
 #include "render/RenderPass.h"
 
+// How a frame's preparation is spread over processors. Run hands `worker`
+// the units first … last in bands, each unit in one band, possibly on
+// several threads at once, and returns when all are done, as service 968
+// does; a unit it leaves out is done afterwards on the calling thread.
+// Without a runner, or for images below MinimumPixels, the calling thread
+// does everything.
+struct PreparationRunner {
+  int32_t (*Run)(void *context, BandWorkerFunction worker, int32_t first, int32_t last, void *data);
+  void *Context;
+  int32_t Processors;    // bands worth making
+  int64_t MinimumPixels; // smaller images are prepared on the calling thread
+  int32_t ChunkRows;     // the least rows of a band of distances; 0: the default
+};
+
 // Derives from SourceSnapshot what bands rendering with these settings read
-// (nothing for settings without shadow rays or edge probes). false when
+// (nothing for settings without shadow rays or edge probes). With copyFrom,
+// first copies that image (SourceSnapshot's size) into SourceSnapshot's
+// pixels, row by row in the same bands, whatever else fails. false when
 // memory is short; RenderBandFast then falls back to the plain pass, as it
 // does for any band whose settings need data that was not made.
-bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings);
+bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings,
+                      const uint8_t *copyFrom = nullptr, const PreparationRunner *runner = nullptr);
+// The frame's data stops serving bands; its planes are kept for the next
+// frame of the same size.
 void ReleaseFastFrame();
+// Frees the kept planes (the plug-in's closing, or a frame of another size).
+void FreeFastFramePlanes();
 
 // Same contract and result as RenderBand.
 int32_t RenderBandFast(FilterRecord *record, ImageBlock *image, RenderSettings settings,

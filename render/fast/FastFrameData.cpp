@@ -1,13 +1,16 @@
-// PrepareFastFrame and ReleaseFastFrame: the alpha planes, the distances to
-// alpha and the alpha sums the fast pass reads instead of the 4-byte snapshot. Owns FastFrame (see
-// the header for who writes and reads it).
+// PrepareFastFrame and ReleaseFastFrame: the snapshot's copy, the alpha
+// planes, the distances to alpha and the alpha sums the fast pass reads
+// instead of the 4-byte snapshot, made in bands through a runner where the
+// driver gives one. Owns FastFrame (see the header for who writes and reads
+// it), the planes kept from one frame to the next of the same size, and the
+// description of the job the preparation's bands are running.
 #include "render/fast/FastFrameData.h"
 
 #include <emmintrin.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 #include "render/FastRenderPass.h"
 
@@ -15,12 +18,12 @@ FastFrameData FastFrame = {};
 
 namespace {
 
-// count × unit in bytes, or 0 when it does not fit in a size_t.
+// count × unit in bytes, or 0 when it does not fit in a ptrdiff_t.
 size_t CheckedBytes(uint64_t count, uint64_t unit) {
   if (count == 0 || unit == 0) return 0;
   if (count > UINT64_MAX / unit) return 0;
   uint64_t bytes = count * unit;
-  if (bytes > static_cast<uint64_t>(SIZE_MAX)) return 0;
+  if (bytes > static_cast<uint64_t>(PTRDIFF_MAX)) return 0;
   return static_cast<size_t>(bytes);
 }
 
@@ -36,21 +39,139 @@ Needs NeedsOf(const RenderSettings &s) {
   return Needs{rays || probes, rays, probes && s.RenderMode == 0 && s.SampleSize != 1};
 }
 
-// The w × h plane `rows` into `columns`, column after column; in tiles, so
-// that both are walked a cache line at a time.
-void Transpose(const uint8_t *rows, uint8_t *columns, size_t w, size_t h) {
-  constexpr size_t Tile = 64;
-  for (size_t y0 = 0; y0 < h; y0 += Tile) {
-    const size_t y1 = y0 + Tile < h ? y0 + Tile : h;
-    for (size_t x0 = 0; x0 < w; x0 += Tile) {
-      const size_t x1 = x0 + Tile < w ? x0 + Tile : w;
-      for (size_t x = x0; x < x1; ++x) {
-        uint8_t *column = columns + x * h;
-        for (size_t y = y0; y < y1; ++y)
-          column[y] = rows[y * w + x];
+// The distances are exact where they matter, at most 128, when a band of
+// rows starts its passes this many rows beyond its own: no path of 129 steps
+// or fewer reaches farther.
+constexpr int32_t DistanceHalo = 129;
+// Bands of distance rows are this tall at least (unless the runner asks for
+// less), so that the halo costs at most about twice the band itself.
+constexpr int32_t MinimumChunkRows = 64;
+// Columns of the alpha sums added down the image by one unit of work.
+constexpr int32_t SumColumns = 64;
+
+// Planes made for frames of one size, kept until a frame of another size or
+// FreeFastFramePlanes. Each is made the first time a frame's settings need it.
+struct KeptPlanes {
+  int32_t Width, Height;
+  uint8_t *AlphaBlock, *AlphaByColumnBlock; // PlanePadding bytes each side
+  uint8_t *Distance;
+  uint8_t *Scratch; // four rows for each chunk
+  int32_t ScratchChunks;
+  uint32_t *AlphaSums;
+  uint8_t *Done; // with a runner, a flag for each unit of the job running
+  size_t Bytes;
+};
+KeptPlanes Kept = {};
+
+template <typename T> bool Keep(T *&block, size_t bytes) {
+  if (block != nullptr) return true;
+  block = static_cast<T *>(std::malloc(bytes));
+  if (block != nullptr) Kept.Bytes += bytes;
+  return block != nullptr;
+}
+
+// The job of the running preparation: written on the calling thread before
+// a run, only read by its bands.
+struct PreparationJob {
+  const uint8_t *CopyFrom;
+  uint8_t *Snapshot;
+  size_t Width, Height;
+  int32_t AlphaIndex;
+  int32_t ChunkRows;
+  int32_t Chunks;
+};
+PreparationJob Job = {};
+
+// A unit of the running job is done (flags exist whenever a runner is used).
+void MarkDone(int32_t unit) {
+  if (Kept.Done != nullptr) Kept.Done[unit] = 1;
+}
+
+// The alpha bytes of `count` pixels; sixteen at a time.
+void TakeAlpha(const uint8_t *pixels, int32_t alphaIndex, uint8_t *alpha, size_t count) {
+  const __m128i low = _mm_set1_epi32(0xFF);
+  const int shift = 8 * alphaIndex;
+  size_t x = 0;
+  auto at = [&](size_t k) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + 4 * k));
+    return _mm_and_si128(_mm_srl_epi32(p, _mm_cvtsi32_si128(shift)), low);
+  };
+  for (; x + 16 <= count; x += 16) {
+    const __m128i words = _mm_packs_epi32(at(x), at(x + 4));
+    const __m128i more = _mm_packs_epi32(at(x + 8), at(x + 12));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(alpha + x), _mm_packus_epi16(words, more));
+  }
+  for (; x < count; ++x)
+    alpha[x] = pixels[4 * x + static_cast<size_t>(alphaIndex)];
+}
+
+// Rows first … last: the snapshot's copy, the alpha plane and each row's own
+// running alpha sums.
+int32_t SOLVANE_CDECL PrepareRows(int32_t, int32_t first, int32_t last, void *) {
+  const size_t w = Job.Width;
+  const size_t rowBytes = 4 * w;
+  for (int32_t y = first; y <= last; ++y) {
+    const size_t at = static_cast<size_t>(y) * rowBytes;
+    if (Job.CopyFrom != nullptr) std::memcpy(Job.Snapshot + at, Job.CopyFrom + at, rowBytes);
+    MarkDone(y);
+    if (FastFrame.Alpha == nullptr) continue;
+    uint8_t *row = FastFrame.Alpha + static_cast<size_t>(y) * w;
+    TakeAlpha(Job.Snapshot + at, Job.AlphaIndex, row, w);
+    if (uint32_t *sums = FastFrame.AlphaSums) {
+      uint32_t *below = sums + (static_cast<size_t>(y) + 1) * (w + 1);
+      uint32_t running = 0;
+      below[0] = 0;
+      for (size_t x = 0; x < w; ++x) {
+        running += row[x];
+        below[x + 1] = running;
       }
     }
   }
+  return 1;
+}
+
+// Rows first … last of the alpha plane into the column plane (once the
+// distances no longer need its room); sixty-four columns at a time, so that
+// the column plane is written a cache line at a time.
+int32_t SOLVANE_CDECL TransposeRows(int32_t, int32_t first, int32_t last, void *) {
+  const size_t w = Job.Width, h = Job.Height;
+  for (int32_t y = first; y <= last; ++y)
+    MarkDone(y);
+  constexpr size_t Tile = 64;
+  const size_t y0 = static_cast<size_t>(first), y1 = static_cast<size_t>(last) + 1;
+  for (size_t x0 = 0; x0 < w; x0 += Tile) {
+    const size_t x1 = x0 + Tile < w ? x0 + Tile : w;
+    for (size_t x = x0; x < x1; ++x) {
+      uint8_t *column = FastFrame.AlphaByColumn + x * h;
+      for (size_t y = y0; y < y1; ++y)
+        column[y] = FastFrame.Alpha[y * w + x];
+    }
+  }
+  return 1;
+}
+
+// Groups first … last of SumColumns columns of the alpha sums: each row's
+// running sums become sums over the rows above too, modulo 2^32.
+int32_t SOLVANE_CDECL AddSumsDown(int32_t, int32_t first, int32_t last, void *) {
+  const size_t stride = Job.Width + 1;
+  for (int32_t group = first; group <= last; ++group) {
+    MarkDone(group);
+    const size_t x0 = static_cast<size_t>(group) * SumColumns;
+    const size_t x1 = x0 + SumColumns < stride ? x0 + SumColumns : stride;
+    for (size_t y = 1; y <= Job.Height; ++y) {
+      const uint32_t *above = FastFrame.AlphaSums + (y - 1) * stride;
+      uint32_t *below = FastFrame.AlphaSums + y * stride;
+      size_t x = x0;
+      for (; x + 4 <= x1; x += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(above + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(below + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(below + x), _mm_add_epi32(a, b));
+      }
+      for (; x < x1; ++x)
+        below[x] += above[x];
+    }
+  }
+  return 1;
 }
 
 // The nearest of a row's distances at x − 1, x and x + 1 (those inside), one
@@ -86,75 +207,203 @@ void TakeNeighbours(uint8_t *row, const uint8_t *neighbours, size_t w) {
   }
 }
 
-// The chessboard distance to the nearest alpha other than `away`, at most
-// 255: one pass from the top left that takes the nearest of the four
-// neighbours seen before, one from the bottom right for the other four. In
-// each row the three neighbours of the row before are taken first, then the
-// one before along the row.
-void FillDistances(const uint8_t *alpha, uint8_t away, uint8_t *distance, size_t w, size_t h) {
+// The first pass of one row of the chessboard distance to the nearest alpha
+// other than `away`, at most 255: the three neighbours of the row before
+// (none for the pass's first row), then the one before along the row.
+void ForwardRow(const uint8_t *alpha, uint8_t away, const uint8_t *before, uint8_t *row, size_t w) {
   const __m128i awayBytes = _mm_set1_epi8(static_cast<char>(away));
-  for (size_t y = 0; y < h; ++y) {
-    uint8_t *row = distance + y * w;
-    const uint8_t *a = alpha + y * w;
-    size_t x = 0;
-    // 0 where the pixel counts, 255 (none near yet) elsewhere.
-    for (; x + 16 <= w; x += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + x));
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(row + x), _mm_cmpeq_epi8(bytes, awayBytes));
-    }
-    for (; x < w; ++x)
-      row[x] = a[x] != away ? 0 : 255;
-    if (y > 0) TakeNeighbours(row, row - w, w);
-    for (x = 1; x < w; ++x) {
-      const uint32_t left = row[x - 1] < 255 ? row[x - 1] + 1u : 255u;
-      if (left < row[x]) row[x] = static_cast<uint8_t>(left);
-    }
+  size_t x = 0;
+  // 0 where the pixel counts, 255 (none near yet) elsewhere.
+  for (; x + 16 <= w; x += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(alpha + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(row + x), _mm_cmpeq_epi8(bytes, awayBytes));
   }
-  for (size_t y = h; y-- > 0;) {
-    uint8_t *row = distance + y * w;
-    if (y + 1 < h) TakeNeighbours(row, row + w, w);
-    for (size_t x = w - 1; x-- > 0;) {
-      const uint32_t right = row[x + 1] < 255 ? row[x + 1] + 1u : 255u;
-      if (right < row[x]) row[x] = static_cast<uint8_t>(right);
-    }
+  for (; x < w; ++x)
+    row[x] = alpha[x] != away ? 0 : 255;
+  if (before != nullptr) TakeNeighbours(row, before, w);
+  for (x = 1; x < w; ++x) {
+    const uint32_t left = row[x - 1] < 255 ? row[x - 1] + 1u : 255u;
+    if (left < row[x]) row[x] = static_cast<uint8_t>(left);
   }
 }
 
-void FillPlanes(const uint8_t *pixels, int32_t width, int32_t height, int32_t alphaIndex) {
-  const size_t w = static_cast<size_t>(width);
-  const size_t h = static_cast<size_t>(height);
-  const size_t sumStride = w + 1;
-  uint32_t *sums = FastFrame.AlphaSums;
-  if (sums != nullptr) std::memset(sums, 0, sumStride * sizeof(uint32_t));
-  for (size_t y = 0; y < h; ++y) {
-    const uint8_t *src = pixels + y * w * 4 + static_cast<size_t>(alphaIndex);
-    uint8_t *row = FastFrame.Alpha + y * w;
-    for (size_t x = 0; x < w; ++x)
-      row[x] = src[x * 4];
-    if (sums == nullptr) continue;
-    const uint32_t *above = sums + y * sumStride;
-    uint32_t *below = sums + (y + 1) * sumStride;
-    uint32_t running = 0;
-    below[0] = 0;
-    for (size_t x = 0; x < w; ++x) {
-      running += row[x];
-      below[x + 1] = above[x + 1] + running;
+// The second pass of one row, over the first pass's row: the three
+// neighbours of the row after (none for the pass's first row), then the one
+// after along the row.
+void BackwardRow(const uint8_t *after, uint8_t *row, size_t w) {
+  if (after != nullptr) TakeNeighbours(row, after, w);
+  for (size_t x = w - 1; x-- > 0;) {
+    const uint32_t right = row[x + 1] < 255 ? row[x + 1] + 1u : 255u;
+    if (right < row[x]) row[x] = static_cast<uint8_t>(right);
+  }
+}
+
+// A chunk's rows and its four scratch rows: two for each distance, the
+// pass's row before and the row being made.
+struct Chunk {
+  size_t First, Last;
+  uint8_t *Scratch;
+};
+
+Chunk ChunkOf(int32_t index) {
+  const size_t w = Job.Width, rows = static_cast<size_t>(Job.ChunkRows);
+  const size_t first = static_cast<size_t>(index) * rows;
+  const size_t last = first + rows - 1 < Job.Height - 1 ? first + rows - 1 : Job.Height - 1;
+  return Chunk{first, last, Kept.Scratch + static_cast<size_t>(index) * 4 * w};
+}
+
+// The first passes of both distances in one plane, the column plane's room:
+// the distance to alpha is 0 wherever alpha is not 0, the one to anything
+// less than opaque wherever it is not 255, so at each pixel one of them
+// is 0 and a byte holds both (their bitwise or); the pixel's alpha tells
+// which one it is.
+void MergeRow(const uint8_t *clear, const uint8_t *solid, uint8_t *merged, size_t w) {
+  size_t x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(clear + x));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(solid + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(merged + x), _mm_or_si128(a, b));
+  }
+  for (; x < w; ++x)
+    merged[x] = static_cast<uint8_t>(clear[x] | solid[x]);
+}
+
+// One of the two back out of the merged row: where alpha is `away`.
+void SplitRow(const uint8_t *merged, const uint8_t *alpha, uint8_t away, uint8_t *row, size_t w) {
+  const __m128i awayBytes = _mm_set1_epi8(static_cast<char>(away));
+  size_t x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(merged + x));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(alpha + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(row + x),
+                     _mm_and_si128(m, _mm_cmpeq_epi8(a, awayBytes)));
+  }
+  for (; x < w; ++x)
+    row[x] = alpha[x] == away ? merged[x] : 0;
+}
+
+// Chunks first … last: the first pass of both distances (to alpha, to
+// anything less than opaque) over their rows, begun DistanceHalo rows
+// above, merged into the column plane's room.
+int32_t SOLVANE_CDECL ForwardDistances(int32_t, int32_t first, int32_t last, void *) {
+  const size_t w = Job.Width;
+  uint8_t *merged = Kept.AlphaByColumnBlock + PlanePadding;
+  for (int32_t index = first; index <= last; ++index) {
+    MarkDone(index);
+    const Chunk c = ChunkOf(index);
+    const size_t start = c.First > DistanceHalo ? c.First - DistanceHalo : 0;
+    const uint8_t *beforeClear = nullptr, *beforeSolid = nullptr;
+    for (size_t y = start; y <= c.Last; ++y) {
+      const size_t slot = (y - start) & 1;
+      uint8_t *clear = c.Scratch + slot * w, *solid = c.Scratch + (2 + slot) * w;
+      const uint8_t *alpha = FastFrame.Alpha + y * w;
+      ForwardRow(alpha, 0, beforeClear, clear, w);
+      ForwardRow(alpha, 255, beforeSolid, solid, w);
+      if (y >= c.First) MergeRow(clear, solid, merged + y * w, w);
+      beforeClear = clear;
+      beforeSolid = solid;
     }
   }
-  if (FastFrame.AlphaByColumn == nullptr) return;
-  // The distances to opacity are made in the column plane's room before it is
-  // filled, then both in one signed byte: transparent pixels give the
-  // distance to alpha, opaque ones the distance to anything less than opaque,
-  // negated.
-  uint8_t *toAlpha = FastFrame.Distance, *toLess = FastFrame.AlphaByColumn;
-  FillDistances(FastFrame.Alpha, 0, toAlpha, w, h);
-  FillDistances(FastFrame.Alpha, 255, toLess, w, h);
-  for (size_t i = 0; i < w * h; ++i) {
-    const int32_t clear = toAlpha[i] < 127 ? toAlpha[i] : 127;
-    const int32_t solid = toLess[i] < 128 ? toLess[i] : 128;
-    FastFrame.Distance[i] = static_cast<uint8_t>(clear != 0 ? clear : solid != 0 ? 256 - solid : 0);
+  return 1;
+}
+
+// Chunks first … last: the second pass of both distances, begun
+// DistanceHalo rows below, and their signed byte for each own row (see
+// FastFrameData::Distance).
+int32_t SOLVANE_CDECL BackwardDistances(int32_t, int32_t first, int32_t last, void *) {
+  const size_t w = Job.Width, h = Job.Height;
+  const uint8_t *merged = Kept.AlphaByColumnBlock + PlanePadding;
+  for (int32_t index = first; index <= last; ++index) {
+    MarkDone(index);
+    const Chunk c = ChunkOf(index);
+    const size_t end = c.Last + DistanceHalo < h ? c.Last + DistanceHalo : h - 1;
+    const uint8_t *afterClear = nullptr, *afterSolid = nullptr;
+    for (size_t y = end + 1; y-- > c.First;) {
+      const size_t slot = (end - y) & 1;
+      uint8_t *clear = c.Scratch + slot * w, *solid = c.Scratch + (2 + slot) * w;
+      const uint8_t *alpha = FastFrame.Alpha + y * w;
+      SplitRow(merged + y * w, alpha, 0, clear, w);
+      SplitRow(merged + y * w, alpha, 255, solid, w);
+      BackwardRow(afterClear, clear, w);
+      BackwardRow(afterSolid, solid, w);
+      afterClear = clear;
+      afterSolid = solid;
+      if (y > c.Last) continue;
+      uint8_t *distance = FastFrame.Distance + y * w;
+      for (size_t x = 0; x < w; ++x) {
+        const int32_t near = clear[x] < 127 ? clear[x] : 127;
+        const int32_t inside = solid[x] < 128 ? solid[x] : 128;
+        distance[x] = static_cast<uint8_t>(near != 0 ? near : inside != 0 ? 256 - inside : 0);
+      }
+    }
   }
-  Transpose(FastFrame.Alpha, FastFrame.AlphaByColumn, w, h);
+  return 1;
+}
+
+// Runs worker over units 0 … count − 1 through the runner, then does on this
+// thread every unit the runner left out.
+void RunUnits(const PreparationRunner *runner, BandWorkerFunction worker, int32_t count) {
+  if (count <= 0) return;
+  if (runner == nullptr) {
+    worker(0, 0, count - 1, nullptr);
+    return;
+  }
+  std::memset(Kept.Done, 0, static_cast<size_t>(count));
+  runner->Run(runner->Context, worker, 0, count - 1, nullptr);
+  for (int32_t unit = 0; unit < count; ++unit)
+    if (Kept.Done[unit] == 0) worker(0, unit, unit, nullptr);
+}
+
+// Makes every plane these needs read for a width × height frame, keeping
+// those made for the frame before when its size was the same.
+bool KeepPlanes(const Needs &needs, int32_t width, int32_t height, int32_t chunks, bool banded) {
+  if (Kept.Width != width || Kept.Height != height) FreeFastFramePlanes();
+  Kept.Width = width;
+  Kept.Height = height;
+  const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  const size_t planeBytes = CheckedBytes(pixels, 1);
+  const size_t sumBytes = CheckedBytes(
+      (static_cast<uint64_t>(width) + 1) * (static_cast<uint64_t>(height) + 1), sizeof(uint32_t));
+  // The alpha planes with 16 bytes before and after, so that a run's 16-byte
+  // reads near either end stay inside the block.
+  const size_t paddedBytes = planeBytes + 2 * PlanePadding;
+  // The flags' count depends on the size alone.
+  if (banded &&
+      !Keep(Kept.Done, static_cast<size_t>(height) + 1 + static_cast<size_t>(width) / SumColumns))
+    return false;
+  if (needs.Alpha && Kept.AlphaBlock == nullptr) {
+    if (!Keep(Kept.AlphaBlock, paddedBytes)) return false;
+    std::memset(Kept.AlphaBlock, 0, PlanePadding);
+    std::memset(Kept.AlphaBlock + PlanePadding + planeBytes, 0, PlanePadding);
+  }
+  if (needs.AlphaByColumn) {
+    if (Kept.AlphaByColumnBlock == nullptr) {
+      if (!Keep(Kept.AlphaByColumnBlock, paddedBytes)) return false;
+      std::memset(Kept.AlphaByColumnBlock, 0, PlanePadding);
+      std::memset(Kept.AlphaByColumnBlock + PlanePadding + planeBytes, 0, PlanePadding);
+    }
+    if (Kept.ScratchChunks < chunks) {
+      std::free(Kept.Scratch);
+      Kept.Scratch = nullptr;
+      Kept.ScratchChunks = 0;
+    }
+    const size_t scratchBytes = CheckedBytes(static_cast<uint64_t>(chunks) * 4, width);
+    if (scratchBytes == 0 || !Keep(Kept.Scratch, scratchBytes)) return false;
+    Kept.ScratchChunks = chunks;
+    if (!Keep(Kept.Distance, planeBytes)) return false;
+  }
+  return !needs.AlphaSums || Keep(Kept.AlphaSums, sumBytes);
+}
+
+// What a frame with these needs uses of the kept planes.
+size_t FrameBytes(const Needs &needs, int32_t width, int32_t height, int32_t chunks, bool banded) {
+  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+  size_t bytes = banded ? h + 1 + w / SumColumns : 0;
+  if (needs.Alpha) bytes += w * h + 2 * PlanePadding;
+  if (needs.AlphaByColumn)
+    bytes += 2 * w * h + 2 * PlanePadding + 4 * w * static_cast<size_t>(chunks);
+  if (needs.AlphaSums) bytes += (w + 1) * (h + 1) * sizeof(uint32_t);
+  return bytes;
 }
 
 } // namespace
@@ -171,60 +420,83 @@ bool FastFrameServes(int32_t alphaIndex, const RenderSettings &settings) {
          (!needs.AlphaSums || FastFrame.AlphaSums != nullptr);
 }
 
-bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings) {
+bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings, const uint8_t *copyFrom,
+                      const PreparationRunner *runner) {
   ReleaseFastFrame();
   const int32_t width = SourceSnapshot.Width;
   const int32_t height = SourceSnapshot.Height;
-  if (alphaIndex < 0 || alphaIndex > 3) return false;
-  if (SourceSnapshot.Pixels == nullptr || width <= 0 || height <= 0) return false;
-  const uint64_t pixelCount = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-  const uint64_t sumCount =
-      (static_cast<uint64_t>(width) + 1) * (static_cast<uint64_t>(height) + 1);
-  const size_t planeBytes = CheckedBytes(pixelCount, 1);
-  const size_t sumBytes = CheckedBytes(sumCount, sizeof(uint32_t));
-  // The snapshot itself must be addressable, or the plain pass is all there is.
-  if (planeBytes == 0 || sumBytes == 0 || CheckedBytes(pixelCount, 4) == 0) return false;
-
-  const Needs needs = NeedsOf(settings);
-  bool made = true;
-  auto make = [&made](bool needed, size_t bytes, auto *&plane) {
-    if (!needed) return size_t{0};
-    plane = static_cast<std::remove_reference_t<decltype(*plane)> *>(std::malloc(bytes));
-    made = made && plane != nullptr;
-    return bytes;
-  };
-  // The alpha planes with 16 bytes before and after, so that a run's 16-byte
-  // reads near either end stay inside the block.
-  const size_t paddedBytes = planeBytes + 2 * PlanePadding;
-  size_t total = make(needs.Alpha, paddedBytes, FastFrame.AlphaBlock);
-  total += make(needs.AlphaByColumn, paddedBytes, FastFrame.AlphaByColumnBlock);
-  for (uint8_t *block : {FastFrame.AlphaBlock, FastFrame.AlphaByColumnBlock}) {
-    if (block == nullptr) continue;
-    std::memset(block, 0, PlanePadding);
-    std::memset(block + PlanePadding + planeBytes, 0, PlanePadding);
+  const bool sized =
+      SourceSnapshot.Pixels != nullptr && width > 0 && height > 0 &&
+      CheckedBytes(static_cast<uint64_t>(width) * static_cast<uint64_t>(height), 4) != 0;
+  if (!sized) return false;
+  if (runner != nullptr &&
+      (runner->Run == nullptr || static_cast<int64_t>(width) * height < runner->MinimumPixels))
+    runner = nullptr;
+  const int32_t processors = runner != nullptr && runner->Processors > 1 ? runner->Processors : 1;
+  int32_t chunkRows = height;
+  if (processors > 1) {
+    chunkRows = (height + processors - 1) / processors;
+    const int32_t least = runner->ChunkRows > 0 ? runner->ChunkRows : MinimumChunkRows;
+    if (chunkRows < least) chunkRows = least;
   }
-  if (FastFrame.AlphaBlock != nullptr) FastFrame.Alpha = FastFrame.AlphaBlock + PlanePadding;
-  if (FastFrame.AlphaByColumnBlock != nullptr)
-    FastFrame.AlphaByColumn = FastFrame.AlphaByColumnBlock + PlanePadding;
-  total += make(needs.AlphaSums, sumBytes, FastFrame.AlphaSums);
-  total += make(needs.AlphaByColumn, planeBytes, FastFrame.Distance);
+  const int32_t chunks = (height - 1) / chunkRows + 1;
+
+  // Below 2^30 a side every position and window bound of the fast pass, one
+  // image beyond the edge included, fits in 32 bits.
+  Needs needs = NeedsOf(settings);
+  bool made = alphaIndex >= 0 && alphaIndex <= 3 && width < (1 << 30) && height < (1 << 30);
+  if (!made) needs = Needs{false, false, false};
+  made = KeepPlanes(needs, width, height, chunks, runner != nullptr) && made;
   if (!made) {
-    ReleaseFastFrame();
+    needs = Needs{false, false, false};
+    // Without its flags the copy can only be made on this thread.
+    if (Kept.Done == nullptr) runner = nullptr;
+  }
+  Job = PreparationJob{copyFrom,
+                       SourceSnapshot.Pixels,
+                       static_cast<size_t>(width),
+                       static_cast<size_t>(height),
+                       alphaIndex,
+                       chunkRows,
+                       chunks};
+  if (needs.Alpha) FastFrame.Alpha = Kept.AlphaBlock + PlanePadding;
+  if (needs.AlphaByColumn) {
+    FastFrame.AlphaByColumn = Kept.AlphaByColumnBlock + PlanePadding;
+    FastFrame.Distance = Kept.Distance;
+  }
+  if (needs.AlphaSums) {
+    FastFrame.AlphaSums = Kept.AlphaSums;
+    std::memset(FastFrame.AlphaSums, 0, (static_cast<size_t>(width) + 1) * sizeof(uint32_t));
+  }
+  if (copyFrom != nullptr || needs.Alpha) RunUnits(runner, PrepareRows, height);
+  if (!made) {
+    FastFrame = FastFrameData{};
     return false;
+  }
+  if (needs.AlphaSums) RunUnits(runner, AddSumsDown, width / SumColumns + 1);
+  if (needs.AlphaByColumn) {
+    RunUnits(runner, ForwardDistances, chunks);
+    RunUnits(runner, BackwardDistances, chunks);
+    RunUnits(runner, TransposeRows, height);
   }
   FastFrame.Width = width;
   FastFrame.Height = height;
   FastFrame.AlphaIndex = alphaIndex;
   FastFrame.SnapshotPixels = SourceSnapshot.Pixels;
-  FastFrame.Bytes = total;
-  if (FastFrame.Alpha != nullptr) FillPlanes(SourceSnapshot.Pixels, width, height, alphaIndex);
+  FastFrame.Bytes = FrameBytes(needs, width, height, chunks, runner != nullptr);
   FastFrame.Ready = true;
   return true;
 }
-void ReleaseFastFrame() {
-  std::free(FastFrame.AlphaBlock);
-  std::free(FastFrame.AlphaByColumnBlock);
-  std::free(FastFrame.AlphaSums);
-  std::free(FastFrame.Distance);
-  FastFrame = FastFrameData{};
+
+void ReleaseFastFrame() { FastFrame = FastFrameData{}; }
+
+void FreeFastFramePlanes() {
+  ReleaseFastFrame();
+  std::free(Kept.AlphaBlock);
+  std::free(Kept.AlphaByColumnBlock);
+  std::free(Kept.Distance);
+  std::free(Kept.Scratch);
+  std::free(Kept.AlphaSums);
+  std::free(Kept.Done);
+  Kept = KeptPlanes{};
 }

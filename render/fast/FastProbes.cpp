@@ -1,46 +1,70 @@
 // ProbeEdgeFast and its two alpha-only samplers. The Low sampler takes its
 // window sum from the alpha sums in four reads; the area sampler keeps the
 // plain sampler's clipping and its order of summation, for one byte only.
-// No state.
+// Window bounds are 32-bit integers (the fast pass's images are below 2^30
+// pixels a side), so that the 32-bit build converts and compares in SSE2 and
+// general registers only. No state.
 #include "render/fast/FastProbes.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
-int64_t Clamp(int64_t v, int64_t high) {
-  const int64_t low = v > 0 ? v : 0;
+template <typename Int> Int Clamp(Int v, Int high) {
+  const Int low = v > 0 ? v : 0;
   return low < high ? low : high;
+}
+
+// The low byte of v truncated toward zero, for the averages of the samplers
+// (which lie in 0 … 255 but for rounding): one SSE2 truncation in 32 bits.
+uint32_t LowByteOfAverage(double v) {
+  if (v > -2147483648.0 && v < 2147483648.0)
+    return static_cast<uint32_t>(static_cast<int32_t>(v)) & 0xFFu;
+  return static_cast<uint32_t>(static_cast<int64_t>(v)) & 0xFFu;
+}
+
+// The Low window of half-width `reach` around (column, row), in Int bounds.
+template <typename Int>
+uint32_t LowWindowAlpha(const FastFrameData &frame, Int column, Int row, Int reach) {
+  const Int width = frame.Width, height = frame.Height;
+  const Int x0 = Clamp<Int>(column - reach, width - 1), x1 = Clamp<Int>(column + reach, width - 1);
+  const Int y0 = Clamp<Int>(row - reach, height - 1), y1 = Clamp<Int>(row + reach, height - 1);
+  if (x1 < x0 || y1 < y0) return 255;
+  const uint64_t count = static_cast<uint64_t>(x1 - x0 + 1) * static_cast<uint64_t>(y1 - y0 + 1);
+  // Beyond 2^32 / 255 pixels the sums' 32 bits could wrap: counted one by one.
+  if (count > 16843009u) {
+    uint64_t total = 0;
+    for (Int y = y0; y <= y1; ++y)
+      for (Int x = x0; x <= x1; ++x)
+        total += frame.Alpha[static_cast<ptrdiff_t>(y) * width + x];
+    return static_cast<uint32_t>(total / count) & 0xFFu;
+  }
+  const ptrdiff_t stride = static_cast<ptrdiff_t>(width) + 1;
+  const uint32_t *sums = frame.AlphaSums;
+  const uint32_t sum = sums[(y1 + 1) * stride + x1 + 1] - sums[y0 * stride + x1 + 1] -
+                       sums[(y1 + 1) * stride + x0] + sums[y0 * stride + x0];
+  return (sum / static_cast<uint32_t>(count)) & 0xFFu;
 }
 
 } // namespace
 
 uint32_t SamplePixelLowAlpha(const FastFrameData &frame, int32_t column, int32_t row,
                              int32_t size) {
-  const int64_t width = frame.Width, height = frame.Height;
+  const int32_t width = frame.Width, height = frame.Height;
   if (size == 1) {
     if (column >= 1 && column <= width - 1 && row >= 1 && row <= height - 1)
-      return frame.Alpha[static_cast<int64_t>(row) * width + column];
+      return frame.Alpha[static_cast<ptrdiff_t>(row) * width + column];
     return 255;
   }
+  // Within 2^28 of the image a reach beyond 2^30 + 2^28 clamps to the same
+  // window as the reach itself, and every bound then fits in 32 bits.
+  constexpr int32_t Near = 1 << 28, Far = (1 << 30) + (1 << 28);
   const int64_t reach = static_cast<int64_t>(size) - 1;
-  const int64_t x0 = Clamp(column - reach, width - 1), x1 = Clamp(column + reach, width - 1);
-  const int64_t y0 = Clamp(row - reach, height - 1), y1 = Clamp(row + reach, height - 1);
-  if (x1 < x0 || y1 < y0) return 255;
-  const uint64_t count = static_cast<uint64_t>((x1 - x0 + 1) * (y1 - y0 + 1));
-  // Beyond 2^32 / 255 pixels the sums' 32 bits could wrap: counted one by one.
-  if (count > 16843009u) {
-    uint64_t total = 0;
-    for (int64_t y = y0; y <= y1; ++y)
-      for (int64_t x = x0; x <= x1; ++x)
-        total += frame.Alpha[y * width + x];
-    return static_cast<uint32_t>(total / count) & 0xFFu;
-  }
-  const int64_t stride = width + 1;
-  const uint32_t *sums = frame.AlphaSums;
-  const uint32_t sum = sums[(y1 + 1) * stride + x1 + 1] - sums[y0 * stride + x1 + 1] -
-                       sums[(y1 + 1) * stride + x0] + sums[y0 * stride + x0];
-  return (sum / static_cast<uint32_t>(count)) & 0xFFu;
+  if (column < -Near || column > Near || row < -Near || row > Near)
+    return LowWindowAlpha<int64_t>(frame, column, row, reach);
+  const int32_t nearReach = reach > Far ? Far : reach < -Far ? -Far : static_cast<int32_t>(reach);
+  return LowWindowAlpha<int32_t>(frame, column, row, nearReach);
 }
 
 // A window that no clip touches, the usual case: no edge is skipped and every
@@ -48,27 +72,26 @@ uint32_t SamplePixelLowAlpha(const FastFrameData &frame, int32_t column, int32_t
 uint32_t InsideWindowAlpha(const FastFrameData &frame, double x0, double y0, double width,
                            double height) {
   const double area = width * height;
-  const int64_t L = static_cast<int64_t>(x0), R = static_cast<int64_t>(x0 + width);
-  const int64_t T = static_cast<int64_t>(y0), B = static_cast<int64_t>(y0 + height);
+  const int32_t L = static_cast<int32_t>(x0), R = static_cast<int32_t>(x0 + width);
+  const int32_t T = static_cast<int32_t>(y0), B = static_cast<int32_t>(y0 + height);
   const double weightLeft = 1.0 - (x0 - static_cast<double>(L));
   const double weightRight = (x0 + width) - static_cast<double>(R);
   const double weightTop = 1.0 - (y0 - static_cast<double>(T));
   const double weightBottom = (y0 + height) - static_cast<double>(B);
-  const uint8_t *src = frame.Alpha + T * static_cast<int64_t>(frame.Width);
-  const int64_t stride = frame.Width;
+  const ptrdiff_t stride = frame.Width;
+  const uint8_t *src = frame.Alpha + T * stride;
   auto rowSum = [&](const uint8_t *row) {
     double sum = weightLeft * row[L];
-    for (int64_t c = L + 1; c < R; ++c)
+    for (int32_t c = L + 1; c < R; ++c)
       sum += row[c];
     return sum + weightRight * row[R];
   };
   double total = weightTop * rowSum(src);
   src += stride;
-  for (int64_t r = T + 1; r < B; ++r, src += stride)
+  for (int32_t r = T + 1; r < B; ++r, src += stride)
     total += rowSum(src);
   total += weightBottom * rowSum(src);
-  const double value = total * (1.0 / area);
-  return static_cast<uint32_t>(static_cast<int64_t>(value)) & 0xFFu;
+  return LowByteOfAverage(total * (1.0 / area));
 }
 
 uint32_t SampleAreaAlpha(const FastFrameData &frame, double x, double y, double width,
@@ -130,25 +153,25 @@ uint32_t SampleAreaAlpha(const FastFrameData &frame, double x, double y, double 
   const double weightRight = skipRight ? 0.0 : (x0 + width) - right;
   const double weightTop = skipTop ? 0.0 : 1.0 - (y0 - top);
   const double weightBottom = skipBottom ? 0.0 : (y0 + height) - bottom;
-  const int64_t L = static_cast<int64_t>(left), R = static_cast<int64_t>(right);
-  const int64_t T = static_cast<int64_t>(top), B = static_cast<int64_t>(bottom);
-  const int64_t stride = frame.Width;
+  // Clipped, the window lies within a pixel of the image.
+  const int32_t L = static_cast<int32_t>(left), R = static_cast<int32_t>(right);
+  const int32_t T = static_cast<int32_t>(top), B = static_cast<int32_t>(bottom);
+  const ptrdiff_t stride = frame.Width;
 
   // One running total per row, left to right, the edge columns weighted.
-  auto rowSum = [&](int64_t row) {
+  auto rowSum = [&](int32_t row) {
     const uint8_t *src = frame.Alpha + row * stride;
     double sum = skipLeft ? 0.0 : weightLeft * src[L];
-    for (int64_t c = L + 1; c < R; ++c)
+    for (int32_t c = L + 1; c < R; ++c)
       sum += src[c];
     if (!skipRight) sum += weightRight * src[R];
     return sum;
   };
   double total = skipTop ? 0.0 : weightTop * rowSum(T);
-  for (int64_t r = T + 1; r < B; ++r)
+  for (int32_t r = T + 1; r < B; ++r)
     total += rowSum(r);
   if (!skipBottom) total += weightBottom * rowSum(B);
-  const double value = total * (1.0 / area);
-  return static_cast<uint32_t>(static_cast<int64_t>(value)) & 0xFFu;
+  return LowByteOfAverage(total * (1.0 / area));
 }
 
 int32_t ProbeEdgeFast(const FastFrameData &frame, int32_t direction, int32_t x, int32_t y,

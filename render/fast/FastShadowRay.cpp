@@ -8,26 +8,30 @@
 // distance planes tell that the next positions are all clear or all opaque,
 // they are counted without being read. Every other step (binade ends, ties,
 // the squares around the light) is taken literally, as the plain walk takes
-// it. No state.
+// it. Positions and bounds are 32-bit integers and the conversions between
+// reals and the 53-bit unit counts are done in SSE2 arithmetic, so that the
+// 32-bit build needs neither x87 conversions nor 64-bit divisions. No state.
 #include "render/fast/FastShadowRay.h"
 
 #include <emmintrin.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
 namespace {
 
 // The walk in major/minor terms: the major axis is the one whose step is ±1.
+// Every plane fits in memory, so pixel offsets fit in a ptrdiff_t.
 struct Walk {
   const uint8_t *Plane;    // alpha at minor × MinorStride + major
-  int64_t MinorStride;     // also the extent of the major axis
+  ptrdiff_t MinorStride;   // also the extent of the major axis
   const uint8_t *Distance; // FastFrame's distances, in row order
-  int64_t DistanceMajorStride, DistanceMinorStride;
-  int64_t MinorExtent;
-  int64_t Major;     // current position on the major axis, exact
-  int64_t MajorStep; // ±1
+  ptrdiff_t DistanceMajorStride, DistanceMinorStride;
+  int32_t MinorExtent;
+  int32_t Major;     // current position on the major axis, exact
+  int32_t MajorStep; // ±1
   double Minor;      // current accumulated minor position
   double MinorStep;
   double LightMajor;
@@ -40,7 +44,8 @@ struct Walk {
 bool LiteralStep(Walk &w) {
   if (!(w.Minor > -1.0 && w.Minor < static_cast<double>(w.MinorExtent))) return false;
   if (w.Major < 0 || w.Major >= w.MinorStride) return false;
-  const int64_t minorIndex = static_cast<int64_t>(w.Minor);
+  // Inside (−1, MinorExtent): a 32-bit truncation.
+  const ptrdiff_t minorIndex = static_cast<int32_t>(w.Minor);
   w.Occlusion += w.Plane[minorIndex * w.MinorStride + w.Major];
   w.Samples += 1;
   w.Major += w.MajorStep;
@@ -71,10 +76,54 @@ struct Stretch {
   int64_t Safe;
 };
 
-// numerator / divisor rounded down, both positive and below 2^62: a real
-// estimate made exact.
+// v exactly, for |v| below 2^53: two 32-bit conversions.
+double RealOf(int64_t v) {
+  const int32_t high = static_cast<int32_t>(v >> 32);
+  const int32_t lowBelowHalf = static_cast<int32_t>(static_cast<uint32_t>(v) ^ 0x80000000u);
+  return static_cast<double>(high) * 4294967296.0 +
+         (static_cast<double>(lowBelowHalf) + 2147483648.0);
+}
+
+// Within one of v's integer part, for v in 0 … 2^53: two 32-bit truncations.
+int64_t NearWholeOf(double v) {
+  const int32_t high = static_cast<int32_t>(v * (1.0 / 4294967296.0));
+  const double low = v - static_cast<double>(high) * 4294967296.0; // 0 … 2^32, exact
+  const uint32_t lowBits = static_cast<uint32_t>(static_cast<int32_t>(low - 2147483648.0));
+  return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) + (lowBits ^ 0x80000000u));
+}
+
+// The floor of a real below 2^51 in magnitude, as a real and as an integer:
+// adding 2^52 + 2^51 leaves the nearest integer in the low bits of the sum.
+double FloorOfSmall(double v, int64_t *whole) {
+  constexpr double Shift = 6755399441055744.0; // 2^52 + 2^51
+  constexpr uint64_t ShiftBits = 0x4338000000000000u;
+  const double shifted = v + Shift;
+  uint64_t bits;
+  std::memcpy(&bits, &shifted, sizeof bits);
+  int64_t nearest = static_cast<int64_t>(bits - ShiftBits);
+  double floor = shifted - Shift;
+  if (floor > v) {
+    floor -= 1.0;
+    nearest -= 1;
+  }
+  *whole = nearest;
+  return floor;
+}
+
+// units × 2^(e−52) for units in 2^52 … 2^53 − 1: the real with exponent e
+// and those units as its significand, built from its bits.
+double RealOfUnits(int64_t units, int32_t e) {
+  const uint64_t bits = static_cast<uint64_t>(e + 1023) << 52 |
+                        (static_cast<uint64_t>(units) & static_cast<uint64_t>(BinadeLow - 1));
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// numerator / divisor rounded down, numerator 0 … 2^53, divisor 1 … 2^53: a
+// real estimate made exact.
 int64_t FloorQuotient(int64_t numerator, int64_t divisor) {
-  int64_t t = static_cast<int64_t>(static_cast<double>(numerator) / static_cast<double>(divisor));
+  int64_t t = NearWholeOf(RealOf(numerator) / RealOf(divisor));
   while (t > 0 && t * divisor > numerator)
     --t;
   while ((t + 1) * divisor <= numerator)
@@ -96,11 +145,10 @@ bool FindStretch(double p, double step, Stretch &s) {
   if (s.Exponent < -40 || s.Exponent > 50) return false;
   s.Start = static_cast<int64_t>((bits & (BinadeLow - 1)) | BinadeLow);
   const double units = magnitudeStep * PowerOfTwo(52 - s.Exponent);
-  if (!(std::fabs(units) < 4503599627370496.0)) return false; // 2^52: leaves at once
-  // The floor of units, by truncation corrected below zero.
-  int64_t below = static_cast<int64_t>(units);
-  if (static_cast<double>(below) > units) below -= 1;
-  const double fraction = units - static_cast<double>(below);
+  // From 2^51 on a step crosses a quarter of the binade: taken literally.
+  if (!(std::fabs(units) < 2251799813685248.0)) return false;
+  int64_t below;
+  const double fraction = units - FloorOfSmall(units, &below);
   if (fraction == 0.5) return false; // a tie: rounding would follow the last bit
   s.Increment = below + (fraction > 0.5 ? 1 : 0);
   // Every position reached must lie a unit inside the binade's ends, so that
@@ -128,7 +176,7 @@ alignas(16) constexpr uint8_t LastBytes[32] = {
 
 // The sum of `count` consecutive bytes from p on, forward (+1) or backward
 // (−1). The planes have 16 readable bytes beyond each end.
-uint32_t RunAlong(const uint8_t *p, int64_t count, int64_t direction) {
+uint32_t RunAlong(const uint8_t *p, int32_t count, int32_t direction) {
   const __m128i zero = _mm_setzero_si128();
   __m128i total = zero;
   if (direction > 0) {
@@ -156,29 +204,31 @@ uint32_t RunAlong(const uint8_t *p, int64_t count, int64_t direction) {
 // summed as runs along the plane's rows, whose lengths follow from the
 // increment exactly (falling progressions counted as rising ones from the top
 // of the unit).
-uint32_t RowRuns(const Walk &w, int64_t major, int64_t start, int64_t increment, int shift,
-                 int64_t count) {
+uint32_t RowRuns(const Walk &w, ptrdiff_t major, int64_t start, int64_t increment, int shift,
+                 int32_t count) {
   const int64_t unit = int64_t{1} << shift;
   const uint8_t *row = w.Plane + (start >> shift) * w.MinorStride;
   if (increment == 0) return RunAlong(row + major, count, w.MajorStep);
+  // count < 2^31 positions of 8 or more units each: below 2^53 units.
   const bool falling = increment < 0;
   const int64_t magnitude = falling ? -increment : increment;
   int64_t rest = start & (unit - 1);
   if (falling) rest = unit - 1 - rest;
-  const int64_t rowStep = falling ? -w.MinorStride : w.MinorStride;
-  const int64_t whole = unit / magnitude;
+  const ptrdiff_t rowStep = falling ? -w.MinorStride : w.MinorStride;
+  const int64_t whole = FloorQuotient(unit, magnitude);
   const int64_t wholeSpan = whole * magnitude;
-  int64_t length = (unit - rest + magnitude - 1) / magnitude;
-  const int64_t step = w.MajorStep;
+  // A run is never longer than the stretch it is counted in, so below 2^31.
+  int64_t length = FloorQuotient(unit - rest - 1, magnitude) + 1;
+  const int32_t step = w.MajorStep;
   const uint8_t *along = row + major;
   uint32_t total = 0;
   int64_t j = 0;
   for (;;) {
     const int64_t run = length < count - j ? length : count - j;
-    total += RunAlong(along, run, step);
+    total += RunAlong(along, static_cast<int32_t>(run), step);
     j += length;
     if (j >= count) break;
-    along += length * step + rowStep;
+    along += static_cast<ptrdiff_t>(length) * step + rowStep;
     rest = rest + length * magnitude - unit;
     length = whole + (rest + wholeSpan < unit ? 1 : 0);
   }
@@ -188,61 +238,80 @@ uint32_t RowRuns(const Walk &w, int64_t major, int64_t start, int64_t increment,
 // The positions j = 0 … count − 1 of a stretch read one by one: position j's
 // minor index is (start + j × increment) >> shift and its major position is
 // Step × j from `along`. Four positions a turn, two sums.
-template <int Step>
-uint32_t Gather(const uint8_t *along, int64_t start, int64_t increment, int shift, int64_t stride,
-                int64_t count) {
+// With HighWord (a shift of 32 or more) the index is taken from the upper
+// 32 bits alone, which the 32-bit build holds in a register of their own.
+template <int Step, bool HighWord>
+uint32_t Gather(const uint8_t *along, int64_t start, int64_t increment, int shift, ptrdiff_t stride,
+                int32_t count) {
+  const int highShift = HighWord ? shift - 32 : 0;
+  auto row = [shift, highShift, stride](int64_t p) -> ptrdiff_t {
+    if constexpr (HighWord)
+      return static_cast<ptrdiff_t>(static_cast<int32_t>(p >> 32) >> highShift) * stride;
+    else
+      return static_cast<ptrdiff_t>(p >> shift) * stride;
+  };
   int64_t p0 = start, p1 = start + increment, p2 = start + 2 * increment,
           p3 = start + 3 * increment;
   const int64_t turn = 4 * increment;
   uint32_t even = 0, odd = 0;
-  int64_t j = 0;
+  int32_t j = 0;
   for (; j + 3 < count; j += 4, along += 4 * Step) {
-    even += along[(p0 >> shift) * stride];
-    odd += along[Step + (p1 >> shift) * stride];
-    even += along[2 * Step + (p2 >> shift) * stride];
-    odd += along[3 * Step + (p3 >> shift) * stride];
+    even += along[row(p0)];
+    odd += along[Step + row(p1)];
+    even += along[2 * Step + row(p2)];
+    odd += along[3 * Step + row(p3)];
     p0 += turn;
     p1 += turn;
     p2 += turn;
     p3 += turn;
   }
   for (; j < count; ++j, along += Step, p0 += increment)
-    even += along[(p0 >> shift) * stride];
+    even += along[row(p0)];
   return even + odd;
 }
 
 // Positions first … first + n − 1 of a stretch, every one read.
-uint32_t ReadPositions(const Walk &w, const Stretch &s, int shift, int64_t first, int64_t n) {
-  const int64_t major = w.Major + first * w.MajorStep;
+uint32_t ReadPositions(const Walk &w, const Stretch &s, int shift, int32_t first, int32_t n) {
+  const ptrdiff_t major = w.Major + first * w.MajorStep;
   const uint8_t *along = w.Plane + major;
   if (s.Negative || s.Exponent < 0) return RunAlong(along, n, w.MajorStep);
   const int64_t start = s.Start + first * s.Increment;
   if (8 * (s.Increment < 0 ? -s.Increment : s.Increment) <= (int64_t{1} << shift))
     return RowRuns(w, major, start, s.Increment, shift, n);
-  const int64_t stride = w.MinorStride;
-  return w.MajorStep > 0 ? Gather<1>(along, start, s.Increment, shift, stride, n)
-                         : Gather<-1>(along, start, s.Increment, shift, stride, n);
+  const ptrdiff_t stride = w.MinorStride;
+  if (shift >= 32)
+    return w.MajorStep > 0 ? Gather<1, true>(along, start, s.Increment, shift, stride, n)
+                           : Gather<-1, true>(along, start, s.Increment, shift, stride, n);
+  return w.MajorStep > 0 ? Gather<1, false>(along, start, s.Increment, shift, stride, n)
+                         : Gather<-1, false>(along, start, s.Increment, shift, stride, n);
+}
+
+// Positions from … to − 1 of a stretch, both below its count.
+uint32_t ReadRange(const Walk &w, const Stretch &s, int shift, int64_t from, int64_t to) {
+  return ReadPositions(w, s, shift, static_cast<int32_t>(from), static_cast<int32_t>(to - from));
 }
 
 // The alpha sum over the stretch's `count` positions. Where the distance
 // plane tells that the next d positions hold no alpha, or are all opaque, they
 // are counted without being read; elsewhere positions are read in pieces of
 // Piece, merged while the distances stay short, whatever they hold.
-uint32_t StretchOcclusion(const Walk &w, const Stretch &s, int shift, int64_t count) {
-  constexpr int64_t Piece = 16;
+uint32_t StretchOcclusion(const Walk &w, const Stretch &s, int shift, int32_t count) {
+  constexpr int32_t Piece = 16;
   const bool rowZero = s.Negative || s.Exponent < 0;
-  const int64_t step = w.MajorStep;
+  const int32_t step = w.MajorStep;
   uint32_t total = 0;
+  // 64 bits: a step past the end may pass 2^31.
   int64_t readFrom = 0, readTo = 0; // the positions waiting to be read
   int64_t j = 0;
   while (j < count) {
-    const int64_t minor = rowZero ? 0 : (s.Start + j * s.Increment) >> shift;
-    const int64_t major = w.Major + j * step;
-    const int64_t d = static_cast<int8_t>(
+    const ptrdiff_t minor =
+        rowZero ? 0 : static_cast<ptrdiff_t>((s.Start + j * s.Increment) >> shift);
+    const ptrdiff_t major = w.Major + static_cast<int32_t>(j) * step;
+    const int32_t d = static_cast<int8_t>(
         w.Distance[minor * w.DistanceMinorStride + major * w.DistanceMajorStride]);
     if (d >= Piece || d <= -Piece) {
-      if (readTo > readFrom) total += ReadPositions(w, s, shift, readFrom, readTo - readFrom);
-      const int64_t run = d > 0 ? d : -d;
+      if (readTo > readFrom) total += ReadRange(w, s, shift, readFrom, readTo);
+      const int32_t run = d > 0 ? d : -d;
       if (d < 0) total += 255u * static_cast<uint32_t>(run < count - j ? run : count - j);
       j += run;
       readFrom = readTo = j;
@@ -252,7 +321,7 @@ uint32_t StretchOcclusion(const Walk &w, const Stretch &s, int shift, int64_t co
     j += Piece;
     readTo = j < count ? j : count;
   }
-  if (readTo > readFrom) total += ReadPositions(w, s, shift, readFrom, readTo - readFrom);
+  if (readTo > readFrom) total += ReadRange(w, s, shift, readFrom, readTo);
   return total;
 }
 
@@ -288,21 +357,22 @@ bool BulkSteps(Walk &w, int64_t limit) {
         if (s.Start >= edge) return false;
         // Positions before the first at or past the edge; rising walks only.
         const int64_t inside =
-            s.Increment > 0 ? (edge - s.Start + s.Increment - 1) / s.Increment : Unbounded;
+            s.Increment > 0 ? FloorQuotient(edge - s.Start - 1, s.Increment) + 1 : Unbounded;
         if (inside <= count) {
           count = inside;
           ends = true;
         }
       }
     }
-    const uint32_t occlusion = count > 0 ? StretchOcclusion(w, s, shift, count) : 0;
+    // count is at most the positions left on the major axis here.
+    const uint32_t occlusion =
+        count > 0 ? StretchOcclusion(w, s, shift, static_cast<int32_t>(count)) : 0;
     const int64_t major = w.Major + count * w.MajorStep;
     w.Occlusion += occlusion;
     w.Samples += static_cast<uint32_t>(count);
     if (ends) return false;
     w.Major = major;
-    const double magnitude =
-        static_cast<double>(s.Start + count * s.Increment) * PowerOfTwo(s.Exponent - 52);
+    const double magnitude = RealOfUnits(s.Start + count * s.Increment, s.Exponent);
     w.Minor = s.Negative ? -magnitude : magnitude;
     limit -= count;
   }
@@ -352,7 +422,7 @@ RayResult TraceLightRayFast(const FastFrameData &frame, int32_t x, int32_t y, do
     RayResult r{0, 0};
     for (;;) {
       if (!(px > -1.0 && px < frame.Width && py > -1.0 && py < frame.Height)) break;
-      const int64_t xi = static_cast<int64_t>(px), yi = static_cast<int64_t>(py);
+      const ptrdiff_t xi = static_cast<int32_t>(px), yi = static_cast<int32_t>(py);
       px = px + dx;
       py = py + dy;
       r.Occlusion += frame.Alpha[yi * frame.Width + xi];
@@ -365,7 +435,8 @@ RayResult TraceLightRayFast(const FastFrameData &frame, int32_t x, int32_t y, do
   // Arrivals k with |major − light| < 1 can only be the few around the
   // light's distance g along the major axis; those are stepped literally.
   const double g = std::fabs(w.LightMajor - static_cast<double>(w.Major));
-  const int64_t whole = g < 4.0e15 ? static_cast<int64_t>(g) : int64_t{1} << 52;
+  // Beyond 2^31 the light lies farther than any pixel of the image: no arrival.
+  const int64_t whole = g < 2147483648.0 ? static_cast<int32_t>(g) : int64_t{1} << 52;
   const int64_t firstArrival = whole - 1 > 1 ? whole - 1 : 1;
   const int64_t lastArrival = whole + 2;
   bool going = BulkSteps(w, firstArrival - 1);

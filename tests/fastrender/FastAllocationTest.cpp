@@ -1,6 +1,7 @@
 // The fast pass allocates nothing inside a band: every operator new and every
 // malloc of the program is counted while a band renders with all options on,
-// in both qualities; the per-frame data is made before and freed after.
+// in both qualities; the per-frame data is made before. A second frame of the
+// same size, prepared in bands too, allocates nothing at all.
 // The counter is the one of tests/common/CountingAllocator.h.
 #include <gtest/gtest.h>
 
@@ -28,11 +29,37 @@ TEST(FastRenderAllocation, OnlyThePreparationAllocates) {
     const int32_t rendered = Allocations.load();
     ReleaseFastFrame();
     CountingOn.store(0);
+    FreeFastFramePlanes(); // the next quality makes its planes afresh
     EXPECT_EQ(result, 1);
     EXPECT_GT(prepared, 0) << "the counter sees the per-frame data";
     EXPECT_EQ(rendered, prepared) << "quality " << mode;
     EXPECT_NE(rig.HostPixels, rig.SnapshotPixels);
   }
+}
+
+TEST(FastRenderAllocation, AFrameOfTheSameSizeAllocatesNothing) {
+  RenderRig rig(ShapesFixture(), ChannelOrders[0]);
+  const RenderSettings s = EveryOptionSettings(0);
+  const std::vector<uint8_t> source = rig.SnapshotPixels;
+  auto direct = [](void *, BandWorkerFunction worker, int32_t first, int32_t last, void *data) {
+    return worker(0, first, last, data);
+  };
+  const PreparationRunner runner{direct, nullptr, 4, 0, 1};
+  rig.Redraws.reserve(64);
+  for (int32_t frame = 0; frame < 3; ++frame) {
+    rig.HostPixels = rig.SnapshotPixels;
+    CountingOn.store(1);
+    Allocations.store(0);
+    ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, s, source.data(), &runner));
+    EXPECT_EQ(RenderBandFast(&rig.Record, &rig.Image, s, 0, rig.Image.Height - 1), 1);
+    ReleaseFastFrame();
+    CountingOn.store(0);
+    if (frame == 0)
+      EXPECT_GT(Allocations.load(), 0) << "the counter sees the first frame's planes";
+    else
+      EXPECT_EQ(Allocations.load(), 0) << "frame " << frame;
+  }
+  FreeFastFramePlanes();
 }
 
 } // namespace

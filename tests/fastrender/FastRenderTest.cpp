@@ -357,8 +357,9 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImages) {
     ASSERT_TRUE(PrepareFastFrame(3, s));
     // Each alpha plane has PlanePadding bytes before and after it.
     const size_t plane = image / 4 + 2 * PlanePadding;
-    // The rays' distances to alpha, a byte a pixel.
-    const size_t distances = image / 4;
+    // The rays' distances to alpha, a byte a pixel, and the four rows in
+    // which a band of rows (here the whole image) makes them.
+    const size_t distances = image / 4 + 4 * static_cast<size_t>(size.first);
     EXPECT_EQ(FastFrame.Bytes, 2 * plane + distances) << "rays";
     s.Rays = 0;
     s.Lighten = 1;
@@ -375,7 +376,8 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImages) {
     s.SampleSize = 3;
     ASSERT_TRUE(PrepareFastFrame(3, s));
     EXPECT_EQ(FastFrame.Bytes, 2 * plane + distances + sums) << "everything";
-    EXPECT_LE(FastFrame.Bytes, 2 * image + 4 * (size.first + size.second + 1) + 4 * PlanePadding);
+    EXPECT_LE(FastFrame.Bytes,
+              2 * image + 4 * (2 * size.first + size.second + 1) + 4 * PlanePadding);
     // Past the smallest frames, whose sums' borders and paddings weigh most.
     if (image >= 4096) {
       EXPECT_LE(FastFrame.Bytes, 2 * image);

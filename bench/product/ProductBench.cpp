@@ -1,0 +1,143 @@
+// The product's frame on one core, per option set: PI_Work on a drawn image
+// (snapshot, preparation, fast pass, release) with the plug-in on the host's
+// thread, beside one memcpy of the frame. A plain self-timed program, so that
+// the same source runs natively and as a 32-bit Windows program under wine;
+// scripts/product-bench.sh runs both side by side. Owns the frames it times.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bench/common/BenchImage.h"
+#include "frame/EntryPoints.h"
+#include "frame/PluginState.h"
+#include "settings/RenderSettings.h"
+
+namespace {
+
+struct OptionSet {
+  const char *Name;
+  bool Lighten, Darken, Glow, Fade, Rays, High;
+};
+
+constexpr OptionSet OptionSets[] = {
+    {"Lighted", true, false, false, false, false, false},
+    {"Shaded", false, true, false, false, false, false},
+    {"Fade", false, false, false, true, false, false},
+    {"Haze", false, false, true, false, false, false},
+    {"AllFour", true, true, true, true, false, false},
+    {"Fade+Rays", false, false, false, true, true, false},
+    {"Haze+Rays", false, false, true, false, true, false},
+    {"AllFour+Rays", true, true, true, true, true, false},
+    {"AllFour+High", true, true, true, true, false, true},
+};
+
+// The settings of the other benchmarks: stored defaults, the light at the
+// centre, Falloff 1200 covering a full-HD frame, a warm ramp.
+void ApplyOptionSet(const OptionSet &o, int32_t width, int32_t height) {
+  RenderSettings &s = Settings;
+  s = RenderSettings{};
+  s.Force = 20;
+  s.Shadow = o.High ? 20 : 10;
+  s.SampleSize = o.High ? 3 : 1;
+  s.RenderMode = o.High ? 1 : 0;
+  s.Falloff = 1200;
+  s.FadeMultiplier = 1.0;
+  s.Multiplier = 1.0;
+  s.ShadeForce = 1.0;
+  s.LightX = width / 2;
+  s.LightY = height / 2;
+  FillBenchRamp(s.ColourRamp);
+  s.Lighten = o.Lighten;
+  s.Darken = o.Darken;
+  s.Glow = o.Glow;
+  s.DistanceFade = o.Fade;
+  s.Rays = o.Rays;
+}
+
+double Now() {
+  using Milliseconds = std::chrono::duration<double, std::milli>;
+  return Milliseconds(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: product_bench [--frames N] [--size WIDTHxHEIGHT] [--only NAME]\n");
+  return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  int32_t frames = 5, width = 1920, height = 1080;
+  const char *only = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+      frames = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return Usage();
+    } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+      only = argv[++i];
+    } else {
+      return Usage();
+    }
+  }
+  if (frames < 1 || width < 1 || height < 1 || width > 16384 || height > 16384) return Usage();
+
+  const std::vector<uint8_t> source = DrawBenchImage(width, height, 3);
+  std::vector<uint8_t> pixels = source, copy(source.size());
+  ImageBlock image{width, height, 0, pixels.data()};
+  // No service dispatch: every service answers 0, as a host that draws
+  // nothing would; the plug-in renders on this thread.
+  FilterRecord record{};
+  record.HostVersionMajor = 6;
+  record.RedIndex = 0;
+  record.GreenIndex = 1;
+  record.BlueIndex = 2;
+  record.AlphaIndex = 3;
+  record.Image = &image;
+  PI_Open(&record);
+  ProcessorCount = 1;
+
+  std::printf("# %s, %dx%d, one core, ms a frame over %d frames after one to warm up\n",
+              sizeof(void *) == 4 ? "32-bit" : "64-bit", width, height, frames);
+  std::printf("%-14s %9s %9s\n", "option set", "best", "median");
+  std::vector<double> times;
+  for (const OptionSet &o : OptionSets) {
+    if (only != nullptr && std::strcmp(only, o.Name) != 0) continue;
+    ApplyOptionSet(o, width, height);
+    times.clear();
+    for (int32_t f = -1; f < frames; ++f) {
+      std::memcpy(pixels.data(), source.data(), source.size());
+      const double start = Now();
+      if (PI_Work(&record) != 1) {
+        std::fprintf(stderr, "PI_Work stopped on %s\n", o.Name);
+        return 1;
+      }
+      const double end = Now();
+      if (f >= 0) times.push_back(end - start);
+    }
+    std::printf("%-14s %9.2f %9.2f\n", o.Name, *std::min_element(times.begin(), times.end()),
+                Median(times));
+    std::fflush(stdout);
+  }
+  times.clear();
+  for (int32_t f = -1; f < 4 * frames; ++f) {
+    const double start = Now();
+    std::memcpy(copy.data(), pixels.data(), pixels.size());
+    const double end = Now();
+    if (f >= 0) times.push_back(end - start);
+  }
+  volatile uint8_t keep = copy[copy.size() / 2];
+  (void)keep;
+  std::printf("%-14s %9.2f %9.2f\n", "memcpy", *std::min_element(times.begin(), times.end()),
+              Median(times));
+  PI_Close(&record);
+  return 0;
+}

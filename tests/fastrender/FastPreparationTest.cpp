@@ -1,0 +1,196 @@
+// The frame's preparation in bands against the one on the calling thread:
+// the snapshot's copy and every prepared plane byte for byte, for bands of
+// every shape handed out in any order, bands a host leaves out, distance
+// bands whose halo ends inside the image, and frames of changing sizes
+// whose planes are kept.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <thread>
+
+#include "render/FastRenderPass.h"
+#include "render/fast/FastFrameData.h"
+#include "tests/render/RenderTestSupport.h"
+
+namespace {
+
+using namespace rendertest;
+
+// Large clear and opaque areas, so that distances reach their caps, with
+// soft edges and stray partial alpha.
+Picture TallPicture(uint32_t seed, int32_t width, int32_t height) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Picture p = BlankPicture(width, height);
+  for (int32_t i = 0; i < 5; ++i)
+    DrawSoftDisc(p, unit(rng) * width, unit(rng) * height * 0.4, 3 + unit(rng) * height * 0.1,
+                 0.5 + unit(rng) * 6, 200, 100, 50);
+  FillRectangle(p, width / 5, height / 3, width / 2, std::min(height - 1, height / 3 + 150), 10, 20,
+                30, 255);
+  // Stray alpha in the top quarter only, so that the rest has long distances.
+  for (int32_t n = 0; n < width * height / 800; ++n)
+    PutPremultiplied(p, static_cast<int32_t>(rng() % width),
+                     static_cast<int32_t>(rng() % (height / 4 + 1)), 9, 9, 9,
+                     static_cast<int32_t>(rng() % 256));
+  return p;
+}
+
+// Every setting that reads every prepared plane.
+RenderSettings EverythingPrepared() {
+  RenderSettings s = DefaultSettings();
+  s.Lighten = s.Glow = s.Rays = 1;
+  s.SampleSize = 3;
+  return s;
+}
+
+struct Prepared {
+  std::vector<uint8_t> Snapshot, Alpha, AlphaByColumn, Distance;
+  std::vector<uint32_t> Sums;
+};
+
+Prepared Copy(int32_t w, int32_t h) {
+  const size_t n = static_cast<size_t>(w) * h;
+  Prepared p;
+  p.Snapshot.assign(SourceSnapshot.Pixels, SourceSnapshot.Pixels + 4 * n);
+  p.Alpha.assign(FastFrame.Alpha, FastFrame.Alpha + n);
+  p.AlphaByColumn.assign(FastFrame.AlphaByColumn, FastFrame.AlphaByColumn + n);
+  p.Distance.assign(FastFrame.Distance, FastFrame.Distance + n);
+  p.Sums.assign(FastFrame.AlphaSums, FastFrame.AlphaSums + (w + 1) * (h + 1));
+  return p;
+}
+
+// A host's service 968 as the tests play it: the units split into bands of
+// 1 … MaxBand, run in a shuffled order, on two threads when asked, some left
+// out when asked.
+struct BandPlay {
+  std::mt19937 Rng{1};
+  int32_t MaxBand = 1;
+  bool Threads = false;
+  bool LeaveSomeOut = false;
+  int32_t Runs = 0;
+};
+
+int32_t PlayBands(void *context, BandWorkerFunction worker, int32_t first, int32_t last,
+                  void *data) {
+  BandPlay &play = *static_cast<BandPlay *>(context);
+  ++play.Runs;
+  std::vector<std::pair<int32_t, int32_t>> bands;
+  for (int32_t row = first; row <= last;) {
+    const int32_t size = 1 + static_cast<int32_t>(play.Rng() % play.MaxBand);
+    bands.emplace_back(row, std::min(last, row + size - 1));
+    row += size;
+  }
+  std::shuffle(bands.begin(), bands.end(), play.Rng);
+  if (play.LeaveSomeOut && bands.size() > 1) bands.resize(bands.size() / 2);
+  auto run = [&](size_t from, size_t step) {
+    for (size_t i = from; i < bands.size(); i += step)
+      worker(0, bands[i].first, bands[i].second, data);
+  };
+  if (play.Threads) {
+    std::thread other(run, 1, 2);
+    run(0, 2);
+    other.join();
+  } else {
+    run(0, 1);
+  }
+  return 1;
+}
+
+TEST(FastPreparation, BandsGiveThePlanesOfOneThread) {
+  struct Case {
+    int32_t Width, Height, MaxBand, ChunkRows, Processors;
+    bool LeaveSomeOut;
+  } cases[] = {
+      {37, 420, 5, 7, 8, false},    // halos ending inside the image
+      {64, 300, 40, 1, 300, false}, // one-row distance bands
+      {129, 140, 1, 64, 2, false},  // bands of one unit
+      {23, 400, 9, 13, 31, true},   // a host that leaves bands out
+      {3, 5, 2, 1, 4, false},       // smaller than any halo
+  };
+  for (const Case &c : cases) {
+    const Picture picture =
+        TallPicture(static_cast<uint32_t>(c.Width * c.Height), c.Width, c.Height);
+    RenderRig rig(picture, ChannelOrders[2]);
+    const std::vector<uint8_t> source = rig.SnapshotPixels;
+    const RenderSettings s = EverythingPrepared();
+    ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, s));
+    const Prepared alone = Copy(c.Width, c.Height);
+    ReleaseFastFrame();
+    for (bool threads : {false, true}) {
+      std::fill(rig.SnapshotPixels.begin(), rig.SnapshotPixels.end(), 0x33);
+      BandPlay play;
+      play.MaxBand = c.MaxBand;
+      play.Threads = threads;
+      play.LeaveSomeOut = c.LeaveSomeOut;
+      const PreparationRunner runner{PlayBands, &play, c.Processors, 0, c.ChunkRows};
+      ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, s, source.data(), &runner));
+      EXPECT_GE(play.Runs, 5) << "the copy, the sums, two distance passes, the transpose";
+      const Prepared banded = Copy(c.Width, c.Height);
+      ReleaseFastFrame();
+      const std::string what = std::to_string(c.Width) + "x" + std::to_string(c.Height) +
+                               (threads ? " on two threads" : "");
+      EXPECT_TRUE(banded.Snapshot == source) << what;
+      EXPECT_TRUE(banded.Alpha == alone.Alpha) << what;
+      EXPECT_TRUE(banded.AlphaByColumn == alone.AlphaByColumn) << what;
+      EXPECT_TRUE(banded.Sums == alone.Sums) << what;
+      ASSERT_EQ(banded.Distance.size(), alone.Distance.size());
+      for (size_t i = 0; i < alone.Distance.size(); ++i)
+        if (banded.Distance[i] != alone.Distance[i]) {
+          ADD_FAILURE() << what << ": distance at (" << i % c.Width << ", " << i / c.Width << ") "
+                        << int(banded.Distance[i]) << " alone " << int(alone.Distance[i]);
+          break;
+        }
+    }
+  }
+}
+
+// Prepared without anything the settings read, or refused, the copy is
+// still made.
+TEST(FastPreparation, TheCopyIsMadeWhateverElseIsNot) {
+  const Picture picture = TallPicture(4, 20, 30);
+  RenderRig rig(picture, ChannelOrders[0]);
+  const std::vector<uint8_t> source = rig.SnapshotPixels;
+  RenderSettings fadeOnly = DefaultSettings();
+  fadeOnly.DistanceFade = 1;
+  BandPlay play;
+  play.MaxBand = 4;
+  const PreparationRunner runner{PlayBands, &play, 4, 0, 1};
+  for (const PreparationRunner *r : {static_cast<const PreparationRunner *>(nullptr), &runner}) {
+    std::fill(rig.SnapshotPixels.begin(), rig.SnapshotPixels.end(), 0);
+    EXPECT_TRUE(PrepareFastFrame(0, fadeOnly, source.data(), r));
+    EXPECT_EQ(rig.SnapshotPixels, source);
+    std::fill(rig.SnapshotPixels.begin(), rig.SnapshotPixels.end(), 0);
+    EXPECT_FALSE(PrepareFastFrame(7, EverythingPrepared(), source.data(), r)) << "no alpha byte";
+    EXPECT_EQ(rig.SnapshotPixels, source);
+    ReleaseFastFrame();
+  }
+}
+
+// Frames of changing sizes, with the planes of the size before kept or
+// dropped: each renders the plain bytes.
+TEST(FastPreparation, FramesOfChangingSizesKeepOrRenewTheirPlanes) {
+  const std::pair<int32_t, int32_t> sizes[] = {{31, 17}, {31, 17}, {17, 31}, {5, 3},
+                                               {31, 17}, {31, 17}, {40, 2}};
+  RenderSettings s = EverythingPrepared();
+  s.Darken = s.DistanceFade = 1;
+  s.Falloff = 60;
+  FillTestRamp(s.ColourRamp, ChannelOrders[1]);
+  uint32_t seed = 40;
+  for (const auto &[w, h] : sizes) {
+    RenderRig rig(TallPicture(++seed, w, h), ChannelOrders[1]);
+    s.LightX = w * 0.4;
+    s.LightY = h * 0.6;
+    rig.HostPixels = rig.SnapshotPixels;
+    RenderBand(&rig.Record, &rig.Image, s, 0, h - 1);
+    const std::vector<uint8_t> plain = rig.HostPixels;
+    rig.HostPixels = rig.SnapshotPixels;
+    ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, s));
+    EXPECT_EQ(RenderBandFast(&rig.Record, &rig.Image, s, 0, h - 1), 1);
+    ReleaseFastFrame();
+    EXPECT_EQ(rig.HostPixels, plain) << w << "x" << h;
+  }
+  FreeFastFramePlanes();
+}
+
+} // namespace
