@@ -1,0 +1,240 @@
+// The fast pass's pixel formula, written once over lanes of reals (one pixel
+// a lane, see PixelLanes.h) and built for each option set, so that a row
+// branches on the settings only where a step is switched on for the whole
+// band. Shadow rays and edge probes stay walks of their own, lane by lane.
+// Included only by the pixel path files; no state.
+#pragma once
+
+#include <utility>
+
+#include "render/fast/FastProbes.h"
+#include "render/fast/FastShadowRay.h"
+#include "render/fast/LaneLogarithm.h"
+#include "render/fast/PixelLanes.h"
+#include "render/fast/PixelPaths.h"
+
+namespace {
+
+template <int32_t Set> struct Options {
+  static constexpr bool Edges = (Set & RowEdges) != 0;
+  static constexpr bool Haze = (Set & RowHaze) != 0;
+  static constexpr bool Fade = (Set & RowFade) != 0;
+  static constexpr bool Rays = (Set & RowRays) != 0;
+};
+
+struct RowValues {
+  int32_t Y;
+  double OffsetY2; // (y − LightY)²
+  double TowardY;  // LightY − y
+  double ReachY;   // |LightY − y|
+};
+
+// A pixel's four values in the formula's order: the three colour bytes, then
+// alpha.
+constexpr int32_t Alpha = 3;
+template <class R> struct Channels { R c[4]; };
+
+template <class R> LANES_INLINE Channels<R> ChannelsOf(const PixelBand &b, typename R::Pixels p) {
+  Channels<R> out;
+  for (int32_t j = 0; j < 4; ++j)
+    out.c[j] = R::ByteOf(p, b.ChannelShift[j]);
+  return out;
+}
+
+template <class R> LANES_INLINE Channels<R> OpaqueBlack() {
+  return {{R(0.0), R(0.0), R(0.0), R(255.0)}};
+}
+
+// 0 below 0 (and for NaN), 255 above 255, else truncated: a channel's byte.
+template <class R>
+LANES_INLINE void WritePixels(const PixelBand &b, uint8_t *dst, const Channels<R> &v) {
+  typename R::Pixels p = PlaceByte(Min(R(255.0), Max(R(0.0), v.c[0])), b.ChannelShift[0]);
+  for (int32_t j = 1; j < 4; ++j)
+    p = p | PlaceByte(Min(R(255.0), Max(R(0.0), v.c[j])), b.ChannelShift[j]);
+  R::StorePixels(dst, p);
+}
+
+// LookupRamp with scale 1, lane by lane: the blend of the entries around
+// e = p × 255, truncated.
+template <class R> LANES_INLINE Channels<R> RampColour(const PixelBand &b, R p) {
+  R e = p * 255.0;
+  e = Select((e > 255.0) | IsNaN(e), R(255.0), e);
+  e = Select(e < 0.0, R(0.0), e);
+  // e is not below 0 here, so truncation is the floor.
+  const auto i = Truncate(e);
+  const R entry = R::OfInts(i);
+  const R t = e - entry;
+  const Channels<R> lower = ChannelsOf<R>(b, R::Gather(b.Ramp, i));
+  const Channels<R> upper = ChannelsOf<R>(b, R::Gather(b.Ramp, Minimum(i + 1, 255)));
+  const auto top = entry > 254.0; // then upper is entry 255 itself
+  Channels<R> col;
+  for (int32_t k = 0; k < 4; ++k)
+    col.c[k] =
+        Select(top, upper.c[k], R::OfInts(Truncate((1.0 - t) * lower.c[k] + t * upper.c[k])));
+  return col;
+}
+
+template <class R> LANES_INLINE void AddLight(Channels<R> &v, R h, const Channels<R> &col) {
+  for (int32_t k = 0; k < 4; ++k)
+    v.c[k] = v.c[k] + h * col.c[k];
+}
+
+// The shadow ray's (occ, n) and the edge light m of each lane inside the
+// circle; lanes outside keep (0, 255) and 0.
+template <class R, class O>
+void TraceAndProbe(const PixelBand &b, const RowValues &row, int32_t x0, typename R::Mask inside,
+                   R a, R L, R dx, R dy, R &occ, R &n, R &m) {
+  constexpr int32_t W = R::Lanes;
+  double laneA[W], laneL[W], laneDx[W], laneDy[W], laneOcc[W], laneN[W], laneM[W];
+  Store(laneA, a);
+  Store(laneL, L);
+  Store(laneDx, dx);
+  Store(laneDy, dy);
+  const int32_t insideLanes = LaneBits(inside);
+  for (int32_t lane = 0; lane < W; ++lane) {
+    laneOcc[lane] = 0.0;
+    laneN[lane] = 255.0;
+    laneM[lane] = 0.0;
+    if ((insideLanes & (1 << lane)) == 0) continue;
+    const int32_t x = x0 + lane;
+    const int32_t alpha = static_cast<int32_t>(laneA[lane]);
+    if (O::Rays && (O::Haze || alpha != 0)) {
+      const RayResult walk =
+          TraceLightRayFast(*b.Frame, x, row.Y, laneDx[lane], laneDy[lane], b.LightX, b.LightY);
+      laneOcc[lane] = walk.Occlusion;
+      laneN[lane] = walk.Count;
+    }
+    if (O::Edges && alpha != 0) {
+      const double N = laneL[lane] * b.Shadow;
+      double edge = 0.0;
+      if (b.Lighten) {
+        const int32_t sample = ProbeEdgeFast(*b.Frame, +1, x, row.Y, laneDx[lane], laneDy[lane], N,
+                                             b.RenderMode, b.SampleSize);
+        if (sample < alpha) edge = edge + b.EdgeGain * (alpha - sample);
+      }
+      if (b.Darken) {
+        const int32_t sample = ProbeEdgeFast(*b.Frame, -1, x, row.Y, laneDx[lane], laneDy[lane], N,
+                                             b.RenderMode, b.SampleSize);
+        if (sample < alpha) edge = edge - b.EdgeGain * (alpha - sample);
+      }
+      laneM[lane] = edge;
+    }
+  }
+  occ = R::Load(laneOcc);
+  n = R::Load(laneN);
+  m = R::Load(laneM);
+}
+
+// Pixels x0 … x0 + R::Lanes − 1 of a row, as the plain pass lights each.
+template <class R, class O>
+LANES_INLINE void LightPixels(const PixelBand &b, const RowValues &row, int32_t x0, uint8_t *dst,
+                              const uint8_t *src) {
+  const R x = R::Count(x0);
+  const R offsetX = x - b.LightX;
+  const R d2 = offsetX * offsetX + row.OffsetY2;
+  const auto inside = d2 < b.FalloffSquared;
+  if (!Any(inside)) {
+    if (O::Fade) WritePixels(b, dst, OpaqueBlack<R>());
+    return;
+  }
+  const Channels<R> original = ChannelsOf<R>(b, R::LoadPixels(dst));
+  const Channels<R> q = ChannelsOf<R>(b, R::LoadPixels(src));
+  const R a = q.c[Alpha];
+  Channels<R> v = original;
+
+  // The falloff factor, the ramp position and the colour only for the steps
+  // that read them.
+  const R L = O::Edges || O::Fade ? 1.0 - d2 / b.FalloffSquared : R(0.0);
+  R p = 0.0, f = 0.0;
+  Channels<R> col{};
+  bool coloured = false;
+  auto colour = [&]() {
+    if (coloured) return;
+    coloured = true;
+    p = Logarithm(d2 + 1.0) / b.LogFalloff;
+    col = RampColour(b, p);
+    f = Max(Max(Max(col.c[0], col.c[1]), col.c[2]), col.c[3]);
+  };
+
+  R occ = 0.0, n = 255.0, m = 0.0;
+  if constexpr (O::Edges || O::Rays) {
+    const R towardX = b.LightX - x;
+    const R g = Max(Abs(towardX), R(row.ReachY));
+    const auto atLight = d2 <= 0.0;
+    const R dx = Select(atLight, R(1.0), towardX / g);
+    const R dy = Select(atLight, R(1.0), row.TowardY / g);
+    TraceAndProbe<R, O>(b, row, x0, inside, a, L, dx, dy, occ, n, m);
+  }
+
+  if constexpr (O::Edges) {
+    const auto lit = m != 0.0;
+    if (Any(lit)) {
+      colour();
+      const R s = m * L / 255.0;
+      const auto brighter = s > 0.0;
+      for (int32_t k = 0; k < Alpha; ++k)
+        v.c[k] = Select(lit, Min(a, q.c[k] + s * Select(brighter, col.c[k], f)), v.c[k]);
+      v.c[Alpha] = Select(lit, q.c[Alpha], v.c[Alpha]);
+    }
+  }
+
+  // An opaque pixel gets a haze of exactly zero.
+  if constexpr (O::Haze) {
+    if (O::Rays || Any(inside & (a != 255.0))) {
+      colour();
+      const R h = (255.0 - a) * (1.0 - p) * b.HazeDensity / 255.0;
+      AddLight(v, h, col);
+    }
+  }
+
+  if constexpr (O::Fade) {
+    const R G = b.FadeGain * occ;
+    const R d = Select(G >= n, R(0.0), L * (n - G) / n);
+    const R alpha = Max(v.c[Alpha], 255.0 - 255.0 * d);
+    for (int32_t k = 0; k < Alpha; ++k)
+      v.c[k] = Min(alpha, v.c[k] * d);
+    v.c[Alpha] = alpha;
+  }
+
+  if constexpr (O::Haze && O::Rays) {
+    const R h = (1.0 - p) * b.HazeDensity * (n - occ) / n;
+    AddLight(v, h, col);
+  }
+
+  // Beyond the circle: unchanged, or opaque black with the fade.
+  const Channels<R> beyond = O::Fade ? OpaqueBlack<R>() : original;
+  for (int32_t k = 0; k < 4; ++k)
+    v.c[k] = Select(inside, v.c[k], beyond.c[k]);
+  WritePixels(b, dst, v);
+}
+
+template <class R, class O>
+void LightRow(const PixelBand &b, int32_t y, uint8_t *dst, const uint8_t *src) {
+  const double offsetY = static_cast<double>(y) - b.LightY;
+  const double towardY = b.LightY - static_cast<double>(y);
+  const RowValues row{y, offsetY * offsetY, towardY, __builtin_fabs(towardY)};
+  int32_t x = 0;
+  for (; x <= b.Width - R::Lanes; x += R::Lanes)
+    LightPixels<R, O>(b, row, x, dst + 4 * x, src + 4 * x);
+  for (; x < b.Width; ++x)
+    LightPixels<Reals1, O>(b, row, x, dst + 4 * x, src + 4 * x);
+}
+
+template <class R> void Logarithms(const double *in, double *out, int32_t count) {
+  int32_t i = 0;
+  for (; i <= count - R::Lanes; i += R::Lanes)
+    Store(out + i, Logarithm(R::Load(in + i)));
+  for (; i < count; ++i)
+    out[i] = NaturalLog(in[i]);
+}
+
+template <class R, int32_t... Sets>
+constexpr PixelPathBuild BuildOf(std::integer_sequence<int32_t, Sets...>) {
+  return {{&LightRow<R, Options<Sets>>...}, &Logarithms<R>};
+}
+
+template <class R> constexpr PixelPathBuild PathBuild() {
+  return BuildOf<R>(std::make_integer_sequence<int32_t, RowOptionSets>());
+}
+
+} // namespace
