@@ -74,6 +74,22 @@ template <class R> LANES_INLINE Channels<R> RampColour(const PixelBand &b, R p) 
   return col;
 }
 
+// A block's ramp positions, colours and their peaks, once computed: the
+// pixels as far left of a light on a whole or half column as others are
+// right of it have exactly the same distances, so they take them mirrored.
+template <class R> struct Shade {
+  bool Ready;
+  R p, f;
+  Channels<R> col;
+};
+
+template <class R> LANES_INLINE Shade<R> Mirrored(const Shade<R> &s) {
+  Shade<R> m{s.Ready, Reversed(s.p), Reversed(s.f), {}};
+  for (int32_t k = 0; k < 4; ++k)
+    m.col.c[k] = Reversed(s.col.c[k]);
+  return m;
+}
+
 template <class R> LANES_INLINE void AddLight(Channels<R> &v, R h, const Channels<R> &col) {
   for (int32_t k = 0; k < 4; ++k)
     v.c[k] = v.c[k] + h * col.c[k];
@@ -125,10 +141,11 @@ void TraceAndProbe(const PixelBand &b, const RowValues &row, int32_t x0, typenam
   m = R::Load(laneM);
 }
 
-// Pixels x0 … x0 + R::Lanes − 1 of a row, as the plain pass lights each.
+// Pixels x0 … x0 + R::Lanes − 1 of a row, as the plain pass lights each;
+// their shade as given, or computed when a step needs it.
 template <class R, class O>
 LANES_INLINE void LightPixels(const PixelBand &b, const RowValues &row, int32_t x0, uint8_t *dst,
-                              const uint8_t *src) {
+                              const uint8_t *src, Shade<R> &shade) {
   const R x = R::Count(x0);
   const R offsetX = x - b.LightX;
   const R d2 = offsetX * offsetX + row.OffsetY2;
@@ -140,17 +157,20 @@ LANES_INLINE void LightPixels(const PixelBand &b, const RowValues &row, int32_t 
   const Channels<R> original = ChannelsOf<R>(b, R::LoadPixels(dst));
   const Channels<R> q = ChannelsOf<R>(b, R::LoadPixels(src));
   const R a = q.c[Alpha];
+  // With the edge light alone only pixels it lights change; the others keep
+  // their bytes, which the plain pass writes back as they were.
+  constexpr bool edgesAlone = O::Edges && !O::Haze && !O::Fade;
+  if (edgesAlone && !Any(inside & (a != 0.0))) return;
   Channels<R> v = original;
 
   // The falloff factor, the ramp position and the colour only for the steps
   // that read them.
   const R L = O::Edges || O::Fade ? 1.0 - d2 / b.FalloffSquared : R(0.0);
-  R p = 0.0, f = 0.0;
-  Channels<R> col{};
-  bool coloured = false;
+  R &p = shade.p, &f = shade.f;
+  Channels<R> &col = shade.col;
   auto colour = [&]() {
-    if (coloured) return;
-    coloured = true;
+    if (shade.Ready) return;
+    shade.Ready = true;
     p = Logarithm(d2 + 1.0) / b.LogFalloff;
     col = RampColour(b, p);
     f = Max(Max(Max(col.c[0], col.c[1]), col.c[2]), col.c[3]);
@@ -168,6 +188,7 @@ LANES_INLINE void LightPixels(const PixelBand &b, const RowValues &row, int32_t 
 
   if constexpr (O::Edges) {
     const auto lit = m != 0.0;
+    if (edgesAlone && !Any(lit)) return;
     if (Any(lit)) {
       colour();
       const R s = m * L / 255.0;
@@ -209,15 +230,47 @@ LANES_INLINE void LightPixels(const PixelBand &b, const RowValues &row, int32_t 
 }
 
 template <class R, class O>
+void LightRange(const PixelBand &b, const RowValues &row, int32_t x, int32_t end, uint8_t *dst,
+                const uint8_t *src) {
+  for (; x <= end - R::Lanes; x += R::Lanes) {
+    Shade<R> shade{};
+    LightPixels<R, O>(b, row, x, dst + 4 * x, src + 4 * x, shade);
+  }
+  for (; x < end; ++x) {
+    Shade<Reals1> shade{};
+    LightPixels<Reals1, O>(b, row, x, dst + 4 * x, src + 4 * x, shade);
+  }
+}
+
+int32_t Clamp(int32_t x, int32_t width) { return x < 0 ? 0 : x > width ? width : x; }
+
+template <class R, class O>
 void LightRow(const PixelBand &b, int32_t y, uint8_t *dst, const uint8_t *src) {
   const double offsetY = static_cast<double>(y) - b.LightY;
   const double towardY = b.LightY - static_cast<double>(y);
   const RowValues row{y, offsetY * offsetY, towardY, __builtin_fabs(towardY)};
-  int32_t x = 0;
-  for (; x <= b.Width - R::Lanes; x += R::Lanes)
-    LightPixels<R, O>(b, row, x, dst + 4 * x, src + 4 * x);
-  for (; x < b.Width; ++x)
-    LightPixels<Reals1, O>(b, row, x, dst + 4 * x, src + 4 * x);
+  const double twiceLight = 2.0 * b.LightX;
+  if (!(O::Haze || O::Edges) || __builtin_floor(twiceLight) != twiceLight) {
+    LightRange<R, O>(b, row, 0, b.Width, dst, src);
+    return;
+  }
+  // Pixels x and mirror − x have the same distance (|LightX| is bounded, so
+  // these are exact). Blocks right of the light are paired with their mirror
+  // images while both lie inside the row; the rest is lit plainly.
+  const int32_t mirror = static_cast<int32_t>(twiceLight);
+  const int32_t firstRight = (mirror >> 1) + 1; // the first pixel right of mirror / 2
+  int32_t right = firstRight;
+  for (; right <= b.Width - R::Lanes && mirror - right - R::Lanes + 1 >= 0; right += R::Lanes) {
+    const int32_t left = mirror - right - R::Lanes + 1;
+    Shade<R> shade{};
+    LightPixels<R, O>(b, row, right, dst + 4 * right, src + 4 * right, shade);
+    shade = Mirrored(shade);
+    LightPixels<R, O>(b, row, left, dst + 4 * left, src + 4 * left, shade);
+  }
+  const int32_t leftEnd = mirror - firstRight + 1, leftStart = mirror - right + 1;
+  LightRange<R, O>(b, row, 0, Clamp(leftStart, b.Width), dst, src);
+  LightRange<R, O>(b, row, Clamp(leftEnd, b.Width), Clamp(firstRight, b.Width), dst, src);
+  LightRange<R, O>(b, row, Clamp(right, b.Width), b.Width, dst, src);
 }
 
 template <class R> void Logarithms(const double *in, double *out, int32_t count) {

@@ -68,6 +68,7 @@ inline Reals1 Select(Mask1 m, Reals1 yes, Reals1 no) { return m ? yes : no; }
 inline Reals1 Min(Reals1 a, Reals1 b) { return b.r < a.r ? b : a; }
 inline Reals1 Max(Reals1 a, Reals1 b) { return a.r < b.r ? b : a; }
 inline Reals1 Abs(Reals1 a) { return __builtin_fabs(a.r); }
+inline Reals1 Reversed(Reals1 a) { return a; }
 inline void Store(double *out, Reals1 a) { out[0] = a.r; }
 // Finite values within the 32-bit range only.
 inline int32_t Truncate(Reals1 a) { return static_cast<int32_t>(a.r); }
@@ -180,6 +181,7 @@ inline Reals2 Select(Mask2 m, Reals2 yes, Reals2 no) {
 inline Reals2 Min(Reals2 a, Reals2 b) { return Reals2(_mm_min_pd(b.r, a.r)); }
 inline Reals2 Max(Reals2 a, Reals2 b) { return Reals2(_mm_max_pd(b.r, a.r)); }
 inline Reals2 Abs(Reals2 a) { return Reals2(_mm_andnot_pd(_mm_set1_pd(-0.0), a.r)); }
+inline Reals2 Reversed(Reals2 a) { return Reals2(_mm_shuffle_pd(a.r, a.r, 1)); }
 inline void Store(double *out, Reals2 a) { _mm_storeu_pd(out, a.r); }
 inline Words Truncate(Reals2 a) { return Words(_mm_cvttpd_epi32(a.r)); }
 inline Words PlaceByte(Reals2 value, int32_t shift) {
@@ -256,6 +258,7 @@ inline Reals4 Select(Mask4 m, Reals4 yes, Reals4 no) {
 inline Reals4 Min(Reals4 a, Reals4 b) { return Reals4(_mm256_min_pd(b.r, a.r)); }
 inline Reals4 Max(Reals4 a, Reals4 b) { return Reals4(_mm256_max_pd(b.r, a.r)); }
 inline Reals4 Abs(Reals4 a) { return Reals4(_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.r)); }
+inline Reals4 Reversed(Reals4 a) { return Reals4(_mm256_permute4x64_pd(a.r, 0x1B)); }
 inline void Store(double *out, Reals4 a) { _mm256_storeu_pd(out, a.r); }
 inline Words Truncate(Reals4 a) { return Words(_mm256_cvttpd_epi32(a.r)); }
 inline Words PlaceByte(Reals4 value, int32_t shift) {
