@@ -77,6 +77,8 @@ PixelBand BandOf(const RenderSettings &s, const BandConstants &c, int32_t alphaI
   b.SampleSize = s.SampleSize;
   b.Lighten = s.Lighten != 0;
   b.Darken = s.Darken != 0;
+  b.LanedProbes = s.RenderMode == 0 && s.SampleSize == 1 &&
+                  static_cast<int64_t>(FastFrame.Width) * FastFrame.Height < INT32_MAX;
   b.Width = width;
   for (int32_t j = 0; j < 4; ++j)
     b.ChannelShift[j] = 8 * ((alphaIndex + 1 + j) & 3);

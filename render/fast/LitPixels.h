@@ -95,6 +95,68 @@ template <class R> LANES_INLINE void AddLight(Channels<R> &v, R h, const Channel
     v.c[k] = v.c[k] + h * col.c[k];
 }
 
+// Byte A of SamplePixelLow with size 1, in lanes: the alpha at the truncated
+// position, 255 on the image's outer rows and columns and beyond.
+template <class R> LANES_INLINE R SampleLowLanes(const PixelBand &b, R px, R py) {
+  const FastFrameData &frame = *b.Frame;
+  const R column = R::OfInts(Truncate(px)), line = R::OfInts(Truncate(py));
+  const auto inside = (column >= 1.0) & (column <= frame.Width - 1.0) & (line >= 1.0) &
+                      (line <= frame.Height - 1.0);
+  const R index = Select(inside, line * static_cast<double>(frame.Width) + column, R(0.0));
+  const R alpha = R::OfInts(R::GatherBytes(frame.Alpha, Truncate(index)));
+  return Select(inside, alpha, R(255.0));
+}
+
+// ProbeEdgeFast with Low quality and Sampling 1, in lanes: the same
+// positions, reads and stops, each lane where its own walk would end.
+template <class R>
+LANES_INLINE R ProbeLanes(const PixelBand &b, int32_t y, int32_t direction, R x, R dx, R dy,
+                          R longest, typename R::Mask probing) {
+  const double py0 = y, width = b.Frame->Width, height = b.Frame->Height;
+  R sum = SampleLowLanes(b, x + direction * dx, py0 + direction * dy);
+  R count = 1.0;
+  auto walking = probing;
+  for (int32_t k = 2;; ++k) {
+    walking = walking & (R(static_cast<double>(k)) <= longest);
+    if (!Any(walking)) break;
+    const R px = x + static_cast<double>(direction * k) * dx;
+    const R py = py0 + static_cast<double>(direction * k) * dy;
+    walking = walking & (px >= 0.0) & (py >= 0.0) & (px < width) & (py < height);
+    if (!Any(walking)) break;
+    const R a = SampleLowLanes(b, px, py);
+    sum = Select(walking, sum + a, sum);
+    count = Select(walking, count + 1.0, count);
+    walking = walking & (a != 0.0);
+  }
+  constexpr int32_t W = R::Lanes;
+  double sums[W], counts[W];
+  Store(sums, sum);
+  Store(counts, count);
+  for (int32_t lane = 0; lane < W; ++lane)
+    sums[lane] = static_cast<int32_t>(sums[lane]) / static_cast<int32_t>(counts[lane]);
+  return R::Load(sums);
+}
+
+// The edge light m of the lanes with alpha inside the circle, from probes in
+// lanes.
+template <class R>
+LANES_INLINE R EdgeLightLanes(const PixelBand &b, const RowValues &row, R x,
+                              typename R::Mask inside, R a, R L, R dx, R dy) {
+  const auto probing = inside & (a != 0.0);
+  if (!Any(probing)) return 0.0;
+  const R N = L * b.Shadow;
+  R m = 0.0;
+  if (b.Lighten) {
+    const R sample = ProbeLanes(b, row.Y, +1, x, dx, dy, N, probing);
+    m = Select(sample < a, m + b.EdgeGain * (a - sample), m);
+  }
+  if (b.Darken) {
+    const R sample = ProbeLanes(b, row.Y, -1, x, dx, dy, N, probing);
+    m = Select(sample < a, m - b.EdgeGain * (a - sample), m);
+  }
+  return Select(probing, m, R(0.0));
+}
+
 // The shadow ray's (occ, n) and the edge light m of each lane inside the
 // circle; lanes outside keep (0, 255) and 0.
 template <class R, class O>
@@ -120,7 +182,7 @@ void TraceAndProbe(const PixelBand &b, const RowValues &row, int32_t x0, typenam
       laneOcc[lane] = walk.Occlusion;
       laneN[lane] = walk.Count;
     }
-    if (O::Edges && alpha != 0) {
+    if (O::Edges && !b.LanedProbes && alpha != 0) {
       const double N = laneL[lane] * b.Shadow;
       double edge = 0.0;
       if (b.Lighten) {
@@ -183,7 +245,8 @@ LANES_INLINE void LightPixels(const PixelBand &b, const RowValues &row, int32_t 
     const auto atLight = d2 <= 0.0;
     const R dx = Select(atLight, R(1.0), towardX / g);
     const R dy = Select(atLight, R(1.0), row.TowardY / g);
-    TraceAndProbe<R, O>(b, row, x0, inside, a, L, dx, dy, occ, n, m);
+    if (O::Rays || !b.LanedProbes) TraceAndProbe<R, O>(b, row, x0, inside, a, L, dx, dy, occ, n, m);
+    if (O::Edges && b.LanedProbes) m = EdgeLightLanes(b, row, x, inside, a, L, dx, dy);
   }
 
   if constexpr (O::Edges) {

@@ -48,6 +48,7 @@ struct Reals1 {
   static Reals1 ByteOf(Pixels p, int32_t shift) {
     return static_cast<double>((p >> shift) & 0xFFu);
   }
+  static int32_t GatherBytes(const uint8_t *plane, int32_t index) { return plane[index]; }
 };
 using Mask1 = bool;
 
@@ -145,6 +146,11 @@ struct Reals2 {
   static Reals2 ByteOf(Pixels p, int32_t shift) {
     return Reals2(_mm_cvtepi32_pd(BytesAt(p, shift)));
   }
+  static Words GatherBytes(const uint8_t *plane, Words index) {
+    int32_t i[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(i), index.w);
+    return Words(_mm_set_epi32(0, 0, plane[i[1]], plane[i[0]]));
+  }
   // The high and low 32-bit halves of each lane's bits, and back.
   static Words HighWords(Reals2 a) {
     return Words(_mm_shuffle_epi32(_mm_castpd_si128(a.r), _MM_SHUFFLE(3, 1, 3, 1)));
@@ -219,6 +225,11 @@ struct Reals4 {
   }
   static Reals4 ByteOf(Pixels p, int32_t shift) {
     return Reals4(_mm256_cvtepi32_pd(BytesAt(p, shift)));
+  }
+  // Four bytes read at each index (the planes have padding after them).
+  static Words GatherBytes(const uint8_t *plane, Words index) {
+    const __m128i words = _mm_i32gather_epi32(reinterpret_cast<const int *>(plane), index.w, 1);
+    return Words(_mm_and_si128(words, _mm_set1_epi32(0xFF)));
   }
   static Words HighWords(Reals4 a) {
     const __m256i odd = _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7);

@@ -18,6 +18,9 @@ struct PixelBand {
   double Shadow;
   int32_t RenderMode, SampleSize;
   bool Lighten, Darken;
+  // Low quality with Sampling 1 on a frame whose pixels a 32-bit index
+  // reaches: the edge probes walk in lanes too.
+  bool LanedProbes;
   int32_t Width;
   // Bit offsets, in a pixel read as a 32-bit word, of the four channels the
   // formula works on: the three colour bytes, then the alpha byte.
