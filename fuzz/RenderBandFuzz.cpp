@@ -2,11 +2,13 @@
 // or any 64-bit real pattern: NaN, infinities, huge) on a fuzzed image of up
 // to 32 × 32 pixels in any channel order, and any band of its rows. The rows
 // outside the band and the snapshot stay as they were, every redraw names a
-// row of the band, and the fast pass writes the same bytes. Owns no state
-// beyond the redraw log of the input being run.
+// row of the band, and the fast pass writes the same bytes on every pixel
+// path this processor runs. Owns no state beyond the redraw log of the input
+// being run.
 #include "fuzz/FuzzSession.h"
 #include "render/FastRenderPass.h"
 #include "render/RenderPass.h"
+#include "render/fast/PixelPaths.h"
 
 #include <cstring>
 #include <vector>
@@ -79,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     source[k] = in.Empty() ? uint8_t(k * 13) : in.Byte();
   // The snapshot and both outputs in buffers of exactly their size, so that a
   // byte read or written beyond them is seen.
-  std::vector<uint8_t> snapshot(source), plain(source), fast(source);
+  std::vector<uint8_t> snapshot(source), plain(source);
 
   SourceSnapshot.Width = width;
   SourceSnapshot.Height = height;
@@ -102,11 +104,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
 
   const bool prepared = PrepareFastFrame(record.AlphaIndex, settings);
-  ImageBlock fastImage{width, height, 0, fast.empty() ? nullptr : fast.data()};
-  const int32_t fastResult = RenderBandFast(&record, &fastImage, settings, first, last);
+  for (PixelPath path : {PixelPath::Scalar, PixelPath::Sse2, PixelPath::Avx2}) {
+    if (!PixelPathAvailable(path)) continue;
+    ForcePixelPath(path);
+    std::vector<uint8_t> fast(source);
+    ImageBlock fastImage{width, height, 0, fast.empty() ? nullptr : fast.data()};
+    const int32_t fastResult = RenderBandFast(&record, &fastImage, settings, first, last);
+    Check(fastResult == plainResult, "the fast pass gave another result");
+    Check(fast == plain, "the fast pass wrote other bytes than the plain pass");
+  }
+  ForcePixelPath(PixelPath::Automatic);
   if (prepared) ReleaseFastFrame();
-  Check(fastResult == plainResult, "the fast pass gave another result");
-  Check(fast == plain, "the fast pass wrote other bytes than the plain pass");
 
   SourceSnapshot.Pixels = nullptr;
   return 0;

@@ -6,6 +6,7 @@
 // polynomial in s^2 (the classic freely distributable coefficients, error
 // below 2^-58.45 on that interval); then ln x = k ln2 + ln(1 + f).
 #include "render/Logarithm.h"
+#include "render/LogarithmTerms.h"
 
 #include <bit>
 #include <cstdint>
@@ -22,20 +23,9 @@
 #pragma GCC optimize("fp-contract=off")
 #endif
 
-namespace {
+using namespace logterms;
 
-// ln 2 split so that k * Ln2Hi is exact for every |k| < 2^11.
-constexpr double Ln2Hi = 0x1.62e42fee00000p-1;
-constexpr double Ln2Lo = 0x1.a39ef35793c76p-33;
-constexpr double Two54 = 0x1.0p+54;
-constexpr double Lg1 = 0x1.5555555555593p-1;
-constexpr double Lg2 = 0x1.999999997fa04p-2;
-constexpr double Lg3 = 0x1.2492494229359p-2;
-constexpr double Lg4 = 0x1.c71c51d8e78afp-3;
-constexpr double Lg5 = 0x1.7466496cb03dep-3;
-constexpr double Lg6 = 0x1.39a09d078c69fp-3;
-constexpr double Lg7 = 0x1.2f112df3e5244p-3;
-constexpr double OneThird = 0x1.5555555555555p-2;
+namespace {
 
 // The sign, exponent and top 20 bits of the significand, as a signed word so
 // that every negative input compares below every positive one.

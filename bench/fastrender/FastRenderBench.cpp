@@ -1,6 +1,8 @@
 // Fast against plain render pass, side by side in one run, one core: the
-// drawn image at 1920×1080 and 3840×2160, light at the centre, Falloff 1200.
-// Prints each pair's ratio and the fast pass's extra memory per frame.
+// drawn image at 1920×1080 and 3840×2160, light at the centre, Falloff 1200,
+// the fast pass on each pixel path the processor runs (scalar, SSE2, AVX2),
+// and one copy of the frame for scale. Prints the ratios at the end and the
+// fast pass's extra memory per frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,45 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchCases.h"
 #include "bench/common/BenchImage.h"
 #include "render/FastRenderPass.h"
 #include "render/fast/FastFrameData.h"
+#include "render/fast/PixelPaths.h"
 
 namespace {
 
 constexpr int32_t AlphaIndex = 3;
-
-enum Case { RaysAll, HighQualityAll, FadeAlone, HazeAlone };
-const char *const CaseNames[] = {"AllFour+Raytracing", "AllFour+High,Sampling3,Size20", "FadeAlone",
-                                 "VolumicHazeAlone"};
-
-// The plain pass's benchmark settings: stored defaults, Sampling 1, a warm
-// ramp fading from white at the light.
-RenderSettings BenchSettings(Case c, int32_t width, int32_t height) {
-  RenderSettings s{};
-  s.Force = 20;
-  s.Shadow = 10;
-  s.SampleSize = 1;
-  s.Falloff = 1200;
-  s.FadeMultiplier = 1.0;
-  s.Multiplier = 1.0;
-  s.ShadeForce = 1.0;
-  s.LightX = width / 2;
-  s.LightY = height / 2;
-  FillBenchRamp(s.ColourRamp);
-  const bool all = c == RaysAll || c == HighQualityAll;
-  s.Lighten = all;
-  s.Darken = all;
-  s.Glow = all || c == HazeAlone;
-  s.DistanceFade = all || c == FadeAlone;
-  s.Rays = c == RaysAll;
-  if (c == HighQualityAll) {
-    s.RenderMode = 1;
-    s.SampleSize = 3;
-    s.Shadow = 20;
-  }
-  return s;
-}
 
 struct Frame {
   int32_t Width = 0, Height = 0;
@@ -66,8 +38,11 @@ Frame &FrameOf(int32_t width, int32_t height) {
   return f;
 }
 
-void RenderFrame(benchmark::State &state, bool fast) {
-  const Case c = static_cast<Case>(state.range(0));
+// range(3): the pixel path of the fast pass, or -1 for the plain pass.
+void RenderFrame(benchmark::State &state) {
+  const BenchCase c = static_cast<BenchCase>(state.range(0));
+  const bool fast = state.range(3) >= 0;
+  if (fast) ForcePixelPath(static_cast<PixelPath>(state.range(3)));
   const int32_t width = static_cast<int32_t>(state.range(1));
   const int32_t height = static_cast<int32_t>(state.range(2));
   Frame &f = FrameOf(width, height);
@@ -96,6 +71,7 @@ void RenderFrame(benchmark::State &state, bool fast) {
     benchmark::DoNotOptimize(f.Target.data());
   }
   SourceSnapshot = ImageBlock{0, 0, 0, nullptr};
+  ForcePixelPath(PixelPath::Automatic);
   state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(width) * height / 1e6,
                                                   benchmark::Counter::kIsIterationInvariantRate);
   if (fast) {
@@ -104,10 +80,15 @@ void RenderFrame(benchmark::State &state, bool fast) {
   }
 }
 
-void Plain(benchmark::State &state) { RenderFrame(state, false); }
-void Fast(benchmark::State &state) { RenderFrame(state, true); }
+void CopyFrame(benchmark::State &state) {
+  Frame &f = FrameOf(static_cast<int32_t>(state.range(1)), static_cast<int32_t>(state.range(2)));
+  for (auto _ : state) {
+    std::memcpy(f.Target.data(), f.Source.data(), f.Source.size());
+    benchmark::DoNotOptimize(f.Target.data());
+  }
+}
 
-// Collects each run's time so that the pairs' ratios close the report.
+// Collects each run's time so that the ratios close the report.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run> &runs) override {
@@ -118,43 +99,65 @@ public:
   std::map<std::string, double> times;
 };
 
+const PixelPath Paths[] = {PixelPath::Scalar, PixelPath::Sse2, PixelPath::Avx2};
+const char *const PathNames[] = {"scalar", "SSE2", "AVX2"};
+
+std::string NameOf(const char *kind, int64_t c, const int64_t size[2], int64_t path) {
+  char name[96];
+  std::snprintf(name, sizeof name, "%s/%lld/%lld/%lld/%lld", kind, static_cast<long long>(c),
+                static_cast<long long>(size[0]), static_cast<long long>(size[1]),
+                static_cast<long long>(path));
+  return name;
+}
+
+double TimeOf(const RatioReporter &reporter, const std::string &name) {
+  for (const auto &[run, time] : reporter.times)
+    if (run.rfind(name + "/", 0) == 0) return time;
+  return 0.0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   const int64_t sizes[][2] = {{1920, 1080}, {3840, 2160}};
   for (const auto &size : sizes) {
-    for (int64_t c = RaysAll; c <= HazeAlone; ++c) {
-      const int64_t heavy = c == RaysAll || c == HighQualityAll;
-      const int64_t plainIterations = heavy ? 1 : 5;
-      benchmark::RegisterBenchmark("Plain", Plain)
-          ->Args({c, size[0], size[1]})
-          ->Iterations(plainIterations)
+    benchmark::RegisterBenchmark("Copy", CopyFrame)
+        ->Args({0, size[0], size[1], 0})
+        ->Unit(benchmark::kMillisecond);
+    for (int64_t c = 0; c < BenchCaseCount; ++c) {
+      const bool heavy = c == RaysAll || c == HighQualityAll;
+      benchmark::RegisterBenchmark("Plain", RenderFrame)
+          ->Args({c, size[0], size[1], -1})
+          ->Iterations(heavy ? 1 : 5)
           ->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark("Fast", Fast)
-          ->Args({c, size[0], size[1]})
-          ->Iterations(5)
-          ->Unit(benchmark::kMillisecond);
+      for (PixelPath path : Paths) {
+        if (!PixelPathAvailable(path)) continue;
+        const int64_t p = static_cast<int64_t>(path);
+        benchmark::RegisterBenchmark("Fast", RenderFrame)
+            ->Args({c, size[0], size[1], p})
+            ->Iterations(5)
+            ->Unit(benchmark::kMillisecond);
+      }
     }
   }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nplain time / fast time, one core (goals: rays 5, high quality 3, fade and "
-              "haze 2):\n");
+  std::printf("\nplain time / fast time per pixel path, one core; fast time / one frame copy:\n");
   for (const auto &size : sizes) {
-    for (int64_t c = RaysAll; c <= HazeAlone; ++c) {
-      char suffix[64];
-      std::snprintf(suffix, sizeof suffix, "/%lld/%lld/%lld/iterations:", static_cast<long long>(c),
-                    static_cast<long long>(size[0]), static_cast<long long>(size[1]));
-      double plain = 0, fast = 0;
-      for (const auto &[name, time] : reporter.times) {
-        if (name.find(suffix) == std::string::npos) continue;
-        if (name.rfind("Plain", 0) == 0) plain = time;
-        if (name.rfind("Fast", 0) == 0) fast = time;
+    const double copy = TimeOf(reporter, NameOf("Copy", 0, size, 0));
+    for (int64_t c = 0; c < BenchCaseCount; ++c) {
+      const double plain = TimeOf(reporter, NameOf("Plain", c, size, -1));
+      if (plain <= 0) continue;
+      std::printf("  %lldx%lld %-30s", static_cast<long long>(size[0]),
+                  static_cast<long long>(size[1]), BenchCaseNames[c]);
+      for (int32_t i = 0; i < 3; ++i) {
+        const double fast = TimeOf(reporter, NameOf("Fast", c, size, int64_t(Paths[i])));
+        if (fast > 0)
+          std::printf("  %s %6.2fx (%5.1f copies)", PathNames[i], plain / fast,
+                      copy > 0 ? fast / copy : 0.0);
       }
-      if (plain > 0 && fast > 0)
-        std::printf("  %lldx%lld %-32s %6.2fx\n", static_cast<long long>(size[0]),
-                    static_cast<long long>(size[1]), CaseNames[c], plain / fast);
+      std::printf("\n");
     }
   }
   benchmark::Shutdown();

@@ -1,16 +1,23 @@
 // The fast render pass against the plain one: seeded random images and
-// settings rendered with both, every byte, result and redraw compared; the
-// band contract (escape, abort, empty bands, redraws) and the fallbacks.
+// settings rendered with both, on every pixel path this processor runs, every
+// byte, result and redraw compared; the paths' logarithm against the plain
+// one; the band contract (escape, abort, empty bands, redraws) and the
+// fallbacks.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "frame/PluginState.h"
 #include "platform/toolbox/ToolboxUser.h"
 #include "render/FastRenderPass.h"
+#include "render/Logarithm.h"
 #include "render/fast/FastFrameData.h"
+#include "render/fast/PixelPaths.h"
 #include "tests/render/RenderTestSupport.h"
 
 namespace {
@@ -149,7 +156,32 @@ RenderSettings RandomSettings(std::mt19937 &rng, int32_t n, int32_t w, int32_t h
   return s;
 }
 
-TEST(FastRenderPass, RandomCasesGiveThePlainBytes) {
+// Each case runs on one pixel path, forced; a path this processor lacks is
+// skipped, so the test log shows which paths a machine could not check.
+class PixelPathCase : public ::testing::TestWithParam<PixelPath> {
+protected:
+  void SetUp() override {
+    if (!PixelPathAvailable(GetParam())) GTEST_SKIP() << "this processor lacks the path";
+    ForcePixelPath(GetParam());
+    ASSERT_EQ(ChosenPixelPath(), GetParam());
+  }
+  void TearDown() override { ForcePixelPath(PixelPath::Automatic); }
+};
+
+std::string PathName(const ::testing::TestParamInfo<PixelPath> &info) {
+  switch (info.param) {
+  case PixelPath::Scalar: return "Scalar";
+  case PixelPath::Sse2: return "Sse2";
+  case PixelPath::Avx2: return "Avx2";
+  default: return "Automatic";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PixelPathCase,
+                         ::testing::Values(PixelPath::Scalar, PixelPath::Sse2, PixelPath::Avx2),
+                         PathName);
+
+TEST_P(PixelPathCase, RandomCasesGiveThePlainBytes) {
   std::mt19937 rng(20261222);
   for (int32_t n = 0; n < 384; ++n) {
     const int32_t w = std::uniform_int_distribution<int32_t>(1, n % 7 == 0 ? 3 : 34)(rng);
@@ -165,7 +197,7 @@ TEST(FastRenderPass, RandomCasesGiveThePlainBytes) {
 }
 
 // Settings the fast pass does not vouch for still give the plain bytes.
-TEST(FastRenderPass, UnusualSettingsGiveThePlainBytes) {
+TEST_P(PixelPathCase, UnusualSettingsGiveThePlainBytes) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
@@ -208,6 +240,90 @@ TEST(FastRenderPass, UnusualSettingsGiveThePlainBytes) {
       ExpectSameOutcome(rig, s, std::string(c.Name) + (mode ? " high" : " low"));
     }
   }
+}
+
+// Every option set on a row of whole blocks and a tail, with the light on a
+// pixel (distances d² + 1 that are powers of two, the logarithm's other
+// formulas), on a half pixel, between pixels and in a corner, the circle
+// cutting the image so that blocks hold pixels inside and beyond it.
+TEST_P(PixelPathCase, EveryOptionSetAroundTheLight) {
+  std::mt19937 rng(41);
+  const Picture picture = RandomPicture(rng, 41, 11);
+  const double lights[][2] = {{20, 5}, {20.5, 5.5}, {13.3, 7.9}, {40, 0}};
+  for (int32_t options = 0; options < 32; ++options) {
+    for (int32_t l = 0; l < 4; ++l) {
+      const ChannelOrder order = ChannelOrders[(options + l) % 4];
+      RenderSettings s = DefaultSettings();
+      FillTestRamp(s.ColourRamp, order);
+      for (int32_t i = 0; i < RampEntries; i += 2)
+        s.ColourRamp[i][options % 4] = static_cast<uint8_t>(i * 7);
+      s.Lighten = options & 1;
+      s.Darken = (options >> 1) & 1;
+      s.Glow = (options >> 2) & 1;
+      s.DistanceFade = (options >> 3) & 1;
+      s.Rays = (options >> 4) & 1;
+      s.RenderMode = (options + l) % 2;
+      s.SampleSize = 1 + l % 3;
+      s.Shadow = 6;
+      s.Force = 60;
+      s.ShadeForce = l == 2 ? -1.5 : 2.0; // edge light of both signs
+      s.Multiplier = 3.0;
+      s.FadeMultiplier = 0.7;
+      s.LightX = lights[l][0];
+      s.LightY = lights[l][1];
+      s.Falloff = 17;
+      RenderRig rig(picture, order);
+      ExpectSameOutcome(rig, s,
+                        "options " + std::to_string(options) + " light " + std::to_string(l));
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// The ramp positions' logarithm gives NaturalLog's bits in every lane: at
+// and around powers of two, √2 and the ends of the reduced range where the
+// formula changes, at whole distances and across the range of d² + 1.
+TEST_P(PixelPathCase, TheLogarithmInLanesHasTheBitsOfNaturalLog) {
+  std::vector<double> in;
+  auto withHighWord = [](int32_t exponent, uint32_t top, uint32_t low) {
+    const uint64_t bits = static_cast<uint64_t>((1023u + exponent) << 20 | top) << 32 | low;
+    return std::bit_cast<double>(bits);
+  };
+  for (int32_t e = 0; e < 63; ++e) {
+    const double power = std::ldexp(1.0, e);
+    for (double x : {power, std::nextafter(power, 0.0), std::nextafter(power, 1e300),
+                     power * 1.4142135623730951, power + 1.0, power + 2.0, power - 1.0})
+      if (x >= 1.0) in.push_back(x);
+    for (uint32_t top : {0x00000u, 0x00001u, 0x00002u, 0xFFFFDu, 0xFFFFEu, 0xFFFFFu, 0x6147Au,
+                         0x6147Bu, 0x6B850u, 0x6B851u, 0x6B852u, 0x6A09Eu, 0x6A09Fu})
+      for (uint32_t low : {0u, 1u, 0x80000000u, 0xFFFFFFFFu})
+        in.push_back(withHighWord(e, top, low));
+  }
+  for (int32_t d2 = 0; d2 < 3000; ++d2)
+    in.push_back(d2 + 1.0);
+  std::mt19937_64 rng(17);
+  std::uniform_real_distribution<double> exponent(0.0, 62.0);
+  for (int32_t i = 0; i < 20000; ++i)
+    in.push_back(std::exp2(exponent(rng)));
+  in.push_back(1.0); // and a tail shorter than a vector
+  std::vector<double> out(in.size());
+  PixelPathBuildOf(GetParam()).Logarithms(in.data(), out.data(), static_cast<int32_t>(in.size()));
+  for (size_t i = 0; i < in.size(); ++i)
+    ASSERT_EQ(std::bit_cast<uint64_t>(out[i]), std::bit_cast<uint64_t>(NaturalLog(in[i])))
+        << "ln(" << std::hexfloat << in[i] << ") at " << std::dec << i;
+}
+
+TEST(PixelPaths, TheWidestPathIsChosenAndAMissingOneNeverForced) {
+  const bool avx2 = PixelPathAvailable(PixelPath::Avx2);
+  EXPECT_TRUE(PixelPathAvailable(PixelPath::Scalar));
+  EXPECT_TRUE(PixelPathAvailable(PixelPath::Sse2));
+  EXPECT_EQ(ChosenPixelPath(), avx2 ? PixelPath::Avx2 : PixelPath::Sse2);
+  ForcePixelPath(PixelPath::Scalar);
+  EXPECT_EQ(ChosenPixelPath(), PixelPath::Scalar);
+  ForcePixelPath(PixelPath::Avx2);
+  EXPECT_EQ(ChosenPixelPath(), avx2 ? PixelPath::Avx2 : PixelPath::Scalar);
+  ForcePixelPath(PixelPath::Automatic);
+  EXPECT_EQ(&PixelPathBuildOf(PixelPath::Automatic), avx2 ? &Avx2Pixels : &Sse2Pixels);
 }
 
 RenderSettings AllOptions() {

@@ -1,0 +1,92 @@
+// A self-timed fast pass benchmark that needs no benchmark library, so that
+// it builds for 32-bit Windows (run under wine) and against an older
+// checkout of the render code: one full-HD frame of each option set on the
+// calling thread, each pixel path the processor runs (where the build has
+// them), the plain pass and one frame copy for scale. Prints one line per
+// measurement, the fastest and the median of the rounds, in milliseconds.
+//   fastpass_times [ROUNDS] [plain]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bench/common/BenchCases.h"
+#include "render/FastRenderPass.h"
+#if defined(SOLVANE_PIXEL_PATHS)
+#include "render/fast/PixelPaths.h"
+#endif
+
+namespace {
+
+constexpr int32_t Width = 1920, Height = 1080, AlphaIndex = 3;
+
+struct Rig {
+  std::vector<uint8_t> Source = DrawBenchImage(Width, Height, AlphaIndex);
+  std::vector<uint8_t> Target = Source;
+  FilterRecord Record{};
+  ImageBlock Image{Width, Height, 0, nullptr};
+};
+
+template <class Step> void Report(const char *what, const char *path, int32_t rounds, Step step) {
+  std::vector<double> ms;
+  for (int32_t r = 0; r < rounds; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    const auto end = std::chrono::steady_clock::now();
+    ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("%-30s %-8s min %9.3f ms  median %9.3f ms\n", what, path, ms.front(),
+              ms[ms.size() / 2]);
+  std::fflush(stdout);
+}
+
+void RenderOnce(Rig &rig, const RenderSettings &s, bool fast) {
+  std::memcpy(rig.Target.data(), rig.Source.data(), rig.Source.size());
+  if (fast) {
+    // The per-frame preparation is part of the fast pass's cost.
+    PrepareFastFrame(AlphaIndex, s);
+    RenderBandFast(&rig.Record, &rig.Image, s, 0, Height - 1);
+    ReleaseFastFrame();
+  } else {
+    RenderBand(&rig.Record, &rig.Image, s, 0, Height - 1);
+  }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  const int32_t rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const bool plain = argc > 2 && std::strcmp(argv[2], "plain") == 0;
+  Rig rig;
+  rig.Record.RedIndex = 0;
+  rig.Record.GreenIndex = 1;
+  rig.Record.BlueIndex = 2;
+  rig.Record.AlphaIndex = AlphaIndex;
+  rig.Image.Pixels = rig.Target.data();
+  SourceSnapshot = ImageBlock{Width, Height, 0, rig.Source.data()};
+
+  Report("Copy", "-", rounds * 4,
+         [&] { std::memcpy(rig.Target.data(), rig.Source.data(), rig.Source.size()); });
+  for (int32_t c = 0; c < BenchCaseCount; ++c) {
+    const RenderSettings s = BenchSettings(static_cast<BenchCase>(c), Width, Height);
+    RenderOnce(rig, s, true); // warm
+#if defined(SOLVANE_PIXEL_PATHS)
+    const PixelPath paths[] = {PixelPath::Scalar, PixelPath::Sse2, PixelPath::Avx2};
+    const char *const names[] = {"scalar", "SSE2", "AVX2"};
+    for (int32_t p = 0; p < 3; ++p) {
+      if (!PixelPathAvailable(paths[p])) continue;
+      ForcePixelPath(paths[p]);
+      Report(BenchCaseNames[c], names[p], rounds, [&] { RenderOnce(rig, s, true); });
+    }
+    ForcePixelPath(PixelPath::Automatic);
+#else
+    Report(BenchCaseNames[c], "fast", rounds, [&] { RenderOnce(rig, s, true); });
+#endif
+    if (plain) Report(BenchCaseNames[c], "plain", 1, [&] { RenderOnce(rig, s, false); });
+  }
+  SourceSnapshot = ImageBlock{0, 0, 0, nullptr};
+  return 0;
+}
