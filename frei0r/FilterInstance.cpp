@@ -169,8 +169,8 @@ void RenderRows(void *context, int32_t firstRow, int32_t lastRow) {
 }
 
 int32_t ThreadCount(const FilterInstance &instance) {
-  if (!instance.Explicit[ParamThreads]) return 0;
-  const double v = instance.Values[ParamThreads];
+  if (!instance.Explicit[ParamProcessors]) return 0;
+  const double v = instance.Values[ParamProcessors];
   if (!(v >= 0.5) || v >= double(AvailableProcessors())) return 0;
   return int32_t(std::lround(v));
 }

@@ -35,6 +35,14 @@ const ParameterInfo Parameters[ParameterCount] = {
    "Light's vertical position as a fraction of the frame's height: 0 the top edge, 1 the bottom "
    "edge (pixel y = fraction × height). Unset: height / 2.",
    nullptr, nullptr, 0, 1},
+  {"gradient", F0R_PARAM_STRING, ParameterKind::Text,
+   "Colours of lighting as in solvane --gradient: '#RRGGBBAA,#RRGGBBAA[,...]', stops evenly "
+   "spaced over the ramp (straight alpha). Empty: the preset's ramp, else white.",
+   nullptr, nullptr, 0, 0},
+  {"processors", F0R_PARAM_DOUBLE, ParameterKind::Threads,
+   "Processors to render on, a plain count rather than a fraction: 0 all of them (default), 1 "
+   "the host's thread only, N at most N.",
+   nullptr, nullptr, 0, 0},
   {"lighted", F0R_PARAM_BOOL, ParameterKind::Flag,
    "Lighted: lights opaque parts of the image (edges toward the light).",
    &RenderSettings::Lighten, nullptr, 0, 1},
@@ -74,14 +82,6 @@ const ParameterInfo Parameters[ParameterCount] = {
   {"density", F0R_PARAM_DOUBLE, ParameterKind::RealBox,
    "Density of the fog (Volumic Haze): 0 to 1 maps onto 0 to 100 % (d × 100).",
    nullptr, &RenderSettings::Multiplier, 0, 100},
-  {"gradient", F0R_PARAM_STRING, ParameterKind::Text,
-   "Colours of lighting as in solvane --gradient: '#RRGGBBAA,#RRGGBBAA[,...]', stops evenly "
-   "spaced over the ramp (straight alpha). Empty: the preset's ramp, else white.",
-   nullptr, nullptr, 0, 0},
-  {"processors", F0R_PARAM_DOUBLE, ParameterKind::Threads,
-   "Processors to render on, a plain count rather than a fraction: 0 all of them (default), 1 "
-   "the host's thread only, N at most N.",
-   nullptr, nullptr, 0, 0},
 };
 // clang-format on
 

@@ -13,6 +13,8 @@ enum ParameterIndex : int32_t {
   ParamPreset,
   ParamX,
   ParamY,
+  ParamGradient,
+  ParamProcessors,
   ParamLighted,
   ParamShaded,
   ParamFade,
@@ -26,8 +28,6 @@ enum ParameterIndex : int32_t {
   ParamPower,
   ParamMult,
   ParamDensity,
-  ParamGradient,
-  ParamThreads,
   ParameterCount
 };
 

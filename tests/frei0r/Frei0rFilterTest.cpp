@@ -289,12 +289,10 @@ TEST(Frei0rFilter, DescribesItsParametersAndShowsTheirValues) {
   EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
   EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_FILTER);
   ASSERT_EQ(info.num_params, 18);
-  const char *names[] = {"preset",       "x",          "y",
-                         "lighted",      "shaded",     "fade",
-                         "volumic haze", "raytracing", "high quality",
-                         "strength",     "falloff",    "sampling",
-                         "size",         "power",      "mult",
-                         "density",      "gradient",   "processors"};
+  const char *names[] = {"preset",       "x",        "y",       "gradient",     "processors",
+                         "lighted",      "shaded",   "fade",    "volumic haze", "raytracing",
+                         "high quality", "strength", "falloff", "sampling",     "size",
+                         "power",        "mult",     "density"};
   for (int i = 0; i < info.num_params; ++i) {
     f0r_param_info_t param{};
     f0r_get_param_info(&param, i);

@@ -33,6 +33,8 @@ enum : int {
   P_Preset,
   P_X,
   P_Y,
+  P_Gradient,
+  P_Processors,
   P_Lighted,
   P_Shaded,
   P_Fade,
@@ -45,9 +47,7 @@ enum : int {
   P_Size,
   P_Power,
   P_Mult,
-  P_Density,
-  P_Gradient,
-  P_Processors
+  P_Density
 };
 
 inline void SetParams(f0r_instance_t instance, const std::vector<Param> &params) {
