@@ -8,10 +8,14 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 want=${1:-test}
 
 packages=()
-while read -r name needed_by _; do
+# Packages whose recommends would only add weight (ffmpeg's and melt's pull
+# in some 190 packages that no test needs).
+without_recommends=()
+while read -r name needed_by how _; do
   [[ -z $name || $name == \#* ]] && continue
   if [[ $want == test || $needed_by == main ]]; then
     packages+=("$name")
+    [[ ${how:-} == no-recommends ]] && without_recommends+=("$name")
   fi
 done <"$here/packages.txt"
 
@@ -42,4 +46,13 @@ if [[ $need_i386 -eq 1 ]]; then
   dpkg --add-architecture i386 || exit 1
 fi
 apt-get update -q || exit 1
-apt-get install -y -q "${missing[@]}" </dev/null || exit 1
+plain=() light=()
+for p in "${missing[@]}"; do
+  if [[ " ${without_recommends[*]} " == *" $p "* ]]; then light+=("$p"); else plain+=("$p"); fi
+done
+if [[ ${#plain[@]} -gt 0 ]]; then
+  apt-get install -y -q "${plain[@]}" </dev/null || exit 1
+fi
+if [[ ${#light[@]} -gt 0 ]]; then
+  apt-get install -y -q --no-install-recommends "${light[@]}" </dev/null || exit 1
+fi

@@ -1,0 +1,348 @@
+// An instance's parameters, its preset, the settings derived from them and
+// the render of one frame through the plug-in's fast pass. State: none of its
+// own beyond each FilterInstance; the render code's module-level state is
+// used only under RenderLock.
+#include "frei0r/FilterInstance.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "frei0r/BandPool.h"
+#include "platform/host/StraightAlpha.h"
+#include "render/FastRenderPass.h"
+#include "render/FloatingPointHold.h"
+#include "render/RenderPass.h"
+#include "tools/ToolOptions.h"
+
+namespace solvanefrei0r {
+
+namespace {
+
+// A preset is a few kilobytes; anything far larger is not one.
+constexpr long PresetSizeLimit = 1 << 20;
+
+const standin::ChannelOrder RgbaOrder = {0, 1, 2, 3};
+
+void WarnOnce(FilterInstance &instance, int32_t index, const std::string &text) {
+  const uint32_t bit = 1u << index;
+  if ((instance.Warned & bit) != 0) return;
+  instance.Warned |= bit;
+  ShowFilterMessage(text);
+}
+
+// Reads a whole preset into the store; false with the reason.
+bool ReadPresetFile(const std::string &path, standin::IniStore &store, std::string &reason) {
+  store.Clear();
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  // A pipe or a device would block or never end.
+  if (!S_ISREG(status.st_mode)) {
+    reason = "not a regular file";
+    return false;
+  }
+  if (status.st_size > PresetSizeLimit) {
+    reason = "too large for a preset";
+    return false;
+  }
+  FILE *file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  std::string text(size_t(PresetSizeLimit) + 1, '\0');
+  const size_t got = std::fread(text.data(), 1, text.size(), file);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    reason = "read error";
+    return false;
+  }
+  if (got > size_t(PresetSizeLimit)) {
+    reason = "too large for a preset";
+    return false;
+  }
+  text.resize(got);
+  store.ParseText(text);
+  if (store.MalformedLines() > 0 || store.Entries(SettingsSection).empty()) {
+    reason = std::string("not a preset (no [") + SettingsSection + "] section of KEY=value lines)";
+    store.Clear();
+    return false;
+  }
+  return true;
+}
+
+void LoadPreset(FilterInstance &instance) {
+  instance.Preset = PresetState::None;
+  if (instance.PresetPath.empty()) return;
+  std::string reason;
+  if (ReadPresetFile(instance.PresetPath, instance.PresetStore, reason)) {
+    instance.Preset = PresetState::Good;
+    return;
+  }
+  instance.Preset = PresetState::Bad;
+  ShowFilterMessage("preset \"" + instance.PresetPath + "\" cannot be used (" + reason +
+                    "): frames pass through unchanged");
+}
+
+void TakeGradient(FilterInstance &instance) {
+  if (instance.GradientText.empty()) {
+    instance.HaveGradient = false;
+    return;
+  }
+  std::vector<std::array<uint8_t, 4>> range;
+  std::string error;
+  if (!solvanetool::ParseGradient(instance.GradientText, range, error) || range.size() != 256) {
+    // The option's name in the tool's message is this parameter here.
+    const std::string prefix = "--gradient: ";
+    if (error.compare(0, prefix.size(), prefix) == 0) error.erase(0, prefix.size());
+    ShowFilterMessage("gradient \"" + instance.GradientText + "\" ignored: " + error);
+    return;
+  }
+  for (size_t i = 0; i < 256; ++i)
+    instance.Gradient[i] = range[i];
+  instance.HaveGradient = true;
+}
+
+// The stored text of a key, as the stand-in host's keyed files give it.
+void CopyValue(const std::string &value, char *buffer, int32_t size) {
+  const size_t length = std::min(value.size(), size_t(size > 0 ? size : 0));
+  std::memcpy(buffer, value.data(), length);
+  buffer[length] = '\0';
+}
+
+void ReadDefaults(void *, const char *, char *buffer, const char *defaultText, int32_t size) {
+  CopyValue(defaultText, buffer, size);
+}
+
+void ReadFromPreset(void *context, const char *key, char *buffer, const char *defaultText,
+                    int32_t size) {
+  const standin::IniStore &store = *static_cast<const standin::IniStore *>(context);
+  CopyValue(store.Get(SettingsSection, key, defaultText), buffer, size);
+}
+
+// As the tool does it: the panel opens on the defaults of a fresh preference
+// store, File > Load reads the preset over them, Colors takes the gradient,
+// and the boxes and ticks the host set are typed in last. Under RenderLock.
+void DeriveSettings(FilterInstance &instance) {
+  FilterRecord *record = FilterHostRecord();
+  SetColourRange(instance.HaveGradient ? &instance.Gradient : nullptr);
+  std::memset(&Settings, 0, sizeof Settings);
+  ReadParameterKeys(record, ReadDefaults, nullptr);
+  if (instance.Preset == PresetState::Good)
+    ReadParameterKeys(record, ReadFromPreset, &instance.PresetStore);
+  if (instance.HaveGradient) GrabHostRange(record);
+  SetColourRange(nullptr);
+  for (int32_t i = 0; i < ParameterCount; ++i) {
+    const ParameterInfo &info = Parameters[i];
+    if (!instance.Explicit[i]) continue;
+    const double d = instance.Values[i];
+    switch (info.Kind) {
+    case ParameterKind::Flag: Settings.*info.IntegerField = d >= 0.5 ? 1 : 0; break;
+    case ParameterKind::IntegerBox: Settings.*info.IntegerField = IntegerBoxValue(info, d); break;
+    case ParameterKind::RealBox: Settings.*info.RealField = RealBoxValue(info, d); break;
+    default: break;
+    }
+  }
+  Settings.PositionSource = 0;
+  instance.Derived = Settings;
+  instance.Stale = false;
+}
+
+struct FrameJob {
+  FilterRecord *Record;
+  ImageBlock *Image;
+  const RenderSettings *Settings;
+};
+
+// Each band takes its own copy of the settings, as the plug-in's bands do.
+void RenderRows(void *context, int32_t firstRow, int32_t lastRow) {
+  const FrameJob &job = *static_cast<const FrameJob *>(context);
+  FloatingPointHold hold;
+  HoldFloatingPointTraps(hold);
+  RenderBandFast(job.Record, job.Image, *job.Settings, firstRow, lastRow);
+  ReleaseFloatingPointTraps(hold);
+}
+
+int32_t ThreadCount(const FilterInstance &instance) {
+  if (!instance.Explicit[ParamProcessors]) return 0;
+  const double v = instance.Values[ParamProcessors];
+  if (!(v >= 0.5) || v >= double(AvailableProcessors())) return 0;
+  return int32_t(std::lround(v));
+}
+
+// Two calls for one time whose frames lie side by side in both buffers, a
+// whole number of this instance's frames apart: parts of one larger frame.
+bool NextSliceOfOneFrame(const FilterInstance &instance, double time, const uint8_t *in,
+                         const uint8_t *out) {
+  if (!instance.HaveLastFrame || time != instance.LastTime) return false;
+  const intptr_t bytes = intptr_t(instance.Snapshot.size());
+  const intptr_t inStep = intptr_t(uintptr_t(in) - uintptr_t(instance.LastIn));
+  const intptr_t outStep = intptr_t(uintptr_t(out) - uintptr_t(instance.LastOut));
+  return bytes > 0 && inStep != 0 && inStep == outStep && inStep % bytes == 0;
+}
+
+void PassThrough(const FilterInstance &instance, const uint32_t *inframe, uint32_t *outframe) {
+  if (inframe != outframe) std::memmove(outframe, inframe, instance.Snapshot.size());
+}
+
+void ReportSlices(FilterInstance &instance) {
+  if (instance.Sliced.exchange(true)) return;
+  ShowFilterMessage("the host hands this instance slices of a frame (melt does with threads=0); "
+                    "a light needs the whole frame: frames pass through unchanged. Let the "
+                    "host give whole frames (melt: leave the filter's threads unset).");
+}
+
+// Renders into instance.Image, under RenderLock.
+void RenderLocked(FilterInstance &instance, const uint32_t *inframe) {
+  if (instance.Stale) DeriveSettings(instance);
+  if (instance.Preset == PresetState::Bad) return;
+  RenderSettings settings = instance.Derived;
+  settings.LightX = instance.Explicit[ParamX]
+                        ? LightPosition(instance.Values[ParamX], instance.Width)
+                        : double(instance.Width / 2);
+  settings.LightY = instance.Explicit[ParamY]
+                        ? LightPosition(instance.Values[ParamY], instance.Height)
+                        : double(instance.Height / 2);
+
+  const size_t count = instance.Snapshot.size() / 4;
+  standin::StraightToHost(reinterpret_cast<const uint8_t *>(inframe), instance.Snapshot.data(),
+                          count, RgbaOrder);
+  std::memcpy(instance.Image.data(), instance.Snapshot.data(), instance.Snapshot.size());
+
+  FloatingPointHold hold;
+  HoldFloatingPointTraps(hold);
+  FilterRecord *record = FilterHostRecord();
+  ImageBlock image = {instance.Width, instance.Height, 0, instance.Image.data()};
+  record->Image = &image;
+  SourceSnapshot = {instance.Width, instance.Height, 0, instance.Snapshot.data()};
+  RenderAborted.store(0, std::memory_order_relaxed);
+  PrepareFastFrame(record->AlphaIndex, settings);
+  FrameJob job = {record, &image, &settings};
+  RunBands(instance.Height, ThreadCount(instance), RenderRows, &job);
+  ReleaseFastFrame();
+  SourceSnapshot.Pixels = nullptr;
+  record->Image = nullptr;
+  ReleaseFloatingPointTraps(hold);
+}
+
+} // namespace
+
+FilterInstance *CreateInstance(uint32_t width, uint32_t height) {
+  if (width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)) return nullptr;
+  size_t bytes = 0;
+  if (!standin::HostImage::ByteCount(int32_t(width), int32_t(height), bytes)) return nullptr;
+  FilterInstance *instance = new FilterInstance;
+  instance->Width = int32_t(width);
+  instance->Height = int32_t(height);
+  instance->Values[ParamX] = 0.5;
+  instance->Values[ParamY] = 0.5;
+  instance->Snapshot.assign(bytes, 0);
+  instance->Image.assign(bytes, 0);
+  return instance;
+}
+
+void SetParameter(FilterInstance &instance, int32_t index, const void *value) {
+  if (index < 0 || index >= ParameterCount || value == nullptr) return;
+  const ParameterInfo &info = Parameters[index];
+  if (info.Kind == ParameterKind::Text) {
+    const char *text = *static_cast<const char *const *>(value);
+    const std::string given = text != nullptr ? text : "";
+    std::string &kept = index == ParamPreset ? instance.PresetPath : instance.GradientText;
+    // Hosts set every parameter again for each frame: only a change counts.
+    if (instance.Explicit[index] && given == kept) return;
+    kept = given;
+    instance.Explicit[index] = true;
+    if (index == ParamPreset)
+      LoadPreset(instance);
+    else
+      TakeGradient(instance);
+    instance.Stale = true;
+    return;
+  }
+
+  double d = *static_cast<const double *>(value);
+  if (std::isnan(d)) {
+    WarnOnce(instance, index,
+             std::string(info.Name) + " is not a number: ignored, the last value stays");
+    return;
+  }
+  if (std::isinf(d)) {
+    WarnOnce(instance, index, std::string(info.Name) + " is infinite: held to its range");
+    if (info.Kind == ParameterKind::Light) d = d > 0 ? 1e300 : -1e300;
+  }
+  if (instance.Explicit[index] && instance.Values[index] == d) return;
+  instance.Values[index] = d;
+  instance.Explicit[index] = true;
+  if (info.Kind != ParameterKind::Light && info.Kind != ParameterKind::Threads)
+    instance.Stale = true;
+}
+
+void GetParameter(FilterInstance &instance, int32_t index, void *value) {
+  if (index < 0 || index >= ParameterCount || value == nullptr) return;
+  const ParameterInfo &info = Parameters[index];
+  if (info.Kind == ParameterKind::Text) {
+    const std::string &kept = index == ParamPreset ? instance.PresetPath : instance.GradientText;
+    *static_cast<const char **>(value) = kept.c_str();
+    return;
+  }
+  double &d = *static_cast<double *>(value);
+  if (info.Kind == ParameterKind::Light || info.Kind == ParameterKind::Threads) {
+    d = instance.Values[index];
+    return;
+  }
+  if (instance.Stale) {
+    std::lock_guard<std::mutex> lock(RenderLock());
+    DeriveSettings(instance);
+  }
+  const RenderSettings &s = instance.Derived;
+  switch (info.Kind) {
+  case ParameterKind::Flag: d = (s.*info.IntegerField) != 0 ? 1.0 : 0.0; break;
+  case ParameterKind::IntegerBox: d = BoxFraction(info, s.*info.IntegerField); break;
+  case ParameterKind::RealBox: d = BoxFraction(info, s.*info.RealField); break;
+  default: d = 0.0; break;
+  }
+}
+
+void UpdateFrame(FilterInstance &instance, double time, const uint32_t *inframe,
+                 uint32_t *outframe) {
+  if (inframe == nullptr || outframe == nullptr || instance.Snapshot.empty()) return;
+  const auto *in = reinterpret_cast<const uint8_t *>(inframe);
+  auto *out = reinterpret_cast<uint8_t *>(outframe);
+  // The frei0r API allows one call at a time per instance; a second one now
+  // is a host that runs slices of one frame side by side.
+  const bool overlapping = instance.InFlight.fetch_add(1) > 0;
+  if (overlapping) ReportSlices(instance);
+  if (instance.Sliced.load()) {
+    PassThrough(instance, inframe, outframe);
+    instance.InFlight.fetch_sub(1);
+    return;
+  }
+
+  bool rendered = false;
+  {
+    std::lock_guard<std::mutex> lock(RenderLock());
+    if (NextSliceOfOneFrame(instance, time, in, out)) {
+      ReportSlices(instance);
+    } else {
+      instance.HaveLastFrame = true;
+      instance.LastTime = time;
+      instance.LastIn = in;
+      instance.LastOut = out;
+      RenderLocked(instance, inframe);
+      rendered = instance.Preset != PresetState::Bad;
+    }
+  }
+  // A slice that came in while this one rendered proves this one a slice too.
+  if (rendered && !instance.Sliced.load())
+    standin::HostToStraight(instance.Image.data(), in, out, instance.Image.size() / 4, RgbaOrder);
+  else
+    PassThrough(instance, inframe, outframe);
+  instance.InFlight.fetch_sub(1);
+}
+
+} // namespace solvanefrei0r

@@ -1,0 +1,67 @@
+// One frei0r instance of the filter: its frame size, the values its host set,
+// the settings derived from them, its preset, and the two frame buffers it
+// renders through. Everything but InFlight and Sliced is touched by one host
+// call at a time, as the frei0r API promises per instance; those two catch a
+// host that breaks the promise by cutting a frame into slices.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frei0r/FilterHost.h"
+#include "frei0r/FilterParameters.h"
+#include "platform/host/StandInHost.h"
+#include "settings/RenderSettings.h"
+
+namespace solvanefrei0r {
+
+enum class PresetState { None, Good, Bad };
+
+struct FilterInstance {
+  int32_t Width = 0;
+  int32_t Height = 0;
+
+  // What the host set; Explicit marks the parameters it set at all.
+  double Values[ParameterCount] = {};
+  bool Explicit[ParameterCount] = {};
+  std::string PresetPath, GradientText;
+  uint32_t Warned = 0; // one bit per parameter already reported bad
+
+  PresetState Preset = PresetState::None;
+  standin::IniStore PresetStore;
+  bool HaveGradient = false;
+  ColourRange Gradient{};
+
+  // Settings without the light, derived under the render lock when stale.
+  bool Stale = true;
+  RenderSettings Derived{};
+
+  // The frame premultiplied in RGBA order: the snapshot the render reads,
+  // and the image it writes. Made at construction: frames allocate nothing.
+  std::vector<uint8_t> Snapshot, Image;
+
+  // Host calls under way on this instance, and whether it was ever found to
+  // be handed slices of a frame instead of the whole frame.
+  std::atomic<int32_t> InFlight{0};
+  std::atomic<bool> Sliced{false};
+  bool HaveLastFrame = false;
+  double LastTime = 0.0;
+  const uint8_t *LastIn = nullptr;
+  uint8_t *LastOut = nullptr;
+};
+
+// Null when the size is zero-free but its buffers cannot be had.
+FilterInstance *CreateInstance(uint32_t width, uint32_t height);
+
+void SetParameter(FilterInstance &instance, int32_t index, const void *value);
+// Strings come back as the instance's own copy, valid until the next set.
+void GetParameter(FilterInstance &instance, int32_t index, void *value);
+
+// Lights inframe into outframe (straight-alpha RGBA, Width × Height pixels,
+// rows back to back); passes it through unchanged when it must not render.
+void UpdateFrame(FilterInstance &instance, double time, const uint32_t *inframe,
+                 uint32_t *outframe);
+
+} // namespace solvanefrei0r

@@ -1,0 +1,110 @@
+// The parameter table and the mapping of frei0r doubles onto the panel's
+// boxes. The ranges are the panel layout's; no state.
+#include "frei0r/FilterParameters.h"
+
+#include <cmath>
+// frei0r.h declares C functions without saying so.
+extern "C" {
+#include <frei0r.h>
+}
+
+namespace solvanefrei0r {
+
+namespace {
+
+constexpr double LightBoxMinimum = -32768.0;
+constexpr double LightBoxMaximum = 32767.0;
+
+double Clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+} // namespace
+
+// clang-format off
+const ParameterInfo Parameters[ParameterCount] = {
+  {"preset", F0R_PARAM_STRING, ParameterKind::Text,
+   "Path of a .light preset: its settings are where every other parameter starts from; a "
+   "parameter set explicitly overrides it. Empty: the plug-in's defaults. A preset that cannot "
+   "be read lets frames pass through unchanged.",
+   nullptr, nullptr, 0, 0},
+  {"x", F0R_PARAM_DOUBLE, ParameterKind::Light,
+   "Light's horizontal position as a fraction of the frame's width: 0 the left edge, 1 the right "
+   "edge (pixel x = fraction × width); outside 0 to 1 the light is outside the frame. Unset: the "
+   "frame's centre, as the panel puts it (width / 2).",
+   nullptr, nullptr, 0, 1},
+  {"y", F0R_PARAM_DOUBLE, ParameterKind::Light,
+   "Light's vertical position as a fraction of the frame's height: 0 the top edge, 1 the bottom "
+   "edge (pixel y = fraction × height). Unset: height / 2.",
+   nullptr, nullptr, 0, 1},
+  {"gradient", F0R_PARAM_STRING, ParameterKind::Text,
+   "Colours of lighting as in solvane --gradient: '#RRGGBBAA,#RRGGBBAA[,...]', stops evenly "
+   "spaced over the ramp (straight alpha). Empty: the preset's ramp, else white.",
+   nullptr, nullptr, 0, 0},
+  {"processors", F0R_PARAM_DOUBLE, ParameterKind::Threads,
+   "Processors to render on, a plain count rather than a fraction: 0 all of them (default), 1 "
+   "the host's thread only, N at most N.",
+   nullptr, nullptr, 0, 0},
+  {"lighted", F0R_PARAM_BOOL, ParameterKind::Flag,
+   "Lighted: lights opaque parts of the image (edges toward the light).",
+   &RenderSettings::Lighten, nullptr, 0, 1},
+  {"shaded", F0R_PARAM_BOOL, ParameterKind::Flag,
+   "Shaded: shades the opaque parts of the image (edges away from the light).",
+   &RenderSettings::Darken, nullptr, 0, 1},
+  {"fade", F0R_PARAM_BOOL, ParameterKind::Flag,
+   "Fade: fades non lighted zones, opaque black beyond the falloff.",
+   &RenderSettings::DistanceFade, nullptr, 0, 1},
+  {"volumic haze", F0R_PARAM_BOOL, ParameterKind::Flag,
+   "Volumic Haze: fills transparent areas with light.",
+   &RenderSettings::Glow, nullptr, 0, 1},
+  {"raytracing", F0R_PARAM_BOOL, ParameterKind::Flag,
+   "Raytracing: shadow rays from every pixel to the light.",
+   &RenderSettings::Rays, nullptr, 0, 1},
+  {"high quality", F0R_PARAM_BOOL, ParameterKind::Flag,
+   "Quality High (on) or Low (off).",
+   &RenderSettings::RenderMode, nullptr, 0, 1},
+  {"strength", F0R_PARAM_DOUBLE, ParameterKind::IntegerBox,
+   "Strength of light: 0 to 1 maps onto 1 to 100 %, to the nearest integer.",
+   &RenderSettings::Force, nullptr, 1, 100},
+  {"falloff", F0R_PARAM_DOUBLE, ParameterKind::IntegerBox,
+   "Distance of falloff: 0 to 1 maps onto 1 to 32768 pixels, to the nearest integer.",
+   &RenderSettings::Falloff, nullptr, 1, 32768},
+  {"sampling", F0R_PARAM_DOUBLE, ParameterKind::IntegerBox,
+   "Sampling radius size (High quality): 0 to 1 maps onto 1 to 10, to the nearest integer.",
+   &RenderSettings::SampleSize, nullptr, 1, 10},
+  {"size", F0R_PARAM_DOUBLE, ParameterKind::IntegerBox,
+   "Shadow size (Lighted, Shaded): 0 to 1 maps onto 1 to 100, to the nearest integer.",
+   &RenderSettings::Shadow, nullptr, 1, 100},
+  {"power", F0R_PARAM_DOUBLE, ParameterKind::RealBox,
+   "Shading power (Lighted, Shaded): 0 to 1 maps onto 0.1 to 100 % (0.1 + d × 99.9).",
+   nullptr, &RenderSettings::ShadeForce, 0.1, 100},
+  {"mult", F0R_PARAM_DOUBLE, ParameterKind::RealBox,
+   "Fade multiplier (Fade): 0 to 1 maps onto 0.1 to 10 (0.1 + d × 9.9).",
+   nullptr, &RenderSettings::FadeMultiplier, 0.1, 10},
+  {"density", F0R_PARAM_DOUBLE, ParameterKind::RealBox,
+   "Density of the fog (Volumic Haze): 0 to 1 maps onto 0 to 100 % (d × 100).",
+   nullptr, &RenderSettings::Multiplier, 0, 100},
+};
+// clang-format on
+
+int32_t IntegerBoxValue(const ParameterInfo &info, double d) {
+  const double value =
+      Clamp(info.Minimum + d * (info.Maximum - info.Minimum), info.Minimum, info.Maximum);
+  return int32_t(std::lround(value));
+}
+
+double RealBoxValue(const ParameterInfo &info, double d) {
+  // The ends exactly, whatever the rounding of the product.
+  if (d <= 0.0) return info.Minimum;
+  if (d >= 1.0) return info.Maximum;
+  return Clamp(info.Minimum + d * (info.Maximum - info.Minimum), info.Minimum, info.Maximum);
+}
+
+double BoxFraction(const ParameterInfo &info, double value) {
+  if (!(info.Maximum > info.Minimum) || std::isnan(value)) return 0.0;
+  return Clamp((value - info.Minimum) / (info.Maximum - info.Minimum), 0.0, 1.0);
+}
+
+double LightPosition(double fraction, int32_t size) {
+  return Clamp(fraction * double(size), LightBoxMinimum, LightBoxMaximum);
+}
+
+} // namespace solvanefrei0r

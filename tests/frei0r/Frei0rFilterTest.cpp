@@ -1,0 +1,319 @@
+// The frei0r filter driven through its entry points as a host would: the
+// same bytes as solvane render for a table of settings, whatever the threads
+// and bands; safe across instances on several threads; slices, bad presets
+// and bad numbers refused, clamped or ignored with one message.
+#include "tests/frei0r/Frei0rTestSupport.h"
+
+#include <atomic>
+#include <barrier>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include "frei0r/FilterHost.h"
+
+namespace {
+
+using namespace frei0rtest;
+
+std::mutex MessagesLock;
+std::vector<std::string> Messages;
+
+void CatchMessage(const std::string &line) {
+  std::lock_guard<std::mutex> lock(MessagesLock);
+  Messages.push_back(line);
+}
+
+struct CaughtMessages {
+  CaughtMessages() {
+    Messages.clear();
+    solvanefrei0r::FilterMessageSink = CatchMessage;
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> lock(MessagesLock);
+    return Messages;
+  }
+};
+
+const RgbaImage &Frame() {
+  static const RgbaImage frame = Sprite(96, 64, 40, 26);
+  return frame;
+}
+
+const std::vector<Param> &EveryOption() {
+  static const std::vector<Param> params = {
+      Number(P_X, 0.25),   Number(P_Y, 0.75),        Number(P_Lighted, 1),
+      Number(P_Shaded, 1), Number(P_Fade, 1),        Number(P_Haze, 1),
+      Number(P_Rays, 1),   Number(P_HighQuality, 1), Number(P_Sampling, 0.23)};
+  return params;
+}
+
+std::vector<Param> With(std::vector<Param> params, const std::vector<Param> &more) {
+  params.insert(params.end(), more.begin(), more.end());
+  return params;
+}
+
+TEST(Frei0rFilter, GivesTheToolsBytesForEveryRowOfSettings) {
+  ScratchDir dir;
+  SavePng(dir / "in.png", Frame());
+  for (const SettingsRow &row : SettingsTable()) {
+    const RgbaImage filtered = Filter(Frame(), row.Params);
+    const RgbaImage tool = ToolRender(dir, dir / "in.png", row.ToolArgs);
+    EXPECT_EQ(DifferenceFromTool(dir, filtered, tool, Frame()), "") << row.Name;
+    EXPECT_NE(FirstDifference(filtered, Frame()), "") << row.Name << " lit nothing";
+  }
+}
+
+TEST(Frei0rFilter, UnsetLightSitsWhereThePanelPutsIt) {
+  ScratchDir dir;
+  const RgbaImage odd = Sprite(95, 63, 30, 30);
+  SavePng(dir / "odd.png", odd);
+  const RgbaImage filtered =
+      Filter(odd, {Number(P_Lighted, 1), Number(P_Fade, 1), Number(P_Rays, 1)});
+  const RgbaImage tool = ToolRender(
+      dir, dir / "odd.png", {"--set", "LIGHTEN=1", "--set", "DISTANCEFADE=1", "--set", "RAYS=1"});
+  EXPECT_EQ(DifferenceFromTool(dir, filtered, tool, odd), "");
+}
+
+TEST(Frei0rFilter, AnyProcessorCountAndBandSplitGivesTheSameBytes) {
+  const RgbaImage one = Filter(Frame(), With(EveryOption(), {Number(P_Processors, 1)}));
+  for (double processors : {0.0, 2.0, 3.0, 7.0, 1000.0}) {
+    const RgbaImage many = Filter(Frame(), With(EveryOption(), {Number(P_Processors, processors)}));
+    EXPECT_EQ(FirstDifference(many, one), "") << processors << " processors";
+  }
+  // A frame of fewer rows than bands, and one of a single row.
+  for (int32_t height : {5, 1}) {
+    const RgbaImage small = Sprite(40, height, 20, 0);
+    EXPECT_EQ(FirstDifference(Filter(small, With(EveryOption(), {Number(P_Processors, 0)})),
+                              Filter(small, With(EveryOption(), {Number(P_Processors, 1)}))),
+              "")
+        << height << " rows";
+  }
+}
+
+// Several instances, each on its own thread and with its own settings and
+// frame size, render together what each renders alone.
+TEST(Frei0rFilter, InstancesOnSeveralThreadsRenderAsEachAlone) {
+  struct Job {
+    RgbaImage In;
+    std::vector<Param> Params;
+    RgbaImage Alone;
+  };
+  std::vector<Job> jobs;
+  for (int k = 0; k < 4; ++k) {
+    Job job;
+    job.In = Sprite(60 + 8 * k, 40 + 4 * k, 20 + 5 * k, 18);
+    job.Params = SettingsTable()[size_t(k * 2 + 1)].Params;
+    job.Params.push_back(Number(P_Processors, double(1 + k % 3)));
+    job.Alone = Filter(job.In, job.Params);
+    jobs.push_back(job);
+  }
+  std::vector<std::string> failures(jobs.size());
+  std::vector<std::thread> threads;
+  for (size_t k = 0; k < jobs.size(); ++k)
+    threads.emplace_back([&, k] {
+      f0r_instance_t instance =
+          f0r_construct(unsigned(jobs[k].In.Width), unsigned(jobs[k].In.Height));
+      SetParams(instance, jobs[k].Params);
+      RgbaImage out = jobs[k].In;
+      for (int frame = 0; frame < 6 && failures[k].empty(); ++frame) {
+        f0r_update(instance, frame * 0.04,
+                   reinterpret_cast<const uint32_t *>(jobs[k].In.Pixels.data()),
+                   reinterpret_cast<uint32_t *>(out.Pixels.data()));
+        failures[k] = FirstDifference(out, jobs[k].Alone);
+      }
+      f0r_destruct(instance);
+    });
+  for (std::thread &t : threads)
+    t.join();
+  for (size_t k = 0; k < jobs.size(); ++k)
+    EXPECT_EQ(failures[k], "") << "instance " << k;
+}
+
+// One instance of a quarter of the frame's height, handed the frame's four
+// slices, as melt does with threads=0: every slice passes through, the
+// slices of later frames too, with one message.
+TEST(Frei0rFilter, SlicesOfAFrameOnSeveralThreadsPassThroughWithOneMessage) {
+  CaughtMessages caught;
+  const RgbaImage frame = Sprite(64, 64, 30, 30);
+  const int32_t sliceRows = 16;
+  const size_t sliceWords = size_t(64) * sliceRows;
+  f0r_instance_t instance = f0r_construct(64, unsigned(sliceRows));
+  SetParams(instance, EveryOption());
+  for (int pass = 0; pass < 2; ++pass) {
+    RgbaImage out = Blank(64, 64);
+    const auto *in = reinterpret_cast<const uint32_t *>(frame.Pixels.data());
+    auto *dst = reinterpret_cast<uint32_t *>(out.Pixels.data());
+    std::barrier start(4);
+    std::vector<std::thread> slices;
+    for (size_t s = 0; s < 4; ++s)
+      slices.emplace_back([&, s] {
+        start.arrive_and_wait();
+        f0r_update(instance, pass * 0.04, in + s * sliceWords, dst + s * sliceWords);
+      });
+    for (std::thread &t : slices)
+      t.join();
+    EXPECT_EQ(FirstDifference(out, frame), "") << "frame " << pass;
+  }
+  f0r_destruct(instance);
+  EXPECT_EQ(caught.Lines().size(), 1u);
+}
+
+// The same slices handed one after the other: the second and later slices
+// of a frame pass through, and so does every frame after.
+TEST(Frei0rFilter, SlicesOfAFrameOneAfterTheOtherAreFoundFromTheSecondOn) {
+  CaughtMessages caught;
+  const RgbaImage frame = Sprite(64, 64, 30, 30);
+  const size_t sliceWords = size_t(64) * 16;
+  f0r_instance_t instance = f0r_construct(64, 16);
+  SetParams(instance, EveryOption());
+  RgbaImage first = Blank(64, 64), second = Blank(64, 64);
+  for (RgbaImage *out : {&first, &second}) {
+    const auto *in = reinterpret_cast<const uint32_t *>(frame.Pixels.data());
+    auto *dst = reinterpret_cast<uint32_t *>(out->Pixels.data());
+    for (size_t s = 0; s < 4; ++s)
+      f0r_update(instance, out == &first ? 0.0 : 0.04, in + s * sliceWords, dst + s * sliceWords);
+  }
+  f0r_destruct(instance);
+  const size_t sliceBytes = sliceWords * 4;
+  EXPECT_NE(std::memcmp(first.Pixels.data(), frame.Pixels.data(), sliceBytes), 0)
+      << "the first slice alone looks like a frame";
+  EXPECT_EQ(std::memcmp(first.Pixels.data() + sliceBytes, frame.Pixels.data() + sliceBytes,
+                        3 * sliceBytes),
+            0);
+  EXPECT_EQ(FirstDifference(second, frame), "");
+  EXPECT_EQ(caught.Lines().size(), 1u);
+}
+
+// Frames of one instance at one time but in other buffers are frames, not
+// slices: a host may render a still image again for the same time.
+TEST(Frei0rFilter, TheSameTimeAgainInOtherBuffersIsAFrame) {
+  CaughtMessages caught;
+  const RgbaImage lit = Filter(Frame(), EveryOption());
+  f0r_instance_t instance = f0r_construct(96, 64);
+  SetParams(instance, EveryOption());
+  for (int k = 0; k < 3; ++k) {
+    RgbaImage out = Blank(96, 64);
+    f0r_update(instance, 0.0, reinterpret_cast<const uint32_t *>(Frame().Pixels.data()),
+               reinterpret_cast<uint32_t *>(out.Pixels.data()));
+    EXPECT_EQ(FirstDifference(out, lit), "") << "frame " << k;
+  }
+  f0r_destruct(instance);
+  EXPECT_TRUE(caught.Lines().empty());
+}
+
+TEST(Frei0rFilter, BadPresetPassesFramesThroughWithOneMessage) {
+  ScratchDir dir;
+  WriteText(dir / "text.light", "this is not a preset\nat all\n");
+  WriteText(dir / "other.light", "[Elsewhere]\nFORCE=20\n");
+  std::string big(2 << 20, 'x');
+  WriteText(dir / "big.light", "[Solvane]\nCOLORS=" + big + "\n");
+  for (const std::string &path :
+       {dir / "missing.light", dir.Path.string(), dir / "text.light", dir / "other.light",
+        dir / "big.light", std::string("/dev/zero")}) {
+    CaughtMessages caught;
+    f0r_instance_t instance = f0r_construct(96, 64);
+    SetParams(instance, With(EveryOption(), {Text(P_Preset, path)}));
+    for (int frame = 0; frame < 3; ++frame) {
+      RgbaImage out = Blank(96, 64);
+      // Hosts set the parameters again before each frame.
+      SetParams(instance, {Text(P_Preset, path)});
+      f0r_update(instance, frame, reinterpret_cast<const uint32_t *>(Frame().Pixels.data()),
+                 reinterpret_cast<uint32_t *>(out.Pixels.data()));
+      EXPECT_EQ(FirstDifference(out, Frame()), "") << path;
+    }
+    f0r_destruct(instance);
+    const std::vector<std::string> lines = caught.Lines();
+    ASSERT_EQ(lines.size(), 1u) << path;
+    EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
+  }
+}
+
+TEST(Frei0rFilter, ANewPresetTakesOverAndAnEmptyOneGivesTheDefaults) {
+  const std::string combined = ExamplesDir() + "/combined.light";
+  const RgbaImage preset = Filter(Frame(), {Number(P_X, 0.25), Text(P_Preset, combined)});
+  const RgbaImage defaults = Filter(Frame(), {Number(P_X, 0.25), Number(P_Lighted, 1)});
+  f0r_instance_t instance = f0r_construct(96, 64);
+  RgbaImage out = Blank(96, 64);
+  auto frame = [&] {
+    f0r_update(instance, 0.0, reinterpret_cast<const uint32_t *>(Frame().Pixels.data()),
+               reinterpret_cast<uint32_t *>(out.Pixels.data()));
+  };
+  SetParams(instance, {Number(P_X, 0.25), Text(P_Preset, "/nowhere.light")});
+  frame();
+  EXPECT_EQ(FirstDifference(out, Frame()), "");
+  SetParams(instance, {Text(P_Preset, combined)});
+  frame();
+  EXPECT_EQ(FirstDifference(out, preset), "");
+  SetParams(instance, {Text(P_Preset, ""), Number(P_Lighted, 1)});
+  frame();
+  EXPECT_EQ(FirstDifference(out, defaults), "");
+  f0r_destruct(instance);
+}
+
+TEST(Frei0rFilter, NumbersThatAreNotFiniteAreIgnoredOrHeldWithOneMessageEach) {
+  CaughtMessages caught;
+  const double nan = std::nan(""), inf = INFINITY;
+  // NaN leaves the last value; infinities hold to the range's ends.
+  const RgbaImage expected =
+      Filter(Frame(), With(EveryOption(), {Number(P_Strength, 1.0), Number(P_Density, 0.0)}));
+  f0r_instance_t instance = f0r_construct(96, 64);
+  SetParams(instance, EveryOption());
+  RgbaImage out = Blank(96, 64);
+  for (int frame = 0; frame < 3; ++frame) {
+    SetParams(instance, {Number(P_X, nan), Number(P_Y, nan), Number(P_Lighted, nan),
+                         Number(P_Strength, inf), Number(P_Density, -inf),
+                         Number(P_Processors, nan), Text(P_Gradient, "#FFF,not a colour")});
+    f0r_update(instance, frame, reinterpret_cast<const uint32_t *>(Frame().Pixels.data()),
+               reinterpret_cast<uint32_t *>(out.Pixels.data()));
+    EXPECT_EQ(FirstDifference(out, expected), "") << "frame " << frame;
+  }
+  // A light at an infinite distance is held to the panel's box, far outside.
+  SetParams(instance, {Number(P_X, inf), Number(P_Y, -inf)});
+  f0r_update(instance, 9, reinterpret_cast<const uint32_t *>(Frame().Pixels.data()),
+             reinterpret_cast<uint32_t *>(out.Pixels.data()));
+  f0r_destruct(instance);
+  const RgbaImage far =
+      Filter(Frame(), With(EveryOption(), {Number(P_Strength, 1.0), Number(P_Density, 0.0),
+                                           Number(P_X, 32767.0 / 96), Number(P_Y, -32768.0 / 64)}));
+  EXPECT_EQ(FirstDifference(out, far), "");
+  // x, y, lighted, strength, density, processors, the gradient: x and y
+  // already told of, their infinities add nothing.
+  EXPECT_EQ(caught.Lines().size(), 7u);
+}
+
+TEST(Frei0rFilter, DescribesItsParametersAndShowsTheirValues) {
+  f0r_plugin_info_t info{};
+  f0r_get_plugin_info(&info);
+  EXPECT_EQ(std::string(info.name), "solvane");
+  EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
+  EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_FILTER);
+  ASSERT_EQ(info.num_params, 18);
+  const char *names[] = {"preset",       "x",        "y",       "gradient",     "processors",
+                         "lighted",      "shaded",   "fade",    "volumic haze", "raytracing",
+                         "high quality", "strength", "falloff", "sampling",     "size",
+                         "power",        "mult",     "density"};
+  for (int i = 0; i < info.num_params; ++i) {
+    f0r_param_info_t param{};
+    f0r_get_param_info(&param, i);
+    EXPECT_EQ(std::string(param.name), names[i]);
+    ASSERT_NE(param.explanation, nullptr);
+  }
+  f0r_instance_t instance = f0r_construct(96, 64);
+  double value = -1;
+  f0r_get_param_value(instance, &value, P_Strength);
+  EXPECT_DOUBLE_EQ(value, (20.0 - 1.0) / 99.0) << "the plug-in's default Strength, 20 %";
+  f0r_get_param_value(instance, &value, P_X);
+  EXPECT_EQ(value, 0.5);
+  SetParams(instance, {Number(P_Falloff, 1.0), Text(P_Preset, ExamplesDir() + "/raytraced.light")});
+  f0r_get_param_value(instance, &value, P_Falloff);
+  EXPECT_EQ(value, 1.0);
+  f0r_get_param_value(instance, &value, P_Rays);
+  EXPECT_EQ(value, 1.0) << "from the preset";
+  char *text = nullptr;
+  f0r_get_param_value(instance, &text, P_Preset);
+  EXPECT_EQ(std::string(text), ExamplesDir() + "/raytraced.light");
+  f0r_destruct(instance);
+}
+
+} // namespace
