@@ -98,8 +98,8 @@ void StudioWindow::DrawCanvas(const HostView &view) {
     const float u = (cut - a.x) / (b.x - a.x);
     draw->AddImage(OriginalTexture.Handle(), a, ImVec2(cut, b.y), ImVec2(0, 0), ImVec2(u, 1));
     draw->AddImage(LitTexture.Handle(), ImVec2(cut, a.y), b, ImVec2(u, 0), ImVec2(1, 1));
-    draw->AddLine(ImVec2(line, View.AreaMin.y), ImVec2(line, areaMax.y), IM_COL32(255, 255, 255, 180),
-                  2);
+    draw->AddLine(ImVec2(line, View.AreaMin.y), ImVec2(line, areaMax.y),
+                  IM_COL32(255, 255, 255, 180), 2);
     draw->AddCircleFilled(ImVec2(line, View.AreaMin.y + View.AreaSize.y / 2), 7,
                           IM_COL32(255, 255, 255, 220));
     draw->AddText(ImVec2(line - 58, View.AreaMin.y + 8), IM_COL32(255, 255, 255, 160), "before");
@@ -140,11 +140,11 @@ void StudioWindow::DrawCanvas(const HostView &view) {
   const bool onSplit = View.Split && haveLit &&
                        std::fabs(mouse.x - (View.AreaMin.x + View.SplitAt * View.AreaSize.x)) < 8;
   if (ImGui::IsItemActivated() && ImGui::IsMouseClicked(0)) {
-    View.DraggingLight = !view.Picking && !View.RecordStroke && view.PositionSource != 1 &&
-                         nearLight < 12;
+    View.DraggingLight =
+        !view.Picking && !View.RecordStroke && view.PositionSource != 1 && nearLight < 12;
     View.DraggingSplit = !View.DraggingLight && onSplit && !view.Picking;
-    View.Panning = !View.DraggingLight && !View.DraggingSplit && !view.Picking &&
-                   !View.RecordStroke;
+    View.Panning =
+        !View.DraggingLight && !View.DraggingSplit && !view.Picking && !View.RecordStroke;
     if (View.RecordStroke) View.Drawing.clear();
   }
   if (ImGui::IsItemActivated() && (ImGui::IsMouseClicked(1) || ImGui::IsMouseClicked(2)))
@@ -155,9 +155,10 @@ void StudioWindow::DrawCanvas(const HostView &view) {
   // While picking, pointing at the canvas is the host's position message;
   // so is dragging the light. Positions are the pixel under the pointer.
   const int32_t px = int32_t(std::floor(ix)), py = int32_t(std::floor(iy));
-  const bool pointing = view.Picking && hovered && (px != View.LastPostedX || py != View.LastPostedY);
-  const bool dragging = View.DraggingLight && active &&
-                        (px != View.LastPostedX || py != View.LastPostedY);
+  const bool pointing =
+      view.Picking && hovered && (px != View.LastPostedX || py != View.LastPostedY);
+  const bool dragging =
+      View.DraggingLight && active && (px != View.LastPostedX || py != View.LastPostedY);
   if (pointing || dragging || (view.Picking && hovered && ImGui::IsMouseClicked(0))) {
     View.LastPostedX = px;
     View.LastPostedY = py;
@@ -174,7 +175,8 @@ void StudioWindow::DrawCanvas(const HostView &view) {
     View.SplitAt = std::max(0.0f, std::min(1.0f, (mouse.x - View.AreaMin.x) / View.AreaSize.x));
   if (active && View.RecordStroke && ImGui::IsMouseDown(0)) {
     const double sx = std::round(ix * 100) / 100, sy = std::round(iy * 100) / 100;
-    if (View.Drawing.empty() || std::hypot(View.Drawing.back().X - sx, View.Drawing.back().Y - sy) >= 1)
+    if (View.Drawing.empty() ||
+        std::hypot(View.Drawing.back().X - sx, View.Drawing.back().Y - sy) >= 1)
       View.Drawing.push_back(standin::StrokePoint{sx, sy, 0, 0});
   }
   if (ImGui::IsItemDeactivated()) {

@@ -17,7 +17,8 @@ namespace {
 bool HasExtension(const fs::path &path, const std::string &extension) {
   if (extension.empty()) return true;
   std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
   return ext == extension;
 }
 
@@ -30,11 +31,26 @@ void StudioWindow::OpenFileDialog(FileDialog::Purpose purpose, const std::string
   Files.Selected.clear();
   Files.JustOpened = true;
   switch (purpose) {
-  case FileDialog::Requester: Files.Title = "Preset"; Files.Extension = ".light"; break;
-  case FileDialog::OpenImages: Files.Title = "Open images"; Files.Extension = ".png"; break;
-  case FileDialog::SaveImage: Files.Title = "Save the lit image"; Files.Extension = ".png"; break;
-  case FileDialog::SaveSequence: Files.Title = "Save the lit frames into a folder"; Files.Extension = ".png"; break;
-  case FileDialog::LoadStroke: Files.Title = "Load a stroke"; Files.Extension = ""; break;
+  case FileDialog::Requester:
+    Files.Title = "Preset";
+    Files.Extension = ".light";
+    break;
+  case FileDialog::OpenImages:
+    Files.Title = "Open images";
+    Files.Extension = ".png";
+    break;
+  case FileDialog::SaveImage:
+    Files.Title = "Save the lit image";
+    Files.Extension = ".png";
+    break;
+  case FileDialog::SaveSequence:
+    Files.Title = "Save the lit frames into a folder";
+    Files.Extension = ".png";
+    break;
+  case FileDialog::LoadStroke:
+    Files.Title = "Load a stroke";
+    Files.Extension = "";
+    break;
   default: break;
   }
   // A proposed path names its folder and its file.
@@ -50,7 +66,8 @@ void StudioWindow::OpenFileDialog(FileDialog::Purpose purpose, const std::string
 
 void StudioWindow::DrawDialogs(const HostView &view) {
   const ImGuiViewport *viewport = ImGui::GetMainViewport();
-  const ImVec2 centre(viewport->Pos.x + viewport->Size.x / 2, viewport->Pos.y + viewport->Size.y / 2);
+  const ImVec2 centre(viewport->Pos.x + viewport->Size.x / 2,
+                      viewport->Pos.y + viewport->Size.y / 2);
 
   if (Files.For != FileDialog::None) {
     if (Files.JustOpened) ImGui::OpenPopup("##files");
@@ -64,15 +81,18 @@ void StudioWindow::DrawDialogs(const HostView &view) {
       ImGui::Separator();
       std::error_code code;
       std::vector<fs::directory_entry> entries;
-      for (fs::directory_iterator it(Files.Directory, code), end; !code && it != end; it.increment(code))
+      for (fs::directory_iterator it(Files.Directory, code), end; !code && it != end;
+           it.increment(code))
         entries.push_back(*it);
-      std::sort(entries.begin(), entries.end(), [](const fs::directory_entry &x, const fs::directory_entry &y) {
-        std::error_code c;
-        const bool dx = x.is_directory(c), dy = y.is_directory(c);
-        return dx != dy ? dx : x.path().filename() < y.path().filename();
-      });
+      std::sort(entries.begin(), entries.end(),
+                [](const fs::directory_entry &x, const fs::directory_entry &y) {
+                  std::error_code c;
+                  const bool dx = x.is_directory(c), dy = y.is_directory(c);
+                  return dx != dy ? dx : x.path().filename() < y.path().filename();
+                });
       ImGui::BeginChild("##list", ImVec2(0, -70), true);
-      if (ImGui::Selectable("../", false, ImGuiSelectableFlags_AllowDoubleClick) && ImGui::IsMouseDoubleClicked(0))
+      if (ImGui::Selectable("../", false, ImGuiSelectableFlags_AllowDoubleClick) &&
+          ImGui::IsMouseDoubleClicked(0))
         Files.Directory = fs::path(Files.Directory).parent_path().string();
       for (const fs::directory_entry &entry : entries) {
         std::error_code c;
@@ -80,7 +100,8 @@ void StudioWindow::DrawDialogs(const HostView &view) {
         const std::string name = entry.path().filename().string();
         if (!name.empty() && name[0] == '.') continue;
         if (!folder && !HasExtension(entry.path(), Files.Extension)) continue;
-        const bool selected = std::find(Files.Selected.begin(), Files.Selected.end(), name) != Files.Selected.end();
+        const bool selected =
+            std::find(Files.Selected.begin(), Files.Selected.end(), name) != Files.Selected.end();
         if (ImGui::Selectable((folder ? name + "/" : name).c_str(), selected || Files.Name == name,
                               ImGuiSelectableFlags_AllowDoubleClick)) {
           if (folder && ImGui::IsMouseDoubleClicked(0)) {
@@ -114,7 +135,8 @@ void StudioWindow::DrawDialogs(const HostView &view) {
       ImGui::SameLine();
       if (ImGui::Button(Files.Saving ? "Save" : "Open", ImVec2(86, 0))) finished = true;
       ImGui::SameLine();
-      const bool cancelled = ImGui::Button("Cancel", ImVec2(86, 0)) || ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE);
+      const bool cancelled =
+          ImGui::Button("Cancel", ImVec2(86, 0)) || ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE);
       if (finished) {
         std::vector<std::string> paths;
         const std::vector<std::string> names =
@@ -124,7 +146,8 @@ void StudioWindow::DrawDialogs(const HostView &view) {
           const fs::path p(name);
           paths.push_back(p.is_absolute() ? p.string() : (fs::path(Files.Directory) / p).string());
         }
-        if (!paths.empty() && paths.size() == 1 && !Files.Folder && fs::is_directory(paths[0], code)) {
+        if (!paths.empty() && paths.size() == 1 && !Files.Folder &&
+            fs::is_directory(paths[0], code)) {
           Files.Directory = paths[0];
           Files.Name.clear();
           finished = false;
@@ -177,9 +200,10 @@ void StudioWindow::DrawDialogs(const HostView &view) {
             else
               Post([target](HostSide &side) { side.SaveFrame(target); });
           } else {
-            ask.Text = existing.size() == 1 ? existing[0] + " exists already. Replace it?"
-                                            : std::to_string(existing.size()) +
-                                                  " frames exist already in " + paths[0] + ". Replace them?";
+            ask.Text = existing.size() == 1
+                           ? existing[0] + " exists already. Replace it?"
+                           : std::to_string(existing.size()) + " frames exist already in " +
+                                 paths[0] + ". Replace them?";
             ask.First = "Replace";
             ask.Second = "Cancel";
             Modals.push_back(ask);
@@ -204,15 +228,19 @@ void StudioWindow::DrawDialogs(const HostView &view) {
     ImGui::PopTextWrapPos();
     ImGui::Spacing();
     int answer = -1;
+    const bool keys = modal.FramesShown++ > 0;
     if (modal.Which == Modal::Message) {
-      if (ImGui::Button("OK", ImVec2(96, 0)) || ImGui::IsKeyPressed(SDL_SCANCODE_RETURN) ||
-          ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE))
+      if (ImGui::Button("OK", ImVec2(96, 0)) ||
+          (keys &&
+           (ImGui::IsKeyPressed(SDL_SCANCODE_RETURN) || ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE))))
         answer = 1;
     } else {
-      if (ImGui::Button(modal.First.c_str(), ImVec2(110, 0)) || ImGui::IsKeyPressed(SDL_SCANCODE_RETURN))
+      if (ImGui::Button(modal.First.c_str(), ImVec2(110, 0)) ||
+          (keys && ImGui::IsKeyPressed(SDL_SCANCODE_RETURN)))
         answer = 1;
       ImGui::SameLine();
-      if (ImGui::Button(modal.Second.c_str(), ImVec2(110, 0)) || ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE))
+      if (ImGui::Button(modal.Second.c_str(), ImVec2(110, 0)) ||
+          (keys && ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE)))
         answer = 0;
     }
     if (answer >= 0) {

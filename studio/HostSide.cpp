@@ -82,9 +82,10 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
     LanguageWasSet = store.Has(LanguageSection, LanguageKey);
     LanguageBefore = store.Get(LanguageSection, LanguageKey);
     // The plug-in compares the language's name byte for byte, in Latin-1.
-    store.Set(LanguageSection, LanguageKey, options.Language == "fr" ? "fran\xe7"
-                                                                       "ais"
-                                                                     : "english");
+    store.Set(LanguageSection, LanguageKey,
+              options.Language == "fr" ? "fran\xe7"
+                                         "ais"
+                                       : "english");
   }
 
   if (!options.StrokePath.empty()) LoadStroke(options.StrokePath);
@@ -270,8 +271,8 @@ void HostSide::SetLive(bool live) { Live = live; }
 
 standin::HostImage HostSide::ToHost(int32_t frame) const {
   standin::HostImage image;
-  solvanetool::PngToHost(*Frames[size_t(frame)], Host->Channels(),
-                         solvanetool::AlphaMode::Straight, image);
+  solvanetool::PngToHost(*Frames[size_t(frame)], Host->Channels(), solvanetool::AlphaMode::Straight,
+                         image);
   return image;
 }
 
@@ -357,9 +358,9 @@ void HostSide::Render(RenderScope scope, bool throughApply) {
   }
   if (WorkCalls > before && !stopped) {
     ++Renders;
-    LastRenderMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                             started)
-                       .count();
+    LastRenderMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
   }
   host.ClearSequence();
   Publish();

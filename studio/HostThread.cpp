@@ -32,9 +32,8 @@ void HostThread::Stop(int32_t windowWidth, int32_t windowHeight) {
   {
     std::lock_guard<std::mutex> lock(QueueLock);
     Queue.clear();
-    Queue.push_back([windowWidth, windowHeight](HostSide &side) {
-      side.Close(windowWidth, windowHeight);
-    });
+    Queue.push_back(
+        [windowWidth, windowHeight](HostSide &side) { side.Close(windowWidth, windowHeight); });
     Ending = true;
   }
   QueueSignal.notify_all();

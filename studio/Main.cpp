@@ -85,8 +85,7 @@ int main(int argc, char **argv) {
                        height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
   SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
   if (context == nullptr) {
-    std::fprintf(stderr, "solvane-studio: cannot open an OpenGL 3.3 window (%s)\n",
-                 SDL_GetError());
+    std::fprintf(stderr, "solvane-studio: cannot open an OpenGL 3.3 window (%s)\n", SDL_GetError());
     host.Stop(0, 0);
     SDL_Quit();
     return 2;
@@ -149,7 +148,8 @@ int main(int argc, char **argv) {
         // interface has drawn its last view a few times over.
         const bool idle = host.Idle() && !host.Question();
         snapshotFrames = idle ? snapshotFrames + 1 : 0;
-        const bool late = std::chrono::steady_clock::now() - snapshotStart > std::chrono::minutes(2);
+        const bool late =
+            std::chrono::steady_clock::now() - snapshotStart > std::chrono::minutes(2);
         if (snapshotFrames >= 5 || late) {
           status = WriteSnapshot(window, options.SnapshotPath) && !late ? 0 : 1;
           studioWindow.RequestQuit();

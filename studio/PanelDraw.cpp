@@ -20,8 +20,8 @@ constexpr float S = StudioWindow::PanelScale;
 // A box's value one step up or down, as the user would type it.
 std::string Stepped(const ItemView &item, int direction) {
   const double step = item.Step > 0 ? item.Step : 1;
-  double value = (item.Kind == TBUKindIntBox ? double(item.IntValue) : item.DoubleValue) +
-                 direction * step;
+  double value =
+      (item.Kind == TBUKindIntBox ? double(item.IntValue) : item.DoubleValue) + direction * step;
   if (value < item.Minimum) value = item.Minimum;
   if (value > item.Maximum) value = item.Maximum;
   char text[64];
@@ -65,10 +65,10 @@ void StudioWindow::DrawPanel(const HostView &view) {
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(4, 2));
   bool open = true;
   const std::string title = panel.Title + "###panel";
-  const bool shown = ImGui::Begin(title.c_str(), &open,
-                                  ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
-                                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings |
-                                      ImGuiWindowFlags_NoScrollWithMouse);
+  const bool shown = ImGui::Begin(
+      title.c_str(), &open,
+      ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoScrollbar |
+          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse);
   const ImVec2 where = ImGui::GetWindowPos();
   PanelWindowPos = where;
   // The toolbox hears of the panel's new place once the drag ends, as the
@@ -216,9 +216,8 @@ void StudioWindow::DrawPanel(const HostView &view) {
       ImGui::SetNextItemWidth(box.x);
       ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                           ImVec2(6, std::max(0.0f, (height - ImGui::GetFontSize()) / 2)));
-      const bool opened =
-          ImGui::BeginCombo("##combo", face.substr(0, face.size() - 7).c_str(),
-                            item.Title.empty() ? 0 : ImGuiComboFlags_NoArrowButton);
+      const bool opened = ImGui::BeginCombo("##combo", face.substr(0, face.size() - 7).c_str(),
+                                            item.Title.empty() ? 0 : ImGuiComboFlags_NoArrowButton);
       ImGui::PopStyleVar();
       if (opened) {
         for (size_t k = 0; k < item.Entries.size(); ++k) {

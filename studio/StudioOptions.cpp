@@ -74,7 +74,8 @@ int ParseStudioOptions(int argc, char **argv, StudioOptions &options) {
       options.Images.push_back(word);
     }
   }
-  if (options.Threads == 0) options.Threads = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+  if (options.Threads == 0)
+    options.Threads = int32_t(std::max(1u, std::thread::hardware_concurrency()));
   return -1;
 }
 

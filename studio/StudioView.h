@@ -82,9 +82,9 @@ struct HostView {
   bool Rendering = false;
   bool WholeSequence = false;
   int32_t FramesDone = 0, FramesTotal = 0;
-  int64_t Renders = 0;        // finished renders whose pixels were published
-  double LastRenderMs = 0;    // from the change that asked for it to its pixels
-  uint64_t LitVersion = 0;    // bumps with every new lit frame
+  int64_t Renders = 0;     // finished renders whose pixels were published
+  double LastRenderMs = 0; // from the change that asked for it to its pixels
+  uint64_t LitVersion = 0; // bumps with every new lit frame
   bool Live = true;
   std::string PluginName;
   // The window's size from the preference store (0: none stored yet).

@@ -33,7 +33,7 @@ struct FileDialog {
   std::string Title;
   std::string Extension; // ".png", ".light", ".txt" or "" for all
   std::string Directory;
-  std::string Name; // the path box: a name in Directory or a whole path
+  std::string Name;                  // the path box: a name in Directory or a whole path
   std::vector<std::string> Selected; // several images at once
   bool JustOpened = false;
 };
@@ -44,6 +44,8 @@ struct Modal {
   std::vector<std::string> SavePaths; // Overwrite: what is written on yes
   bool SaveSequence = false;
   std::string Target;
+  int32_t FramesShown =
+      0; // keys count from the second frame: the key that opened it is not an answer
 };
 
 struct Canvas {
@@ -108,7 +110,7 @@ public:
   const void *OriginalShown = nullptr, *LitShown = nullptr;
   std::map<int32_t, std::string> EditText; // a box being typed into
   int32_t EditingItem = 0;
-  ImVec2 PanelOrigin{0, 0};  // window position of panel pixel (0, 0)
+  ImVec2 PanelOrigin{0, 0}; // window position of panel pixel (0, 0)
   bool PanelPlaced = false;
   ImVec2 PanelWindowPos{0, 0};
   ImVec2 PanelPosted{-1, -1};

@@ -10,7 +10,8 @@ void StudioWindow::DrawTimeline(const HostView &view) {
   const int32_t frames = int32_t(view.Frames.size());
   ImDrawList *draw = ImGui::GetWindowDrawList();
   const ImVec2 at = ImGui::GetWindowPos();
-  draw->AddLine(at, ImVec2(at.x + ImGui::GetWindowWidth(), at.y), ImGui::GetColorU32(ImGuiCol_Border));
+  draw->AddLine(at, ImVec2(at.x + ImGui::GetWindowWidth(), at.y),
+                ImGui::GetColorU32(ImGuiCol_Border));
   ImGui::SetCursorPos(ImVec2(10, 8));
   if (ImGui::Button(Play.Playing ? "Pause" : "Play", ImVec2(64, 0))) Play.Playing = !Play.Playing;
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Play the lit frames (Space)");
