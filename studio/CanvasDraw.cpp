@@ -15,20 +15,6 @@ const ImU32 MarkerColour = IM_COL32(255, 176, 64, 255);
 const ImU32 HandleColour = IM_COL32(255, 255, 255, 200);
 const ImU32 StrokeColour = IM_COL32(96, 200, 255, 230);
 
-void Checkerboard(ImDrawList *draw, ImVec2 a, ImVec2 b) {
-  const float cell = 12;
-  draw->AddRectFilled(a, b, IM_COL32(58, 58, 62, 255));
-  draw->PushClipRect(a, b, true);
-  const int columns = int(std::ceil((b.x - a.x) / cell)), rows = int(std::ceil((b.y - a.y) / cell));
-  if (columns * rows < 40000)
-    for (int y = 0; y < rows; ++y)
-      for (int x = (y & 1); x < columns; x += 2)
-        draw->AddRectFilled(ImVec2(a.x + x * cell, a.y + y * cell),
-                            ImVec2(a.x + (x + 1) * cell, a.y + (y + 1) * cell),
-                            IM_COL32(84, 84, 90, 255));
-  draw->PopClipRect();
-}
-
 } // namespace
 
 void StudioWindow::DrawCanvas(const HostView &view) {
@@ -37,7 +23,6 @@ void StudioWindow::DrawCanvas(const HostView &view) {
   View.AreaMin = ImGui::GetCursorScreenPos();
   View.AreaSize = ImGui::GetContentRegionAvail();
   const ImVec2 areaMax(View.AreaMin.x + View.AreaSize.x, View.AreaMin.y + View.AreaSize.y);
-  draw->AddRectFilled(View.AreaMin, areaMax, IM_COL32(24, 24, 27, 255));
   const ImagePointer &original = ShownImage(view, false);
   View.Pointer = ImVec2(-1, -1);
   if (!original) {
@@ -88,8 +73,16 @@ void StudioWindow::DrawCanvas(const HostView &view) {
 
   const ImVec2 a = ImageToScreen(0, 0), b = ImageToScreen(w, h);
   draw->PushClipRect(View.AreaMin, areaMax, true);
-  Checkerboard(draw, ImVec2(std::max(a.x, View.AreaMin.x), std::max(a.y, View.AreaMin.y)),
-               ImVec2(std::min(b.x, areaMax.x), std::min(b.y, areaMax.y)));
+  // The checkerboard is one quad of a tiled 2 × 2 texture, 12-pixel cells:
+  // every layer over the whole canvas costs a software renderer dearly.
+  {
+    const ImVec2 ca(std::max(a.x, View.AreaMin.x), std::max(a.y, View.AreaMin.y));
+    const ImVec2 cb(std::min(b.x, areaMax.x), std::min(b.y, areaMax.y));
+    const float cell = 24;
+    draw->AddImage(CheckerTexture.Handle(), ca, cb,
+                   ImVec2((ca.x - a.x) / cell, (ca.y - a.y) / cell),
+                   ImVec2((cb.x - a.x) / cell, (cb.y - a.y) / cell));
+  }
   const bool haveLit = ShownImage(view, true) != nullptr && LitTexture.Id != 0;
   const bool before = View.HoldBefore || !haveLit;
   if (View.Split && haveLit) {

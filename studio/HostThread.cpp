@@ -5,6 +5,10 @@
 
 #include "studio/HostSide.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace studio {
 
 HostThread::HostThread() : Current(std::make_shared<HostView>()) {}
@@ -51,6 +55,10 @@ void HostThread::Stop(int32_t windowWidth, int32_t windowHeight) {
 }
 
 void HostThread::Run(StudioOptions options) {
+  // The host thread and the render threads it starts (they inherit this)
+  // yield to the interface thread, so that the window keeps its frame rate
+  // while every processor renders.
+  setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 6);
   HostSide side(*this);
   std::string error;
   const bool ok = side.Open(options, error);

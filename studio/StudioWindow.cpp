@@ -7,6 +7,7 @@
 #include "studio/Probe.h"
 #include "studio/StudioFiles.h"
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <SDL_opengl.h>
 
 #include <cmath>
@@ -36,8 +37,21 @@ void Texture::Upload(const uint8_t *rgba, int32_t width, int32_t height) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   else
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  // A frame shown smaller than it is reads a smaller copy: sharper, and far
+  // cheaper for a software renderer than sampling the whole image.
+  if (width > 256 || height > 256) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  }
   Width = width;
   Height = height;
+}
+
+void Texture::Repeat() {
+  glBindTexture(GL_TEXTURE_2D, Id);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 }
 
 void Texture::Release() {
@@ -54,12 +68,18 @@ StudioWindow::StudioWindow(HostThread &host, SDL_Window *window, const StudioOpt
   if (const char *probe = std::getenv("SOLVANE_STUDIO_PROBE")) ProbePath = probe;
   std::error_code code;
   Files.Directory = std::filesystem::current_path(code).string();
+  const uint8_t dark = 58, light = 84;
+  const uint8_t checker[16] = {dark,  dark,  dark,  255, light, light, light, 255,
+                               light, light, light, 255, dark,  dark,  dark,  255};
+  CheckerTexture.Upload(checker, 2, 2);
+  CheckerTexture.Repeat();
 }
 
 StudioWindow::~StudioWindow() {
   PanelTexture.Release();
   OriginalTexture.Release();
   LitTexture.Release();
+  CheckerTexture.Release();
 }
 
 bool StudioWindow::Animating() const {
@@ -107,6 +127,7 @@ bool StudioWindow::Frame() {
   const auto now = std::chrono::steady_clock::now();
   const std::shared_ptr<const HostView> shared = Host.View();
   const HostView &view = *shared;
+  KeepFrameLogsShort();
   if (view.Rendering && LastFrame.time_since_epoch().count() != 0)
     RenderFrameTimes.push_back(std::chrono::duration<double, std::milli>(now - LastFrame).count());
   LastFrame = now;
@@ -164,7 +185,7 @@ bool StudioWindow::Frame() {
   ImGui::Begin("##studio", nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings |
-                   ImGuiWindowFlags_NoScrollWithMouse);
+                   ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
   ImGui::PopStyleVar(3);
   const float timeline = view.Frames.size() > 1 ? TimelineHeight : 0;
   ImGui::BeginChild("##toolbar", ImVec2(0, ToolbarHeight), false, ImGuiWindowFlags_NoScrollbar);
@@ -225,6 +246,10 @@ bool StudioWindow::Frame() {
 }
 
 void StudioWindow::DrawToolbar(const HostView &view) {
+  const ImVec2 corner = ImGui::GetWindowPos();
+  ImGui::GetWindowDrawList()->AddRectFilled(
+      corner, ImVec2(corner.x + ImGui::GetWindowWidth(), corner.y + ImGui::GetWindowHeight()),
+      IM_COL32(33, 33, 38, 255));
   ImGui::SetCursorPos(ImVec2(10, 8));
   ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "Solvane");
   ImGui::SameLine(0, 4);
@@ -287,6 +312,8 @@ void StudioWindow::DrawToolbar(const HostView &view) {
 void StudioWindow::DrawStatusBar(const HostView &view) {
   ImDrawList *draw = ImGui::GetWindowDrawList();
   const ImVec2 at = ImGui::GetWindowPos();
+  draw->AddRectFilled(at, ImVec2(at.x + ImGui::GetWindowWidth(), at.y + ImGui::GetWindowHeight()),
+                      IM_COL32(33, 33, 38, 255));
   draw->AddLine(at, ImVec2(at.x + ImGui::GetWindowWidth(), at.y),
                 ImGui::GetColorU32(ImGuiCol_Border));
   ImGui::SetCursorPos(ImVec2(10, 5));

@@ -21,6 +21,7 @@ struct Texture {
   int32_t Width = 0, Height = 0;
   void Upload(const uint8_t *rgba, int32_t width, int32_t height);
   void Release();
+  void Repeat(); // the texture tiles (the checkerboard)
   ImTextureID Handle() const { return reinterpret_cast<ImTextureID>(uintptr_t(Id)); }
 };
 
@@ -81,6 +82,13 @@ public:
   void RequestQuit() { Quit = true; }
   // Interface frame times, in milliseconds, while a render ran.
   std::vector<double> RenderFrameTimes;
+  // The work of each of those frames, from its events to its swap.
+  std::vector<double> RenderFrameWork;
+  std::vector<double> IdleFrameWork; // and of the frames drawn while no render ran
+  void KeepFrameLogsShort() {
+    for (std::vector<double> *log : {&RenderFrameTimes, &RenderFrameWork, &IdleFrameWork})
+      if (log->size() > 100000) log->clear();
+  }
   // The panel's scale from panel pixels to window pixels.
   static constexpr float PanelScale = 1.5f;
 
@@ -104,7 +112,7 @@ public:
   SDL_Window *Window;
   StudioOptions Options;
   bool Quit = false;
-  Texture PanelTexture, OriginalTexture, LitTexture;
+  Texture PanelTexture, OriginalTexture, LitTexture, CheckerTexture;
   uint64_t PanelTextureVersion = 0, ImageVersion = UINT64_MAX;
   int32_t OriginalFrame = -1;
   const void *OriginalShown = nullptr, *LitShown = nullptr;

@@ -23,7 +23,7 @@ void ApplyTheme() {
   ImVec4 *c = style.Colors;
   const ImVec4 accent(0.98f, 0.66f, 0.26f, 1.0f);
   c[ImGuiCol_WindowBg] = ImVec4(0.13f, 0.13f, 0.15f, 0.98f);
-  c[ImGuiCol_ChildBg] = ImVec4(0.11f, 0.11f, 0.12f, 1.0f);
+  c[ImGuiCol_ChildBg] = ImVec4(0, 0, 0, 0); // the cleared frame shows through
   c[ImGuiCol_PopupBg] = ImVec4(0.15f, 0.15f, 0.17f, 0.98f);
   c[ImGuiCol_Border] = ImVec4(0.30f, 0.30f, 0.34f, 1.0f);
   c[ImGuiCol_FrameBg] = ImVec4(0.19f, 0.19f, 0.22f, 1.0f);
