@@ -1,0 +1,156 @@
+// The studio at full HD, in its real window: the time from a change of a
+// setting (the light's X typed into its box) to the new pixels on the
+// screen, beside the host-side render time of the same change, and the
+// interface's frame times while the render runs, for all four options with
+// Raytracing and for each option alone. Run under an X server:
+//   xvfb-run -a -s "-screen 0 1920x1200x24" build/release/bin/studio_bench
+#include "studio/HostSide.h"
+#include "studio/StudioLoop.h"
+#include "tools/png/PngFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+constexpr int32_t Width = 1920, Height = 1080;
+constexpr int Changes = 12;
+
+// A full-HD frame of opaque discs and bars over a transparent ground.
+std::string FullHdImage() {
+  static std::string path;
+  if (!path.empty()) return path;
+  solvanetool::RgbaImage image;
+  image.Width = Width;
+  image.Height = Height;
+  image.Pixels.assign(size_t(Width) * Height * 4, 0);
+  for (int32_t y = 0; y < Height; ++y)
+    for (int32_t x = 0; x < Width; ++x) {
+      uint8_t *p = &image.Pixels[(size_t(y) * Width + x) * 4];
+      const bool disc = std::hypot(x % 480 - 240, y % 360 - 180) < 120;
+      const bool bar = (x / 40) % 7 == 0 && y > 100 && y < 980;
+      if (disc || bar) {
+        p[0] = uint8_t(disc ? 200 : 60);
+        p[1] = uint8_t(disc ? 90 : 140);
+        p[2] = uint8_t(disc ? 60 : 220);
+        p[3] = 255;
+      }
+    }
+  path = (std::filesystem::temp_directory_path() /
+          ("studio-bench-" + std::to_string(getpid()) + ".png"))
+             .string();
+  std::string error;
+  if (!solvanetool::WritePngFile(path, image, error)) std::abort();
+  return path;
+}
+
+double Percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+void StudioChangeToScreen(benchmark::State &state, std::vector<int32_t> options) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("no X display: run under xvfb-run");
+    return;
+  }
+  for (auto _ : state) {
+    studio::StudioOptions run;
+    run.Images = {FullHdImage()};
+    run.PreferencesPath = (std::filesystem::temp_directory_path() /
+                           ("studio-bench-" + std::to_string(getpid()) + ".ini"))
+                              .string();
+    std::filesystem::remove(run.PreferencesPath);
+    run.Threads = std::getenv("STUDIO_BENCH_THREADS")
+                      ? std::atoi(std::getenv("STUDIO_BENCH_THREADS"))
+                      : int32_t(std::max(1u, std::thread::hardware_concurrency()));
+    int phase = 0, changes = 0;
+    std::vector<double> screen, host, frames, work, idle;
+    int64_t rendersBefore = 0;
+    const int status =
+        studio::RunStudio(run, [&](studio::StudioWindow &window, studio::HostThread &thread) {
+          const auto view = thread.View();
+          if (!thread.Idle() || window.AwaitingPixels) return true;
+          if (phase == 0 && view->Panel.Open) {
+            for (int32_t item : options)
+              window.Change([item](studio::HostSide &side) { side.Check(item, 1); });
+            phase = 1;
+            return true;
+          }
+          if (phase == 1 && view->Renders > 0) {
+            window.ChangeToScreenMs.clear();
+            window.RenderFrameTimes.clear();
+            phase = 2;
+          }
+          if (phase == 2) {
+            if (changes > 0) host.push_back(view->LastRenderMs);
+            if (changes == Changes) {
+              screen = window.ChangeToScreenMs;
+              frames = window.RenderFrameTimes;
+              work = window.RenderFrameWork;
+              idle = window.IdleFrameWork;
+              return false;
+            }
+            const std::string x = changes % 2 == 0 ? "961" : "960";
+            rendersBefore = view->Renders;
+            window.ChangeSent = std::chrono::steady_clock::now();
+            window.AwaitingPixels = true;
+            window.Change([x](studio::HostSide &side) { side.Type(studio::LightXItem, x); });
+            ++changes;
+          }
+          return true;
+        });
+    (void)rendersBefore;
+    if (status != 0 || screen.empty()) {
+      state.SkipWithError("the studio did not run");
+      return;
+    }
+    const double screenMedian = Percentile(screen, 0.5), hostMedian = Percentile(host, 0.5);
+    state.SetIterationTime(screenMedian / 1000);
+    state.counters["screen_ms_min"] = Percentile(screen, 0);
+    state.counters["screen_ms_median"] = screenMedian;
+    state.counters["screen_ms_max"] = Percentile(screen, 1);
+    state.counters["render_ms_median"] = hostMedian;
+    state.counters["screen_over_render"] = hostMedian > 0 ? screenMedian / hostMedian : 0;
+    state.counters["frame_ms_p50"] = Percentile(frames, 0.5);
+    state.counters["frame_ms_p95"] = Percentile(frames, 0.95);
+    state.counters["frame_ms_max"] = Percentile(frames, 1);
+    state.counters["work_ms_p50"] = Percentile(work, 0.5);
+    state.counters["work_ms_max"] = Percentile(work, 1);
+    state.counters["idle_work_ms_p50"] = Percentile(idle, 0.5);
+    state.counters["frames_during_renders"] = double(frames.size());
+  }
+}
+
+// Items of the panel: Lighted 10, Shaded 11, Fade 12, Volumic Haze 13, Raytracing 14.
+BENCHMARK_CAPTURE(StudioChangeToScreen, AllFourAndRaytracing,
+                  std::vector<int32_t>{10, 11, 12, 13, 14})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StudioChangeToScreen, LightedAlone, std::vector<int32_t>{10})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StudioChangeToScreen, ShadedAlone, std::vector<int32_t>{11})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StudioChangeToScreen, FadeAlone, std::vector<int32_t>{12})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StudioChangeToScreen, HazeAlone, std::vector<int32_t>{13})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,488 @@
+// The host thread's work: opening the plug-in and its panel, the user's
+// actions through the toolbox, the frames in the host's pixels, renders of a
+// frame or of the sequence, saving, and publishing what the interface shows.
+// State: the HostSide's members, touched on the host thread only.
+#include "studio/HostSide.h"
+
+#include "studio/StudioFiles.h"
+#include "tools/PixelConvert.h"
+#include "tools/ToolOptions.h"
+#include "tools/ToolSession.h"
+#include "tools/png/PngFile.h"
+
+#include "platform/toolbox/ToolboxUser.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace studio {
+namespace {
+
+constexpr const char *StudioSection = "Studio";
+constexpr const char *LanguageSection = "multilanguage";
+constexpr const char *LanguageKey = "prefered";
+
+std::string Utf8(const char *latin1) { return standin::Latin1ToUtf8(latin1 ? latin1 : ""); }
+
+int32_t ReadInt(const standin::IniStore &store, const char *key) {
+  int32_t value = 0;
+  return solvanetool::IntegerText(store.Get(StudioSection, key), value) ? value : 0;
+}
+
+} // namespace
+
+HostSide::~HostSide() = default;
+
+bool HostSide::Open(const StudioOptions &options, std::string &error) {
+  const std::string pluginPath =
+      options.PluginPath.empty() ? solvanetool::DefaultPluginPath() : options.PluginPath;
+  if (!Library.Load(pluginPath, error)) return false;
+  Host = std::make_unique<standin::HostSession>(Library.Entry());
+  standin::HostSession &host = *Host;
+  host.SetProcessorCount(options.Threads);
+  // A session of hours must not keep every row's redraw in memory.
+  host.SetRecording(false);
+  host.SetEntryPointHook([this](const char *name, bool before) {
+    if (!before && std::strcmp(name, "PI_Work") == 0) ++WorkCalls;
+  });
+  host.SetMessageCallback([this](const std::string &text) { Tell(text); });
+  host.SetConfirmCallback(
+      [this](const std::string &question, const std::string &first, const std::string &second) {
+        UserQuestion asked;
+        asked.Which = UserQuestion::Confirm;
+        asked.Text = question;
+        asked.First = first;
+        asked.Second = second;
+        return Owner.AskConfirm(asked);
+      });
+  host.SetRequesterCallback([this](const standin::RequesterShown &shown) {
+    UserQuestion asked;
+    asked.Which = RequesterMode == 1 ? UserQuestion::SaveFile : UserQuestion::OpenFile;
+    asked.Title = shown.Title ? standin::Latin1ToUtf8(*shown.Title) : "";
+    asked.Filter = shown.Filter;
+    asked.Proposed = shown.ProposedPath;
+    return Owner.AskFile(asked);
+  });
+
+  std::error_code code;
+  std::filesystem::path prefs(options.PreferencesPath);
+  if (prefs.has_parent_path()) std::filesystem::create_directories(prefs.parent_path(), code);
+  if (!host.UsePreferenceFile(options.PreferencesPath)) {
+    error = options.PreferencesPath + ": cannot read the preference store";
+    return false;
+  }
+  PreferencesAtStart = host.Preferences().FormatText();
+  standin::IniStore &store = host.Preferences();
+  WindowWidth = ReadInt(store, "WIDTH");
+  WindowHeight = ReadInt(store, "HEIGHT");
+  Live = store.Get(StudioSection, "LIVE", "1") != "0";
+  PanelPlaceStored = store.Has("Solvane", "WIN_X");
+  if (!options.Language.empty()) {
+    LanguageTouched = true;
+    LanguageWasSet = store.Has(LanguageSection, LanguageKey);
+    LanguageBefore = store.Get(LanguageSection, LanguageKey);
+    // The plug-in compares the language's name byte for byte, in Latin-1.
+    store.Set(LanguageSection, LanguageKey,
+              options.Language == "fr" ? "fran\xe7"
+                                         "ais"
+                                       : "english");
+  }
+
+  if (!options.StrokePath.empty()) LoadStroke(options.StrokePath);
+  if (!options.Images.empty()) OpenFrames(options.Images);
+  if (!Frames.empty()) host.SetImage(ToHost(0));
+
+  if (host.Open() == 0) {
+    error = pluginPath + ": the plug-in did not open";
+    return false;
+  }
+  Opened = true;
+  if (host.Panel() == nullptr) host.Parameters();
+  host.PumpMessages();
+  if (host.Panel() == nullptr) {
+    error = pluginPath + ": the plug-in's panel did not open";
+    return false;
+  }
+  if (!options.PresetPath.empty()) {
+    std::filesystem::path absolute = std::filesystem::absolute(options.PresetPath, code);
+    host.QueueRequesterPath(code ? options.PresetPath : absolute.string());
+    RequesterMode = 0;
+    host.UserChoosePopupValue(FileMenuItem, 0);
+  }
+  if (options.Light) {
+    if (host.UserType(LightXItem, options.Light->first) == 0 ||
+        host.UserType(LightYItem, options.Light->second) == 0)
+      Tell("--light " + options.Light->first + "," + options.Light->second +
+           ": the X and Y boxes refused it");
+  }
+  RenderWanted = Live;
+  ChangedAt = std::chrono::steady_clock::now();
+  TakeAboutBoxes();
+  return true;
+}
+
+void HostSide::Close(int32_t windowWidth, int32_t windowHeight) {
+  if (!Host) return;
+  standin::HostSession &host = *Host;
+  // Closed with the flag set, the panel opens again with the plug-in next time.
+  if (host.Panel() != nullptr) host.UserClosePanel(1);
+  if (Opened) host.Close();
+  Opened = false;
+  standin::IniStore &store = host.Preferences();
+  if (LanguageTouched) {
+    if (LanguageWasSet)
+      store.Set(LanguageSection, LanguageKey, LanguageBefore);
+    else
+      store.Remove(LanguageSection, LanguageKey);
+  }
+  if (windowWidth > 0 && windowHeight > 0) {
+    store.Set(StudioSection, "WIDTH", std::to_string(windowWidth));
+    store.Set(StudioSection, "HEIGHT", std::to_string(windowHeight));
+  }
+  store.Set(StudioSection, "LIVE", Live ? "1" : "0");
+  if (!host.SavePreferences())
+    std::fprintf(stderr, "solvane-studio: could not write the preference store\n");
+  Host.reset();
+}
+
+// --- The panel --------------------------------------------------------------------
+
+void HostSide::Type(int32_t item, const std::string &text) {
+  if (Host && Host->UserType(item, text) == 0) Publish(); // refused: show the old value again
+}
+void HostSide::Check(int32_t item, int32_t checked) {
+  if (Host) Host->UserCheck(item, checked);
+}
+void HostSide::Choose(int32_t item, int32_t entryIndex) {
+  if (!Host) return;
+  if (item == FileMenuItem) {
+    TBUItemInfo info{};
+    TBDialog *panel = Host->Panel();
+    if (panel != nullptr && TBUFindItem(panel, item, &info) != 0 && entryIndex >= 0 &&
+        entryIndex < info.PopupEntryCount)
+      RequesterMode = info.PopupEntries[entryIndex].Value;
+  }
+  Host->UserChoosePopupEntry(item, entryIndex);
+}
+void HostSide::Click(int32_t item) {
+  if (!Host) return;
+  if (item == ApplyItem) {
+    Render(Frames.size() > 1 ? RenderScope::Sequence : RenderScope::Frame, true);
+    return;
+  }
+  Host->UserClick(item);
+}
+void HostSide::MovePanel(int32_t x, int32_t y) {
+  if (!Host) return;
+  if (TBDialog *panel = Host->Panel()) TBUMoveDialog(panel, x, y);
+  PanelPlaceStored = true;
+}
+void HostSide::ClosePanel() {
+  if (Host) Host->UserClosePanel(0);
+}
+void HostSide::OpenPanel() {
+  if (!Host) return;
+  Host->Parameters();
+  Host->PumpMessages();
+}
+void HostSide::About() {
+  if (Host) Host->About();
+}
+void HostSide::CanvasPosition(double x, double y) {
+  if (!Host) return;
+  Host->PostCanvasPosition(x, y);
+  Host->PumpMessages();
+}
+
+int32_t HostSide::ItemInt(int32_t item) const {
+  TBUItemInfo info{};
+  TBDialog *panel = Host ? Host->Panel() : nullptr;
+  if (panel == nullptr || TBUFindItem(panel, item, &info) == 0 || info.IntValue == nullptr)
+    return 0;
+  return *info.IntValue;
+}
+
+bool HostSide::ApplyEnabled() const {
+  TBUItemInfo info{};
+  TBDialog *panel = Host ? Host->Panel() : nullptr;
+  return panel != nullptr && TBUFindItem(panel, ApplyItem, &info) != 0 &&
+         (info.Flags & DisabledFlag) == 0;
+}
+
+void HostSide::TakeAboutBoxes() {
+  // The toolbox's About box is the plug-in's; the studio shows its text.
+  const int32_t calls = TBUCallCount();
+  for (int32_t i = 0; i < calls; ++i) {
+    const char *call = TBUCallAt(i);
+    if (call != nullptr && std::strncmp(call, "TBAboutBox", 10) == 0)
+      Owner.ShowMessage(Utf8(TBULastAboutText()));
+  }
+  TBUClearCalls();
+}
+
+// --- Frames ---------------------------------------------------------------------------
+
+bool HostSide::OpenFrames(const std::vector<std::string> &paths) {
+  std::vector<ImagePointer> frames;
+  for (const std::string &path : paths) {
+    auto image = std::make_shared<Image>();
+    std::string error;
+    if (!solvanetool::ReadPngFile(path, *image, error)) {
+      Tell("Cannot open " + error);
+      return false;
+    }
+    if (!frames.empty() &&
+        (image->Width != frames[0]->Width || image->Height != frames[0]->Height)) {
+      Tell("Cannot open " + path + ": its size differs from the first frame's");
+      return false;
+    }
+    frames.push_back(std::move(image));
+  }
+  Frames = std::move(frames);
+  Paths = paths;
+  Lit.assign(Frames.size(), nullptr);
+  Current = 0;
+  ++LitVersion;
+  if (Host && !Frames.empty()) Host->SetImage(ToHost(0));
+  return true;
+}
+
+void HostSide::LoadStroke(const std::string &path) {
+  std::vector<standin::StrokePoint> points;
+  std::string error;
+  if (!solvanetool::ReadStrokeFile(path, points, error)) {
+    Tell(error);
+    return;
+  }
+  SetStroke(std::move(points));
+}
+
+void HostSide::SetStroke(std::vector<standin::StrokePoint> points) {
+  Stroke = std::move(points);
+  if (Host) Host->SetStroke(Stroke);
+}
+
+void HostSide::SetFrame(int32_t frame) {
+  if (frame < 0 || frame >= int32_t(Frames.size())) return;
+  Current = frame;
+}
+
+void HostSide::SetLive(bool live) { Live = live; }
+
+standin::HostImage HostSide::ToHost(int32_t frame) const {
+  standin::HostImage image;
+  solvanetool::PngToHost(*Frames[size_t(frame)], Host->Channels(), solvanetool::AlphaMode::Straight,
+                         image);
+  return image;
+}
+
+ImagePointer HostSide::FromHost(const standin::HostImage &image, int32_t frame) const {
+  auto lit = std::make_shared<Image>();
+  solvanetool::HostToPng(image, Host->Channels(), solvanetool::AlphaMode::Straight,
+                         Frames[size_t(frame)].get(), *lit);
+  return lit;
+}
+
+// --- Rendering ---------------------------------------------------------------------------
+
+void HostSide::MarkChanged(std::chrono::steady_clock::time_point when) {
+  if (!RenderWanted) ChangedAt = when;
+  RenderWanted = true;
+}
+
+void HostSide::RenderIfWanted() {
+  if (!RenderWanted || !Live || Frames.empty()) return;
+  RenderWanted = false;
+  if (ApplyEnabled()) Render(RenderScope::Frame, false);
+}
+
+void HostSide::PrepareImage(RenderScope scope) {
+  standin::HostSession &host = *Host;
+  const int32_t n = int32_t(Frames.size());
+  // A single image following the stroke is a sequence of one frame, so that
+  // the light sits at the stroke's first point, as solvane render does it.
+  if (n == 1 && ItemInt(PathItem) != 1) {
+    host.ClearSequence();
+    host.SetImage(ToHost(0));
+    return;
+  }
+  const int32_t first = scope == RenderScope::Sequence ? 0 : Current;
+  const int32_t last = scope == RenderScope::Sequence ? n - 1 : Current;
+  host.SetSequence(
+      n,
+      [this](int32_t frame, standin::HostImage &image) {
+        if (Owner.StopRequested()) return false;
+        image = ToHost(frame);
+        return true;
+      },
+      [this](int32_t frame, const standin::HostImage &image, int32_t) {
+        if (Owner.StopRequested()) return;
+        Lit[size_t(frame)] = FromHost(image, frame);
+        ++LitVersion;
+        ++FramesDone;
+        if (WholeSequence) Current = frame;
+        Publish();
+      },
+      first, last);
+}
+
+void HostSide::Render(RenderScope scope, bool throughApply) {
+  if (Frames.empty()) {
+    if (throughApply) Host->UserClick(ApplyItem);
+    return;
+  }
+  standin::HostSession &host = *Host;
+  const auto started = throughApply ? std::chrono::steady_clock::now() : ChangedAt;
+  PrepareImage(scope);
+  const bool single = Frames.size() == 1 && ItemInt(PathItem) != 1;
+  Owner.ClearStop();
+  standin::HostSession::PressEscape(false);
+  Rendering = true;
+  WholeSequence = scope == RenderScope::Sequence;
+  FramesDone = 0;
+  FramesTotal = WholeSequence ? int32_t(Frames.size()) : 1;
+  Owner.SetRendering(true);
+  Publish();
+  const int64_t before = WorkCalls;
+  if (throughApply)
+    host.UserClick(ApplyItem);
+  else
+    host.Apply();
+  Owner.SetRendering(false);
+  Rendering = false;
+  const bool stopped = Owner.StopRequested();
+  standin::HostSession::PressEscape(false);
+  if (single && WorkCalls > before && !stopped) {
+    Lit[0] = FromHost(host.Image(), 0);
+    ++LitVersion;
+  }
+  if (WorkCalls > before && !stopped) {
+    ++Renders;
+    LastRenderMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
+  }
+  host.ClearSequence();
+  Publish();
+}
+
+void HostSide::RenderSequence() { Render(RenderScope::Sequence, true); }
+
+void HostSide::SaveFrame(const std::string &path) {
+  if (Current >= int32_t(Lit.size()) || !Lit[size_t(Current)]) {
+    Tell("Nothing to save yet: Apply first.");
+    return;
+  }
+  std::string error;
+  if (!solvanetool::WritePngFile(path, *Lit[size_t(Current)], error)) Tell(error);
+}
+
+void HostSide::SaveSequence(const std::string &folder) {
+  std::error_code code;
+  std::filesystem::create_directories(folder, code);
+  for (size_t i = 0; i < Lit.size(); ++i) {
+    if (!Lit[i]) continue;
+    const std::string path = SequenceFramePath(folder, Paths[i], int32_t(i));
+    std::string error;
+    if (!solvanetool::WritePngFile(path, *Lit[i], error)) {
+      Tell(error);
+      return;
+    }
+  }
+}
+
+// --- Publishing -------------------------------------------------------------------------
+
+void HostSide::Publish() {
+  if (!Host) return;
+  TakeAboutBoxes();
+  auto view = std::make_shared<HostView>();
+  standin::HostSession &host = *Host;
+  view->Version = ++Version;
+  TBDialog *panel = host.Panel();
+  PanelView &pv = view->Panel;
+  pv.Open = panel != nullptr;
+  if (panel != nullptr) {
+    pv.Title = Utf8(TBUDialogTitle(panel));
+    int32_t x = 0, y = 0, w = 0, h = 0, flags = 0;
+    TBUDialogGeometry(panel, &x, &y, &w, &h, &flags);
+    pv.ScreenX = x;
+    pv.ScreenY = y;
+    const int32_t count = TBUItemCount(panel);
+    for (int32_t i = 0; i < count; ++i) {
+      TBUItemInfo info{};
+      if (TBUItemAt(panel, i, &info) == 0) continue;
+      ItemView item;
+      item.Item = info.Item;
+      item.Kind = info.Kind;
+      item.X = info.X;
+      item.Y = info.Y;
+      item.Width = info.Width;
+      item.Height = info.Height;
+      item.Style = info.Style;
+      item.ButtonFlags = info.ButtonFlags;
+      item.Flags = info.Flags;
+      item.Label = Utf8(info.Label);
+      item.Title = Utf8(info.Title);
+      item.Text = Utf8(info.Text);
+      item.Help = Utf8(info.Help);
+      item.Format = Utf8(info.Format);
+      item.Unit = Utf8(info.Unit);
+      char value[256] = "";
+      TBUItemValueText(panel, info.Item, value, sizeof value);
+      item.ValueText = Utf8(value);
+      if (info.IntValue != nullptr) item.IntValue = *info.IntValue;
+      if (info.DoubleValue != nullptr) item.DoubleValue = *info.DoubleValue;
+      if (info.Kind == TBUKindIntBox) {
+        item.Minimum = info.IntMinimum;
+        item.Maximum = info.IntMaximum;
+        item.Step = info.IntStep;
+      } else {
+        item.Minimum = info.DoubleMinimum;
+        item.Maximum = info.DoubleMaximum;
+        item.Step = info.DoubleStep;
+      }
+      item.HasFace = info.OnDraw != nullptr;
+      item.Selected = info.Selected != 0;
+      for (int32_t k = 0; k < info.PopupEntryCount; ++k)
+        item.Entries.push_back(PopupEntryView{Utf8(info.PopupEntries[k].Text),
+                                              info.PopupEntries[k].Value,
+                                              info.PopupEntries[k].Separator != 0});
+      if (info.Item == LightXItem) view->LightX = item.DoubleValue;
+      if (info.Item == LightYItem) view->LightY = item.DoubleValue;
+      if (info.Item == FalloffItem) view->Falloff = item.IntValue;
+      if (info.Item == PathItem) view->PositionSource = item.IntValue;
+      pv.Items.push_back(std::move(item));
+    }
+  }
+  pv.Pixels.resize(size_t(standin::PanelPixelWidth) * standin::PanelPixelHeight * 4);
+  for (int32_t y = 0; y < standin::PanelPixelHeight; ++y)
+    for (int32_t x = 0; x < standin::PanelPixelWidth; ++x) {
+      const std::array<uint8_t, 4> p = host.PanelPixel(x, y);
+      std::memcpy(&pv.Pixels[(size_t(y) * standin::PanelPixelWidth + size_t(x)) * 4], p.data(), 4);
+    }
+  for (const standin::PanelText &text : host.PanelTexts())
+    pv.Texts.push_back(PanelTextView{standin::Latin1ToUtf8(text.Text), text.X, text.Y});
+  view->Ghosts = host.GhostLines();
+  view->Picking = host.PickingActive();
+  view->Frames = Frames;
+  view->FramePaths = Paths;
+  view->Lit = Lit;
+  view->CurrentFrame = Current;
+  view->Stroke = Stroke;
+  view->Rendering = Rendering;
+  view->WholeSequence = WholeSequence;
+  view->FramesDone = FramesDone;
+  view->FramesTotal = FramesTotal;
+  view->Renders = Renders;
+  view->LastRenderMs = LastRenderMs;
+  view->LitVersion = LitVersion;
+  view->Live = Live;
+  view->PluginName = host.PluginNameText();
+  view->WindowWidth = WindowWidth;
+  view->WindowHeight = WindowHeight;
+  view->PanelPlaceStored = PanelPlaceStored;
+  Owner.Publish(std::move(view));
+}
+
+} // namespace studio

@@ -1,0 +1,85 @@
+// The host thread's side of the studio: the plug-in library, the host session
+// around it and the opened frames. Every member runs on the host thread only;
+// what the interface needs is copied into a HostView and published.
+#pragma once
+
+#include "studio/HostThread.h"
+
+#include <chrono>
+
+namespace studio {
+
+class HostSide {
+public:
+  explicit HostSide(HostThread &owner) : Owner(owner) {}
+  ~HostSide();
+
+  bool Open(const StudioOptions &options, std::string &error);
+  void Close(int32_t windowWidth, int32_t windowHeight);
+
+  // The user's actions in the panel, through the toolbox.
+  void Type(int32_t item, const std::string &text);
+  void Check(int32_t item, int32_t checked);
+  void Choose(int32_t item, int32_t entryIndex);
+  void Click(int32_t item);
+  void MovePanel(int32_t x, int32_t y);
+  void ClosePanel();
+  void OpenPanel();
+  void About();
+  // The pointer on the canvas, in image pixels: the host's position message.
+  void CanvasPosition(double x, double y);
+
+  // Frames, stroke and the render.
+  bool OpenFrames(const std::vector<std::string> &paths);
+  void LoadStroke(const std::string &path);
+  void SetStroke(std::vector<standin::StrokePoint> points);
+  void SetFrame(int32_t frame);
+  void SetLive(bool live);
+  void RenderSequence();
+  // Writes the lit current frame to path, or every lit frame into a folder.
+  void SaveFrame(const std::string &path);
+  void SaveSequence(const std::string &folder);
+
+  void MarkChanged(std::chrono::steady_clock::time_point when);
+  // Renders the current frame when a change asked for it and Live is on.
+  void RenderIfWanted();
+  void Publish();
+
+private:
+  enum class RenderScope { Frame, Sequence };
+  void Render(RenderScope scope, bool throughApply);
+  void PrepareImage(RenderScope scope);
+  standin::HostImage ToHost(int32_t frame) const;
+  ImagePointer FromHost(const standin::HostImage &image, int32_t frame) const;
+  bool ApplyEnabled() const;
+  int32_t ItemInt(int32_t item) const;
+  void TakeAboutBoxes();
+  void Tell(const std::string &text) { Owner.ShowMessage(text); }
+
+  HostThread &Owner;
+  standin::PluginLibrary Library;
+  std::unique_ptr<standin::HostSession> Host;
+  bool Opened = false;
+  std::string PreferencesAtStart;
+  bool LanguageTouched = false, LanguageWasSet = false;
+  std::string LanguageBefore;
+
+  std::vector<ImagePointer> Frames, Lit;
+  std::vector<std::string> Paths;
+  int32_t Current = 0;
+  std::vector<standin::StrokePoint> Stroke;
+  bool Live = true;
+  bool RenderWanted = false;
+  std::chrono::steady_clock::time_point ChangedAt{};
+  bool Rendering = false, WholeSequence = false;
+  int32_t FramesDone = 0, FramesTotal = 0;
+  int64_t Renders = 0;
+  double LastRenderMs = 0;
+  uint64_t LitVersion = 0, Version = 0;
+  int64_t WorkCalls = 0;
+  int32_t RequesterMode = 0; // the File menu's last choice: 0 load, 1 save
+  int32_t WindowWidth = 0, WindowHeight = 0;
+  bool PanelPlaceStored = false;
+};
+
+} // namespace studio

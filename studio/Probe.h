@@ -1,0 +1,41 @@
+// A text file the studio rewrites whenever what it shows changes, when
+// SOLVANE_STUDIO_PROBE names one: where each panel item is on the screen,
+// the light, the marker's ghost lines, the canvas's placement and the
+// render's state. The studio's tests read it to find what to click and to
+// wait for conditions; nothing in the studio reads it. No state.
+#pragma once
+
+#include "platform/host/StandInHost.h"
+
+#include <string>
+#include <vector>
+
+namespace studio {
+
+struct ProbeItem {
+  int32_t Item = 0, Flags = 0;
+  float X = -1, Y = -1, Width = 0, Height = 0; // window coordinates
+  std::string Value, Label;
+};
+
+struct ProbeState {
+  uint64_t Version = 0;
+  bool Rendering = false, Picking = false, PanelOpen = false, Live = false, Idle = false;
+  int64_t Renders = 0;
+  double LightX = 0, LightY = 0;
+  int32_t Falloff = 0;
+  std::vector<standin::GhostSegment> Ghosts;
+  float CanvasX = 0, CanvasY = 0, Zoom = 1; // window position of the image's corner
+  int32_t Frames = 0, CurrentFrame = 0, LitFrames = 0;
+  int32_t WindowWidth = 0, WindowHeight = 0;
+  std::string Modal, ModalText;
+  std::vector<ProbeItem> Items;
+  std::vector<std::string> Texts;
+};
+
+// Lines "key value...", one item a line: "item N x y w h flags |value|label".
+std::string FormatProbe(const ProbeState &state);
+// Written under a temporary name and renamed, so a reader never sees half.
+void WriteProbeFile(const std::string &path, const std::string &text);
+
+} // namespace studio

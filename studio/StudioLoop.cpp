@@ -1,0 +1,182 @@
+// The studio's run: starts the host thread, opens the window (SDL2, OpenGL
+// 3, Dear ImGui) and runs the event-driven interface loop; --snapshot writes
+// one drawn frame to a PNG and exits. State: the locals of RunStudio.
+#include "studio/StudioLoop.h"
+#include "studio/Theme.h"
+
+#include "tools/png/PngFile.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace studio {
+namespace {
+
+Uint32 WakeEvent = 0;
+
+// The window's pixels, read from the back buffer just drawn, as a top-down
+// RGBA image.
+bool WriteSnapshot(SDL_Window *window, const std::string &path) {
+  int width = 0, height = 0;
+  SDL_GL_GetDrawableSize(window, &width, &height);
+  solvanetool::RgbaImage image;
+  image.Width = width;
+  image.Height = height;
+  image.Pixels.resize(size_t(width) * size_t(height) * 4);
+  std::vector<uint8_t> rows(image.Pixels.size());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  const size_t stride = size_t(width) * 4;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&image.Pixels[size_t(y) * stride], &rows[size_t(height - 1 - y) * stride], stride);
+  for (size_t i = 3; i < image.Pixels.size(); i += 4)
+    image.Pixels[i] = 255;
+  std::string error;
+  if (!solvanetool::WritePngFile(path, image, error)) {
+    std::fprintf(stderr, "solvane-studio: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+int RunStudio(const StudioOptions &options, const FrameHook &hook) {
+
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "solvane-studio: no display (%s)\n", SDL_GetError());
+    return 2;
+  }
+  WakeEvent = SDL_RegisterEvents(1);
+  HostThread host;
+  host.SetWake([] {
+    SDL_Event event{};
+    event.type = WakeEvent;
+    SDL_PushEvent(&event);
+  });
+  std::string error;
+  if (!host.Start(options, error)) {
+    std::fprintf(stderr, "solvane-studio: %s\n", error.c_str());
+    SDL_Quit();
+    return 2;
+  }
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  const auto first = host.View();
+  const int width = first->WindowWidth >= 640 ? first->WindowWidth : 1280;
+  const int height = first->WindowHeight >= 480 ? first->WindowHeight : 800;
+  SDL_Window *window =
+      SDL_CreateWindow("Solvane Studio", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                       height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+  if (context == nullptr) {
+    std::fprintf(stderr, "solvane-studio: cannot open an OpenGL 3.3 window (%s)\n", SDL_GetError());
+    host.Stop(0, 0);
+    SDL_Quit();
+    return 2;
+  }
+  SDL_GL_MakeCurrent(window, context);
+  SDL_GL_SetSwapInterval(0);
+  SDL_SetWindowMinimumSize(window, 640, 480);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO &io = ImGui::GetIO();
+  io.IniFilename = nullptr; // the studio keeps its own geometry in its preference store
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  ApplyTheme();
+  ImGui_ImplSDL2_InitForOpenGL(window, context);
+  ImGui_ImplOpenGL3_Init("#version 330");
+
+  int status = 0;
+  {
+    StudioWindow studioWindow(host, window, options);
+    const bool snapshot = !options.SnapshotPath.empty();
+    // Under Xvfb the SDL backend's global mouse position goes stale while a
+    // button is held; the last motion event is the truth.
+    ImVec2 pointer(-FLT_MAX, -FLT_MAX);
+    int settleFrames = 3;
+    int snapshotFrames = 0;
+    const auto snapshotStart = std::chrono::steady_clock::now();
+    while (!studioWindow.WantsQuit()) {
+      SDL_Event event;
+      // Idle, the loop sleeps until an event (the host thread's publications
+      // are events too); while something moves it draws about 60 frames a
+      // second, waking early for input.
+      const bool moving = studioWindow.Animating();
+      const bool now = settleFrames > 0 || snapshot;
+      bool got = now      ? SDL_PollEvent(&event) != 0
+                 : moving ? SDL_WaitEventTimeout(&event, 12) != 0
+                          : SDL_WaitEventTimeout(&event, 1000) != 0;
+      const auto frameStart = std::chrono::steady_clock::now();
+      while (got) {
+        ImGui_ImplSDL2_ProcessEvent(&event);
+        if (event.type == SDL_QUIT) studioWindow.RequestQuit();
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
+          studioWindow.RequestQuit();
+        if (event.type == SDL_MOUSEMOTION)
+          pointer = ImVec2(float(event.motion.x), float(event.motion.y));
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE)
+          pointer = ImVec2(-FLT_MAX, -FLT_MAX);
+        settleFrames = 3;
+        got = SDL_PollEvent(&event) != 0;
+      }
+      if (settleFrames > 0) --settleFrames;
+      ImGui_ImplOpenGL3_NewFrame();
+      ImGui_ImplSDL2_NewFrame();
+      io.MousePos = pointer;
+      ImGui::NewFrame();
+      studioWindow.Frame();
+      ImGui::Render();
+      int w = 0, h = 0;
+      SDL_GL_GetDrawableSize(window, &w, &h);
+      glViewport(0, 0, w, h);
+      glClearColor(0.094f, 0.094f, 0.106f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+      if (hook && !hook(studioWindow, host)) studioWindow.RequestQuit();
+      if (snapshot) {
+        // The frame is written once the host has nothing left to do and the
+        // interface has drawn its last view a few times over.
+        const bool idle = host.Idle() && !host.Question();
+        snapshotFrames = idle ? snapshotFrames + 1 : 0;
+        const bool late =
+            std::chrono::steady_clock::now() - snapshotStart > std::chrono::minutes(2);
+        if (snapshotFrames >= 5 || late) {
+          status = WriteSnapshot(window, options.SnapshotPath) && !late ? 0 : 1;
+          studioWindow.RequestQuit();
+        }
+      }
+      SDL_GL_SwapWindow(window);
+      const double work =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart)
+              .count();
+      (host.View()->Rendering ? studioWindow.RenderFrameWork : studioWindow.IdleFrameWork)
+          .push_back(work);
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    host.Stop(w, h);
+  }
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+  SDL_GL_DeleteContext(context);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return status;
+}
+
+} // namespace studio

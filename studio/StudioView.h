@@ -1,0 +1,95 @@
+// What the interface thread knows of the host: copies of the panel's items,
+// the plug-in's panel drawing, the marker's ghost lines, the frames and the
+// render's progress, published by the host thread as one immutable record.
+// The interface never reads the host session or the toolbox itself.
+#pragma once
+
+#include "platform/host/StandInHost.h"
+#include "platform/toolbox/ToolboxUser.h"
+#include "tools/png/PngImage.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace studio {
+
+using Image = solvanetool::RgbaImage;
+using ImagePointer = std::shared_ptr<const Image>;
+
+// Item numbers and flags of the plug-in's panel that the studio acts on.
+constexpr int32_t DisabledFlag = 0x20000;
+constexpr int32_t SetItem = 1, LightXItem = 2, LightYItem = 3, PathItem = 7, ApplyItem = 8;
+constexpr int32_t FalloffItem = 9, ColorsItem = 19, FileMenuItem = 50;
+
+struct PopupEntryView {
+  std::string Text; // UTF-8
+  int32_t Value = 0;
+  bool Separator = false;
+};
+
+// One panel item as the toolbox holds it; texts in UTF-8.
+struct ItemView {
+  int32_t Item = 0, Kind = 0;
+  int32_t X = 0, Y = 0, Width = 0, Height = 0;
+  int32_t Style = 0, ButtonFlags = 0, Flags = 0;
+  std::string Label, Title, Text, Help, Format, Unit;
+  std::string ValueText; // as the panel shows the value
+  int32_t IntValue = 0;
+  double DoubleValue = 0;
+  double Minimum = 0, Maximum = 0, Step = 0;
+  bool HasFace = false; // the plug-in paints the button's face
+  bool Selected = false;
+  std::vector<PopupEntryView> Entries;
+  bool Disabled() const { return (Flags & DisabledFlag) != 0; }
+};
+
+struct PanelTextView {
+  std::string Text; // UTF-8
+  int32_t X = 0, Y = 0;
+};
+
+struct PanelView {
+  bool Open = false;
+  std::string Title; // UTF-8
+  int32_t ScreenX = 0, ScreenY = 0;
+  std::vector<ItemView> Items;
+  std::vector<uint8_t> Pixels; // PanelPixelWidth × PanelPixelHeight RGBA, as the host drew it
+  std::vector<PanelTextView> Texts;
+  const ItemView *Find(int32_t item) const {
+    for (const ItemView &view : Items)
+      if (view.Item == item) return &view;
+    return nullptr;
+  }
+};
+
+struct HostView {
+  uint64_t Version = 0;
+  PanelView Panel;
+  std::vector<standin::GhostSegment> Ghosts;
+  bool Picking = false;
+  double LightX = 0, LightY = 0;
+  int32_t Falloff = 0;
+  int32_t PositionSource = 0;
+  // The opened frames, their names, and the lit frames (null: not lit yet).
+  std::vector<ImagePointer> Frames;
+  std::vector<std::string> FramePaths;
+  std::vector<ImagePointer> Lit;
+  int32_t CurrentFrame = 0;
+  std::vector<standin::StrokePoint> Stroke;
+  // The render.
+  bool Rendering = false;
+  bool WholeSequence = false;
+  int32_t FramesDone = 0, FramesTotal = 0;
+  int64_t Renders = 0;     // finished renders whose pixels were published
+  double LastRenderMs = 0; // from the change that asked for it to its pixels
+  uint64_t LitVersion = 0; // bumps with every new lit frame
+  bool Live = true;
+  std::string PluginName;
+  // The window's size from the preference store (0: none stored yet).
+  int32_t WindowWidth = 0, WindowHeight = 0;
+  bool PanelPlaceStored = false;
+};
+
+} // namespace studio

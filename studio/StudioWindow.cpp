@@ -1,0 +1,394 @@
+// The interface's frame: the main window's toolbar, status bar and keys, the
+// textures of the panel drawing and the frames, saving with its overwrite
+// question, and the probe file that tests read. State: the StudioWindow.
+#include "studio/StudioWindow.h"
+
+#include "studio/HostSide.h"
+#include "studio/Probe.h"
+#include "studio/StudioFiles.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <SDL_opengl.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace studio {
+
+namespace {
+constexpr float ToolbarHeight = 42, StatusHeight = 26, TimelineHeight = 64;
+} // namespace
+
+void Texture::Upload(const uint8_t *rgba, int32_t width, int32_t height) {
+  if (Id == 0) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    Id = id;
+    glBindTexture(GL_TEXTURE_2D, Id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+  glBindTexture(GL_TEXTURE_2D, Id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  if (width != Width || height != Height)
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  else
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  // A frame shown smaller than it is reads a smaller copy: sharper, and far
+  // cheaper for a software renderer than sampling the whole image.
+  if (width > 256 || height > 256) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  }
+  Width = width;
+  Height = height;
+}
+
+void Texture::Repeat() {
+  glBindTexture(GL_TEXTURE_2D, Id);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+}
+
+void Texture::Release() {
+  if (Id != 0) {
+    GLuint id = Id;
+    glDeleteTextures(1, &id);
+  }
+  Id = 0;
+  Width = Height = 0;
+}
+
+StudioWindow::StudioWindow(HostThread &host, SDL_Window *window, const StudioOptions &options)
+    : Host(host), Window(window), Options(options) {
+  if (const char *probe = std::getenv("SOLVANE_STUDIO_PROBE")) ProbePath = probe;
+  std::error_code code;
+  Files.Directory = std::filesystem::current_path(code).string();
+  const uint8_t dark = 58, light = 84;
+  const uint8_t checker[16] = {dark,  dark,  dark,  255, light, light, light, 255,
+                               light, light, light, 255, dark,  dark,  dark,  255};
+  CheckerTexture.Upload(checker, 2, 2);
+  CheckerTexture.Repeat();
+}
+
+StudioWindow::~StudioWindow() {
+  PanelTexture.Release();
+  OriginalTexture.Release();
+  LitTexture.Release();
+  CheckerTexture.Release();
+}
+
+bool StudioWindow::Animating() const {
+  const auto view = Host.View();
+  return view->Rendering || Play.Playing || !Host.Idle() || AwaitingPixels;
+}
+
+void StudioWindow::ShowMessage(const std::string &text) {
+  Modal modal;
+  modal.Which = Modal::Message;
+  modal.Text = text;
+  while (!modal.Text.empty() && (modal.Text.back() == '\n' || modal.Text.back() == ' '))
+    modal.Text.pop_back();
+  Modals.push_back(modal);
+}
+
+const ImagePointer &StudioWindow::ShownImage(const HostView &view, bool lit) const {
+  static const ImagePointer none;
+  const size_t i = size_t(view.CurrentFrame);
+  if (i >= view.Frames.size()) return none;
+  if (lit) return view.Lit[i];
+  return view.Frames[i];
+}
+
+ImVec2 StudioWindow::ImageToScreen(double x, double y) const {
+  return ImVec2(View.AreaMin.x + View.Offset.x + float(x) * View.Zoom,
+                View.AreaMin.y + View.Offset.y + float(y) * View.Zoom);
+}
+
+void StudioWindow::StartSave(const HostView &view) {
+  const size_t i = size_t(view.CurrentFrame);
+  if (i >= view.Lit.size() || !view.Lit[i]) {
+    ShowMessage("Nothing to save yet: press Apply (or turn Live on) first.");
+    return;
+  }
+  if (view.Frames.size() > 1) {
+    OpenFileDialog(FileDialog::SaveSequence, "lit");
+  } else {
+    std::filesystem::path in(view.FramePaths.empty() ? "lit.png" : view.FramePaths[0]);
+    OpenFileDialog(FileDialog::SaveImage, in.stem().string() + "-lit.png");
+  }
+}
+
+bool StudioWindow::Frame() {
+  const auto now = std::chrono::steady_clock::now();
+  const std::shared_ptr<const HostView> shared = Host.View();
+  const HostView &view = *shared;
+  KeepFrameLogsShort();
+  if (view.Rendering && LastFrame.time_since_epoch().count() != 0)
+    RenderFrameTimes.push_back(std::chrono::duration<double, std::milli>(now - LastFrame).count());
+  LastFrame = now;
+
+  for (const std::string &message : Host.TakeMessages())
+    ShowMessage(message);
+  if (auto question = Host.Question(); question && !QuestionOpen) {
+    QuestionOpen = true;
+    if (question->Which == UserQuestion::Confirm) {
+      Modal modal;
+      modal.Which = Modal::Confirm;
+      modal.Text = question->Text;
+      modal.First = question->First;
+      modal.Second = question->Second;
+      Modals.push_back(modal);
+    } else {
+      OpenFileDialog(FileDialog::Requester, question->Proposed);
+      Files.Saving = question->Which == UserQuestion::SaveFile;
+    }
+  }
+
+  // Textures follow the view: the frame shown and the panel's drawing.
+  const ImagePointer &original = ShownImage(view, false);
+  if (original && original.get() != OriginalShown) {
+    OriginalTexture.Upload(original->Pixels.data(), original->Width, original->Height);
+    OriginalShown = original.get();
+  }
+  const ImagePointer &lit = ShownImage(view, true);
+  if (lit && lit.get() != LitShown) {
+    LitTexture.Upload(lit->Pixels.data(), lit->Width, lit->Height);
+    LitShown = lit.get();
+    if (AwaitingPixels) {
+      ChangeToScreenMs.push_back(
+          std::chrono::duration<double, std::milli>(now - ChangeSent).count());
+      AwaitingPixels = false;
+    }
+  }
+  if (!lit) LitShown = nullptr;
+  if (view.Version != PanelTextureVersion && !view.Panel.Pixels.empty()) {
+    // The panel's own face colour (palette 0) stays the studio's background.
+    std::vector<uint8_t> pixels = view.Panel.Pixels;
+    for (size_t p = 0; p < pixels.size(); p += 4)
+      if (pixels[p] == 192 && pixels[p + 1] == 192 && pixels[p + 2] == 192) pixels[p + 3] = 0;
+    PanelTexture.Upload(pixels.data(), standin::PanelPixelWidth, standin::PanelPixelHeight);
+    PanelTextureVersion = view.Version;
+  }
+
+  ImGuiIO &io = ImGui::GetIO();
+  const ImGuiViewport *viewport = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(viewport->Pos);
+  ImGui::SetNextWindowSize(viewport->Size);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
+  ImGui::Begin("##studio", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
+  ImGui::PopStyleVar(3);
+  const float timeline = view.Frames.size() > 1 ? TimelineHeight : 0;
+  ImGui::BeginChild("##toolbar", ImVec2(0, ToolbarHeight), false, ImGuiWindowFlags_NoScrollbar);
+  DrawToolbar(view);
+  ImGui::EndChild();
+  const float canvasHeight = viewport->Size.y - ToolbarHeight - StatusHeight - timeline;
+  ImGui::SetCursorPos(ImVec2(0, ToolbarHeight));
+  ImGui::BeginChild("##canvas", ImVec2(0, canvasHeight), false,
+                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                        ImGuiWindowFlags_NoNav);
+  DrawCanvas(view);
+  ImGui::EndChild();
+  if (timeline > 0) {
+    ImGui::SetCursorPos(ImVec2(0, viewport->Size.y - StatusHeight - timeline));
+    ImGui::BeginChild("##timeline", ImVec2(0, timeline), false, ImGuiWindowFlags_NoScrollbar);
+    DrawTimeline(view);
+    ImGui::EndChild();
+  }
+  ImGui::SetCursorPos(ImVec2(0, viewport->Size.y - StatusHeight));
+  ImGui::BeginChild("##status", ImVec2(0, StatusHeight), false, ImGuiWindowFlags_NoScrollbar);
+  DrawStatusBar(view);
+  ImGui::EndChild();
+  ImGui::End();
+
+  DrawPanel(view);
+  DrawDialogs(view);
+
+  // Keys of the studio itself, when no text box or dialog has the keyboard.
+  const bool free = !io.WantTextInput && Modals.empty() && Files.For == FileDialog::None;
+  if (free) {
+    const bool ctrl = io.KeyCtrl;
+    if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_O)) OpenFileDialog(FileDialog::OpenImages, "");
+    if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_S)) StartSave(view);
+    if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_Q)) Quit = true;
+    if ((ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_RETURN)) || ImGui::IsKeyPressed(SDL_SCANCODE_F5))
+      Change([](HostSide &side) { side.Click(ApplyItem); });
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE)) Host.StopRender();
+    if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_F)) View.Fit = true;
+    if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_1)) {
+      View.Fit = false;
+      View.Zoom = 1;
+    }
+    if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_L)) {
+      const bool live = !view.Live;
+      Change([live](HostSide &side) { side.SetLive(live); });
+    }
+    if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_P))
+      Change([](HostSide &side) { side.Click(SetItem); });
+    if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_S)) View.Split = !View.Split;
+    if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_SPACE) && view.Frames.size() > 1)
+      Play.Playing = !Play.Playing;
+    View.HoldBefore = !ctrl && ImGui::IsKeyDown(SDL_SCANCODE_B);
+  } else {
+    View.HoldBefore = false;
+  }
+  if (!ProbePath.empty()) WriteProbe(view);
+  return !Quit;
+}
+
+void StudioWindow::DrawToolbar(const HostView &view) {
+  const ImVec2 corner = ImGui::GetWindowPos();
+  ImGui::GetWindowDrawList()->AddRectFilled(
+      corner, ImVec2(corner.x + ImGui::GetWindowWidth(), corner.y + ImGui::GetWindowHeight()),
+      IM_COL32(33, 33, 38, 255));
+  ImGui::SetCursorPos(ImVec2(10, 8));
+  ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "Solvane");
+  ImGui::SameLine(0, 4);
+  ImGui::TextDisabled("Studio");
+  ImGui::SameLine(0, 24);
+  if (ImGui::Button("Open...")) OpenFileDialog(FileDialog::OpenImages, "");
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Open an image, or several frames (Ctrl+O)");
+  ImGui::SameLine();
+  const size_t i = size_t(view.CurrentFrame);
+  const bool canSave = i < view.Lit.size() && view.Lit[i] != nullptr;
+  ImGui::BeginDisabled(!canSave);
+  if (ImGui::Button(view.Frames.size() > 1 ? "Save frames..." : "Save...")) StartSave(view);
+  ImGui::EndDisabled();
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+    ImGui::SetTooltip("Save the lit image as PNG (Ctrl+S)");
+  ImGui::SameLine(0, 24);
+  if (ImGui::Button("Fit")) View.Fit = true;
+  ImGui::SameLine();
+  if (ImGui::Button("1:1")) {
+    View.Fit = false;
+    View.Zoom = 1;
+  }
+  ImGui::SameLine();
+  ImGui::AlignTextToFramePadding();
+  ImGui::Text("%3.0f%%", double(View.Zoom) * 100.0);
+  ImGui::SameLine(0, 24);
+  ImGui::Checkbox("Split", &View.Split);
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip("Before on the left of the line, after on its right (S); hold B for before");
+  ImGui::SameLine();
+  bool live = view.Live;
+  if (ImGui::Checkbox("Live", &live)) Change([live](HostSide &side) { side.SetLive(live); });
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Render again after every change (L)");
+  ImGui::SameLine(0, 24);
+  ImGui::BeginDisabled(!view.Rendering);
+  if (ImGui::Button("Stop")) Host.StopRender();
+  ImGui::EndDisabled();
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+    ImGui::SetTooltip("Stop the render (Escape)");
+  ImGui::SameLine(0, 24);
+  ImGui::TextDisabled("Stroke");
+  ImGui::SameLine();
+  if (ImGui::Button("Load...")) OpenFileDialog(FileDialog::LoadStroke, "");
+  ImGui::SameLine();
+  if (ImGui::Checkbox("Draw", &View.RecordStroke)) View.Drawing.clear();
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip("Draw the stroke the light follows with Path = Stroke");
+  ImGui::SameLine();
+  ImGui::BeginDisabled(view.Stroke.empty());
+  if (ImGui::Button("Clear")) Change([](HostSide &side) { side.SetStroke({}); });
+  ImGui::EndDisabled();
+  ImGui::SameLine(0, 24);
+  if (!view.Panel.Open) {
+    if (ImGui::Button("Panel")) Change([](HostSide &side) { side.OpenPanel(); });
+    ImGui::SameLine();
+  }
+  if (ImGui::Button("About")) Post([](HostSide &side) { side.About(); });
+}
+
+void StudioWindow::DrawStatusBar(const HostView &view) {
+  ImDrawList *draw = ImGui::GetWindowDrawList();
+  const ImVec2 at = ImGui::GetWindowPos();
+  draw->AddRectFilled(at, ImVec2(at.x + ImGui::GetWindowWidth(), at.y + ImGui::GetWindowHeight()),
+                      IM_COL32(33, 33, 38, 255));
+  draw->AddLine(at, ImVec2(at.x + ImGui::GetWindowWidth(), at.y),
+                ImGui::GetColorU32(ImGuiCol_Border));
+  ImGui::SetCursorPos(ImVec2(10, 5));
+  const ImagePointer &frame = ShownImage(view, false);
+  if (frame) {
+    const std::filesystem::path name(view.FramePaths[size_t(view.CurrentFrame)]);
+    ImGui::Text("%s  %d x %d", name.filename().string().c_str(), frame->Width, frame->Height);
+  } else {
+    ImGui::TextDisabled("No image: Open... (Ctrl+O)");
+  }
+  ImGui::SameLine(0, 24);
+  if (View.Pointer.x >= 0)
+    ImGui::Text("%d, %d", int(View.Pointer.x), int(View.Pointer.y));
+  else
+    ImGui::TextDisabled("-");
+  ImGui::SameLine(0, 24);
+  ImGui::Text("Light %.2f, %.2f", view.LightX, view.LightY);
+  ImGui::SameLine(0, 24);
+  if (view.Picking)
+    ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "Placing the light: click on the image");
+  else if (view.Rendering)
+    ImGui::Text("Rendering...");
+  else if (view.Renders > 0)
+    ImGui::TextDisabled("Rendered in %.0f ms", view.LastRenderMs);
+}
+
+void StudioWindow::WriteProbe(const HostView &view) {
+  ProbeState state;
+  state.Version = view.Version;
+  state.Rendering = view.Rendering;
+  state.Renders = view.Renders;
+  state.Picking = view.Picking;
+  state.LightX = view.LightX;
+  state.LightY = view.LightY;
+  state.Falloff = view.Falloff;
+  state.Ghosts = view.Ghosts;
+  state.CanvasX = View.AreaMin.x + View.Offset.x;
+  state.CanvasY = View.AreaMin.y + View.Offset.y;
+  state.Zoom = View.Zoom;
+  state.Frames = int32_t(view.Frames.size());
+  state.CurrentFrame = view.CurrentFrame;
+  for (const ImagePointer &lit : view.Lit)
+    state.LitFrames += lit ? 1 : 0;
+  state.Modal = !Modals.empty() ? (Modals.back().Which == Modal::Message ? "message" : "confirm")
+                                : (Files.For != FileDialog::None ? "file" : "");
+  state.ModalText = !Modals.empty() ? Modals.back().Text : Files.Title;
+  state.PanelOpen = view.Panel.Open;
+  state.Live = view.Live;
+  state.Idle = Host.Idle() && !Host.Question();
+  int w = 0, h = 0;
+  SDL_GetWindowSize(Window, &w, &h);
+  state.WindowWidth = w;
+  state.WindowHeight = h;
+  for (const ItemView &item : view.Panel.Items) {
+    ProbeItem probe;
+    probe.Item = item.Item;
+    probe.Flags = item.Flags;
+    probe.Value = item.ValueText;
+    probe.Label = item.Label.empty() ? item.Text : item.Label;
+    auto rect = ItemRects.find(item.Item);
+    if (rect != ItemRects.end()) {
+      probe.X = rect->second.x;
+      probe.Y = rect->second.y;
+      probe.Width = rect->second.z;
+      probe.Height = rect->second.w;
+    }
+    state.Items.push_back(probe);
+  }
+  for (const PanelTextView &text : view.Panel.Texts)
+    state.Texts.push_back(text.Text);
+  std::string text = FormatProbe(state);
+  if (text != ProbeText) {
+    WriteProbeFile(ProbePath, text);
+    ProbeText = std::move(text);
+  }
+}
+
+} // namespace studio

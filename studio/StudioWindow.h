@@ -1,0 +1,141 @@
+// The studio's window on the interface thread: the panel drawn from the
+// plug-in's items, the canvas, the timeline and the dialogs, all from the
+// HostView the host thread published; the user's actions are posted back to
+// the host thread. State: the interface's own (zoom, pan, edit texts,
+// open dialogs), touched by the interface thread only.
+#pragma once
+
+#include "studio/HostThread.h"
+
+#include <SDL.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <map>
+
+namespace studio {
+
+// A GL texture holding one RGBA image.
+struct Texture {
+  unsigned int Id = 0;
+  int32_t Width = 0, Height = 0;
+  void Upload(const uint8_t *rgba, int32_t width, int32_t height);
+  void Release();
+  void Repeat(); // the texture tiles (the checkerboard)
+  ImTextureID Handle() const { return reinterpret_cast<ImTextureID>(uintptr_t(Id)); }
+};
+
+// The studio's own file dialog: used as the host's requester and for
+// opening images, saving and loading strokes.
+struct FileDialog {
+  enum Purpose { None, Requester, OpenImages, SaveImage, SaveSequence, LoadStroke } For = None;
+  bool Saving = false;
+  bool Folder = false; // choose a folder (saving a sequence)
+  std::string Title;
+  std::string Extension; // ".png", ".light", ".txt" or "" for all
+  std::string Directory;
+  std::string Name;                  // the path box: a name in Directory or a whole path
+  std::vector<std::string> Selected; // several images at once
+  bool JustOpened = false;
+};
+
+struct Modal {
+  enum Kind { Message, Confirm, Overwrite } Which = Message;
+  std::string Text, First, Second;
+  std::vector<std::string> SavePaths; // Overwrite: what is written on yes
+  bool SaveSequence = false;
+  std::string Target;
+  int32_t FramesShown =
+      0; // keys count from the second frame: the key that opened it is not an answer
+};
+
+struct Canvas {
+  float Zoom = 1;
+  ImVec2 Offset{0, 0}; // screen position of image pixel (0, 0)'s corner, relative to the area
+  bool Fit = true;
+  ImVec2 AreaMin{0, 0}, AreaSize{0, 0};
+  bool Split = false;
+  float SplitAt = 0.5f;
+  bool HoldBefore = false;
+  bool RecordStroke = false;
+  std::vector<standin::StrokePoint> Drawing;
+  bool DraggingLight = false, Panning = false, DraggingSplit = false;
+  int32_t LastPostedX = INT32_MIN, LastPostedY = INT32_MIN;
+  ImVec2 Pointer{-1, -1}; // image coordinates under the pointer, -1 outside
+};
+
+struct Playback {
+  bool Playing = false;
+  std::chrono::steady_clock::time_point Next{};
+};
+
+class StudioWindow {
+public:
+  StudioWindow(HostThread &host, SDL_Window *window, const StudioOptions &options);
+  ~StudioWindow();
+  // One frame of the interface; true while the studio should keep running.
+  bool Frame();
+  // Whether something moves by itself (a render, playback) so the loop must
+  // not wait for events.
+  bool Animating() const;
+  bool WantsQuit() const { return Quit; }
+  void RequestQuit() { Quit = true; }
+  // Interface frame times, in milliseconds, while a render ran.
+  std::vector<double> RenderFrameTimes;
+  // The work of each of those frames, from its events to its swap.
+  std::vector<double> RenderFrameWork;
+  std::vector<double> IdleFrameWork; // and of the frames drawn while no render ran
+  void KeepFrameLogsShort() {
+    for (std::vector<double> *log : {&RenderFrameTimes, &RenderFrameWork, &IdleFrameWork})
+      if (log->size() > 100000) log->clear();
+  }
+  // The panel's scale from panel pixels to window pixels.
+  static constexpr float PanelScale = 1.5f;
+
+  // Pieces drawn from the other source files.
+  void DrawPanel(const HostView &view);
+  void DrawCanvas(const HostView &view);
+  void DrawTimeline(const HostView &view);
+  void DrawToolbar(const HostView &view);
+  void DrawDialogs(const HostView &view);
+  void DrawStatusBar(const HostView &view);
+  void OpenFileDialog(FileDialog::Purpose purpose, const std::string &proposed);
+  void StartSave(const HostView &view);
+  void Change(HostThread::Action action) { Host.PostChange(std::move(action)); }
+  void Post(HostThread::Action action) { Host.Post(std::move(action)); }
+  void ShowMessage(const std::string &text);
+  void WriteProbe(const HostView &view);
+  ImVec2 ImageToScreen(double x, double y) const;
+  const ImagePointer &ShownImage(const HostView &view, bool lit) const;
+
+  HostThread &Host;
+  SDL_Window *Window;
+  StudioOptions Options;
+  bool Quit = false;
+  Texture PanelTexture, OriginalTexture, LitTexture, CheckerTexture;
+  uint64_t PanelTextureVersion = 0, ImageVersion = UINT64_MAX;
+  int32_t OriginalFrame = -1;
+  const void *OriginalShown = nullptr, *LitShown = nullptr;
+  std::map<int32_t, std::string> EditText; // a box being typed into
+  int32_t EditingItem = 0;
+  ImVec2 PanelOrigin{0, 0}; // window position of panel pixel (0, 0)
+  bool PanelPlaced = false;
+  ImVec2 PanelWindowPos{0, 0};
+  ImVec2 PanelPosted{-1, -1};
+  Canvas View;
+  Playback Play;
+  FileDialog Files;
+  std::vector<Modal> Modals;
+  bool QuestionOpen = false; // the host's question has its dialog
+  std::string ProbePath;
+  std::string ProbeText;
+  std::map<int32_t, ImVec4> ItemRects; // for the probe: window coordinates
+  std::chrono::steady_clock::time_point LastFrame{};
+  uint64_t RenderSeen = 0;
+  double LastShownLatencyMs = 0;
+  std::chrono::steady_clock::time_point ChangeSent{};
+  bool AwaitingPixels = false;
+  std::vector<double> ChangeToScreenMs;
+};
+
+} // namespace studio

@@ -1,0 +1,331 @@
+// The studio as a user meets it: a real window under an X server of the
+// test's own, driven by real input events, read back from the screen and
+// from what it saves. The lit PNG it saves must equal solvane render's.
+#include "tests/studio/StudioDriver.h"
+#include "tools/png/PngFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace studiotest;
+
+namespace {
+
+std::string Example(const std::string &name) { return SourceDir() + "/examples/" + name; }
+
+std::vector<uint8_t> FileBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+}
+
+std::string PreferenceValue(const std::string &path, const std::string &section,
+                            const std::string &key) {
+  std::ifstream in(path);
+  std::string line, current;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '[')
+      current = line.substr(1, line.find(']') - 1);
+    else if (current == section && line.rfind(key + "=", 0) == 0)
+      return line.substr(key.size() + 1);
+  }
+  return "";
+}
+
+const uint8_t *PixelAt(const solvanetool::RgbaImage &image, int x, int y) {
+  return &image.Pixels[(size_t(y) * size_t(image.Width) + size_t(x)) * 4];
+}
+
+// Whether some pixel within radius of (x, y) has the marker's colour.
+bool MarkerNear(const solvanetool::RgbaImage &shot, int x, int y, int radius = 2) {
+  for (int dy = -radius; dy <= radius; ++dy)
+    for (int dx = -radius; dx <= radius; ++dx) {
+      const int px = x + dx, py = y + dy;
+      if (px < 0 || py < 0 || px >= shot.Width || py >= shot.Height) continue;
+      const uint8_t *p = PixelAt(shot, px, py);
+      if (p[0] > 200 && p[1] > 130 && p[1] < 210 && p[2] < 120) return true;
+    }
+  return false;
+}
+
+bool WaitItemValue(Studio &studio, int item, const std::string &value) {
+  return studio.WaitFor([&](const Probe &p) {
+    auto it = p.Items.find(item);
+    return it != p.Items.end() && it->second.Value == value;
+  });
+}
+
+// The panel drawn once, with its items' places known, and nothing running.
+bool WaitPanel(Studio &studio) {
+  return studio.WaitFor([](const Probe &p) {
+    return p.Word("panel") == "1" && p.Word("idle") == "1" && p.Items.count(8) != 0 &&
+           p.Items.at(8).Width > 0;
+  });
+}
+
+void TypeIntoItem(Studio &studio, int item, const std::string &text) {
+  studio.ClickItem(item);
+  studio.Keys("ctrl+a");
+  studio.Type(text);
+  studio.Keys("Return");
+}
+
+class StudioWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(Server.Running()) << "Xvfb did not start"; }
+  XServer Server;
+};
+
+} // namespace
+
+// Open an example, place the light by picking, tick options, type a value,
+// Apply, save through the studio's own file dialog; the file must hold the
+// very bytes solvane render writes for the same settings and light.
+TEST_F(StudioWindowTest, EndToEndSaveEqualsTheToolsRender) {
+  Studio studio(Server, {Example("scene.png")});
+  ASSERT_TRUE(WaitPanel(studio)) << "the panel did not appear";
+
+  // A small falloff keeps the marker's circle on the screen.
+  TypeIntoItem(studio, 9, "40");
+  ASSERT_TRUE(WaitItemValue(studio, 9, "40"));
+
+  studio.ClickItem(1); // Set
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("picking") == "1"; }));
+  int sx, sy;
+  studio.ImagePixelOnScreen(150, 100, sx, sy);
+  studio.Click(sx, sy);
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
+    return p.Number("light", 0) == 150 && p.Number("light", 1) == 100 && p.Word("ghosts") == "21";
+  })) << "picking did not move the light to the pixel clicked";
+  const Probe picked = studio.Last();
+  EXPECT_EQ(picked.Items.at(2).Value, "150.00");
+  EXPECT_EQ(picked.Items.at(3).Value, "100.00");
+  // The marker on the screen: its cross at the light, its circle 40 pixels
+  // away below and above it (P(0) and P(180)).
+  ASSERT_TRUE(studio.WaitIdle());
+  solvanetool::RgbaImage shot;
+  ASSERT_TRUE(studio.Screenshot(shot));
+  const double zoom = studio.Last().Number("canvas", 2);
+  EXPECT_TRUE(MarkerNear(shot, sx + int(4 * zoom), sy)) << "no cross beside the light";
+  EXPECT_TRUE(MarkerNear(shot, sx, sy + int(std::lround(40 * zoom)))) << "no circle below";
+  EXPECT_TRUE(MarkerNear(shot, sx, sy - int(std::lround(40 * zoom)))) << "no circle above";
+  EXPECT_FALSE(MarkerNear(shot, sx + int(20 * zoom), sy + int(20 * zoom), 1))
+      << "marker colour inside the circle";
+
+  studio.ClickItem(10); // Lighted
+  ASSERT_TRUE(WaitItemValue(studio, 10, "1"));
+  studio.ClickItem(12); // Fade
+  ASSERT_TRUE(WaitItemValue(studio, 12, "1"));
+  TypeIntoItem(studio, 4, "75"); // Strength
+  ASSERT_TRUE(WaitItemValue(studio, 4, "75"));
+
+  const int64_t before = int64_t(studio.Last().Number("renders"));
+  studio.ClickItem(8); // Apply
+  ASSERT_TRUE(studio.WaitFor([&](const Probe &p) {
+    return p.Word("idle") == "1" && int64_t(p.Number("renders")) > before &&
+           p.Word("picking") == "0";
+  })) << "Apply did not render";
+
+  const std::string saved = studio.Folder() + "/lit.png";
+  studio.Keys("ctrl+s");
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; }));
+  studio.Keys("ctrl+a");
+  studio.Type(saved);
+  studio.Keys("Return");
+  ASSERT_TRUE(studio.WaitFor([&](const Probe &p) {
+    return p.Word("modal") == "-" && p.Word("idle") == "1" && fs::exists(saved);
+  }));
+  EXPECT_EQ(studio.Quit(), 0);
+
+  // The settings as the panel stored them when it closed.
+  const std::string prefs = studio.PreferencesPath();
+  EXPECT_EQ(PreferenceValue(prefs, "Solvane", "X"), "150.00");
+  EXPECT_EQ(PreferenceValue(prefs, "Solvane", "Y"), "100.00");
+  EXPECT_EQ(PreferenceValue(prefs, "Solvane", "WASOPEN"), "YES");
+
+  const std::string reference = studio.Folder() + "/reference.png";
+  const std::string command = BuildBin() + "/solvane render " + Example("scene.png") + " -o " +
+                              reference + " --prefs " + studio.Folder() + "/tool.ini" +
+                              " --quiet --set LIGHTEN=1 --set DISTANCEFADE=1 --set FORCE=75"
+                              " --set FALLOFF=40 --light 150,100";
+  ASSERT_EQ(RunCommand(command), 0) << command;
+  const std::vector<uint8_t> ours = FileBytes(saved), theirs = FileBytes(reference);
+  ASSERT_FALSE(ours.empty());
+  EXPECT_TRUE(ours == theirs) << "the studio's PNG differs from solvane render's";
+  solvanetool::RgbaImage original, lit;
+  std::string error;
+  ASSERT_TRUE(solvanetool::ReadPngFile(Example("scene.png"), original, error));
+  ASSERT_TRUE(solvanetool::ReadPngFile(saved, lit, error));
+  EXPECT_NE(original.Pixels, lit.Pixels) << "the saved image is not lit";
+}
+
+// Saving over a file asks first; cancelling leaves the old file as it was.
+TEST_F(StudioWindowTest, SavingOverAFileAsksFirst) {
+  Studio studio(Server, {Example("star.png"), "--light", "40,40"});
+  ASSERT_TRUE(WaitPanel(studio));
+  studio.ClickItem(10);
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
+    return p.Word("idle") == "1" && p.Word("frames", 2) == "1";
+  })) << "Live did not light the frame";
+  const std::string target = studio.Folder() + "/keep.png";
+  { std::ofstream(target) << "precious"; }
+  studio.Keys("ctrl+s");
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; }));
+  studio.Keys("ctrl+a");
+  studio.Type(target);
+  studio.Keys("Return");
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "confirm"; }))
+      << "no question before replacing";
+  studio.Keys("Escape");
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "-"; }));
+  EXPECT_EQ(studio.Quit(), 0);
+  std::ifstream in(target);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "precious");
+}
+
+// --snapshot: the panel's items where the layout puts them, scaled, and the
+// lit canvas showing the pixels solvane render gives.
+TEST_F(StudioWindowTest, SnapshotShowsTheLayoutAndTheLitCanvas) {
+  const std::string shot =
+      fs::temp_directory_path() / ("studio-snapshot-" + std::to_string(getpid()) + ".png");
+  Studio snap(Server, {Example("scene.png"), "--preset", Example("combined.light"), "--light",
+                       "100,80", "--snapshot", shot});
+  ASSERT_EQ(snap.WaitExit(120), 0);
+  // The probe tells where everything was in the frame written.
+  Probe probe;
+  ASSERT_TRUE(probe.Read(snap.Folder() + "/probe.txt"));
+  solvanetool::RgbaImage window;
+  std::string error;
+  ASSERT_TRUE(solvanetool::ReadPngFile(shot, window, error)) << error;
+  fs::remove(shot);
+
+  // Items keep the layout's proportions: X above Y, 20 panel pixels apart;
+  // Lighted and Shaded likewise; every box 16 panel pixels high.
+  const float scale = probe.Items.at(3).Y - probe.Items.at(2).Y;
+  EXPECT_NEAR(scale / 20, 1.5, 0.05);
+  EXPECT_NEAR(probe.Items.at(11).Y - probe.Items.at(10).Y, scale, 1);
+  EXPECT_NEAR(probe.Items.at(2).Height, 16 * scale / 20, 2);
+  EXPECT_NEAR(probe.Items.at(17).X - probe.Items.at(2).X, 150 * scale / 20, 1);
+  EXPECT_NEAR(probe.Items.at(8).Width, 125 * scale / 20, 2);
+  // Checked boxes show the accent in their middle.
+  const ProbeItem &lighted = probe.Items.at(10);
+  const uint8_t *check = PixelAt(window, int(lighted.CentreX()), int(lighted.CentreY()));
+  EXPECT_GT(check[0], 200);
+  EXPECT_LT(check[2], 120);
+  // The Colors face as the plug-in painted it: the combined preset's ramp
+  // runs from a warm light to dark, left to right.
+  const ProbeItem &colors = probe.Items.at(19);
+  const uint8_t *left = PixelAt(window, int(colors.X + 8), int(colors.CentreY()));
+  const uint8_t *right = PixelAt(window, int(colors.X + colors.Width - 8), int(colors.CentreY()));
+  EXPECT_GT(int(left[0]) + left[1] + left[2], int(right[0]) + right[1] + right[2] + 100);
+  // The status strip shows the frame time.
+  ASSERT_FALSE(probe.Texts.empty());
+  EXPECT_NE(probe.Texts[0].find("Frame time"), std::string::npos);
+
+  // The canvas shows the lit image: opaque pixels as solvane render gives them.
+  const std::string reference = snap.Folder() + "/reference.png";
+  ASSERT_EQ(RunCommand(BuildBin() + "/solvane render " + Example("scene.png") + " -o " + reference +
+                       " --quiet --prefs " + snap.Folder() + "/tool.ini --preset " +
+                       Example("combined.light") + " --light 100,80"),
+            0);
+  solvanetool::RgbaImage lit;
+  ASSERT_TRUE(solvanetool::ReadPngFile(reference, lit, error));
+  const double zoom = probe.Number("canvas", 2);
+  int compared = 0;
+  for (int y = 8; y < lit.Height; y += 16)
+    for (int x = 8; x < lit.Width; x += 16) {
+      const uint8_t *want = PixelAt(lit, x, y);
+      if (want[3] != 255) continue;
+      const int sx = int(probe.Number("canvas", 0) + (x + 0.5) * zoom);
+      const int sy = int(probe.Number("canvas", 1) + (y + 0.5) * zoom);
+      const uint8_t *got = PixelAt(window, sx, sy);
+      EXPECT_EQ(int(got[0]), int(want[0])) << x << "," << y;
+      EXPECT_EQ(int(got[1]), int(want[1])) << x << "," << y;
+      EXPECT_EQ(int(got[2]), int(want[2])) << x << "," << y;
+      ++compared;
+    }
+  EXPECT_GT(compared, 20);
+}
+
+// The panel in French shows the French texts of the same items.
+TEST_F(StudioWindowTest, FrenchPanelShowsFrenchTexts) {
+  Studio studio(Server, {Example("orb.png"), "--lang", "fr"});
+  ASSERT_TRUE(WaitPanel(studio));
+  EXPECT_EQ(studio.Last().Items.at(10).Label, "Eclair\xc3\xa9");
+  EXPECT_NE(studio.Last().Items.at(8).Label, "Apply");
+  EXPECT_EQ(studio.Last().Items.at(2).Label, "X");
+  EXPECT_EQ(studio.Quit(), 0);
+  // --lang is for this run: the store keeps no language of it.
+  EXPECT_EQ(PreferenceValue(studio.PreferencesPath(), "multilanguage", "prefered"), "");
+}
+
+// Keyboard only: every key the studio knows, and the panel's keyboard
+// navigation; nothing crashes and the studio still quits cleanly.
+TEST_F(StudioWindowTest, KeyboardOnlyPass) {
+  Studio studio(Server, {Example("star.png")});
+  ASSERT_TRUE(WaitPanel(studio));
+  studio.Keys("f 1 f s s l l p p b space Escape F5 ctrl+Return");
+  for (int i = 0; i < 12; ++i)
+    studio.Keys("Tab space");
+  studio.Keys("Up Down Return Escape ctrl+Tab Tab Return");
+  studio.Keys("ctrl+o");
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; }));
+  studio.Keys("Escape");
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "-"; }));
+  ASSERT_TRUE(studio.Alive());
+  EXPECT_EQ(studio.Quit(), 0);
+}
+
+// Resizing to the smallest size and beyond the screen keeps the panel in the
+// window; the last size is where the next run starts.
+TEST_F(StudioWindowTest, ResizePassKeepsThePanelInside) {
+  {
+    Studio studio(Server, {Example("scene.png")});
+    ASSERT_TRUE(WaitPanel(studio));
+    const int sizes[][2] = {{640, 480}, {1600, 1000}, {700, 900}, {1000, 600}};
+    for (const auto &size : sizes) {
+      studio.Resize(size[0], size[1]);
+      ASSERT_TRUE(studio.WaitFor([&](const Probe &p) {
+        return p.Number("window", 0) == size[0] && p.Number("window", 1) == size[1];
+      })) << size[0]
+          << "x" << size[1];
+      ASSERT_TRUE(studio.WaitFor([&](const Probe &p) {
+        const ProbeItem &apply = p.Items.at(8);
+        return apply.X + apply.Width <= size[0] && apply.Y + apply.Height <= size[1];
+      })) << "the panel left the window at "
+          << size[0] << "x" << size[1];
+    }
+    EXPECT_EQ(studio.Quit(), 0);
+    EXPECT_EQ(PreferenceValue(studio.PreferencesPath(), "Studio", "WIDTH"), "1000");
+    // The next run opens at the size the last one ended with.
+    Studio again(Server, {Example("scene.png"), "--prefs", studio.PreferencesPath()});
+    EXPECT_TRUE(again.WaitFor([](const Probe &p) {
+      return p.Number("window", 0) == 1000 && p.Number("window", 1) == 600;
+    }));
+    EXPECT_EQ(again.Quit(), 0);
+  }
+}
+
+// An image that cannot be opened is told in a message, and the studio stays
+// usable with its panel.
+TEST_F(StudioWindowTest, UnreadableImageIsToldAndTheStudioStaysUsable) {
+  const std::string bad =
+      fs::temp_directory_path() / ("not-a-png-" + std::to_string(getpid()) + ".png");
+  { std::ofstream(bad) << "this is not a PNG file"; }
+  Studio studio(Server, {bad});
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "message"; }));
+  EXPECT_NE(studio.Last().Word("modaltext").find("Cannot"), std::string::npos);
+  studio.Keys("Return");
+  ASSERT_TRUE(studio.WaitFor(
+      [](const Probe &p) { return p.Word("modal") == "-" && p.Word("panel") == "1"; }));
+  fs::remove(bad);
+  EXPECT_EQ(studio.Quit(), 0);
+}
