@@ -3,6 +3,7 @@
 // naming the option, and exit status 2.
 #include "tools/TerminalText.h"
 #include "tools/ToolOptions.h"
+#include "tools/farm/FarmCommandLine.h"
 
 #include <CLI/CLI.hpp>
 
@@ -48,6 +49,24 @@ void AddSettingOptions(CLI::App &command, RawOptions &raw) {
   command.add_flag("--quiet", raw.Quiet, "No progress");
 }
 
+// Everything render takes; the farm takes the same, to pass on to its tasks.
+void AddRenderOptions(CLI::App &render, RawOptions &raw) {
+  render.add_option("inputs", raw.Inputs, "Input PNG files (several: a sequence)")->required();
+  render
+      .add_option("-o,--output", raw.Output,
+                  "Output PNG; for a sequence a directory or a pattern like out/frame%04d.png")
+      ->required();
+  AddSettingOptions(render, raw);
+  render.add_option("--channels", raw.Channels, "The host's byte order of a pixel (default BGRA)");
+  render.add_option("--alpha", raw.Alpha, "straight (default) or premultiplied");
+  render.add_option("--threads", raw.Threads,
+                    "Processors the plug-in is given (1: it renders on the host's thread)");
+  render.add_option("--host-version", raw.HostVersion, "MAJOR.MINOR (default 6.0)");
+  render.add_option("--frames", raw.Frames,
+                    "FIRST-LAST: only these frames (from 0) of the sequence");
+  render.add_flag("--stats", raw.Stats, "Print where the time went");
+}
+
 bool SplitPair(const std::string &text, char separator, std::string &first, std::string &second) {
   const size_t at = text.find(separator);
   if (at == std::string::npos) return false;
@@ -73,20 +92,7 @@ int ParseCommandLine(int argc, char **argv, ToolOptions &options) {
   app.allow_windows_style_options(false);
 
   CLI::App *render = app.add_subcommand("render", "Light one PNG, or a sequence of PNGs");
-  render->add_option("inputs", raw.Inputs, "Input PNG files (several: a sequence)")->required();
-  render
-      ->add_option("-o,--output", raw.Output,
-                   "Output PNG; for a sequence a directory or a pattern like out/frame%04d.png")
-      ->required();
-  AddSettingOptions(*render, raw);
-  render->add_option("--channels", raw.Channels, "The host's byte order of a pixel (default BGRA)");
-  render->add_option("--alpha", raw.Alpha, "straight (default) or premultiplied");
-  render->add_option("--threads", raw.Threads,
-                     "Processors the plug-in is given (1: it renders on the host's thread)");
-  render->add_option("--host-version", raw.HostVersion, "MAJOR.MINOR (default 6.0)");
-  render->add_option("--frames", raw.Frames,
-                     "FIRST-LAST: only these frames (from 0) of the sequence");
-  render->add_flag("--stats", raw.Stats, "Print where the time went");
+  AddRenderOptions(*render, raw);
 
   CLI::App *preset = app.add_subcommand("preset", "Save or show .light presets");
   preset->require_subcommand(1);
@@ -107,6 +113,9 @@ int ParseCommandLine(int argc, char **argv, ToolOptions &options) {
 
   CLI::App *panel = app.add_subcommand("panel", "List the panel's items with their values");
   AddSettingOptions(*panel, raw);
+
+  CLI::App *farmSlurm = AddFarmSlurmCommand(app, options.Farm);
+  AddRenderOptions(*farmSlurm, raw);
 
   try {
     app.parse(argc, argv);
@@ -129,9 +138,12 @@ int ParseCommandLine(int argc, char **argv, ToolOptions &options) {
     options.Which = Command::PresetShow;
   else if (about->parsed())
     options.Which = Command::About;
+  else if (farmSlurm->parsed())
+    options.Which = Command::FarmSlurm;
   else
     options.Which = Command::Panel;
 
+  if (farmSlurm->parsed()) CollectRenderOptions(*farmSlurm, options.Farm);
   options.Inputs = raw.Inputs;
   options.Output = raw.Output;
   options.PluginPath = raw.Plugin;
