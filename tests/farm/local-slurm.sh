@@ -51,10 +51,21 @@ stop() {
   rm -f "$run/slurmd.pid" "$run/slurmctld.pid" "$munge_dir/munged.pid"
 }
 
+# The local ports of every TCP socket, from /proc (no iproute2 needed).
+ports_in_use() {
+  local table _ local_address
+  for table in /proc/net/tcp /proc/net/tcp6; do
+    [[ -r $table ]] || continue
+    while read -r _ local_address _; do
+      [[ $local_address == *:* ]] && echo $((16#${local_address##*:}))
+    done < <(tail -n +2 "$table")
+  done
+}
+
 # A TCP port in 20000-59999 on which nothing listens or talks.
 free_port() {
   local taken port tries
-  taken=$(ss -Htan 2>/dev/null | awk '{ n = split($4, a, ":"); print a[n] }' | sort -u)
+  taken=$(ports_in_use | sort -u)
   for ((tries = 0; tries < 200; tries++)); do
     port=$((20000 + RANDOM % 40000))
     if ! grep -qx "$port" <<<"$taken" && [[ $port != "${1:-}" ]]; then
@@ -71,7 +82,7 @@ start() {
     return 2
   fi
   local tool
-  for tool in munged mungekey slurmctld slurmd sbatch sinfo ss runuser; do
+  for tool in munged mungekey slurmctld slurmd sbatch sinfo runuser hostname; do
     command -v "$tool" >/dev/null || {
       say "$tool is missing (packages slurmctld slurmd slurm-client munge)"
       return 2

@@ -84,29 +84,6 @@ bool OutputNames(const std::vector<std::string> &inputs, const fs::path &folder,
   return true;
 }
 
-// The options through the plug-in's panel on the first frame, as a task
-// will apply them, with nothing kept: a preset that does not load or a
-// panel with nothing to render is refused here rather than in every task.
-int OptionsApply(const ToolOptions &options) {
-  RgbaImage decoded;
-  std::string error;
-  if (!ReadPngFile(options.Inputs[0], decoded, error)) return Refuse(error);
-  standin::HostImage image;
-  PngToHost(decoded, options.Channels, options.Alpha, image);
-  ToolSession session;
-  int status = StartSession(options, image, false, session);
-  if (status < 0) status = ApplyOptionsThroughPanel(options, session);
-  if (status < 0 && ItemDisabled(session, ApplyItem))
-    status = Refuse("nothing to render: the panel's Apply button is disabled until one of "
-                    "LIGHTEN, DARKEN, DISTANCEFADE or GLOW is set");
-  TBUItemInfo pathItem{};
-  if (status < 0 && !options.HaveStroke && FindPanelItem(session, 7, pathItem) &&
-      pathItem.IntValue != nullptr && *pathItem.IntValue == 1)
-    status = Refuse("POSITIONSOURCE=1 needs --stroke: the light follows the recorded stroke");
-  EndSession(session, false);
-  return status;
-}
-
 // A name for this submission's files: UTC time and process id.
 std::string SubmissionStamp() {
   const std::time_t now = std::time(nullptr);
@@ -123,6 +100,46 @@ std::string SubmissionStamp() {
 #else
   return std::string(text) + "-" + std::to_string(getpid());
 #endif
+}
+
+// The options through the plug-in's panel on the first frame, as a task
+// will apply them, with nothing kept: a preset that does not load or a
+// panel with nothing to render is refused here rather than in every task.
+// With --prefs the check starts from a copy of the store, as the tasks do,
+// and the store itself is not touched.
+int OptionsApply(const ToolOptions &options) {
+  RgbaImage decoded;
+  std::string error;
+  if (!ReadPngFile(options.Inputs[0], decoded, error)) return Refuse(error);
+  standin::HostImage image;
+  PngToHost(decoded, options.Channels, options.Alpha, image);
+  ToolOptions checked = options;
+  std::error_code code;
+  const bool fromStore =
+      options.Farm.PreferencesGiven && fs::is_regular_file(options.PreferencesPath, code);
+  if (fromStore) {
+    checked.PreferencesPath =
+        (fs::temp_directory_path(code) / ("solvane-farm-check-" + SubmissionStamp() + ".ini"))
+            .string();
+    fs::copy_file(options.PreferencesPath, checked.PreferencesPath,
+                  fs::copy_options::overwrite_existing, code);
+    if (code)
+      return Refuse("--prefs " + options.PreferencesPath + ": cannot read it (" + code.message() +
+                    ")");
+  }
+  ToolSession session;
+  int status = StartSession(checked, image, fromStore, session);
+  if (status < 0) status = ApplyOptionsThroughPanel(options, session);
+  if (status < 0 && ItemDisabled(session, ApplyItem))
+    status = Refuse("nothing to render: the panel's Apply button is disabled until one of "
+                    "LIGHTEN, DARKEN, DISTANCEFADE or GLOW is set");
+  TBUItemInfo pathItem{};
+  if (status < 0 && !options.HaveStroke && FindPanelItem(session, 7, pathItem) &&
+      pathItem.IntValue != nullptr && *pathItem.IntValue == 1)
+    status = Refuse("POSITIONSOURCE=1 needs --stroke: the light follows the recorded stroke");
+  EndSession(session, false);
+  if (fromStore) fs::remove(checked.PreferencesPath, code);
+  return status;
 }
 
 std::string CommandText(const std::vector<std::string> &command) {

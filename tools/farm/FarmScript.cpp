@@ -58,6 +58,7 @@ std::string BatchScript(const FarmJob &job) {
   s += "# is written under a temporary name and renamed, so no half frame is left.\n";
   s += "set -u\n";
   s += "task=${SLURM_ARRAY_TASK_ID:?runs as a task of a Slurm job array}\n";
+  s += "mkdir -p -- " + ShellWord(job.LogDirectory) + " || exit 1\n";
   s += "exec >>" + ShellWord(job.LogDirectory + "/") +
        "\"${SLURM_ARRAY_JOB_ID:-by-hand}_$task.log\" 2>&1 || exit 1\n";
   s += "cd -- " + ShellWord(job.WorkingDirectory) + " || exit 1\n";
