@@ -3,6 +3,7 @@
 // naming the option, and exit status 2. No state.
 #include "tools/CommandLine.h"
 #include "tools/TerminalText.h"
+#include "tools/farm/FarmCommandLine.h"
 
 #include <cstdio>
 #include <thread>
@@ -120,6 +121,9 @@ int ParseCommandLine(int argc, char **argv, ToolOptions &options) {
       "panel", "List the panel's items with their values (the preference store is only read)");
   AddSettingOptions(*panel, raw);
 
+  CLI::App *farmSlurm = AddFarmSlurmCommand(app, options.Farm);
+  AddRenderOptions(*farmSlurm, raw);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp &e) {
@@ -141,9 +145,12 @@ int ParseCommandLine(int argc, char **argv, ToolOptions &options) {
     options.Which = Command::PresetShow;
   else if (about->parsed())
     options.Which = Command::About;
+  else if (farmSlurm->parsed())
+    options.Which = Command::FarmSlurm;
   else
     options.Which = Command::Panel;
 
+  if (farmSlurm->parsed()) CollectRenderOptions(*farmSlurm, options.Farm);
   return CheckOptions(raw, options);
 }
 

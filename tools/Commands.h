@@ -10,5 +10,6 @@ int RunPresetSave(const ToolOptions &options);
 int RunPresetShow(const ToolOptions &options);
 int RunAbout(const ToolOptions &options);
 int RunPanel(const ToolOptions &options);
+int RunFarmSlurm(const ToolOptions &options);
 
 } // namespace solvanetool

@@ -34,6 +34,7 @@ int main(int argc, char **argv) {
     case Command::PresetShow: return RunPresetShow(options);
     case Command::About: return RunAbout(options);
     case Command::Panel: return RunPanel(options);
+    case Command::FarmSlurm: return RunFarmSlurm(options);
     }
   } catch (const std::exception &e) {
     std::fprintf(stderr, "solvane: %s\n", e.what());

@@ -5,6 +5,7 @@
 
 #include "platform/host/StandInHost.h"
 #include "tools/PixelConvert.h"
+#include "tools/farm/FarmOptions.h"
 
 #include <array>
 #include <optional>
@@ -22,7 +23,7 @@ constexpr int ExitBadInput = 2; // nothing was written
 // answers ExitBadInput.
 int Refuse(const std::string &line);
 
-enum class Command { Render, PresetSave, PresetShow, About, Panel };
+enum class Command { Render, PresetSave, PresetShow, About, Panel, FarmSlurm };
 
 // How a setting is typed into the panel.
 enum class ItemKind { IntegerBox, RealBox, CheckBox, Popup };
@@ -71,6 +72,7 @@ struct ToolOptions {
   bool Quiet = false;
   bool Yes = false; // an existing output or preset is replaced without asking
   bool Stats = false;
+  FarmOptions Farm; // farm slurm only
 };
 
 // Parses argv. On a bad command line prints one line to stderr and returns

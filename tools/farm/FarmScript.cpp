@@ -1,0 +1,98 @@
+// Writing the farm's batch script (see the header).
+#include "tools/farm/FarmScript.h"
+
+#include <cstdio>
+
+namespace solvanetool {
+
+std::string ShellWord(const std::string &text) {
+  if (text.empty()) return "''";
+  std::string word;
+  bool quoted = false; // inside '...'
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      if (quoted) word += '\'';
+      quoted = false;
+      char octal[8];
+      std::snprintf(octal, sizeof octal, "$'\\%03o'", unsigned(byte));
+      word += octal;
+      continue;
+    }
+    if (!quoted) word += '\'';
+    quoted = true;
+    if (c == '\'')
+      word += "'\\''";
+    else
+      word += c;
+  }
+  if (quoted) word += '\'';
+  return word;
+}
+
+std::vector<ShellPart> TaskCommandLine(const FarmJob &job) {
+  std::vector<ShellPart> line{{"\"$tool\"", false}, {"render"}};
+  for (const std::string &option : job.RenderOptions)
+    line.push_back({option});
+  line.push_back({"--output=" + job.OutputDirectory + "/"});
+  if (!job.ThreadsGiven) line.push_back({"--threads=\"$threads\"", false});
+  line.push_back({"--prefs=\"$store/prefs.ini\"", false});
+  line.push_back({"--frames=\"$run\"", false});
+  line.push_back({"--"});
+  line.push_back({"\"${inputs[@]}\"", false});
+  return line;
+}
+
+std::string BatchScript(const FarmJob &job) {
+  int32_t frames = 0;
+  for (const FarmTask &task : job.Tasks)
+    for (const FrameRun &run : task.Runs)
+      frames += run.Last - run.First + 1;
+  std::string s;
+  s += "#!/bin/bash\n";
+  s += "# A Solvane farm job written by \"solvane farm slurm\": one Slurm job array of " +
+       std::to_string(job.Tasks.size()) + " tasks rendering " + std::to_string(frames) +
+       " of the " + std::to_string(job.Inputs.size()) + " frames of a sequence.\n";
+  s += "# Task i runs \"solvane render\" over the runs of frames listed for it below, each\n";
+  s += "# run from a preference store of its own, into the output folder; every frame\n";
+  s += "# is written under a temporary name and renamed, so no half frame is left.\n";
+  s += "set -u\n";
+  s += "task=${SLURM_ARRAY_TASK_ID:?runs as a task of a Slurm job array}\n";
+  s += "mkdir -p -- " + ShellWord(job.LogDirectory) + " || exit 1\n";
+  s += "exec >>" + ShellWord(job.LogDirectory + "/") +
+       "\"${SLURM_ARRAY_JOB_ID:-by-hand}_$task.log\" 2>&1 || exit 1\n";
+  s += "cd -- " + ShellWord(job.WorkingDirectory) + " || exit 1\n";
+  s += "tool=" + ShellWord(job.Tool) + "\n";
+  s += "inputs=(\n";
+  for (const std::string &input : job.Inputs)
+    s += "  " + ShellWord(input) + "\n";
+  s += ")\n";
+  s += "case $task in\n";
+  for (size_t i = 0; i < job.Tasks.size(); ++i) {
+    s += std::to_string(i) + ") runs=(";
+    for (const FrameRun &run : job.Tasks[i].Runs)
+      s += (&run == &job.Tasks[i].Runs.front() ? "" : " ") + std::to_string(run.First) + "-" +
+           std::to_string(run.Last);
+    s += ") ;;\n";
+  }
+  s += "*) echo \"solvane farm: this job has no task $task\"; exit 2 ;;\n";
+  s += "esac\n";
+  if (!job.ThreadsGiven) s += "threads=${SLURM_CPUS_PER_TASK:-${SLURM_CPUS_ON_NODE:-1}}\n";
+  s += "store=$(mktemp -d \"${TMPDIR:-/tmp}/solvane-farm.XXXXXX\") || exit 1\n";
+  s += "trap 'rm -rf -- \"$store\"' EXIT\n";
+  s += "status=0\n";
+  s += "for run in \"${runs[@]}\"; do\n";
+  s += "  echo \"solvane farm: task $task, frames $run, on $(hostname)\"\n";
+  s += "  rm -f -- \"$store/prefs.ini\"\n";
+  if (!job.PreferencesSnapshot.empty())
+    s += "  cp -- " + ShellWord(job.PreferencesSnapshot) + " \"$store/prefs.ini\" || exit 1\n";
+  s += " ";
+  for (const ShellPart &part : TaskCommandLine(job))
+    s += " " + (part.Literal ? ShellWord(part.Text) : part.Text);
+  s += " || status=$?\n";
+  s += "done\n";
+  s += "exit \"$status\"\n";
+  return s;
+}
+
+} // namespace solvanetool
