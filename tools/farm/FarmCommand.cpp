@@ -128,7 +128,8 @@ int OptionsApply(const ToolOptions &options) {
                     ")");
   }
   ToolSession session;
-  int status = StartSession(checked, image, fromStore, session);
+  int status = StartSession(checked, image,
+                            fromStore ? PreferenceUse::ReadOnly : PreferenceUse::None, session);
   if (status < 0) status = ApplyOptionsThroughPanel(options, session);
   if (status < 0 && ItemDisabled(session, ApplyItem))
     status = Refuse("nothing to render: the panel's Apply button is disabled until one of "
