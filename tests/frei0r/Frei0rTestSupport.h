@@ -155,8 +155,8 @@ inline std::vector<SettingsRow> SettingsTable() {
 inline RgbaImage ToolRender(const ScratchDir &dir, const std::string &input,
                             const std::vector<std::string> &args) {
   std::vector<std::string> all = {
-      "render",   input,     "-o",      dir / "tool-out.png",   "--alpha",
-      "straight", "--quiet", "--prefs", dir / "fresh-prefs.ini"};
+      "render",  input,   "-o",      dir / "tool-out.png",   "--alpha", "straight",
+      "--quiet", "--yes", "--prefs", dir / "fresh-prefs.ini"};
   all.insert(all.end(), args.begin(), args.end());
   std::remove((dir / "fresh-prefs.ini").c_str());
   const ToolRun run = RunTool(dir, all);
