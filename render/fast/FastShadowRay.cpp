@@ -244,7 +244,7 @@ template <int Step, bool HighWord>
 uint32_t Gather(const uint8_t *along, int64_t start, int64_t increment, int shift, ptrdiff_t stride,
                 int32_t count) {
   const int highShift = HighWord ? shift - 32 : 0;
-  auto row = [shift, highShift, stride](int64_t p) -> ptrdiff_t {
+  auto row = [=](int64_t p) -> ptrdiff_t {
     if constexpr (HighWord)
       return static_cast<ptrdiff_t>(static_cast<int32_t>(p >> 32) >> highShift) * stride;
     else
