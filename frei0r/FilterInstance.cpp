@@ -197,10 +197,37 @@ void ReportSlices(FilterInstance &instance) {
                     "host give whole frames (melt: leave the filter's threads unset).");
 }
 
-// Renders into instance.Image, under RenderLock.
-void RenderLocked(FilterInstance &instance, const uint32_t *inframe) {
+// The frame's conversions, row by row on the pool as well: straight RGBA in
+// to the premultiplied snapshot and image, and the lit image back out, with
+// the pixels it did not touch given back as they came in.
+struct ConversionJob {
+  const uint8_t *In;
+  uint8_t *Out;
+  FilterInstance *Instance;
+};
+
+void ConvertRowsIn(void *context, int32_t firstRow, int32_t lastRow) {
+  const ConversionJob &job = *static_cast<const ConversionJob *>(context);
+  const size_t offset = size_t(firstRow) * size_t(job.Instance->Width) * 4;
+  const size_t count = size_t(lastRow - firstRow + 1) * size_t(job.Instance->Width);
+  uint8_t *snapshot = job.Instance->Snapshot.data() + offset;
+  standin::StraightToHost(job.In + offset, snapshot, count, RgbaOrder);
+  std::memcpy(job.Instance->Image.data() + offset, snapshot, count * 4);
+}
+
+void ConvertRowsOut(void *context, int32_t firstRow, int32_t lastRow) {
+  const ConversionJob &job = *static_cast<const ConversionJob *>(context);
+  const size_t offset = size_t(firstRow) * size_t(job.Instance->Width) * 4;
+  const size_t count = size_t(lastRow - firstRow + 1) * size_t(job.Instance->Width);
+  standin::HostToStraight(job.Instance->Image.data() + offset, job.In + offset, job.Out + offset,
+                          count, RgbaOrder);
+}
+
+// Lights the frame from in into out, under RenderLock; false when it must
+// pass through instead.
+bool RenderLocked(FilterInstance &instance, const uint8_t *in, uint8_t *out) {
   if (instance.Stale) DeriveSettings(instance);
-  if (instance.Preset == PresetState::Bad) return;
+  if (instance.Preset == PresetState::Bad) return false;
   RenderSettings settings = instance.Derived;
   settings.LightX = instance.Explicit[ParamX]
                         ? LightPosition(instance.Values[ParamX], instance.Width)
@@ -209,10 +236,9 @@ void RenderLocked(FilterInstance &instance, const uint32_t *inframe) {
                         ? LightPosition(instance.Values[ParamY], instance.Height)
                         : double(instance.Height / 2);
 
-  const size_t count = instance.Snapshot.size() / 4;
-  standin::StraightToHost(reinterpret_cast<const uint8_t *>(inframe), instance.Snapshot.data(),
-                          count, RgbaOrder);
-  std::memcpy(instance.Image.data(), instance.Snapshot.data(), instance.Snapshot.size());
+  const int32_t threads = ThreadCount(instance);
+  ConversionJob conversion = {in, out, &instance};
+  RunBands(instance.Height, threads, ConvertRowsIn, &conversion);
 
   FloatingPointHold hold;
   HoldFloatingPointTraps(hold);
@@ -223,11 +249,16 @@ void RenderLocked(FilterInstance &instance, const uint32_t *inframe) {
   RenderAborted.store(0, std::memory_order_relaxed);
   PrepareFastFrame(record->AlphaIndex, settings);
   FrameJob job = {record, &image, &settings};
-  RunBands(instance.Height, ThreadCount(instance), RenderRows, &job);
+  RunBands(instance.Height, threads, RenderRows, &job);
   ReleaseFastFrame();
   SourceSnapshot.Pixels = nullptr;
   record->Image = nullptr;
   ReleaseFloatingPointTraps(hold);
+  // A slice of the same frame that came in meanwhile proves this one a
+  // slice too: nothing is written, out may be in itself.
+  if (instance.Sliced.load()) return false;
+  RunBands(instance.Height, threads, ConvertRowsOut, &conversion);
+  return true;
 }
 
 } // namespace
@@ -333,15 +364,10 @@ void UpdateFrame(FilterInstance &instance, double time, const uint32_t *inframe,
       instance.LastTime = time;
       instance.LastIn = in;
       instance.LastOut = out;
-      RenderLocked(instance, inframe);
-      rendered = instance.Preset != PresetState::Bad;
+      rendered = RenderLocked(instance, in, out);
     }
   }
-  // A slice that came in while this one rendered proves this one a slice too.
-  if (rendered && !instance.Sliced.load())
-    standin::HostToStraight(instance.Image.data(), in, out, instance.Image.size() / 4, RgbaOrder);
-  else
-    PassThrough(instance, inframe, outframe);
+  if (!rendered || instance.Sliced.load()) PassThrough(instance, inframe, outframe);
   instance.InFlight.fetch_sub(1);
 }
 

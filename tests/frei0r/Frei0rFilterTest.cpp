@@ -91,6 +91,18 @@ TEST(Frei0rFilter, AnyProcessorCountAndBandSplitGivesTheSameBytes) {
   }
 }
 
+// A host may hand the same buffer in and out.
+TEST(Frei0rFilter, AFrameLitInPlaceGivesTheSameBytes) {
+  const RgbaImage lit = Filter(Frame(), EveryOption());
+  RgbaImage frame = Frame();
+  f0r_instance_t instance = f0r_construct(96, 64);
+  SetParams(instance, EveryOption());
+  f0r_update(instance, 0.0, reinterpret_cast<const uint32_t *>(frame.Pixels.data()),
+             reinterpret_cast<uint32_t *>(frame.Pixels.data()));
+  f0r_destruct(instance);
+  EXPECT_EQ(FirstDifference(frame, lit), "");
+}
+
 // Several instances, each on its own thread and with its own settings and
 // frame size, render together what each renders alone.
 TEST(Frei0rFilter, InstancesOnSeveralThreadsRenderAsEachAlone) {
