@@ -4,12 +4,13 @@
 // used only under RenderLock.
 #include "frei0r/FilterInstance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "frei0r/BandPool.h"
+#include "frei0r/FilterPreset.h"
 #include "platform/host/StraightAlpha.h"
 #include "render/FastRenderPass.h"
 #include "render/FloatingPointHold.h"
@@ -20,9 +21,6 @@ namespace solvanefrei0r {
 
 namespace {
 
-// A preset is a few kilobytes; anything far larger is not one.
-constexpr long PresetSizeLimit = 1 << 20;
-
 const standin::ChannelOrder RgbaOrder = {0, 1, 2, 3};
 
 void WarnOnce(FilterInstance &instance, int32_t index, const std::string &text) {
@@ -30,50 +28,6 @@ void WarnOnce(FilterInstance &instance, int32_t index, const std::string &text) 
   if ((instance.Warned & bit) != 0) return;
   instance.Warned |= bit;
   ShowFilterMessage(text);
-}
-
-// Reads a whole preset into the store; false with the reason.
-bool ReadPresetFile(const std::string &path, standin::IniStore &store, std::string &reason) {
-  store.Clear();
-  struct stat status;
-  if (stat(path.c_str(), &status) != 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  // A pipe or a device would block or never end.
-  if (!S_ISREG(status.st_mode)) {
-    reason = "not a regular file";
-    return false;
-  }
-  if (status.st_size > PresetSizeLimit) {
-    reason = "too large for a preset";
-    return false;
-  }
-  FILE *file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  std::string text(size_t(PresetSizeLimit) + 1, '\0');
-  const size_t got = std::fread(text.data(), 1, text.size(), file);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
-    reason = "read error";
-    return false;
-  }
-  if (got > size_t(PresetSizeLimit)) {
-    reason = "too large for a preset";
-    return false;
-  }
-  text.resize(got);
-  store.ParseText(text);
-  if (store.MalformedLines() > 0 || store.Entries(SettingsSection).empty()) {
-    reason = std::string("not a preset (no [") + SettingsSection + "] section of KEY=value lines)";
-    store.Clear();
-    return false;
-  }
-  return true;
 }
 
 void LoadPreset(FilterInstance &instance) {

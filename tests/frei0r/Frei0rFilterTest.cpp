@@ -75,7 +75,7 @@ TEST(Frei0rFilter, UnsetLightSitsWhereThePanelPutsIt) {
   EXPECT_EQ(DifferenceFromTool(dir, filtered, tool, odd), "");
 }
 
-TEST(Frei0rFilter, AnyProcessorCountAndBandSplitGivesTheSameBytes) {
+TEST(Frei0rFilter, AnyNumberOfProcessorsAndBandSplitGivesTheSameBytes) {
   const RgbaImage one = Filter(Frame(), With(EveryOption(), {Number(P_Processors, 1)}));
   for (double processors : {0.0, 2.0, 3.0, 7.0, 1000.0}) {
     const RgbaImage many = Filter(Frame(), With(EveryOption(), {Number(P_Processors, processors)}));
