@@ -4,12 +4,13 @@
 // used only under RenderLock.
 #include "frei0r/FilterInstance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "frei0r/BandPool.h"
+#include "frei0r/FilterPreset.h"
 #include "platform/host/StraightAlpha.h"
 #include "render/FastRenderPass.h"
 #include "render/FloatingPointHold.h"
@@ -20,9 +21,6 @@ namespace solvanefrei0r {
 
 namespace {
 
-// A preset is a few kilobytes; anything far larger is not one.
-constexpr long PresetSizeLimit = 1 << 20;
-
 const standin::ChannelOrder RgbaOrder = {0, 1, 2, 3};
 
 void WarnOnce(FilterInstance &instance, int32_t index, const std::string &text) {
@@ -30,50 +28,6 @@ void WarnOnce(FilterInstance &instance, int32_t index, const std::string &text) 
   if ((instance.Warned & bit) != 0) return;
   instance.Warned |= bit;
   ShowFilterMessage(text);
-}
-
-// Reads a whole preset into the store; false with the reason.
-bool ReadPresetFile(const std::string &path, standin::IniStore &store, std::string &reason) {
-  store.Clear();
-  struct stat status;
-  if (stat(path.c_str(), &status) != 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  // A pipe or a device would block or never end.
-  if (!S_ISREG(status.st_mode)) {
-    reason = "not a regular file";
-    return false;
-  }
-  if (status.st_size > PresetSizeLimit) {
-    reason = "too large for a preset";
-    return false;
-  }
-  FILE *file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  std::string text(size_t(PresetSizeLimit) + 1, '\0');
-  const size_t got = std::fread(text.data(), 1, text.size(), file);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
-    reason = "read error";
-    return false;
-  }
-  if (got > size_t(PresetSizeLimit)) {
-    reason = "too large for a preset";
-    return false;
-  }
-  text.resize(got);
-  store.ParseText(text);
-  if (store.MalformedLines() > 0 || store.Entries(SettingsSection).empty()) {
-    reason = std::string("not a preset (no [") + SettingsSection + "] section of KEY=value lines)";
-    store.Clear();
-    return false;
-  }
-  return true;
 }
 
 void LoadPreset(FilterInstance &instance) {
@@ -197,10 +151,37 @@ void ReportSlices(FilterInstance &instance) {
                     "host give whole frames (melt: leave the filter's threads unset).");
 }
 
-// Renders into instance.Image, under RenderLock.
-void RenderLocked(FilterInstance &instance, const uint32_t *inframe) {
+// The frame's conversions, row by row on the pool as well: straight RGBA in
+// to the premultiplied snapshot and image, and the lit image back out, with
+// the pixels it did not touch given back as they came in.
+struct ConversionJob {
+  const uint8_t *In;
+  uint8_t *Out;
+  FilterInstance *Instance;
+};
+
+void ConvertRowsIn(void *context, int32_t firstRow, int32_t lastRow) {
+  const ConversionJob &job = *static_cast<const ConversionJob *>(context);
+  const size_t offset = size_t(firstRow) * size_t(job.Instance->Width) * 4;
+  const size_t count = size_t(lastRow - firstRow + 1) * size_t(job.Instance->Width);
+  uint8_t *snapshot = job.Instance->Snapshot.data() + offset;
+  standin::StraightToHost(job.In + offset, snapshot, count, RgbaOrder);
+  std::memcpy(job.Instance->Image.data() + offset, snapshot, count * 4);
+}
+
+void ConvertRowsOut(void *context, int32_t firstRow, int32_t lastRow) {
+  const ConversionJob &job = *static_cast<const ConversionJob *>(context);
+  const size_t offset = size_t(firstRow) * size_t(job.Instance->Width) * 4;
+  const size_t count = size_t(lastRow - firstRow + 1) * size_t(job.Instance->Width);
+  standin::HostToStraight(job.Instance->Image.data() + offset, job.In + offset, job.Out + offset,
+                          count, RgbaOrder);
+}
+
+// Lights the frame from in into out, under RenderLock; false when it must
+// pass through instead.
+bool RenderLocked(FilterInstance &instance, const uint8_t *in, uint8_t *out) {
   if (instance.Stale) DeriveSettings(instance);
-  if (instance.Preset == PresetState::Bad) return;
+  if (instance.Preset == PresetState::Bad) return false;
   RenderSettings settings = instance.Derived;
   settings.LightX = instance.Explicit[ParamX]
                         ? LightPosition(instance.Values[ParamX], instance.Width)
@@ -209,10 +190,9 @@ void RenderLocked(FilterInstance &instance, const uint32_t *inframe) {
                         ? LightPosition(instance.Values[ParamY], instance.Height)
                         : double(instance.Height / 2);
 
-  const size_t count = instance.Snapshot.size() / 4;
-  standin::StraightToHost(reinterpret_cast<const uint8_t *>(inframe), instance.Snapshot.data(),
-                          count, RgbaOrder);
-  std::memcpy(instance.Image.data(), instance.Snapshot.data(), instance.Snapshot.size());
+  const int32_t threads = ThreadCount(instance);
+  ConversionJob conversion = {in, out, &instance};
+  RunBands(instance.Height, threads, ConvertRowsIn, &conversion);
 
   FloatingPointHold hold;
   HoldFloatingPointTraps(hold);
@@ -223,11 +203,16 @@ void RenderLocked(FilterInstance &instance, const uint32_t *inframe) {
   RenderAborted.store(0, std::memory_order_relaxed);
   PrepareFastFrame(record->AlphaIndex, settings);
   FrameJob job = {record, &image, &settings};
-  RunBands(instance.Height, ThreadCount(instance), RenderRows, &job);
+  RunBands(instance.Height, threads, RenderRows, &job);
   ReleaseFastFrame();
   SourceSnapshot.Pixels = nullptr;
   record->Image = nullptr;
   ReleaseFloatingPointTraps(hold);
+  // A slice of the same frame that came in meanwhile proves this one a
+  // slice too: nothing is written, out may be in itself.
+  if (instance.Sliced.load()) return false;
+  RunBands(instance.Height, threads, ConvertRowsOut, &conversion);
+  return true;
 }
 
 } // namespace
@@ -333,15 +318,10 @@ void UpdateFrame(FilterInstance &instance, double time, const uint32_t *inframe,
       instance.LastTime = time;
       instance.LastIn = in;
       instance.LastOut = out;
-      RenderLocked(instance, inframe);
-      rendered = instance.Preset != PresetState::Bad;
+      rendered = RenderLocked(instance, in, out);
     }
   }
-  // A slice that came in while this one rendered proves this one a slice too.
-  if (rendered && !instance.Sliced.load())
-    standin::HostToStraight(instance.Image.data(), in, out, instance.Image.size() / 4, RgbaOrder);
-  else
-    PassThrough(instance, inframe, outframe);
+  if (!rendered || instance.Sliced.load()) PassThrough(instance, inframe, outframe);
   instance.InFlight.fetch_sub(1);
 }
 

@@ -75,7 +75,7 @@ TEST(Frei0rFilter, UnsetLightSitsWhereThePanelPutsIt) {
   EXPECT_EQ(DifferenceFromTool(dir, filtered, tool, odd), "");
 }
 
-TEST(Frei0rFilter, AnyProcessorCountAndBandSplitGivesTheSameBytes) {
+TEST(Frei0rFilter, AnyNumberOfProcessorsAndBandSplitGivesTheSameBytes) {
   const RgbaImage one = Filter(Frame(), With(EveryOption(), {Number(P_Processors, 1)}));
   for (double processors : {0.0, 2.0, 3.0, 7.0, 1000.0}) {
     const RgbaImage many = Filter(Frame(), With(EveryOption(), {Number(P_Processors, processors)}));
@@ -89,6 +89,18 @@ TEST(Frei0rFilter, AnyProcessorCountAndBandSplitGivesTheSameBytes) {
               "")
         << height << " rows";
   }
+}
+
+// A host may hand the same buffer in and out.
+TEST(Frei0rFilter, AFrameLitInPlaceGivesTheSameBytes) {
+  const RgbaImage lit = Filter(Frame(), EveryOption());
+  RgbaImage frame = Frame();
+  f0r_instance_t instance = f0r_construct(96, 64);
+  SetParams(instance, EveryOption());
+  f0r_update(instance, 0.0, reinterpret_cast<const uint32_t *>(frame.Pixels.data()),
+             reinterpret_cast<uint32_t *>(frame.Pixels.data()));
+  f0r_destruct(instance);
+  EXPECT_EQ(FirstDifference(frame, lit), "");
 }
 
 // Several instances, each on its own thread and with its own settings and

@@ -5,6 +5,7 @@
 #include "tests/frei0r/Frei0rTestSupport.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -268,6 +269,8 @@ TEST(Frei0rHosts, ABadPresetPassesFramesThroughWithOneMessage) {
 // melt's threads=0 cuts each frame into horizontal slices for one instance
 // on several threads: a light cannot be rendered from a slice.
 TEST(Frei0rHosts, MeltSlicesPassThroughWithOneMessage) {
+  if (std::thread::hardware_concurrency() < 2)
+    GTEST_SKIP() << "melt cuts no slices on one processor";
   ScratchDir dir;
   const RgbaImage frame = Sprite(320, 240, 150, 120);
   SavePng(dir / "in.png", frame);

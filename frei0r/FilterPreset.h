@@ -1,0 +1,15 @@
+// Reading a .light preset file for the filter. No state.
+#pragma once
+
+#include <string>
+
+#include "platform/host/StandInHost.h"
+
+namespace solvanefrei0r {
+
+// Reads the whole file into the store; false, the store empty, with the
+// reason when it cannot be read, is not a regular file, is over 1 MiB, or is
+// not a [Solvane] section of KEY=value lines.
+bool ReadPresetFile(const std::string &path, standin::IniStore &store, std::string &reason);
+
+} // namespace solvanefrei0r
