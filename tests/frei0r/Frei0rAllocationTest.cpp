@@ -7,7 +7,6 @@
 
 #include "frei0r/FilterInstance.h"
 
-
 namespace {
 
 using namespace allocationcount;
