@@ -79,7 +79,10 @@ std::string BatchScript(const FarmJob &job) {
   s += "esac\n";
   if (!job.ThreadsGiven) s += "threads=${SLURM_CPUS_PER_TASK:-${SLURM_CPUS_ON_NODE:-1}}\n";
   s += "store=$(mktemp -d \"${TMPDIR:-/tmp}/solvane-farm.XXXXXX\") || exit 1\n";
+  // Slurm's SIGTERM (scancel, a time limit) reaches the tool too, which
+  // stops at its next row; the trap waits for it, then ends the task.
   s += "trap 'rm -rf -- \"$store\"' EXIT\n";
+  s += "trap 'exit 143' TERM\n";
   s += "status=0\n";
   s += "for run in \"${runs[@]}\"; do\n";
   s += "  echo \"solvane farm: task $task, frames $run, on $(hostname)\"\n";
