@@ -228,8 +228,8 @@ int ReportArray(const std::string &jobId, const std::vector<FarmTask> &tasks,
                  said.c_str());
   }
   if (status == 0) {
-    std::printf("Job %s done: %d frames written into %s\n", jobId.c_str(), frameCount,
-                paths.Output.string().c_str());
+    std::printf("Job %s done: %s written into %s\n", jobId.c_str(),
+                Counted(frameCount, "frame").c_str(), paths.Output.string().c_str());
     return ExitDone;
   }
   std::sort(allMissing.begin(), allMissing.end());
@@ -280,9 +280,11 @@ int RunFarmSlurm(const ToolOptions &options) {
   for (int32_t frame = first; frame <= last; ++frame)
     if (farm.Force || !fs::is_regular_file(outputs[size_t(frame)], code)) frames.push_back(frame);
   if (frames.empty()) {
-    std::printf("All %d frames are in %s already; nothing submitted (--force renders them "
-                "again)\n",
-                last - first + 1, paths.Output.string().c_str());
+    std::printf("%s in %s already; nothing submitted (--force renders again)\n",
+                (last == first ? std::string("The frame is")
+                               : "All " + Counted(last - first + 1, "frame") + " are")
+                    .c_str(),
+                paths.Output.string().c_str());
     return ExitDone;
   }
   const int32_t taskCount =
