@@ -114,8 +114,8 @@ int ParseCommandLine(int argc, char **argv, ToolOptions &options) {
   CLI::App *panel = app.add_subcommand("panel", "List the panel's items with their values");
   AddSettingOptions(*panel, raw);
 
-  CLI::App *farmSlurm = AddFarmSlurmCommand(app, options.Farm);
-  AddRenderOptions(*farmSlurm, raw);
+  CLI::App *farmSlurm = AddFarmSlurmCommand(
+      app, options.Farm, [&raw](CLI::App &command) { AddRenderOptions(command, raw); });
 
   try {
     app.parse(argc, argv);
