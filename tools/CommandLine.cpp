@@ -121,8 +121,8 @@ int ParseCommandLine(int argc, char **argv, ToolOptions &options) {
       "panel", "List the panel's items with their values (the preference store is only read)");
   AddSettingOptions(*panel, raw);
 
-  CLI::App *farmSlurm = AddFarmSlurmCommand(app, options.Farm);
-  AddRenderOptions(*farmSlurm, raw);
+  CLI::App *farmSlurm = AddFarmSlurmCommand(
+      app, options.Farm, [&raw](CLI::App &command) { AddRenderOptions(command, raw); });
 
   try {
     app.parse(argc, argv);

@@ -2,7 +2,7 @@
 // reads back exactly those bytes, and the script of --dry-run, run by hand
 // as each task of the array, renders the frames of one whole run, whatever
 // the folders' names hold.
-#include "ToolTestSupport.h"
+#include "FarmTestSupport.h"
 
 #include "tools/farm/FarmProcess.h"
 #include "tools/farm/FarmScript.h"
@@ -10,6 +10,7 @@
 namespace {
 
 using namespace tooltest;
+using namespace farmtest;
 using solvanetool::ProgramRun;
 using solvanetool::RunProgram;
 using solvanetool::ShellWord;
@@ -60,26 +61,10 @@ TEST(FarmScript, ShellWordsStandForTheirBytesExactly) {
 // A folder name that breaks any script that pastes it in unquoted.
 const std::string HostileName = "it's \"a\" $(touch PWNED) `x` \\ ; *\nline";
 
-std::vector<std::string> ExampleSequence(const fs::path &folder) {
-  fs::create_directories(folder);
-  std::vector<std::string> inputs;
-  for (int i = 0; i < 8; ++i) {
-    const std::string name = "frame0" + std::to_string(i) + ".png";
-    fs::copy_file(std::string(SOLVANE_EXAMPLES) + "/sequence/" + name, folder / name);
-    inputs.push_back((folder / name).string());
-  }
-  return inputs;
-}
-
-std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string> &b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 TEST(FarmScript, DryRunScriptRunByHandAsEachTaskGivesTheFramesOfOneRun) {
   ScratchDir dir;
   const fs::path hostile = dir.Path / HostileName;
-  const std::vector<std::string> inputs = ExampleSequence(hostile / "in");
+  const std::vector<std::string> inputs = CopySequence(hostile / "in");
   const std::string out = (hostile / "out").string();
   const std::vector<std::string> options = {
       "--preset", std::string(SOLVANE_EXAMPLES) + "/raytraced.light",
@@ -118,6 +103,18 @@ TEST(FarmScript, DryRunScriptRunByHandAsEachTaskGivesTheFramesOfOneRun) {
   EXPECT_FALSE(fs::exists("PWNED"));
   EXPECT_TRUE(TemporaryFiles(out).empty());
 
+  // Run again, as Slurm runs a requeued task, task 1 (frames 2-4) renders
+  // only what is missing by then: frame 3 alone, at its place in the whole.
+  const ino_t frame2 = Inode(out + "/frame02.png"), frame4 = Inode(out + "/frame04.png");
+  fs::remove(out + "/frame03.png");
+  const ProgramRun requeued =
+      RunProgram({"env", "SLURM_ARRAY_TASK_ID=1", "SLURM_ARRAY_JOB_ID=8", "bash", script});
+  EXPECT_EQ(requeued.Status, 0) << ReadText(out + "/.solvane-farm/logs/8_1.log");
+  EXPECT_EQ(Inode(out + "/frame02.png"), frame2);
+  EXPECT_EQ(Inode(out + "/frame04.png"), frame4);
+  EXPECT_EQ(ReadText(out + "/frame03.png"), ReadText(dir / "one/frame03.png"));
+  EXPECT_NE(ReadText(out + "/.solvane-farm/logs/8_1.log").find("frames 3-3,"), std::string::npos);
+
   // A task number the job does not have fails and renders nothing.
   const ProgramRun stray =
       RunProgram({"env", "SLURM_ARRAY_TASK_ID=3", "SLURM_ARRAY_JOB_ID=7", "bash", script});
@@ -126,7 +123,7 @@ TEST(FarmScript, DryRunScriptRunByHandAsEachTaskGivesTheFramesOfOneRun) {
 
 TEST(FarmScript, OnlyTheMissingFramesArePlannedUnlessForced) {
   ScratchDir dir;
-  const std::vector<std::string> inputs = ExampleSequence(dir.Path / "in");
+  const std::vector<std::string> inputs = CopySequence(dir.Path / "in");
   const std::vector<std::string> farm = {"farm", "slurm", "-o",        dir / "out", "--chunks",
                                          "4",    "--set", "LIGHTEN=1", "--dry-run"};
   fs::create_directories(dir.Path / "out");
@@ -150,7 +147,7 @@ TEST(FarmScript, OnlyTheMissingFramesArePlannedUnlessForced) {
 
 TEST(FarmScript, RefusesBeforeQueueingWhatEveryTaskWouldRefuse) {
   ScratchDir dir;
-  const std::vector<std::string> inputs = ExampleSequence(dir.Path / "in");
+  const std::vector<std::string> inputs = CopySequence(dir.Path / "in");
   WriteText(dir / "in/frame03.png", "not a png");
   struct Case {
     std::vector<std::string> Arguments;

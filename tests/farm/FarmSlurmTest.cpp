@@ -3,34 +3,16 @@
 // the frames of one whole run, a failing task is named with its frames and
 // leaves no frame of its own, and the same command again renders only the
 // missing frames.
-#include "ToolTestSupport.h"
-
-#include <sys/stat.h>
+#include "FarmTestSupport.h"
 
 #include <map>
 
 namespace {
 
 using namespace tooltest;
+using namespace farmtest;
 
 const std::string Examples = SOLVANE_EXAMPLES;
-
-std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string> &b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-std::string FrameName(int i) { return "frame0" + std::to_string(i) + ".png"; }
-
-std::vector<std::string> CopySequence(const fs::path &folder) {
-  fs::create_directories(folder);
-  std::vector<std::string> inputs;
-  for (int i = 0; i < 8; ++i) {
-    fs::copy_file(Examples + "/sequence/" + FrameName(i), folder / FrameName(i));
-    inputs.push_back((folder / FrameName(i)).string());
-  }
-  return inputs;
-}
 
 // The light follows the example's stroke, so that every frame differs and
 // a frame rendered at the wrong place in the sequence shows.
@@ -53,11 +35,6 @@ void ExpectSameFrames(const fs::path &farm, const std::string &one, int count = 
     EXPECT_EQ(ReadText((farm / FrameName(i)).string()), ReadText(one + "/" + FrameName(i)))
         << FrameName(i);
   }
-}
-
-ino_t Inode(const fs::path &path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
 TEST(FarmSlurm, FourTaskArrayGivesTheFramesOfOneRun) {

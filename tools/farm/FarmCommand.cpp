@@ -25,9 +25,7 @@
 #include <system_error>
 #include <thread>
 
-#if !defined(_WIN32)
 #include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -88,18 +86,10 @@ bool OutputNames(const std::vector<std::string> &inputs, const fs::path &folder,
 std::string SubmissionStamp() {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
-#if defined(_WIN32)
-  gmtime_s(&utc, &now);
-#else
   gmtime_r(&now, &utc);
-#endif
   char text[32];
   std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
-#if defined(_WIN32)
-  return text;
-#else
   return std::string(text) + "-" + std::to_string(getpid());
-#endif
 }
 
 // The options through the plug-in's panel on the first frame, as a task
@@ -141,6 +131,10 @@ int OptionsApply(const ToolOptions &options) {
   EndSession(session, false);
   if (fromStore) fs::remove(checked.PreferencesPath, code);
   return status;
+}
+
+std::string Counted(int32_t count, const char *thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
 std::string CommandText(const std::vector<std::string> &command) {
@@ -235,8 +229,8 @@ int ReportArray(const std::string &jobId, const std::vector<FarmTask> &tasks,
                  said.c_str());
   }
   if (status == 0) {
-    std::printf("Job %s done: %d frames written into %s\n", jobId.c_str(), frameCount,
-                paths.Output.string().c_str());
+    std::printf("Job %s done: %s written into %s\n", jobId.c_str(),
+                Counted(frameCount, "frame").c_str(), paths.Output.string().c_str());
     return ExitDone;
   }
   std::sort(allMissing.begin(), allMissing.end());
@@ -250,10 +244,6 @@ int ReportArray(const std::string &jobId, const std::vector<FarmTask> &tasks,
 } // namespace
 
 int RunFarmSlurm(const ToolOptions &options) {
-#if defined(_WIN32)
-  (void)options;
-  return Refuse("farm slurm: Slurm jobs are submitted from the Linux build of solvane");
-#else
   const FarmOptions &farm = options.Farm;
   if (farm.Chunks == 0 || farm.Chunks < -1)
     return Refuse("--chunks " + std::to_string(farm.Chunks) + ": expected 1 or more tasks");
@@ -291,9 +281,11 @@ int RunFarmSlurm(const ToolOptions &options) {
   for (int32_t frame = first; frame <= last; ++frame)
     if (farm.Force || !fs::is_regular_file(outputs[size_t(frame)], code)) frames.push_back(frame);
   if (frames.empty()) {
-    std::printf("All %d frames are in %s already; nothing submitted (--force renders them "
-                "again)\n",
-                last - first + 1, paths.Output.string().c_str());
+    std::printf("%s in %s already; nothing submitted (--force renders again)\n",
+                (last == first ? std::string("The frame is")
+                               : "All " + Counted(last - first + 1, "frame") + " are")
+                    .c_str(),
+                paths.Output.string().c_str());
     return ExitDone;
   }
   const int32_t taskCount =
@@ -326,8 +318,8 @@ int RunFarmSlurm(const ToolOptions &options) {
 
   if (farm.DryRun) {
     std::fputs(script.c_str(), stdout);
-    std::fprintf(stderr, "solvane: %d tasks, %zu frames; would run: %s\n", taskCount, frames.size(),
-                 CommandText(sbatch).c_str());
+    std::fprintf(stderr, "solvane: %s, %s; would run: %s\n", Counted(taskCount, "task").c_str(),
+                 Counted(int32_t(frames.size()), "frame").c_str(), CommandText(sbatch).c_str());
     return ExitDone;
   }
 
@@ -355,15 +347,15 @@ int RunFarmSlurm(const ToolOptions &options) {
   if (submitted.Status != 0 || jobId.empty())
     return Refuse("sbatch refused the job: " +
                   Trimmed(submitted.Err.empty() ? submitted.Out : submitted.Err));
-  std::printf("Submitted job %s: %d tasks, %zu frames into %s\n", jobId.c_str(), taskCount,
-              frames.size(), paths.Output.string().c_str());
+  std::printf("Submitted job %s: %s, %s into %s\n", jobId.c_str(),
+              Counted(taskCount, "task").c_str(), Counted(int32_t(frames.size()), "frame").c_str(),
+              paths.Output.string().c_str());
   std::printf("  follow it:  squeue -j %s    (sacct -j %s where accounting is on)\n", jobId.c_str(),
               jobId.c_str());
   std::printf("  task logs:  %s/%s_*.log\n", paths.Logs.string().c_str(), jobId.c_str());
   std::fflush(stdout);
   if (!farm.Wait) return ExitDone;
   return ReportArray(jobId, job.Tasks, outputs, paths);
-#endif
 }
 
 } // namespace solvanetool

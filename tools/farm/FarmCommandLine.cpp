@@ -7,7 +7,8 @@
 
 namespace solvanetool {
 
-CLI::App *AddFarmSlurmCommand(CLI::App &app, FarmOptions &farm) {
+CLI::App *AddFarmSlurmCommand(CLI::App &app, FarmOptions &farm,
+                              const std::function<void(CLI::App &)> &addRenderOptions) {
   CLI::App *group = app.add_subcommand("farm", "Render a sequence on a compute farm");
   group->require_subcommand(1);
   CLI::App *slurm = group->add_subcommand(
@@ -27,6 +28,15 @@ CLI::App *AddFarmSlurmCommand(CLI::App &app, FarmOptions &farm) {
   slurm->add_flag("--wait", farm.Wait, "Wait for the array; exit with its status");
   slurm->add_flag("--dry-run", farm.DryRun, "Print the batch script instead of submitting it");
   slurm->add_flag("--force", farm.Force, "Render every frame, not only those not yet written");
+  addRenderOptions(*slurm);
+  const std::pair<const char *, const char *> farmHelp[] = {
+      {"--output", "The output folder: each frame is written under its input's file name"},
+      {"--frames", "FIRST-LAST: farm only these frames (from 0) of the sequence"},
+      {"--prefs", "Each task starts from a copy of this preference store (default: the "
+                  "plug-in's defaults)"},
+      {"--threads", "Processors each task renders on (default: those Slurm gave the task)"}};
+  for (const auto &[name, help] : farmHelp)
+    if (CLI::Option *option = slurm->get_option_no_throw(name)) option->description(help);
   return slurm;
 }
 

@@ -1,8 +1,7 @@
 // Runs a program by argv with its stdout and stderr read through pipes (see
-// the header). Windows has no Slurm client: there nothing starts.
+// the header). POSIX only: the Windows build has no farm.
 #include "tools/farm/FarmProcess.h"
 
-#if !defined(_WIN32)
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,19 +11,8 @@
 #include <unistd.h>
 
 extern char **environ;
-#endif
 
 namespace solvanetool {
-
-#if defined(_WIN32)
-
-ProgramRun RunProgram(const std::vector<std::string> &argv) {
-  ProgramRun run;
-  run.Why = argv.empty() ? "nothing to run" : argv[0] + ": not available on Windows";
-  return run;
-}
-
-#else
 
 namespace {
 
@@ -103,7 +91,5 @@ ProgramRun RunProgram(const std::vector<std::string> &argv) {
   run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
 }
-
-#endif
 
 } // namespace solvanetool

@@ -37,7 +37,10 @@ std::vector<ShellPart> TaskCommandLine(const FarmJob &job) {
   line.push_back({"--output=" + job.OutputDirectory + "/"});
   if (!job.ThreadsGiven) line.push_back({"--threads=\"$threads\"", false});
   line.push_back({"--prefs=\"$store/prefs.ini\"", false});
-  line.push_back({"--frames=\"$run\"", false});
+  line.push_back({"--frames=\"$part\"", false});
+  // Forced tasks render over frames that are there; render replaces an
+  // existing file only when told to.
+  if (job.Force) line.push_back({"--yes"});
   line.push_back({"--"});
   line.push_back({"\"${inputs[@]}\"", false});
   return line;
@@ -63,6 +66,7 @@ std::string BatchScript(const FarmJob &job) {
        "\"${SLURM_ARRAY_JOB_ID:-by-hand}_$task.log\" 2>&1 || exit 1\n";
   s += "cd -- " + ShellWord(job.WorkingDirectory) + " || exit 1\n";
   s += "tool=" + ShellWord(job.Tool) + "\n";
+  s += "output=" + ShellWord(job.OutputDirectory) + "\n";
   s += "inputs=(\n";
   for (const std::string &input : job.Inputs)
     s += "  " + ShellWord(input) + "\n";
@@ -79,17 +83,40 @@ std::string BatchScript(const FarmJob &job) {
   s += "esac\n";
   if (!job.ThreadsGiven) s += "threads=${SLURM_CPUS_PER_TASK:-${SLURM_CPUS_ON_NODE:-1}}\n";
   s += "store=$(mktemp -d \"${TMPDIR:-/tmp}/solvane-farm.XXXXXX\") || exit 1\n";
+  // Slurm's SIGTERM (scancel, a time limit) reaches the tool too, which
+  // stops at its next row; the trap waits for it, then ends the task.
   s += "trap 'rm -rf -- \"$store\"' EXIT\n";
+  s += "trap 'exit 143' TERM\n";
   s += "status=0\n";
   s += "for run in \"${runs[@]}\"; do\n";
-  s += "  echo \"solvane farm: task $task, frames $run, on $(hostname)\"\n";
-  s += "  rm -f -- \"$store/prefs.ini\"\n";
+  if (job.Force) {
+    s += "  parts=(\"$run\")\n";
+  } else {
+    // Checked again when the task runs: a task that Slurm starts a second
+    // time (requeued after a node failure) or a frame another job has
+    // written since the submission is not rendered twice.
+    s += "  parts=()\n";
+    s += "  start=-1\n";
+    s += "  for ((frame = ${run%-*}; frame <= ${run#*-}; frame++)); do\n";
+    s += "    if [[ -f $output/${inputs[frame]##*/} ]]; then\n";
+    s += "      ((start < 0)) || parts+=(\"$start-$((frame - 1))\")\n";
+    s += "      start=-1\n";
+    s += "    elif ((start < 0)); then\n";
+    s += "      start=$frame\n";
+    s += "    fi\n";
+    s += "  done\n";
+    s += "  ((start < 0)) || parts+=(\"$start-${run#*-}\")\n";
+  }
+  s += "  for part in \"${parts[@]}\"; do\n";
+  s += "    echo \"solvane farm: task $task, frames $part, on $(hostname)\"\n";
+  s += "    rm -f -- \"$store/prefs.ini\"\n";
   if (!job.PreferencesSnapshot.empty())
-    s += "  cp -- " + ShellWord(job.PreferencesSnapshot) + " \"$store/prefs.ini\" || exit 1\n";
-  s += " ";
+    s += "    cp -- " + ShellWord(job.PreferencesSnapshot) + " \"$store/prefs.ini\" || exit 1\n";
+  s += "   ";
   for (const ShellPart &part : TaskCommandLine(job))
     s += " " + (part.Literal ? ShellWord(part.Text) : part.Text);
   s += " || status=$?\n";
+  s += "  done\n";
   s += "done\n";
   s += "exit \"$status\"\n";
   return s;
