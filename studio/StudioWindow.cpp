@@ -382,6 +382,16 @@ void StudioWindow::WriteProbe(const HostView &view) {
     }
     state.Items.push_back(probe);
   }
+  for (const auto &[number, rect] : ItemRects)
+    if (number < 0) {
+      ProbeItem entry;
+      entry.Item = number;
+      entry.X = rect.x;
+      entry.Y = rect.y;
+      entry.Width = rect.z;
+      entry.Height = rect.w;
+      state.Items.push_back(entry);
+    }
   for (const PanelTextView &text : view.Panel.Texts)
     state.Texts.push_back(text.Text);
   std::string text = FormatProbe(state);

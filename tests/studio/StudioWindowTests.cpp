@@ -329,3 +329,63 @@ TEST_F(StudioWindowTest, UnreadableImageIsToldAndTheStudioStaysUsable) {
   fs::remove(bad);
   EXPECT_EQ(studio.Quit(), 0);
 }
+
+// Several frames are a sequence: with Path = Stroke the light follows the
+// stroke, Apply renders every frame with the plug-in's status line, and the
+// lit frames saved into a folder equal solvane render's sequence.
+TEST_F(StudioWindowTest, SequenceFollowsTheStrokeAndSavesEveryFrame) {
+  std::vector<std::string> frames;
+  for (int i = 0; i < 8; ++i)
+    frames.push_back(Example("sequence/frame0" + std::to_string(i) + ".png"));
+  std::vector<std::string> arguments = frames;
+  arguments.insert(arguments.end(), {"--stroke", Example("sequence/stroke.txt")});
+  Studio studio(Server, arguments);
+  ASSERT_TRUE(WaitPanel(studio));
+  EXPECT_EQ(studio.Last().Word("frames"), "8");
+  studio.ClickItem(7); // Path, then its second entry
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Items.count(-701) != 0; }));
+  studio.ClickItem(-701);
+  ASSERT_TRUE(WaitItemValue(studio, 7, "Stroke")) << "Path did not change to Stroke";
+  EXPECT_NE(studio.Last().Items.at(2).Flags & 0x20000, 0) << "X stays enabled with Stroke";
+  studio.ClickItem(11); // Shaded
+  ASSERT_TRUE(WaitItemValue(studio, 11, "1"));
+  // Fade writes every pixel, so that the comparison below holds whichever
+  // way a tool gives back the pixels a render leaves alone.
+  studio.ClickItem(12);
+  ASSERT_TRUE(WaitItemValue(studio, 12, "1"));
+  ASSERT_TRUE(studio.WaitIdle());
+  studio.ClickItem(8); // Apply: the whole sequence
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
+    return p.Word("idle") == "1" && p.Word("frames", 2) == "8";
+  })) << "not every frame was lit";
+  bool timeLeft = false;
+  for (const std::string &text : studio.Last().Texts)
+    timeLeft = timeLeft || text.find("Time left") != std::string::npos;
+  EXPECT_TRUE(timeLeft) << "the status line has no time left";
+
+  const std::string folder = studio.Folder() + "/lit";
+  studio.Keys("ctrl+s");
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; }));
+  studio.Keys("ctrl+a");
+  studio.Type(folder);
+  studio.Keys("Return");
+  ASSERT_TRUE(studio.WaitFor([&](const Probe &p) {
+    return p.Word("modal") == "-" && p.Word("idle") == "1" && fs::exists(folder + "/frame07.png");
+  }));
+  EXPECT_EQ(studio.Quit(), 0);
+
+  const std::string reference = studio.Folder() + "/reference/";
+  std::string command = BuildBin() + "/solvane render";
+  for (const std::string &frame : frames)
+    command += " " + frame;
+  command += " -o " + reference + " --quiet --prefs " + studio.Folder() + "/tool.ini --stroke " +
+             Example("sequence/stroke.txt") +
+             " --set POSITIONSOURCE=1 --set DARKEN=1 --set DISTANCEFADE=1";
+  ASSERT_EQ(RunCommand(command), 0) << command;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "frame0" + std::to_string(i) + ".png";
+    const std::vector<uint8_t> ours = FileBytes(folder + "/" + name);
+    ASSERT_FALSE(ours.empty()) << name;
+    EXPECT_TRUE(ours == FileBytes(reference + name)) << name << " differs from solvane render's";
+  }
+}
