@@ -149,6 +149,15 @@ std::string Probe::Word(const std::string &key, size_t i) const {
   return it != Lines.end() && i < it->second.size() ? it->second[i] : "";
 }
 
+std::string Probe::Line(const std::string &key) const {
+  std::string line;
+  auto it = Lines.find(key);
+  if (it != Lines.end())
+    for (const std::string &word : it->second)
+      line += (line.empty() ? "" : " ") + word;
+  return line;
+}
+
 double Probe::Number(const std::string &key, size_t i) const {
   return std::atof(Word(key, i).c_str());
 }

@@ -43,6 +43,7 @@ struct Probe {
   bool Read(const std::string &path);
   std::string Word(const std::string &key, size_t i = 0) const;
   double Number(const std::string &key, size_t i = 0) const;
+  std::string Line(const std::string &key) const; // every word after the key
 };
 
 class Studio {

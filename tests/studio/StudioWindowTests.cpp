@@ -322,7 +322,7 @@ TEST_F(StudioWindowTest, UnreadableImageIsToldAndTheStudioStaysUsable) {
   { std::ofstream(bad) << "this is not a PNG file"; }
   Studio studio(Server, {bad});
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "message"; }));
-  EXPECT_NE(studio.Last().Word("modaltext").find("Cannot"), std::string::npos);
+  EXPECT_NE(studio.Last().Line("modaltext").find("Cannot"), std::string::npos);
   studio.Keys("Return");
   ASSERT_TRUE(studio.WaitFor(
       [](const Probe &p) { return p.Word("modal") == "-" && p.Word("panel") == "1"; }));
@@ -388,4 +388,53 @@ TEST_F(StudioWindowTest, SequenceFollowsTheStrokeAndSavesEveryFrame) {
     ASSERT_FALSE(ours.empty()) << name;
     EXPECT_TRUE(ours == FileBytes(reference + name)) << name << " differs from solvane render's";
   }
+}
+
+// The panel's File popup runs through the studio's own dialogs: Load and
+// Save are the host's requester, replacing a preset asks the plug-in's
+// question, and About shows the plug-in's About box.
+TEST_F(StudioWindowTest, FileMenuUsesTheStudiosDialogs) {
+  Studio studio(Server, {Example("orb.png")});
+  ASSERT_TRUE(WaitPanel(studio));
+  EXPECT_EQ(studio.Last().Items.at(10).Value, "0");
+
+  studio.ClickItem(50); // File > Load
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Items.count(-5000) != 0; }));
+  studio.ClickItem(-5000);
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; }));
+  studio.Keys("ctrl+a");
+  studio.Type(Example("combined.light"));
+  studio.Keys("Return");
+  ASSERT_TRUE(WaitItemValue(studio, 10, "1")) << "the preset did not load";
+  EXPECT_EQ(studio.Last().Items.at(13).Value, "1");
+
+  // File > Save over a preset that exists: the plug-in asks, Cancel keeps it.
+  const std::string preset = studio.Folder() + "/mine.light";
+  { std::ofstream(preset) << "[kept]\n"; }
+  ASSERT_TRUE(studio.WaitIdle());
+  studio.ClickItem(50);
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Items.count(-5001) != 0; }));
+  studio.ClickItem(-5001);
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; }));
+  studio.Keys("ctrl+a");
+  studio.Type(preset);
+  studio.Keys("Return");
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "confirm"; }))
+      << "no overwrite question from the plug-in";
+  EXPECT_NE(studio.Last().Line("modaltext").find("overwrite"), std::string::npos);
+  studio.Keys("Escape");
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "-"; }));
+  std::ifstream kept(preset);
+  std::string line;
+  std::getline(kept, line);
+  EXPECT_EQ(line, "[kept]");
+
+  studio.ClickItem(50); // File > About Solvane (after the separator)
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Items.count(-5003) != 0; }));
+  studio.ClickItem(-5003);
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "message"; }));
+  EXPECT_NE(studio.Last().Line("modaltext").find("Solvane"), std::string::npos);
+  studio.Keys("Return");
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "-"; }));
+  EXPECT_EQ(studio.Quit(), 0);
 }
