@@ -274,6 +274,20 @@ void Studio::Click(int x, int y, int button) {
   std::this_thread::sleep_for(std::chrono::milliseconds(80));
 }
 
+void Studio::Drag(int fromX, int fromY, int toX, int toY) {
+  Move(fromX, fromY);
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  Xdotool("mousedown 1");
+  const int steps = 12;
+  for (int i = 1; i <= steps; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    Move(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  Xdotool("mouseup 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+}
+
 void Studio::ClickItem(int item) {
   auto it = Latest.Items.find(item);
   if (it == Latest.Items.end()) return;

@@ -69,6 +69,8 @@ public:
   void Move(int x, int y);
   void Click(int x, int y, int button = 1);
   void ClickItem(int item);
+  // Button 1 held from one point to another, in small steps.
+  void Drag(int fromX, int fromY, int toX, int toY);
   void Keys(const std::string &keys); // "ctrl+a Return"
   void Type(const std::string &text);
   void Resize(int width, int height);

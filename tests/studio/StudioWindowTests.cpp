@@ -438,3 +438,32 @@ TEST_F(StudioWindowTest, FileMenuUsesTheStudiosDialogs) {
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "-"; }));
   EXPECT_EQ(studio.Quit(), 0);
 }
+
+// The panel dragged by its title bar keeps its place: the toolbox hears of
+// it, the plug-in stores it when the panel closes, and the next run opens it
+// there.
+TEST_F(StudioWindowTest, PanelPlaceIsKeptFromOneRunToTheNext) {
+  float x0 = 0, y0 = 0;
+  std::string prefs;
+  {
+    Studio studio(Server, {Example("orb.png")});
+    ASSERT_TRUE(WaitPanel(studio));
+    x0 = studio.Last().Items.at(510).X;
+    y0 = studio.Last().Items.at(510).Y;
+    // The title bar lies just above the top bar (frame 510).
+    const int grabX = int(x0 + 200), grabY = int(y0 - 8);
+    studio.Drag(grabX, grabY, grabX - 300, grabY + 100);
+    ASSERT_TRUE(studio.WaitFor([&](const Probe &p) {
+      return std::fabs(p.Items.at(510).X - (x0 - 300)) < 2 &&
+             std::fabs(p.Items.at(510).Y - (y0 + 100)) < 2;
+    })) << "the panel did not follow the drag";
+    EXPECT_EQ(studio.Quit(), 0);
+    prefs = studio.PreferencesPath();
+    EXPECT_NE(PreferenceValue(prefs, "Solvane", "WIN_X"), "");
+  }
+  Studio again(Server, {Example("orb.png"), "--prefs", prefs});
+  ASSERT_TRUE(WaitPanel(again));
+  EXPECT_NEAR(again.Last().Items.at(510).X, x0 - 300, 2);
+  EXPECT_NEAR(again.Last().Items.at(510).Y, y0 + 100, 2);
+  EXPECT_EQ(again.Quit(), 0);
+}
