@@ -445,8 +445,9 @@ TEST_F(StudioWindowTest, FileMenuUsesTheStudiosDialogs) {
 TEST_F(StudioWindowTest, PanelPlaceIsKeptFromOneRunToTheNext) {
   float x0 = 0, y0 = 0;
   std::string prefs;
+  // The first run's folder, preferences included, lives to the test's end.
+  Studio studio(Server, {Example("orb.png")});
   {
-    Studio studio(Server, {Example("orb.png")});
     ASSERT_TRUE(WaitPanel(studio));
     x0 = studio.Last().Items.at(510).X;
     y0 = studio.Last().Items.at(510).Y;
