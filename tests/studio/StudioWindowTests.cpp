@@ -468,3 +468,32 @@ TEST_F(StudioWindowTest, PanelPlaceIsKeptFromOneRunToTheNext) {
   EXPECT_NEAR(again.Last().Items.at(510).Y, y0 + 100, 2);
   EXPECT_EQ(again.Quit(), 0);
 }
+
+// Outside picking, the light's handle is dragged to a new place; a stroke is
+// drawn on the canvas with the mouse and cleared again.
+TEST_F(StudioWindowTest, DraggingTheLightAndDrawingAStroke) {
+  Studio studio(Server, {Example("scene.png")});
+  ASSERT_TRUE(WaitPanel(studio));
+  int fromX, fromY, toX, toY;
+  studio.ImagePixelOnScreen(128, 128, fromX, fromY); // the light starts at the centre
+  studio.ImagePixelOnScreen(60, 200, toX, toY);
+  studio.Drag(fromX, fromY, toX, toY);
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
+    return p.Number("light", 0) == 60 && p.Number("light", 1) == 200 && p.Word("idle") == "1";
+  })) << "the light did not follow the drag";
+  EXPECT_EQ(studio.Last().Items.at(2).Value, "60.00");
+  EXPECT_EQ(studio.Last().Word("picking"), "0");
+
+  // D draws a stroke: a drag over the canvas records it, shown as a path.
+  EXPECT_EQ(studio.Last().Word("stroke"), "0");
+  studio.Keys("d");
+  int ax, ay, bx, by;
+  studio.ImagePixelOnScreen(20, 30, ax, ay);
+  studio.ImagePixelOnScreen(230, 60, bx, by);
+  studio.Drag(ax, ay, bx, by);
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Number("stroke") >= 5; }))
+      << "no stroke was recorded";
+  // The light did not move while drawing.
+  EXPECT_EQ(studio.Last().Number("light", 0), 60);
+  EXPECT_EQ(studio.Quit(), 0);
+}
