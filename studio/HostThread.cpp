@@ -34,8 +34,9 @@ void HostThread::Stop(int32_t windowWidth, int32_t windowHeight) {
   if (!Thread.joinable()) return;
   StopRender();
   {
+    // What the user did last still happens (a save, the panel's new place);
+    // only a render that would start after it does not.
     std::lock_guard<std::mutex> lock(QueueLock);
-    Queue.clear();
     Queue.push_back(
         [windowWidth, windowHeight](HostSide &side) { side.Close(windowWidth, windowHeight); });
     Ending = true;

@@ -227,7 +227,11 @@ void StudioWindow::DrawPanel(const HostView &view) {
             continue;
           }
           const bool current = item.Title.empty() && entry.Value == item.IntValue;
-          if (ImGui::Selectable(entry.Text.c_str(), current)) {
+          const bool chosen = ImGui::Selectable(entry.Text.c_str(), current);
+          // An open popup's entries are in the probe as items -(100 × item + index).
+          const ImVec2 ea = ImGui::GetItemRectMin(), eb = ImGui::GetItemRectMax();
+          ItemRects[-(100 * item.Item + int32_t(k))] = ImVec4(ea.x, ea.y, eb.x - ea.x, eb.y - ea.y);
+          if (chosen) {
             const int32_t number = item.Item, index = int32_t(k);
             Change([number, index](HostSide &side) { side.Choose(number, index); });
           }

@@ -19,6 +19,7 @@ std::string FormatProbe(const ProbeState &s) {
     out << "ghost " << g.X1 << " " << g.Y1 << " " << g.X2 << " " << g.Y2 << "\n";
   out << "canvas " << s.CanvasX << " " << s.CanvasY << " " << s.Zoom << "\n";
   out << "frames " << s.Frames << " " << s.CurrentFrame << " " << s.LitFrames << "\n";
+  out << "stroke " << s.StrokePoints << "\n";
   out << "window " << s.WindowWidth << " " << s.WindowHeight << "\n";
   out << "modal " << (s.Modal.empty() ? "-" : s.Modal) << "\n";
   std::string modalText = s.ModalText;

@@ -27,6 +27,7 @@ struct ProbeState {
   std::vector<standin::GhostSegment> Ghosts;
   float CanvasX = 0, CanvasY = 0, Zoom = 1; // window position of the image's corner
   int32_t Frames = 0, CurrentFrame = 0, LitFrames = 0;
+  int32_t StrokePoints = 0;
   int32_t WindowWidth = 0, WindowHeight = 0;
   std::string Modal, ModalText;
   std::vector<ProbeItem> Items;

@@ -16,8 +16,33 @@
 #include <cstring>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 namespace studio {
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under the sanitizers the system's graphics libraries stay loaded to the
+// end: a driver unloaded at SDL_Quit leaves leaks that LeakSanitizer can no
+// longer name, and so no suppression could tell them from the project's.
+void KeepGraphicsLibrariesLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info *info, size_t, void *) {
+        const char *name = info->dlpi_name;
+        if (name == nullptr || *name == '\0') return 0;
+        for (const char *part : {"dri", "mesa", "gallium", "LLVM", "glapi", "GLX", "dbus", "SDL"})
+          if (std::strstr(name, part) != nullptr) {
+            dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            break;
+          }
+        return 0;
+      },
+      nullptr);
+}
+#endif
 
 Uint32 WakeEvent = 0;
 
@@ -88,6 +113,9 @@ int RunStudio(const StudioOptions &options, const FrameHook &hook) {
     return 2;
   }
   SDL_GL_MakeCurrent(window, context);
+#if defined(__SANITIZE_ADDRESS__)
+  KeepGraphicsLibrariesLoaded();
+#endif
   SDL_GL_SetSwapInterval(0);
   SDL_SetWindowMinimumSize(window, 640, 480);
 

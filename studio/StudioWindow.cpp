@@ -235,6 +235,10 @@ bool StudioWindow::Frame() {
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_P))
       Change([](HostSide &side) { side.Click(SetItem); });
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_S)) View.Split = !View.Split;
+    if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_D)) {
+      View.RecordStroke = !View.RecordStroke;
+      View.Drawing.clear();
+    }
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_SPACE) && view.Frames.size() > 1)
       Play.Playing = !Play.Playing;
     View.HoldBefore = !ctrl && ImGui::IsKeyDown(SDL_SCANCODE_B);
@@ -296,7 +300,7 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   ImGui::SameLine();
   if (ImGui::Checkbox("Draw", &View.RecordStroke)) View.Drawing.clear();
   if (ImGui::IsItemHovered())
-    ImGui::SetTooltip("Draw the stroke the light follows with Path = Stroke");
+    ImGui::SetTooltip("Draw the stroke the light follows with Path = Stroke (D)");
   ImGui::SameLine();
   ImGui::BeginDisabled(view.Stroke.empty());
   if (ImGui::Button("Clear")) Change([](HostSide &side) { side.SetStroke({}); });
@@ -355,6 +359,7 @@ void StudioWindow::WriteProbe(const HostView &view) {
   state.Zoom = View.Zoom;
   state.Frames = int32_t(view.Frames.size());
   state.CurrentFrame = view.CurrentFrame;
+  state.StrokePoints = int32_t(view.Stroke.size());
   for (const ImagePointer &lit : view.Lit)
     state.LitFrames += lit ? 1 : 0;
   state.Modal = !Modals.empty() ? (Modals.back().Which == Modal::Message ? "message" : "confirm")
@@ -382,6 +387,16 @@ void StudioWindow::WriteProbe(const HostView &view) {
     }
     state.Items.push_back(probe);
   }
+  for (const auto &[number, rect] : ItemRects)
+    if (number < 0) {
+      ProbeItem entry;
+      entry.Item = number;
+      entry.X = rect.x;
+      entry.Y = rect.y;
+      entry.Width = rect.z;
+      entry.Height = rect.w;
+      state.Items.push_back(entry);
+    }
   for (const PanelTextView &text : view.Panel.Texts)
     state.Texts.push_back(text.Text);
   std::string text = FormatProbe(state);

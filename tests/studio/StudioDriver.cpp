@@ -149,6 +149,15 @@ std::string Probe::Word(const std::string &key, size_t i) const {
   return it != Lines.end() && i < it->second.size() ? it->second[i] : "";
 }
 
+std::string Probe::Line(const std::string &key) const {
+  std::string line;
+  auto it = Lines.find(key);
+  if (it != Lines.end())
+    for (const std::string &word : it->second)
+      line += (line.empty() ? "" : " ") + word;
+  return line;
+}
+
 double Probe::Number(const std::string &key, size_t i) const {
   return std::atof(Word(key, i).c_str());
 }
@@ -262,6 +271,20 @@ void Studio::Click(int x, int y, int button) {
   Xdotool("mousedown " + std::to_string(button));
   std::this_thread::sleep_for(std::chrono::milliseconds(80));
   Xdotool("mouseup " + std::to_string(button));
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+}
+
+void Studio::Drag(int fromX, int fromY, int toX, int toY) {
+  Move(fromX, fromY);
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  Xdotool("mousedown 1");
+  const int steps = 12;
+  for (int i = 1; i <= steps; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    Move(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  Xdotool("mouseup 1");
   std::this_thread::sleep_for(std::chrono::milliseconds(80));
 }
 

@@ -43,6 +43,7 @@ struct Probe {
   bool Read(const std::string &path);
   std::string Word(const std::string &key, size_t i = 0) const;
   double Number(const std::string &key, size_t i = 0) const;
+  std::string Line(const std::string &key) const; // every word after the key
 };
 
 class Studio {
@@ -68,6 +69,8 @@ public:
   void Move(int x, int y);
   void Click(int x, int y, int button = 1);
   void ClickItem(int item);
+  // Button 1 held from one point to another, in small steps.
+  void Drag(int fromX, int fromY, int toX, int toY);
   void Keys(const std::string &keys); // "ctrl+a Return"
   void Type(const std::string &text);
   void Resize(int width, int height);

@@ -322,10 +322,178 @@ TEST_F(StudioWindowTest, UnreadableImageIsToldAndTheStudioStaysUsable) {
   { std::ofstream(bad) << "this is not a PNG file"; }
   Studio studio(Server, {bad});
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "message"; }));
-  EXPECT_NE(studio.Last().Word("modaltext").find("Cannot"), std::string::npos);
+  EXPECT_NE(studio.Last().Line("modaltext").find("Cannot"), std::string::npos);
   studio.Keys("Return");
   ASSERT_TRUE(studio.WaitFor(
       [](const Probe &p) { return p.Word("modal") == "-" && p.Word("panel") == "1"; }));
   fs::remove(bad);
+  EXPECT_EQ(studio.Quit(), 0);
+}
+
+// Several frames are a sequence: with Path = Stroke the light follows the
+// stroke, Apply renders every frame with the plug-in's status line, and the
+// lit frames saved into a folder equal solvane render's sequence.
+TEST_F(StudioWindowTest, SequenceFollowsTheStrokeAndSavesEveryFrame) {
+  std::vector<std::string> frames;
+  for (int i = 0; i < 8; ++i)
+    frames.push_back(Example("sequence/frame0" + std::to_string(i) + ".png"));
+  std::vector<std::string> arguments = frames;
+  arguments.insert(arguments.end(), {"--stroke", Example("sequence/stroke.txt")});
+  Studio studio(Server, arguments);
+  ASSERT_TRUE(WaitPanel(studio));
+  EXPECT_EQ(studio.Last().Word("frames"), "8");
+  studio.ClickItem(7); // Path, then its second entry
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Items.count(-701) != 0; }));
+  studio.ClickItem(-701);
+  ASSERT_TRUE(WaitItemValue(studio, 7, "Stroke")) << "Path did not change to Stroke";
+  EXPECT_NE(studio.Last().Items.at(2).Flags & 0x20000, 0) << "X stays enabled with Stroke";
+  studio.ClickItem(11); // Shaded
+  ASSERT_TRUE(WaitItemValue(studio, 11, "1"));
+  // Fade writes every pixel, so that the comparison below holds whichever
+  // way a tool gives back the pixels a render leaves alone.
+  studio.ClickItem(12);
+  ASSERT_TRUE(WaitItemValue(studio, 12, "1"));
+  ASSERT_TRUE(studio.WaitIdle());
+  studio.ClickItem(8); // Apply: the whole sequence
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
+    return p.Word("idle") == "1" && p.Word("frames", 2) == "8";
+  })) << "not every frame was lit";
+  bool timeLeft = false;
+  for (const std::string &text : studio.Last().Texts)
+    timeLeft = timeLeft || text.find("Time left") != std::string::npos;
+  EXPECT_TRUE(timeLeft) << "the status line has no time left";
+
+  const std::string folder = studio.Folder() + "/lit";
+  studio.Keys("ctrl+s");
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; }));
+  studio.Keys("ctrl+a");
+  studio.Type(folder);
+  studio.Keys("Return");
+  ASSERT_TRUE(studio.WaitFor([&](const Probe &p) {
+    return p.Word("modal") == "-" && p.Word("idle") == "1" && fs::exists(folder + "/frame07.png");
+  }));
+  EXPECT_EQ(studio.Quit(), 0);
+
+  const std::string reference = studio.Folder() + "/reference/";
+  std::string command = BuildBin() + "/solvane render";
+  for (const std::string &frame : frames)
+    command += " " + frame;
+  command += " -o " + reference + " --quiet --prefs " + studio.Folder() + "/tool.ini --stroke " +
+             Example("sequence/stroke.txt") +
+             " --set POSITIONSOURCE=1 --set DARKEN=1 --set DISTANCEFADE=1";
+  ASSERT_EQ(RunCommand(command), 0) << command;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "frame0" + std::to_string(i) + ".png";
+    const std::vector<uint8_t> ours = FileBytes(folder + "/" + name);
+    ASSERT_FALSE(ours.empty()) << name;
+    EXPECT_TRUE(ours == FileBytes(reference + name)) << name << " differs from solvane render's";
+  }
+}
+
+// The panel's File popup runs through the studio's own dialogs: Load and
+// Save are the host's requester, replacing a preset asks the plug-in's
+// question, and About shows the plug-in's About box.
+TEST_F(StudioWindowTest, FileMenuUsesTheStudiosDialogs) {
+  Studio studio(Server, {Example("orb.png")});
+  ASSERT_TRUE(WaitPanel(studio));
+  EXPECT_EQ(studio.Last().Items.at(10).Value, "0");
+
+  studio.ClickItem(50); // File > Load
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Items.count(-5000) != 0; }));
+  studio.ClickItem(-5000);
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; }));
+  studio.Keys("ctrl+a");
+  studio.Type(Example("combined.light"));
+  studio.Keys("Return");
+  ASSERT_TRUE(WaitItemValue(studio, 10, "1")) << "the preset did not load";
+  EXPECT_EQ(studio.Last().Items.at(13).Value, "1");
+
+  // File > Save over a preset that exists: the plug-in asks, Cancel keeps it.
+  const std::string preset = studio.Folder() + "/mine.light";
+  { std::ofstream(preset) << "[kept]\n"; }
+  ASSERT_TRUE(studio.WaitIdle());
+  studio.ClickItem(50);
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Items.count(-5001) != 0; }));
+  studio.ClickItem(-5001);
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; }));
+  studio.Keys("ctrl+a");
+  studio.Type(preset);
+  studio.Keys("Return");
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "confirm"; }))
+      << "no overwrite question from the plug-in";
+  EXPECT_NE(studio.Last().Line("modaltext").find("overwrite"), std::string::npos);
+  studio.Keys("Escape");
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "-"; }));
+  std::ifstream kept(preset);
+  std::string line;
+  std::getline(kept, line);
+  EXPECT_EQ(line, "[kept]");
+
+  studio.ClickItem(50); // File > About Solvane (after the separator)
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Items.count(-5003) != 0; }));
+  studio.ClickItem(-5003);
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "message"; }));
+  EXPECT_NE(studio.Last().Line("modaltext").find("Solvane"), std::string::npos);
+  studio.Keys("Return");
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "-"; }));
+  EXPECT_EQ(studio.Quit(), 0);
+}
+
+// The panel dragged by its title bar keeps its place: the toolbox hears of
+// it, the plug-in stores it when the panel closes, and the next run opens it
+// there.
+TEST_F(StudioWindowTest, PanelPlaceIsKeptFromOneRunToTheNext) {
+  float x0 = 0, y0 = 0;
+  std::string prefs;
+  // The first run's folder, preferences included, lives to the test's end.
+  Studio studio(Server, {Example("orb.png")});
+  {
+    ASSERT_TRUE(WaitPanel(studio));
+    x0 = studio.Last().Items.at(510).X;
+    y0 = studio.Last().Items.at(510).Y;
+    // The title bar lies just above the top bar (frame 510).
+    const int grabX = int(x0 + 200), grabY = int(y0 - 8);
+    studio.Drag(grabX, grabY, grabX - 300, grabY + 100);
+    ASSERT_TRUE(studio.WaitFor([&](const Probe &p) {
+      return std::fabs(p.Items.at(510).X - (x0 - 300)) < 2 &&
+             std::fabs(p.Items.at(510).Y - (y0 + 100)) < 2;
+    })) << "the panel did not follow the drag";
+    EXPECT_EQ(studio.Quit(), 0);
+    prefs = studio.PreferencesPath();
+    EXPECT_NE(PreferenceValue(prefs, "Solvane", "WIN_X"), "");
+  }
+  Studio again(Server, {Example("orb.png"), "--prefs", prefs});
+  ASSERT_TRUE(WaitPanel(again));
+  EXPECT_NEAR(again.Last().Items.at(510).X, x0 - 300, 2);
+  EXPECT_NEAR(again.Last().Items.at(510).Y, y0 + 100, 2);
+  EXPECT_EQ(again.Quit(), 0);
+}
+
+// Outside picking, the light's handle is dragged to a new place; a stroke is
+// drawn on the canvas with the mouse and cleared again.
+TEST_F(StudioWindowTest, DraggingTheLightAndDrawingAStroke) {
+  Studio studio(Server, {Example("scene.png")});
+  ASSERT_TRUE(WaitPanel(studio));
+  int fromX, fromY, toX, toY;
+  studio.ImagePixelOnScreen(128, 128, fromX, fromY); // the light starts at the centre
+  studio.ImagePixelOnScreen(60, 200, toX, toY);
+  studio.Drag(fromX, fromY, toX, toY);
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
+    return p.Number("light", 0) == 60 && p.Number("light", 1) == 200 && p.Word("idle") == "1";
+  })) << "the light did not follow the drag";
+  EXPECT_EQ(studio.Last().Items.at(2).Value, "60.00");
+  EXPECT_EQ(studio.Last().Word("picking"), "0");
+
+  // D draws a stroke: a drag over the canvas records it, shown as a path.
+  EXPECT_EQ(studio.Last().Word("stroke"), "0");
+  studio.Keys("d");
+  int ax, ay, bx, by;
+  studio.ImagePixelOnScreen(20, 30, ax, ay);
+  studio.ImagePixelOnScreen(230, 60, bx, by);
+  studio.Drag(ax, ay, bx, by);
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Number("stroke") >= 5; }))
+      << "no stroke was recorded";
+  // The light did not move while drawing.
+  EXPECT_EQ(studio.Last().Number("light", 0), 60);
   EXPECT_EQ(studio.Quit(), 0);
 }

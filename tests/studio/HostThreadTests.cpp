@@ -1,0 +1,109 @@
+// The studio's host thread without a window: a change while a live render
+// runs stops that render through the toolbox's escape and renders again with
+// the newer settings; the interface is never the one that waits.
+#include "studio/HostSide.h"
+#include "studio/HostThread.h"
+#include "tools/png/PngFile.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A large frame, so that a render at high quality takes a while.
+std::string LargeFrame(const std::string &folder) {
+  solvanetool::RgbaImage image;
+  image.Width = 1280;
+  image.Height = 720;
+  image.Pixels.assign(size_t(image.Width) * size_t(image.Height) * 4, 0);
+  for (int32_t y = 0; y < image.Height; ++y)
+    for (int32_t x = 0; x < image.Width; ++x)
+      if (std::hypot(x % 320 - 160, y % 240 - 120) < 80) {
+        uint8_t *p = &image.Pixels[(size_t(y) * size_t(image.Width) + size_t(x)) * 4];
+        p[0] = 220, p[1] = 120, p[2] = 60, p[3] = 255;
+      }
+  const std::string path = folder + "/large.png";
+  std::string error;
+  EXPECT_TRUE(solvanetool::WritePngFile(path, image, error)) << error;
+  return path;
+}
+
+template <typename Condition> bool WaitUntil(studio::HostThread &host, Condition condition) {
+  const auto until = std::chrono::steady_clock::now() + 120s;
+  while (std::chrono::steady_clock::now() < until) {
+    if (condition(*host.View())) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+} // namespace
+
+TEST(StudioHostThread, NewerChangeEscapesTheRunningRenderAndRendersAgain) {
+  char pattern[] = "/tmp/solvane-studio-host-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  studio::StudioOptions options;
+  options.Images = {LargeFrame(folder)};
+  options.PreferencesPath = folder + "/studio.ini";
+  options.Threads = 1;
+  studio::HostThread host;
+  std::string error;
+  ASSERT_TRUE(host.Start(options, error)) << error;
+  // Live is on: every option ticked renders again.
+  for (int32_t item : {10, 11, 12, 13, 14})
+    host.PostChange([item](studio::HostSide &side) { side.Check(item, 1); });
+  host.PostChange([](studio::HostSide &side) { side.Choose(6, 1); }); // Quality: High
+  // A wide sampling radius makes the render last long enough to be caught.
+  host.PostChange([](studio::HostSide &side) { side.Type(18, "4"); });
+  ASSERT_TRUE(WaitUntil(host, [&](const studio::HostView &) { return host.Idle(); }));
+  const int64_t renders = host.View()->Renders;
+  ASSERT_GT(renders, 0);
+
+  host.PostChange([](studio::HostSide &side) { side.Type(studio::LightXItem, "100"); });
+  ASSERT_TRUE(WaitUntil(host, [](const studio::HostView &view) { return view.Rendering; }));
+  host.PostChange([](studio::HostSide &side) { side.Type(studio::LightXItem, "900"); });
+  ASSERT_TRUE(WaitUntil(
+      host, [&](const studio::HostView &view) { return host.Idle() && view.LightX == 900; }));
+  const studio::HostView &view = *host.View();
+  // The render for X = 100 was stopped, not finished: one more render only.
+  EXPECT_EQ(view.Renders, renders + 1);
+  EXPECT_EQ(view.LightX, 900);
+  ASSERT_TRUE(view.Lit[0] != nullptr);
+  host.Stop(0, 0);
+  fs::remove_all(folder);
+}
+
+// Stop (Escape) ends a render at its next row and publishes nothing of it.
+TEST(StudioHostThread, StopEscapesTheRenderAndKeepsThePreviousPixels) {
+  char pattern[] = "/tmp/solvane-studio-host-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  studio::StudioOptions options;
+  options.Images = {LargeFrame(folder)};
+  options.PreferencesPath = folder + "/studio.ini";
+  options.Threads = 1;
+  studio::HostThread host;
+  std::string error;
+  ASSERT_TRUE(host.Start(options, error)) << error;
+  for (int32_t item : {10, 14})
+    host.PostChange([item](studio::HostSide &side) { side.Check(item, 1); });
+  host.PostChange([](studio::HostSide &side) { side.Choose(6, 1); });
+  ASSERT_TRUE(WaitUntil(host, [&](const studio::HostView &) { return host.Idle(); }));
+  const auto before = host.View();
+  host.PostChange([](studio::HostSide &side) { side.Type(studio::LightYItem, "10"); });
+  ASSERT_TRUE(WaitUntil(host, [](const studio::HostView &view) { return view.Rendering; }));
+  host.StopRender();
+  ASSERT_TRUE(WaitUntil(host, [&](const studio::HostView &) { return host.Idle(); }));
+  EXPECT_EQ(host.View()->Renders, before->Renders);
+  EXPECT_EQ(host.View()->Lit[0], before->Lit[0]) << "a stopped render's pixels were shown";
+  host.Stop(0, 0);
+  fs::remove_all(folder);
+}
