@@ -26,6 +26,7 @@ struct RawOptions {
   std::string Channels = "BGRA", Alpha = "straight", HostVersion = "6.0", Frames, Language;
   std::string Preferences;
   int32_t Threads = 0;
+  int32_t PngLevel = DefaultPngLevel;
   bool Quiet = false, Yes = false, Stats = false;
 };
 
@@ -87,6 +88,9 @@ int ParseCommandLine(int argc, char **argv, ToolOptions &options) {
   render->add_option("--frames", raw.Frames,
                      "FIRST-LAST: only these frames (from 0) of the sequence");
   render->add_flag("--stats", raw.Stats, "Print where the time went");
+  render->add_option("--png-level", raw.PngLevel,
+                     "Deflate level of the written PNGs, 0 (stored) to 9 (smallest; default " +
+                         std::to_string(DefaultPngLevel) + ")");
 
   CLI::App *preset = app.add_subcommand("preset", "Save or show .light presets");
   preset->require_subcommand(1);
@@ -188,6 +192,11 @@ int ParseCommandLine(int argc, char **argv, ToolOptions &options) {
   options.Threads = raw.Threads > 0
                         ? raw.Threads
                         : std::max<int32_t>(1, int32_t(std::thread::hardware_concurrency()));
+
+  if (raw.PngLevel < MinPngLevel || raw.PngLevel > MaxPngLevel)
+    return Refuse("--png-level " + std::to_string(raw.PngLevel) + ": expected " +
+                  std::to_string(MinPngLevel) + " to " + std::to_string(MaxPngLevel));
+  options.Png.Level = raw.PngLevel;
 
   {
     std::string major, minor;

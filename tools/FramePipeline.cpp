@@ -8,11 +8,30 @@
 #include <algorithm>
 #include <chrono>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <ctime>
+#endif
+
 namespace solvanetool {
 
 double NowSeconds() {
   using Clock = std::chrono::steady_clock;
   return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+double ThreadProcessorSeconds() {
+#if defined(_WIN32)
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  auto ticks = [](const FILETIME &t) { return uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
+  return double(ticks(kernel) + ticks(user)) * 1e-7; // 100 ns ticks
+#else
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+#endif
 }
 
 FrameReader::FrameReader(std::vector<std::string> paths, int32_t first, int32_t last,
@@ -84,8 +103,9 @@ PipelineTimes FrameReader::Times() const {
   return Spent;
 }
 
-FrameWriter::FrameWriter(standin::ChannelOrder order, AlphaMode mode, int32_t threads)
-    : Order(order), Mode(mode) {
+FrameWriter::FrameWriter(standin::ChannelOrder order, AlphaMode mode, int32_t threads,
+                         const PngWriteOptions &png)
+    : Order(order), Mode(mode), Png(png) {
   for (int32_t i = 0; i < std::max<int32_t>(threads, 1); ++i)
     Workers.emplace_back([this] { Run(); });
 }
@@ -111,6 +131,7 @@ void FrameWriter::Put(const std::string &path, standin::HostImage &&image) {
 
 void FrameWriter::Run() {
   RgbaImage straight;
+  PngScratch scratch;
   for (;;) {
     Item item;
     {
@@ -124,7 +145,7 @@ void FrameWriter::Run() {
     }
     std::string error;
     bool good = true;
-    double start = NowSeconds(), convertedAt = start;
+    double start = NowSeconds(), convertedAt = start, encodeProcessor = 0;
     {
       std::lock_guard<std::mutex> guard(Lock);
       good = FirstError.empty(); // after a failure the rest is dropped
@@ -132,12 +153,15 @@ void FrameWriter::Run() {
     if (good) {
       HostToPng(item.Image, Order, Mode, nullptr, straight);
       convertedAt = NowSeconds();
-      good = WritePngFile(item.Path, straight, error);
+      const double processorAt = ThreadProcessorSeconds();
+      good = WritePngFile(item.Path, straight, error, Png, &scratch);
+      encodeProcessor = ThreadProcessorSeconds() - processorAt;
     }
     const double writtenAt = NowSeconds();
     std::lock_guard<std::mutex> guard(Lock);
     Spent.ConvertOut += convertedAt - start;
     Spent.Encode += writtenAt - convertedAt;
+    Spent.EncodeProcessor += encodeProcessor;
     if (good)
       Files.push_back(item.Path);
     else if (FirstError.empty() && !error.empty())

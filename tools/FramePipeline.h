@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tools/PixelConvert.h"
+#include "tools/png/PngCodec.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -17,13 +18,16 @@
 
 namespace solvanetool {
 
-// Seconds spent in each stage, summed over the frames.
+// Seconds spent in each stage, summed over the frames; EncodeProcessor is the
+// processor time of the encoding (which a busy machine does not stretch).
 struct PipelineTimes {
-  double Decode = 0, ConvertIn = 0, ConvertOut = 0, Encode = 0;
+  double Decode = 0, ConvertIn = 0, ConvertOut = 0, Encode = 0, EncodeProcessor = 0;
   double WaitForReader = 0, WaitForWriter = 0;
 };
 
 double NowSeconds();
+// Processor time of the calling thread.
+double ThreadProcessorSeconds();
 
 class FrameReader {
 public:
@@ -59,7 +63,8 @@ class FrameWriter {
 public:
   // threads: how many frames are encoded at once (encoding costs more than
   // decoding, so one thread would hold the render back).
-  FrameWriter(standin::ChannelOrder order, AlphaMode mode, int32_t threads);
+  FrameWriter(standin::ChannelOrder order, AlphaMode mode, int32_t threads,
+              const PngWriteOptions &png);
   ~FrameWriter();
   // Queues a lit frame for path; waits while as many frames as there are
   // threads are already queued.
@@ -80,6 +85,7 @@ private:
   void Run();
   standin::ChannelOrder Order;
   AlphaMode Mode;
+  PngWriteOptions Png;
   mutable std::mutex Lock;
   std::condition_variable Changed;
   std::deque<Item> Queue;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -215,6 +216,12 @@ int RunRender(const ToolOptions &options) {
   if (!OutputPaths(options, outputs, error) || !OutputsWritable(options, outputs, error))
     return Refuse(error);
 
+  // A sequence's reader starts on its first frames now, while the plug-in
+  // opens, so that the first frame does not wait for them.
+  std::optional<FrameReader> reader;
+  if (n > 1)
+    reader.emplace(options.Inputs, first, last, options.Channels, options.Alpha, firstHeader.Width,
+                   firstHeader.Height);
   RgbaImage decoded;
   if (!ReadPngFile(options.Inputs[size_t(first)], decoded, error)) return Refuse(error);
   standin::HostImage image;
@@ -255,17 +262,19 @@ int RunRender(const ToolOptions &options) {
     }
     RgbaImage lit;
     HostToPng(host.Image(), options.Channels, options.Alpha, nullptr, lit);
-    const bool written = WritePngFile(outputs[0], lit, error);
+    const bool written = WritePngFile(outputs[0], lit, error, options.Png);
     EndSession(session);
     if (!written) return Refuse(error);
     return ExitDone;
   }
 
   // A sequence: frames first..last of n, each at its place i / n.
-  FrameReader reader(options.Inputs, first, last, options.Channels, options.Alpha,
-                     firstHeader.Width, firstHeader.Height);
+  if (!reader)
+    reader.emplace(options.Inputs, first, last, options.Channels, options.Alpha, firstHeader.Width,
+                   firstHeader.Height);
   // A quarter of the processors encode; the rest stay with the render.
-  FrameWriter writer(options.Channels, options.Alpha, std::clamp(options.Threads / 4, 1, 4));
+  FrameWriter writer(options.Channels, options.Alpha, std::clamp(options.Threads / 4, 1, 4),
+                     options.Png);
   std::string readError;
   int32_t pendingLit = -1; // the frame whose lit pixels are still the host's image
   int32_t framesDone = 0;
@@ -279,7 +288,7 @@ int RunRender(const ToolOptions &options) {
         pendingLit = -1;
         if (stopped || !readError.empty() || writer.Failed()) return false;
         standin::HostImage next;
-        if (!reader.Take(frame, next, readError)) return false;
+        if (!reader->Take(frame, next, readError)) return false;
         current = std::move(next);
         frameStart = NowSeconds();
         return true;
@@ -331,15 +340,15 @@ int RunRender(const ToolOptions &options) {
     // the sequence (rendering, waiting on the reader and writer, the host's
     // own bookkeeping), draining the writer, closing. Beside it, on the
     // reader's and writer's threads: decoding, converting, encoding.
-    const PipelineTimes in = reader.Times(), out = writer.Times();
+    const PipelineTimes in = reader->Times(), out = writer.Times();
     const double closed = NowSeconds();
     std::fprintf(stderr,
                  "solvane: stats frames=%d wall=%.3f setup=%.3f sequence=%.3f render=%.3f "
                  "wait_reader=%.3f wait_writer=%.3f drain=%.3f close=%.3f decode=%.3f "
-                 "convert_in=%.3f convert_out=%.3f encode=%.3f\n",
+                 "convert_in=%.3f convert_out=%.3f encode=%.3f encode_cpu=%.3f\n",
                  framesDone, closed - entered, started - entered, applied - started, renderSeconds,
                  in.WaitForReader, out.WaitForWriter, finished - applied, closed - finished,
-                 in.Decode, in.ConvertIn, out.ConvertOut, out.Encode);
+                 in.Decode, in.ConvertIn, out.ConvertOut, out.Encode, out.EncodeProcessor);
   }
   if (stopped || Interrupted()) {
     std::fprintf(stderr, "solvane: stopped after %d of %d frames\n", framesDone, total);

@@ -5,6 +5,7 @@
 
 #include "platform/host/StandInHost.h"
 #include "tools/PixelConvert.h"
+#include "tools/png/PngCodec.h"
 
 #include <array>
 #include <optional>
@@ -67,6 +68,7 @@ struct ToolOptions {
   bool Quiet = false;
   bool Yes = false;
   bool Stats = false;
+  PngWriteOptions Png; // how the lit frames are written
 };
 
 // Parses argv. On a bad command line prints one line to stderr and returns

@@ -1,8 +1,10 @@
-// A 60-frame full-HD sequence with Lighted, Shaded, Fade, Volumic Haze and
-// Raytracing on, lit twice in one run: through the whole solvane tool (PNG
-// files in, PNG files out) and by the plug-in alone through the stand-in
-// host (frames already in memory). Reports both throughputs and the tool's
-// own account of where its time went (its --stats line).
+// A 30-frame full-HD sequence with Lighted, Shaded, Fade, Volumic Haze and
+// Raytracing on, lit in one run by the plug-in alone through the stand-in
+// host (frames already in memory) and then through the whole solvane tool
+// (PNG files in, PNG files out) at a few --png-level values. Reports the
+// throughputs, the tool's own account of where its time went (its --stats
+// line), its encoding time and file size a frame, its wall time against its
+// own render time, and its render time against the plug-in's alone.
 #include "platform/host/StandInHost.h"
 #include "tools/PixelConvert.h"
 #include "tools/png/PngFile.h"
@@ -21,15 +23,24 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t Width = 1920, Height = 1080, Frames = 60;
+constexpr int32_t Width = 1920, Height = 1080, Frames = 30;
 
-fs::path Folder() { return fs::temp_directory_path() / "solvane-tool-bench"; }
+// Other users of the machine may run the benchmark at the same time.
+fs::path Folder() {
+  static const fs::path folder =
+      fs::temp_directory_path() / ("solvane-tool-bench-" + std::to_string(getpid()));
+  return folder;
+}
+
+// The plug-in's own time for the sequence, measured first in the same run.
+double PluginAloneSeconds = 0;
 
 // Frame i: a few soft-edged discs and bars drifting across transparency.
 solvanetool::RgbaImage DrawFrame(int32_t frame) {
@@ -97,6 +108,7 @@ std::map<std::string, double> ParseStats(const std::string &text) {
   return stats;
 }
 
+// The tool at --png-level state.range(0).
 void WholeTool(benchmark::State &state) {
   const std::vector<std::string> &inputs = InputPaths();
   std::string command = std::string("'") + SOLVANE_TOOL_PATH + "' render";
@@ -106,7 +118,7 @@ void WholeTool(benchmark::State &state) {
   fs::remove_all(out);
   fs::create_directories(out);
   command += " -o '" + out.string() + "/' --quiet --stats --light 960,200 --prefs '" +
-             (Folder() / "prefs.ini").string() + "'";
+             (Folder() / "prefs.ini").string() + "' --png-level " + std::to_string(state.range(0));
   for (const char *set : Settings)
     command += std::string(" --set ") + set;
   command += " 2>'" + (Folder() / "stats.txt").string() + "'";
@@ -121,9 +133,19 @@ void WholeTool(benchmark::State &state) {
   std::ifstream in(Folder() / "stats.txt");
   std::stringstream text;
   text << in.rdbuf();
-  for (const auto &[key, value] : ParseStats(text.str()))
+  std::map<std::string, double> stats = ParseStats(text.str());
+  for (const auto &[key, value] : stats)
     state.counters[key] = value;
   state.counters["frames_per_s"] = benchmark::Counter(Frames, benchmark::Counter::kIsRate);
+  double bytes = 0;
+  for (const fs::directory_entry &file : fs::directory_iterator(out))
+    bytes += double(file.file_size());
+  state.counters["KB_per_frame"] = bytes / 1024 / Frames;
+  state.counters["encode_cpu_ms_per_frame"] = stats["encode_cpu"] * 1000 / Frames;
+  if (stats["render"] > 0) state.counters["wall_over_render"] = stats["wall"] / stats["render"];
+  if (PluginAloneSeconds > 0)
+    state.counters["render_over_alone"] = stats["render"] / PluginAloneSeconds;
+  fs::remove_all(out);
 }
 
 void PluginAlone(benchmark::State &state) {
@@ -160,8 +182,9 @@ void PluginAlone(benchmark::State &state) {
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     host.UserClick(8);
-    state.SetIterationTime(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    PluginAloneSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(PluginAloneSeconds);
     state.PauseTiming();
     host.UserClosePanel(0);
     host.Close();
@@ -171,8 +194,22 @@ void PluginAlone(benchmark::State &state) {
 }
 
 BENCHMARK(PluginAlone)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(WholeTool)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(WholeTool)
+    ->ArgName("png_level")
+    ->Arg(solvanetool::DefaultPngLevel)
+    ->Arg(1)
+    ->Arg(6)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code code;
+  fs::remove_all(Folder(), code);
+  return 0;
+}

@@ -97,6 +97,8 @@ TEST_F(BadInput, IsRefusedWithOneLineAndNoOutput) {
       {"threads", {"{d}/a.png", "--threads", "0x"}, "--threads"},
       {"host version", {"{d}/a.png", "--host-version", "five"}, "--host-version five"},
       {"language", {"{d}/a.png", "--lang", "de"}, "--lang de"},
+      {"png level too high", {"{d}/a.png", "--png-level", "10"}, "--png-level 10"},
+      {"png level not a number", {"{d}/a.png", "--png-level", "fast"}, "--png-level"},
       {"missing preset", {"{d}/a.png", "--preset", "{d}/none.light"}, "{d}/none.light"},
       {"preset without .light", {"{d}/a.png", "--preset", "{d}/preset.ini"}, "{d}/preset.ini"},
   };

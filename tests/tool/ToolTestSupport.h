@@ -17,17 +17,28 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <process.h>
+#define SOLVANE_TEST_PID _getpid
+#else
+#include <unistd.h>
+#define SOLVANE_TEST_PID getpid
+#endif
+
 namespace tooltest {
 
 namespace fs = std::filesystem;
 using solvanetool::RgbaImage;
 
-// A fresh folder under the system's temporary folder, removed afterwards.
+// A fresh folder under the system's temporary folder, removed afterwards. The
+// process id keeps apart the same test run at once from two builds (or by two
+// users of the machine).
 struct ScratchDir {
   fs::path Path;
   ScratchDir() {
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("solvane-tool-") + info->test_suite_name() + "-" + info->name();
+    std::string name = std::string("solvane-tool-") + info->test_suite_name() + "-" + info->name() +
+                       "-" + std::to_string(SOLVANE_TEST_PID());
     for (char &c : name)
       if (c == '/' || c == '\\') c = '_';
     Path = fs::temp_directory_path() / name;
