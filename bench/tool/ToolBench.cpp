@@ -4,16 +4,22 @@
 // (PNG files in, PNG files out) at a few --png-level values. Reports the
 // throughputs, the tool's own account of where its time went (its --stats
 // line), its encoding time and file size a frame, its wall time against its
-// own render time, and its render time against the plug-in's alone.
+// own render time, and its render time against the plug-in's alone. Last,
+// the encoder alone on the lit frames at each level with both compressors,
+// beside libpng's level 3 with its per-row filter search (how the tool wrote
+// files before), in processor time of the encoding thread.
 #include "platform/host/StandInHost.h"
+#include "tools/FramePipeline.h"
 #include "tools/PixelConvert.h"
 #include "tools/png/PngFile.h"
 
 #include <benchmark/benchmark.h>
+#include <png.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,8 +45,10 @@ fs::path Folder() {
   return folder;
 }
 
-// The plug-in's own time for the sequence, measured first in the same run.
+// The plug-in's own time for the sequence, measured first in the same run,
+// and the frames it lit.
 double PluginAloneSeconds = 0;
+std::vector<solvanetool::RgbaImage> LitFrames;
 
 // Frame i: a few soft-edged discs and bars drifting across transparency.
 solvanetool::RgbaImage DrawFrame(int32_t frame) {
@@ -186,11 +194,77 @@ void PluginAlone(benchmark::State &state) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(PluginAloneSeconds);
     state.PauseTiming();
+    LitFrames.resize(frames.size());
+    for (size_t i = 0; i < frames.size(); ++i)
+      solvanetool::HostToPng(frames[i], standin::ChannelOrder{}, solvanetool::AlphaMode::Straight,
+                             nullptr, LitFrames[i]);
     host.UserClosePanel(0);
     host.Close();
     state.ResumeTiming();
   }
   state.counters["frames_per_s"] = benchmark::Counter(Frames, benchmark::Counter::kIsRate);
+}
+
+void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
+  auto *out = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+// libpng at level 3 with its default filter search over all five filters.
+bool EncodeWithLibpng(const solvanetool::RgbaImage &image, std::vector<uint8_t> &out) {
+  out.clear();
+  // Nothing with a destructor may be made after the setjmp (libpng longjmps).
+  std::vector<png_bytep> rows(size_t(image.Height));
+  for (size_t y = 0; y < rows.size(); ++y)
+    rows[y] = const_cast<png_bytep>(image.Pixels.data() + y * size_t(image.Width) * 4);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &out, AppendToVector, nullptr);
+  png_set_compression_level(png, 3);
+  png_set_IHDR(png, info, png_uint_32(image.Width), png_uint_32(image.Height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// The lit frames through the encoder: state.range(0) 0 zlib, 1 libdeflate,
+// 2 libpng's search (level 3); state.range(1) the level.
+void Encode(benchmark::State &state) {
+  const auto deflater =
+      state.range(0) == 1 ? solvanetool::PngDeflater::Libdeflate : solvanetool::PngDeflater::Zlib;
+  if (LitFrames.empty() || !solvanetool::DeflaterAvailable(deflater)) {
+    state.SkipWithError("no lit frames or no such compressor");
+    return;
+  }
+  const solvanetool::PngWriteOptions options{int32_t(state.range(1)), solvanetool::PngFilter::Up,
+                                             deflater};
+  solvanetool::PngScratch scratch;
+  std::vector<uint8_t> file;
+  std::string error;
+  double processor = 0, bytes = 0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    for (const solvanetool::RgbaImage &image : LitFrames) {
+      const double start = solvanetool::ThreadProcessorSeconds();
+      const bool good = state.range(0) == 2
+                            ? EncodeWithLibpng(image, file)
+                            : solvanetool::EncodePng(image, options, file, error, &scratch);
+      processor += solvanetool::ThreadProcessorSeconds() - start;
+      if (!good) state.SkipWithError("the encoder failed");
+      bytes += double(file.size());
+      ++frames;
+    }
+  }
+  state.counters["cpu_ms_per_frame"] = processor * 1000 / double(frames);
+  state.counters["KB_per_frame"] = bytes / 1024 / double(frames);
 }
 
 BENCHMARK(PluginAlone)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -204,6 +278,13 @@ BENCHMARK(WholeTool)
     ->Unit(benchmark::kSecond);
 
 } // namespace
+
+BENCHMARK(Encode)
+    ->ArgNames({"codec", "level"})
+    ->Args({2, 3})
+    ->ArgsProduct({{1, 0}, {1, 2, 3, 4, 6}})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
