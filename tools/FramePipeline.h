@@ -37,6 +37,9 @@ public:
   ~FrameReader();
   // The next frame, in order; false with the error (one line naming the file).
   bool Take(int32_t frame, standin::HostImage &image, std::string &error);
+  // Before the first Take: a copy of the first frame, which stays queued (the
+  // host opens the plug-in on it without decoding it a second time).
+  bool CopyFirst(standin::HostImage &image, std::string &error);
   PipelineTimes Times() const;
 
 private:

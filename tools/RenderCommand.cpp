@@ -216,16 +216,19 @@ int RunRender(const ToolOptions &options) {
   if (!OutputPaths(options, outputs, error) || !OutputsWritable(options, outputs, error))
     return Refuse(error);
 
-  // A sequence's reader starts on its first frames now, while the plug-in
-  // opens, so that the first frame does not wait for them.
+  // A sequence's reader starts now and the plug-in opens on its first frame,
+  // so that the frame is decoded once and the next ones while the plug-in opens.
   std::optional<FrameReader> reader;
-  if (n > 1)
+  RgbaImage decoded;
+  standin::HostImage image;
+  if (n > 1) {
     reader.emplace(options.Inputs, first, last, options.Channels, options.Alpha, firstHeader.Width,
                    firstHeader.Height);
-  RgbaImage decoded;
-  if (!ReadPngFile(options.Inputs[size_t(first)], decoded, error)) return Refuse(error);
-  standin::HostImage image;
-  PngToHost(decoded, options.Channels, options.Alpha, image);
+    if (!reader->CopyFirst(image, error)) return Refuse(error);
+  } else {
+    if (!ReadPngFile(options.Inputs[size_t(first)], decoded, error)) return Refuse(error);
+    PngToHost(decoded, options.Channels, options.Alpha, image);
+  }
 
   ToolSession session;
   int status = StartSession(options, image, true, session);

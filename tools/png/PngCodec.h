@@ -26,8 +26,9 @@ bool DecodePngLibpng(const uint8_t *data, size_t size, RgbaImage &image, std::st
 #endif
 
 // The one filter every row of a written file gets. A fixed filter costs a
-// single pass over the row; choosing per row, as libpng does, was more than
-// half of the encoding time for files no smaller than with "up".
+// single pass over the row; choosing per row, as libpng does, took more than
+// half of the encoding time for files only some 6 per cent smaller than
+// "up" gives at the same zlib level.
 enum class PngFilter : uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
 
 // Who compresses the filtered rows: zlib everywhere, libdeflate where it is
