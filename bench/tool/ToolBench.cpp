@@ -92,7 +92,11 @@ std::vector<std::string> &InputPaths() {
     std::snprintf(name, sizeof name, "frame%02d.png", i);
     const std::string path = (Folder() / "in" / name).string();
     std::string error;
-    if (!fs::exists(path) && !solvanetool::WritePngFile(path, DrawFrame(i), error))
+    // Written with zlib, as most software writes PNGs: zlib inflates what
+    // libdeflate writes of such nearly empty frames some 3 times slower.
+    const solvanetool::PngWriteOptions zlib{
+        solvanetool::DefaultPngLevel, solvanetool::PngFilter::Up, solvanetool::PngDeflater::Zlib};
+    if (!fs::exists(path) && !solvanetool::WritePngFile(path, DrawFrame(i), error, zlib))
       std::fprintf(stderr, "%s\n", error.c_str());
     paths.push_back(path);
   }
