@@ -58,6 +58,9 @@ void AddRenderOptions(CLI::App &command, RawOptions &raw) {
                      "FIRST-LAST: only these frames (from 0) of the sequence");
   command.add_flag("-y,--yes", raw.Yes, "Replace existing output files without asking");
   command.add_flag("--stats", raw.Stats, "Print where the time went");
+  command.add_option("--png-level", raw.PngLevel,
+                     "Deflate level of the written PNGs, 0 (stored) to 9 (smallest; default " +
+                         std::to_string(DefaultPngLevel) + ")");
 }
 
 std::string SettingKeysHelp() {
@@ -212,6 +215,11 @@ int CheckOptions(const RawOptions &raw, ToolOptions &options) {
   options.Threads = raw.Threads > 0
                         ? raw.Threads
                         : std::max<int32_t>(1, int32_t(std::thread::hardware_concurrency()));
+
+  if (raw.PngLevel < MinPngLevel || raw.PngLevel > MaxPngLevel)
+    return Refuse("--png-level " + std::to_string(raw.PngLevel) + ": expected " +
+                  std::to_string(MinPngLevel) + " to " + std::to_string(MaxPngLevel));
+  options.Png.Level = raw.PngLevel;
 
   {
     std::string major, minor;

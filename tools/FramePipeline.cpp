@@ -8,12 +8,51 @@
 #include <algorithm>
 #include <chrono>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
+#include <sched.h>
+
+#include <ctime>
+#endif
+
 namespace solvanetool {
 
 double NowSeconds() {
   using Clock = std::chrono::steady_clock;
   return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
+
+double ThreadProcessorSeconds() {
+#if defined(_WIN32)
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  auto ticks = [](const FILETIME &t) { return uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
+  return double(ticks(kernel) + ticks(user)) * 1e-7; // 100 ns ticks
+#else
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+#endif
+}
+
+namespace {
+
+// The reader and the writers are batch work: on Linux they keep their share
+// of the processors (a lower priority starved the last frames when other work
+// filled the machine), but waking one no longer preempts the host's thread or
+// a render band. Measured with the machine full: the host's thread lost 30 to
+// 100 ms of a 30-frame sequence to such wake-ups, 10 to 20 ms now.
+void RunAsBatchWork() {
+#if !defined(_WIN32)
+  sched_param param{};
+  param.sched_priority = 0;
+  pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+#endif
+}
+
+} // namespace
 
 FrameReader::FrameReader(std::vector<std::string> paths, int32_t first, int32_t last,
                          standin::ChannelOrder order, AlphaMode mode, int32_t width, int32_t height)
@@ -30,6 +69,7 @@ FrameReader::~FrameReader() {
 }
 
 void FrameReader::Run() {
+  RunAsBatchWork();
   for (int32_t frame = First; frame <= Last; ++frame) {
     {
       std::unique_lock<std::mutex> guard(Lock);
@@ -81,13 +121,31 @@ bool FrameReader::Take(int32_t frame, standin::HostImage &image, RgbaImage &orig
   return true;
 }
 
+bool FrameReader::CopyFirst(standin::HostImage &image, RgbaImage &original, std::string &error) {
+  std::unique_lock<std::mutex> guard(Lock);
+  Changed.wait(guard, [this] { return !Ready.empty(); });
+  const Item &item = Ready.front();
+  if (item.Frame != First) {
+    error = "the first frame was already taken";
+    return false;
+  }
+  if (!item.Error.empty()) {
+    error = item.Error;
+    return false;
+  }
+  image = item.Image;
+  original = item.Original;
+  return true;
+}
+
 PipelineTimes FrameReader::Times() const {
   std::lock_guard<std::mutex> guard(Lock);
   return Spent;
 }
 
-FrameWriter::FrameWriter(standin::ChannelOrder order, AlphaMode mode, int32_t threads)
-    : Order(order), Mode(mode) {
+FrameWriter::FrameWriter(standin::ChannelOrder order, AlphaMode mode, int32_t threads,
+                         const PngWriteOptions &png)
+    : Order(order), Mode(mode), Png(png) {
   for (int32_t i = 0; i < std::max<int32_t>(threads, 1); ++i)
     Workers.emplace_back([this] { Run(); });
 }
@@ -108,11 +166,15 @@ void FrameWriter::Put(const std::string &path, standin::HostImage &&image, RgbaI
   Changed.wait(guard, [this] { return Queue.size() < Workers.size(); });
   Spent.WaitForWriter += NowSeconds() - start;
   Queue.push_back(Item{path, std::move(image), std::move(original)});
-  Changed.notify_all();
+  guard.unlock();
+  // Only writers wait while the host's thread is here: one of them takes it.
+  Changed.notify_one();
 }
 
 void FrameWriter::Run() {
+  RunAsBatchWork();
   RgbaImage straight;
+  PngScratch scratch;
   for (;;) {
     Item item;
     {
@@ -126,7 +188,7 @@ void FrameWriter::Run() {
     }
     std::string error;
     bool good = true, unchanged = false;
-    double start = NowSeconds(), convertedAt = start;
+    double start = NowSeconds(), convertedAt = start, encodeProcessor = 0;
     {
       std::lock_guard<std::mutex> guard(Lock);
       good = FirstError.empty(); // after a failure the rest is dropped
@@ -135,12 +197,15 @@ void FrameWriter::Run() {
       HostToPng(item.Image, Order, Mode, &item.Original, straight);
       unchanged = straight.Pixels == item.Original.Pixels;
       convertedAt = NowSeconds();
-      good = WritePngFile(item.Path, straight, error);
+      const double processorAt = ThreadProcessorSeconds();
+      good = WritePngFile(item.Path, straight, error, Png, &scratch);
+      encodeProcessor = ThreadProcessorSeconds() - processorAt;
     }
     const double writtenAt = NowSeconds();
     std::lock_guard<std::mutex> guard(Lock);
     Spent.ConvertOut += convertedAt - start;
     Spent.Encode += writtenAt - convertedAt;
+    Spent.EncodeProcessor += encodeProcessor;
     if (good) {
       Files.push_back(item.Path);
       UnchangedFiles += unchanged ? 1 : 0;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "tools/PixelConvert.h"
+#include "tools/png/PngCodec.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -19,13 +20,16 @@
 
 namespace solvanetool {
 
-// Seconds spent in each stage, summed over the frames.
+// Seconds spent in each stage, summed over the frames; EncodeProcessor is the
+// processor time of the encoding (which a busy machine does not stretch).
 struct PipelineTimes {
-  double Decode = 0, ConvertIn = 0, ConvertOut = 0, Encode = 0;
+  double Decode = 0, ConvertIn = 0, ConvertOut = 0, Encode = 0, EncodeProcessor = 0;
   double WaitForReader = 0, WaitForWriter = 0;
 };
 
 double NowSeconds();
+// Processor time of the calling thread.
+double ThreadProcessorSeconds();
 
 class FrameReader {
 public:
@@ -36,6 +40,10 @@ public:
   // The next frame, in order, and the decoded image it was made from; false
   // with the error (one line naming the file).
   bool Take(int32_t frame, standin::HostImage &image, RgbaImage &original, std::string &error);
+  // Before the first Take: a copy of the first frame and of its decoded
+  // image, which stay queued (the host opens the plug-in on it without
+  // decoding it a second time).
+  bool CopyFirst(standin::HostImage &image, RgbaImage &original, std::string &error);
   PipelineTimes Times() const;
 
 private:
@@ -63,7 +71,8 @@ class FrameWriter {
 public:
   // threads: how many frames are encoded at once (encoding costs more than
   // decoding, so one thread would hold the render back).
-  FrameWriter(standin::ChannelOrder order, AlphaMode mode, int32_t threads);
+  FrameWriter(standin::ChannelOrder order, AlphaMode mode, int32_t threads,
+              const PngWriteOptions &png);
   ~FrameWriter();
   // Queues a lit frame for path with the image it was made from; waits while
   // as many frames as there are threads are already queued.
@@ -87,6 +96,7 @@ private:
   void Run();
   standin::ChannelOrder Order;
   AlphaMode Mode;
+  PngWriteOptions Png;
   mutable std::mutex Lock;
   std::condition_variable Changed;
   std::deque<Item> Queue;

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -213,11 +214,12 @@ int RenderOneImage(RenderRun &run, const RgbaImage &decoded) {
   const double converting = NowSeconds();
   HostToPng(host.Image(), options.Channels, options.Alpha, &decoded, lit);
   const bool unchanged = lit.Pixels == decoded.Pixels;
-  const double encoding = NowSeconds();
+  const double encoding = NowSeconds(), encodingProcessor = ThreadProcessorSeconds();
   std::string error;
-  const bool written = WritePngFile(output, lit, error);
+  const bool written = WritePngFile(output, lit, error, options.Png);
   run.Times.Out.ConvertOut = encoding - converting;
   run.Times.Out.Encode = NowSeconds() - encoding;
+  run.Times.Out.EncodeProcessor = ThreadProcessorSeconds() - encodingProcessor;
   run.Times.Finished = NowSeconds();
   EndSession(session);
   if (!written) return Refuse(error);
@@ -239,16 +241,21 @@ int RenderOneImage(RenderRun &run, const RgbaImage &decoded) {
 
 // A sequence: frames First..Last of n, each at its place i / n, read ahead
 // and written behind on their own threads.
-int RenderSequence(RenderRun &run, int32_t width, int32_t height) {
+// reader: the sequence's reader when it was started before the plug-in
+// opened, else empty.
+int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t width,
+                   int32_t height) {
   const ToolOptions &options = run.Options;
   ToolSession &session = run.Session;
   standin::HostSession &host = *session.Host;
   const std::vector<std::string> &outputs = run.Outputs;
   const int32_t n = int32_t(options.Inputs.size());
-  FrameReader reader(options.Inputs, run.First, run.Last, options.Channels, options.Alpha, width,
-                     height);
+  if (!reader)
+    reader.emplace(options.Inputs, run.First, run.Last, options.Channels, options.Alpha, width,
+                   height);
   // A quarter of the processors encode; the rest stay with the render.
-  FrameWriter writer(options.Channels, options.Alpha, std::clamp(options.Threads / 4, 1, 4));
+  FrameWriter writer(options.Channels, options.Alpha, std::clamp(options.Threads / 4, 1, 4),
+                     options.Png);
   std::string readError;
   int32_t pendingLit = -1; // the frame whose lit pixels are still the host's image
   RgbaImage original;      // the decoded image of the host's current frame
@@ -264,7 +271,7 @@ int RenderSequence(RenderRun &run, int32_t width, int32_t height) {
         pendingLit = -1;
         if (stopped || !readError.empty() || writer.Failed()) return false;
         standin::HostImage next;
-        if (!reader.Take(frame, next, original, readError)) return false;
+        if (!reader->Take(frame, next, original, readError)) return false;
         current = std::move(next);
         frameStart = NowSeconds();
         return true;
@@ -318,7 +325,7 @@ int RenderSequence(RenderRun &run, int32_t width, int32_t height) {
     PrintNotes(run.Notes);
   }
   run.Times.Frames = framesDone;
-  run.Times.In = reader.Times();
+  run.Times.In = reader->Times();
   run.Times.Out = writer.Times();
   if (options.Stats) PrintStats(run.Times);
   if (stopped) {
@@ -362,14 +369,23 @@ int RunRender(const ToolOptions &options) {
   if (agreed >= 0) return agreed;
   if (!OutputsWritable(options, outputs, error)) return Refuse(error);
 
+  // A sequence's reader starts now and the plug-in opens on its first frame,
+  // so that the frame is decoded once and the next ones while the plug-in opens.
+  std::optional<FrameReader> reader;
   RgbaImage decoded;
-  double start = NowSeconds();
-  if (!ReadPngFile(options.Inputs[size_t(first)], decoded, error)) return Refuse(error);
-  times.In.Decode = NowSeconds() - start;
-  start = NowSeconds();
   standin::HostImage image;
-  PngToHost(decoded, options.Channels, options.Alpha, image);
-  times.In.ConvertIn = NowSeconds() - start;
+  if (n > 1) {
+    reader.emplace(options.Inputs, first, last, options.Channels, options.Alpha, firstHeader.Width,
+                   firstHeader.Height);
+    if (!reader->CopyFirst(image, decoded, error)) return Refuse(error);
+  } else {
+    double start = NowSeconds();
+    if (!ReadPngFile(options.Inputs[size_t(first)], decoded, error)) return Refuse(error);
+    times.In.Decode = NowSeconds() - start;
+    start = NowSeconds();
+    PngToHost(decoded, options.Channels, options.Alpha, image);
+    times.In.ConvertIn = NowSeconds() - start;
+  }
 
   ToolSession session;
   int status = StartSession(options, image, PreferenceUse::Kept, session);
@@ -393,7 +409,7 @@ int RunRender(const ToolOptions &options) {
                         "POSITIONSOURCE=1 (the Path popup's Stroke)");
   run.Times.Started = NowSeconds();
   if (n == 1 && !followsStroke) return RenderOneImage(run, decoded);
-  return RenderSequence(run, firstHeader.Width, firstHeader.Height);
+  return RenderSequence(run, reader, firstHeader.Width, firstHeader.Height);
 }
 
 } // namespace solvanetool

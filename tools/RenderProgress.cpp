@@ -78,10 +78,10 @@ void PrintStats(const RunTimes &t) {
   std::fprintf(stderr,
                "solvane: stats frames=%d wall=%.3f setup=%.3f sequence=%.3f render=%.3f "
                "wait_reader=%.3f wait_writer=%.3f drain=%.3f close=%.3f decode=%.3f "
-               "convert_in=%.3f convert_out=%.3f encode=%.3f\n",
+               "convert_in=%.3f convert_out=%.3f encode=%.3f encode_cpu=%.3f\n",
                t.Frames, closed - t.Entered, t.Started - t.Entered, t.Applied - t.Started, t.Render,
                t.In.WaitForReader, t.Out.WaitForWriter, t.Finished - t.Applied, closed - t.Finished,
-               t.In.Decode, t.In.ConvertIn, t.Out.ConvertOut, t.Out.Encode);
+               t.In.Decode, t.In.ConvertIn, t.Out.ConvertOut, t.Out.Encode, t.Out.EncodeProcessor);
 }
 
 } // namespace solvanetool

@@ -6,6 +6,7 @@
 #include "platform/host/StandInHost.h"
 #include "tools/PixelConvert.h"
 #include "tools/farm/FarmOptions.h"
+#include "tools/png/PngCodec.h"
 
 #include <array>
 #include <optional>
@@ -73,6 +74,7 @@ struct ToolOptions {
   bool Yes = false; // an existing output or preset is replaced without asking
   bool Stats = false;
   FarmOptions Farm; // farm slurm only
+  PngWriteOptions Png; // how the lit frames are written
 };
 
 // Parses argv. On a bad command line prints one line to stderr and returns

@@ -1,17 +1,25 @@
-// A 60-frame full-HD sequence with Lighted, Shaded, Fade, Volumic Haze and
-// Raytracing on, lit twice in one run: through the whole solvane tool (PNG
-// files in, PNG files out) and by the plug-in alone through the stand-in
-// host (frames already in memory). Reports both throughputs and the tool's
-// own account of where its time went (its --stats line).
+// A 30-frame full-HD sequence with Lighted, Shaded, Fade, Volumic Haze and
+// Raytracing on, lit in one run by the plug-in alone through the stand-in
+// host (frames already in memory) and then through the whole solvane tool
+// (PNG files in, PNG files out) at a few --png-level values. Reports the
+// throughputs, the tool's own account of where its time went (its --stats
+// line), its encoding time and file size a frame, its wall time against its
+// own render time, and its render time against the plug-in's alone. Last,
+// the encoder alone on the lit frames at each level with both compressors,
+// beside libpng's level 3 with its per-row filter search (how the tool wrote
+// files before), in processor time of the encoding thread.
 #include "platform/host/StandInHost.h"
+#include "tools/FramePipeline.h"
 #include "tools/PixelConvert.h"
 #include "tools/png/PngFile.h"
 
 #include <benchmark/benchmark.h>
+#include <png.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,15 +29,26 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t Width = 1920, Height = 1080, Frames = 60;
+constexpr int32_t Width = 1920, Height = 1080, Frames = 30;
 
-fs::path Folder() { return fs::temp_directory_path() / "solvane-tool-bench"; }
+// Other users of the machine may run the benchmark at the same time.
+fs::path Folder() {
+  static const fs::path folder =
+      fs::temp_directory_path() / ("solvane-tool-bench-" + std::to_string(getpid()));
+  return folder;
+}
+
+// The plug-in's own time for the sequence, measured first in the same run,
+// and the frames it lit.
+double PluginAloneSeconds = 0;
+std::vector<solvanetool::RgbaImage> LitFrames;
 
 // Frame i: a few soft-edged discs and bars drifting across transparency.
 solvanetool::RgbaImage DrawFrame(int32_t frame) {
@@ -73,7 +92,11 @@ std::vector<std::string> &InputPaths() {
     std::snprintf(name, sizeof name, "frame%02d.png", i);
     const std::string path = (Folder() / "in" / name).string();
     std::string error;
-    if (!fs::exists(path) && !solvanetool::WritePngFile(path, DrawFrame(i), error))
+    // Written with zlib, as most software writes PNGs: zlib inflates what
+    // libdeflate writes of such nearly empty frames some 3 times slower.
+    const solvanetool::PngWriteOptions zlib{
+        solvanetool::DefaultPngLevel, solvanetool::PngFilter::Up, solvanetool::PngDeflater::Zlib};
+    if (!fs::exists(path) && !solvanetool::WritePngFile(path, DrawFrame(i), error, zlib))
       std::fprintf(stderr, "%s\n", error.c_str());
     paths.push_back(path);
   }
@@ -97,6 +120,7 @@ std::map<std::string, double> ParseStats(const std::string &text) {
   return stats;
 }
 
+// The tool at --png-level state.range(0).
 void WholeTool(benchmark::State &state) {
   const std::vector<std::string> &inputs = InputPaths();
   std::string command = std::string("'") + SOLVANE_TOOL_PATH + "' render";
@@ -106,7 +130,7 @@ void WholeTool(benchmark::State &state) {
   fs::remove_all(out);
   fs::create_directories(out);
   command += " -o '" + out.string() + "/' --yes --quiet --stats --light 960,200 --prefs '" +
-             (Folder() / "prefs.ini").string() + "'";
+             (Folder() / "prefs.ini").string() + "' --png-level " + std::to_string(state.range(0));
   for (const char *set : Settings)
     command += std::string(" --set ") + set;
   command += " 2>'" + (Folder() / "stats.txt").string() + "'";
@@ -121,9 +145,19 @@ void WholeTool(benchmark::State &state) {
   std::ifstream in(Folder() / "stats.txt");
   std::stringstream text;
   text << in.rdbuf();
-  for (const auto &[key, value] : ParseStats(text.str()))
+  std::map<std::string, double> stats = ParseStats(text.str());
+  for (const auto &[key, value] : stats)
     state.counters[key] = value;
   state.counters["frames_per_s"] = benchmark::Counter(Frames, benchmark::Counter::kIsRate);
+  double bytes = 0;
+  for (const fs::directory_entry &file : fs::directory_iterator(out))
+    bytes += double(file.file_size());
+  state.counters["KB_per_frame"] = bytes / 1024 / Frames;
+  state.counters["encode_cpu_ms_per_frame"] = stats["encode_cpu"] * 1000 / Frames;
+  if (stats["render"] > 0) state.counters["wall_over_render"] = stats["wall"] / stats["render"];
+  if (PluginAloneSeconds > 0)
+    state.counters["render_over_alone"] = stats["render"] / PluginAloneSeconds;
+  fs::remove_all(out);
 }
 
 void PluginAlone(benchmark::State &state) {
@@ -160,9 +194,14 @@ void PluginAlone(benchmark::State &state) {
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     host.UserClick(8);
-    state.SetIterationTime(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    PluginAloneSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(PluginAloneSeconds);
     state.PauseTiming();
+    LitFrames.resize(frames.size());
+    for (size_t i = 0; i < frames.size(); ++i)
+      solvanetool::HostToPng(frames[i], standin::ChannelOrder{}, solvanetool::AlphaMode::Straight,
+                             nullptr, LitFrames[i]);
     host.UserClosePanel(0);
     host.Close();
     state.ResumeTiming();
@@ -170,9 +209,92 @@ void PluginAlone(benchmark::State &state) {
   state.counters["frames_per_s"] = benchmark::Counter(Frames, benchmark::Counter::kIsRate);
 }
 
+void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
+  auto *out = static_cast<std::vector<uint8_t> *>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+// libpng at level 3 with its default filter search over all five filters.
+bool EncodeWithLibpng(const solvanetool::RgbaImage &image, std::vector<uint8_t> &out) {
+  out.clear();
+  // Nothing with a destructor may be made after the setjmp (libpng longjmps).
+  std::vector<png_bytep> rows(size_t(image.Height));
+  for (size_t y = 0; y < rows.size(); ++y)
+    rows[y] = const_cast<png_bytep>(image.Pixels.data() + y * size_t(image.Width) * 4);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &out, AppendToVector, nullptr);
+  png_set_compression_level(png, 3);
+  png_set_IHDR(png, info, png_uint_32(image.Width), png_uint_32(image.Height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// The lit frames through the encoder: state.range(0) 0 zlib, 1 libdeflate,
+// 2 libpng's search (level 3); state.range(1) the level.
+void Encode(benchmark::State &state) {
+  const auto deflater =
+      state.range(0) == 1 ? solvanetool::PngDeflater::Libdeflate : solvanetool::PngDeflater::Zlib;
+  if (LitFrames.empty() || !solvanetool::DeflaterAvailable(deflater)) {
+    state.SkipWithError("no lit frames or no such compressor");
+    return;
+  }
+  const solvanetool::PngWriteOptions options{int32_t(state.range(1)), solvanetool::PngFilter::Up,
+                                             deflater};
+  solvanetool::PngScratch scratch;
+  std::vector<uint8_t> file;
+  std::string error;
+  double processor = 0, bytes = 0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    for (const solvanetool::RgbaImage &image : LitFrames) {
+      const double start = solvanetool::ThreadProcessorSeconds();
+      const bool good = state.range(0) == 2
+                            ? EncodeWithLibpng(image, file)
+                            : solvanetool::EncodePng(image, options, file, error, &scratch);
+      processor += solvanetool::ThreadProcessorSeconds() - start;
+      if (!good) state.SkipWithError("the encoder failed");
+      bytes += double(file.size());
+      ++frames;
+    }
+  }
+  state.counters["cpu_ms_per_frame"] = processor * 1000 / double(frames);
+  state.counters["KB_per_frame"] = bytes / 1024 / double(frames);
+}
+
 BENCHMARK(PluginAlone)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(WholeTool)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(WholeTool)
+    ->ArgName("png_level")
+    ->Arg(solvanetool::DefaultPngLevel)
+    ->Arg(1)
+    ->Arg(6)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+BENCHMARK(Encode)
+    ->ArgNames({"codec", "level"})
+    ->Args({2, 3})
+    ->ArgsProduct({{1, 0}, {1, 2, 3, 4, 6}})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code code;
+  fs::remove_all(Folder(), code);
+  return 0;
+}

@@ -1,14 +1,15 @@
 // The tool's two PNG codecs against each other: files of every colour type,
 // bit depth, interlacing and transparency are written with libpng's full
 // API, and the project's own decoder must give the same RGBA bytes as
-// libpng's; damaged files must be refused by both. Then the own encoder's
-// files read back exactly.
+// libpng's; damaged files must be refused by both. Then the encoder's files,
+// at every level, with every filter and both compressors, read back exactly.
 #include "tools/png/PngCodec.h"
 #include "ToolTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -249,28 +250,88 @@ TEST(PngCodecs, ImagesBeyondTheSizeLimitAreRefusedBeforeDecoding) {
   EXPECT_NE(myError.find("40000x1"), std::string::npos) << myError;
 }
 
-TEST(PngCodecs, BothEncodersWriteWhatBothDecodersReadBack) {
+// The zlib stream of a file's IDAT chunks, inflated: the filtered rows.
+std::vector<uint8_t> FilteredRows(const std::vector<uint8_t> &file, size_t expected) {
+  std::vector<uint8_t> stream;
+  for (size_t at = 8; at + 12 <= file.size();) {
+    const uint32_t length = uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 |
+                            uint32_t(file[at + 2]) << 8 | file[at + 3];
+    if (std::memcmp(&file[at + 4], "IDAT", 4) == 0)
+      stream.insert(stream.end(), file.begin() + long(at + 8),
+                    file.begin() + long(at + 8 + length));
+    at += 12 + size_t(length);
+  }
+  std::vector<uint8_t> rows(expected + 1);
+  uLongf size = rows.size();
+  EXPECT_EQ(uncompress(rows.data(), &size, stream.data(), uLong(stream.size())), Z_OK);
+  rows.resize(size);
+  return rows;
+}
+
+TEST(PngCodecs, EveryLevelFilterAndCompressorWritesWhatBothDecodersReadBack) {
+  using solvanetool::PngDeflater;
+  using solvanetool::PngFilter;
+  struct Size {
+    int32_t Width, Height;
+  };
+  // One pixel wide: the left neighbour is always missing; one row: the one above.
+  for (const Size size : {Size{61, 33}, Size{1, 7}, Size{9, 1}}) {
+    RgbaImage image;
+    image.Width = size.Width;
+    image.Height = size.Height;
+    uint32_t seed = 99;
+    for (int32_t i = 0; i < image.Width * image.Height * 4; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      // Smooth runs and noise, with bytes near 0 and 255 where the filters wrap.
+      image.Pixels.push_back(uint8_t(i % 512 < 256 ? 250 + i / 7 : seed >> 24));
+    }
+    const size_t rowsSize = (size_t(size.Width) * 4 + 1) * size_t(size.Height);
+    for (PngDeflater deflater : {PngDeflater::Zlib, PngDeflater::Libdeflate}) {
+      if (!solvanetool::DeflaterAvailable(deflater)) continue;
+      for (int32_t level = solvanetool::MinPngLevel; level <= solvanetool::MaxPngLevel; ++level) {
+        for (PngFilter filter : {PngFilter::None, PngFilter::Sub, PngFilter::Up, PngFilter::Average,
+                                 PngFilter::Paeth}) {
+          const std::string what = std::to_string(size.Width) + "x" + std::to_string(size.Height) +
+                                   (deflater == PngDeflater::Zlib ? " zlib" : " libdeflate") +
+                                   " level " + std::to_string(level) + " filter " +
+                                   std::to_string(int(filter));
+          std::vector<uint8_t> file;
+          std::string error;
+          ASSERT_TRUE(solvanetool::EncodePng(image, {level, filter, deflater}, file, error))
+              << what << ": " << error;
+          RgbaImage mine, theirs;
+          ASSERT_TRUE(solvanetool::DecodePngZlib(file.data(), file.size(), mine, error))
+              << what << ": " << error;
+          ASSERT_TRUE(solvanetool::DecodePngLibpng(file.data(), file.size(), theirs, error))
+              << what << ": " << error;
+          EXPECT_EQ(mine.Pixels, image.Pixels) << what;
+          EXPECT_EQ(theirs.Pixels, image.Pixels) << what;
+          // Every row carries the filter asked for.
+          const std::vector<uint8_t> rows = FilteredRows(file, rowsSize);
+          ASSERT_EQ(rows.size(), rowsSize) << what;
+          for (size_t at = 0; at < rows.size(); at += size_t(size.Width) * 4 + 1)
+            ASSERT_EQ(rows[at], uint8_t(filter)) << what << ", row " << at;
+          if (level == 0) {
+            EXPECT_GT(file.size(), rowsSize) << what << ": level 0 stores";
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(PngCodecs, TheEncoderRefusesWhatItCannotWrite) {
   RgbaImage image;
-  image.Width = 61;
-  image.Height = 33;
-  uint32_t seed = 99;
-  for (int32_t i = 0; i < image.Width * image.Height * 4; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    // Smooth areas and noise, so that every filter gets chosen somewhere.
-    image.Pixels.push_back(uint8_t(i % 512 < 256 ? i / 7 : seed >> 24));
-  }
-  for (int encoder = 0; encoder < 2; ++encoder) {
-    std::vector<uint8_t> file;
-    std::string error;
-    ASSERT_TRUE(encoder == 0 ? solvanetool::EncodePngZlib(image, file, error)
-                             : solvanetool::EncodePngLibpng(image, file, error))
-        << error;
-    RgbaImage mine, theirs;
-    ASSERT_TRUE(solvanetool::DecodePngZlib(file.data(), file.size(), mine, error)) << error;
-    ASSERT_TRUE(solvanetool::DecodePngLibpng(file.data(), file.size(), theirs, error)) << error;
-    EXPECT_EQ(mine.Pixels, image.Pixels) << "encoder " << encoder;
-    EXPECT_EQ(theirs.Pixels, image.Pixels) << "encoder " << encoder;
-  }
+  image.Width = 4;
+  image.Height = 4;
+  image.Pixels.assign(64, 7);
+  std::vector<uint8_t> file;
+  std::string error;
+  EXPECT_FALSE(solvanetool::EncodePng(image, {10, solvanetool::PngFilter::Up}, file, error));
+  EXPECT_FALSE(solvanetool::EncodePng(image, {-1, solvanetool::PngFilter::Up}, file, error));
+  image.Pixels.pop_back();
+  EXPECT_FALSE(solvanetool::EncodePng(image, {}, file, error));
+  EXPECT_EQ(error, "invalid image size");
 }
 
 TEST(PngCodecs, TheToolLightsGreyPaletteAndSixteenBitFilesAsTheirRgbaEquivalents) {

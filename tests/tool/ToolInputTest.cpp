@@ -45,6 +45,7 @@ protected:
     for (int k = 0; k < 4; ++k)
       huge[size_t(29 + k)] = uint8_t(crc >> (24 - 8 * k));
     ASSERT_TRUE(solvanetool::WriteFileAtomically(Dir / "huge.png", huge, error));
+    ASSERT_TRUE(solvanetool::WriteFileAtomically(Dir / "huge2.png", huge, error));
     WriteText(Dir / "range.txt", "255 255 255 255\n1 2 3\n");
     WriteText(Dir / "stroke.txt", "10 ten\n");
     WriteText(Dir / "preset.ini", "[Solvane]\nFORCE=3\n");
@@ -65,6 +66,12 @@ TEST_F(BadInput, IsRefusedWithOneLineAndNoOutput) {
        "{d}/crc.png: corrupt"},
       {"image too large", {"{d}/huge.png"}, "{d}/huge.png: 40000x30 is too large for the host"},
       {"directory as input", {"{d}/folder.png"}, "{d}/folder.png: is a directory"},
+      {"sequence of images too large",
+       {"{d}/huge.png", "{d}/huge2.png", "-o", "{d}/seq/"},
+       "{d}/huge.png"},
+      {"damaged first frame of a sequence",
+       {"{d}/crc.png", "{d}/a.png", "-o", "{d}/seq/", "--quiet"},
+       "{d}/crc.png: corrupt"},
       {"frames of two sizes",
        {"{d}/a.png", "{d}/wide.png", "-o", "{d}/seq/"},
        "{d}/wide.png: 41x30"},
@@ -112,6 +119,8 @@ TEST_F(BadInput, IsRefusedWithOneLineAndNoOutput) {
       {"threads below zero", {"{d}/a.png", "--threads", "-1"}, "or 0 for all processors"},
       {"host version", {"{d}/a.png", "--host-version", "five"}, "--host-version five"},
       {"language", {"{d}/a.png", "--lang", "de"}, "--lang de"},
+      {"png level too high", {"{d}/a.png", "--png-level", "10"}, "--png-level 10"},
+      {"png level not a number", {"{d}/a.png", "--png-level", "fast"}, "--png-level"},
       {"missing preset", {"{d}/a.png", "--preset", "{d}/none.light"}, "{d}/none.light"},
       {"preset without .light", {"{d}/a.png", "--preset", "{d}/preset.ini"}, "{d}/preset.ini"},
   };
@@ -146,6 +155,11 @@ TEST_F(BadInput, RefusedRunLeavesThePreferenceStoreAsItWas) {
   ToolRun refused = RunTool(Dir, {"render", Dir / "a.png", "-o", Dir / "out.png", "--set",
                                   "FORCE=80", "--set", "RENDERMODE=7", "--prefs", prefs});
   EXPECT_EQ(refused.Status, 2);
+  EXPECT_EQ(ReadText(prefs), before);
+  // A sequence whose first frame turns out damaged once the plug-in is open.
+  ToolRun damaged = RunTool(Dir, {"render", Dir / "crc.png", Dir / "a.png", "-o", Dir / "seq/",
+                                  "--set", "FORCE=80", "--prefs", prefs});
+  EXPECT_EQ(damaged.Status, 2) << damaged.Err;
   EXPECT_EQ(ReadText(prefs), before);
 }
 

@@ -218,6 +218,41 @@ TEST(ToolRender, OneThreadAndAnOldHostGiveTheSamePixelsAsManyThreads) {
   ExpectSamePixels(LoadPng(dir / "a.png"), LoadPng(dir / "c.png"), "host 6.0 against 5.0");
 }
 
+TEST(ToolRender, ThePngLevelChangesTheFilesNotThePixels) {
+  ScratchDir dir;
+  SavePng(dir / "a.png", Sprite(64, 48, 30, 20));
+  SavePng(dir / "b.png", Sprite(64, 48, 34, 22));
+  const std::vector<std::string> common = Join({"--prefs", dir / "p.ini", "--quiet"}, AllEffects);
+  // One image is written on the host's thread, a sequence by the writer threads.
+  for (const std::string level : {"0", "9"}) {
+    ASSERT_EQ(RunTool(dir, Join({"render", dir / "a.png", "-o", dir / ("one" + level + ".png"),
+                                 "--png-level", level},
+                                common))
+                  .Status,
+              0);
+    ASSERT_EQ(RunTool(dir, Join({"render", dir / "a.png", dir / "b.png", "-o",
+                                 dir / ("seq" + level + "/"), "--png-level", level},
+                                common))
+                  .Status,
+              0);
+  }
+  ASSERT_EQ(RunTool(dir, Join({"render", dir / "a.png", dir / "b.png", "-o", dir / "seq/"}, common))
+                .Status,
+            0);
+  const size_t stored = 64 * 48 * 4;
+  for (const std::string name : {"one0.png", "seq0/a.png", "seq0/b.png"})
+    EXPECT_GT(fs::file_size(dir / name), stored) << name << ": level 0 stores the rows";
+  for (const std::string name : {"one9.png", "seq9/a.png", "seq9/b.png"})
+    EXPECT_LT(fs::file_size(dir / name), stored / 2) << name << ": level 9 compresses";
+  for (const std::string frame : {"a.png", "b.png"}) {
+    const solvanetool::RgbaImage lit = LoadPng(dir / ("seq/" + frame));
+    ExpectSamePixels(lit, LoadPng(dir / ("seq0/" + frame)), frame + " level 0");
+    ExpectSamePixels(lit, LoadPng(dir / ("seq9/" + frame)), frame + " level 9");
+  }
+  ExpectSamePixels(LoadPng(dir / "seq/a.png"), LoadPng(dir / "one0.png"), "one image, level 0");
+  ExpectSamePixels(LoadPng(dir / "seq/a.png"), LoadPng(dir / "one9.png"), "one image, level 9");
+}
+
 TEST(ToolRender, SettingsPersistInThePreferenceStoreAsInTheHost) {
   ScratchDir dir;
   SavePng(dir / "in.png", Sprite(40, 40, 20, 20));

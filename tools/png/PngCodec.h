@@ -20,17 +20,49 @@ namespace solvanetool {
 // The project's own codec.
 bool ParsePngHeader(const uint8_t *data, size_t size, PngHeader &header, std::string &error);
 bool DecodePngZlib(const uint8_t *data, size_t size, RgbaImage &image, std::string &error);
-bool EncodePngZlib(const RgbaImage &image, std::vector<uint8_t> &out, std::string &error);
 
 #if defined(SOLVANE_HAVE_LIBPNG)
 bool DecodePngLibpng(const uint8_t *data, size_t size, RgbaImage &image, std::string &error);
-bool EncodePngLibpng(const RgbaImage &image, std::vector<uint8_t> &out, std::string &error);
 #endif
 
-// The deflate level of written files: encoding is the costliest step of a
-// sequence after the render itself, and level 3 takes about half the time of
-// zlib's default 6 for files a few per cent larger.
-constexpr int WriteCompressionLevel = 3;
+// The one filter every row of a written file gets. A fixed filter costs a
+// single pass over the row; choosing per row, as libpng does, took more than
+// half of the encoding time for files only some 6 per cent smaller than
+// "up" gives at the same zlib level.
+enum class PngFilter : uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
+
+// Who compresses the filtered rows: zlib everywhere, libdeflate where it is
+// at hand (natively), which is as fast for files 10 to 15 per cent smaller.
+enum class PngDeflater { Zlib, Libdeflate };
+#if defined(SOLVANE_HAVE_LIBDEFLATE)
+constexpr PngDeflater WriteDeflater = PngDeflater::Libdeflate;
+#else
+constexpr PngDeflater WriteDeflater = PngDeflater::Zlib;
+#endif
+bool DeflaterAvailable(PngDeflater deflater);
+
+// The deflate level of written files, zlib's scale: 0 stores, 9 is the
+// smallest and slowest. At 3 with the "up" filter, libdeflate writes lit
+// full-HD frames some 15 per cent smaller than libpng's level 3 with its
+// filter search did, in a third of the time; zlib about as small, in half.
+constexpr int32_t MinPngLevel = 0, MaxPngLevel = 9, DefaultPngLevel = 3;
+
+struct PngWriteOptions {
+  int32_t Level = DefaultPngLevel;
+  PngFilter Filter = PngFilter::Up;
+  PngDeflater Deflater = WriteDeflater;
+};
+
+// The encoder's working memory. A caller that writes frame after frame keeps
+// one, so that each frame reuses the pages of the one before instead of
+// faulting in (and zeroing) some 16 MB of fresh ones at full HD.
+struct PngScratch {
+  std::vector<uint8_t> Filtered, Compressed;
+};
+
+// Straight RGBA8 to an 8-bit colour type 6 file, not interlaced.
+bool EncodePng(const RgbaImage &image, const PngWriteOptions &options, std::vector<uint8_t> &out,
+               std::string &error, PngScratch *scratch = nullptr);
 
 // 16-bit sample to 8 bits, rounded to nearest: the scaling libpng's
 // png_set_scale_16 does, so that both codecs agree to the bit.

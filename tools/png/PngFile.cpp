@@ -110,15 +110,11 @@ bool ReadPngFile(const std::string &path, RgbaImage &image, std::string &error) 
   return true;
 }
 
-bool WritePngFile(const std::string &path, const RgbaImage &image, std::string &error) {
+bool WritePngFile(const std::string &path, const RgbaImage &image, std::string &error,
+                  const PngWriteOptions &options, PngScratch *scratch) {
   std::vector<uint8_t> bytes;
   std::string reason;
-#if defined(SOLVANE_HAVE_LIBPNG)
-  const bool good = EncodePngLibpng(image, bytes, reason);
-#else
-  const bool good = EncodePngZlib(image, bytes, reason);
-#endif
-  if (!good) {
+  if (!EncodePng(image, options, bytes, reason, scratch)) {
     error = path + ": cannot encode (" + reason + ")";
     return false;
   }

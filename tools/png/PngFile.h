@@ -1,9 +1,11 @@
 // PNG files for the tool: read into straight RGBA8, written from it under a
 // temporary name and renamed, so that no reader ever sees half a file.
-// Natively through libpng, in the Windows build through the project's own
-// codec on zlib (PngCodec.h); both give the same pixels. Owns no state.
+// Read natively through libpng, in the Windows build through the project's
+// own codec on zlib (PngCodec.h), both giving the same pixels; written by the
+// project's encoder. Owns no state.
 #pragma once
 
+#include "tools/png/PngCodec.h"
 #include "tools/png/PngImage.h"
 
 #include <string>
@@ -13,7 +15,9 @@ namespace solvanetool {
 // Errors are one line naming the file: "in.png: not a PNG file".
 bool ReadPngHeaderFile(const std::string &path, PngHeader &header, std::string &error);
 bool ReadPngFile(const std::string &path, RgbaImage &image, std::string &error);
-bool WritePngFile(const std::string &path, const RgbaImage &image, std::string &error);
+// scratch: see PngScratch; may be null.
+bool WritePngFile(const std::string &path, const RgbaImage &image, std::string &error,
+                  const PngWriteOptions &options = {}, PngScratch *scratch = nullptr);
 
 // The whole file into bytes; false with a reason naming the file.
 bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes, std::string &error);

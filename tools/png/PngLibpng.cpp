@@ -1,7 +1,7 @@
 // libpng's side of the tool's PNG codec (native builds): the full read API
-// with the transforms of PngCodec.h, and the writer. No state. libpng reports
+// with the transforms of PngCodec.h. No state. libpng reports
 // errors by longjmp: nothing with a destructor is created between the setjmp
-// and the end of each function's libpng calls.
+// and the end of the function's libpng calls.
 #include "tools/png/PngCodec.h"
 
 #include <png.h>
@@ -33,24 +33,6 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
   if (source->Size - source->Offset < length) png_error(png, "truncated file");
   std::memcpy(out, source->Data + source->Offset, length);
   source->Offset += length;
-}
-
-struct WriteSink {
-  std::vector<uint8_t> *Out;
-  char Error[256];
-};
-
-void WriteToMemory(png_structp png, png_bytep data, png_size_t length) {
-  auto *sink = static_cast<WriteSink *>(png_get_io_ptr(png));
-  sink->Out->insert(sink->Out->end(), data, data + length);
-}
-
-void FlushNothing(png_structp) {}
-
-void OnWriteError(png_structp png, png_const_charp message) {
-  auto *sink = static_cast<WriteSink *>(png_get_error_ptr(png));
-  std::snprintf(sink->Error, sizeof sink->Error, "%s", message);
-  png_longjmp(png, 1);
 }
 
 } // namespace
@@ -98,41 +80,6 @@ bool DecodePngLibpng(const uint8_t *data, size_t size, RgbaImage &image, std::st
   png_read_image(png, rows.data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
-  return true;
-}
-
-bool EncodePngLibpng(const RgbaImage &image, std::vector<uint8_t> &out, std::string &error) {
-  const size_t bytes = RgbaByteCount(image.Width, image.Height);
-  if (bytes == 0 || image.Pixels.size() != bytes) {
-    error = "invalid image size";
-    return false;
-  }
-  std::vector<png_bytep> rows(size_t(image.Height));
-  for (size_t y = 0; y < rows.size(); ++y)
-    rows[y] = const_cast<png_bytep>(image.Pixels.data() + y * size_t(image.Width) * 4);
-  out.clear();
-  WriteSink sink{&out, {0}};
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnWriteError, OnWarning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr) {
-    png_destroy_write_struct(&png, &info);
-    error = "out of memory";
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    error = sink.Error;
-    return false;
-  }
-  png_set_write_fn(png, &sink, WriteToMemory, FlushNothing);
-  png_set_compression_level(png, WriteCompressionLevel);
-  png_set_IHDR(png, info, png_uint_32(image.Width), png_uint_32(image.Height), 8,
-               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, rows.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
   return true;
 }
 
