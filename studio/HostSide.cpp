@@ -31,7 +31,9 @@ int32_t ReadInt(const standin::IniStore &store, const char *key) {
 
 } // namespace
 
-HostSide::~HostSide() = default;
+// A studio that could not start still puts the language preference back and
+// leaves the store as the plug-in left it.
+HostSide::~HostSide() { Close(0, 0); }
 
 bool HostSide::Open(const StudioOptions &options, std::string &error) {
   const std::string pluginPath =
@@ -148,7 +150,7 @@ void HostSide::Close(int32_t windowWidth, int32_t windowHeight) {
 // --- The panel --------------------------------------------------------------------
 
 void HostSide::Type(int32_t item, const std::string &text) {
-  if (Host && Host->UserType(item, text) == 0) Publish(); // refused: show the old value again
+  if (Host) Host->UserType(item, text);
 }
 void HostSide::Check(int32_t item, int32_t checked) {
   if (Host) Host->UserCheck(item, checked);

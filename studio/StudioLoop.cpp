@@ -188,6 +188,7 @@ int RunStudio(const StudioOptions &options, const FrameHook &hook) {
         }
       }
       SDL_GL_SwapWindow(window);
+      studioWindow.FrameShown();
       const double work =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart)
               .count();

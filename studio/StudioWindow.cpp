@@ -7,7 +7,6 @@
 #include "studio/Probe.h"
 #include "studio/StudioFiles.h"
 
-#define GL_GLEXT_PROTOTYPES 1
 #include <SDL_opengl.h>
 
 #include <cmath>
@@ -37,12 +36,6 @@ void Texture::Upload(const uint8_t *rgba, int32_t width, int32_t height) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   else
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  // A frame shown smaller than it is reads a smaller copy: sharper, and far
-  // cheaper for a software renderer than sampling the whole image.
-  if (width > 256 || height > 256) {
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  }
   Width = width;
   Height = height;
 }
@@ -85,6 +78,14 @@ StudioWindow::~StudioWindow() {
 bool StudioWindow::Animating() const {
   const auto view = Host.View();
   return view->Rendering || Play.Playing || !Host.Idle() || AwaitingPixels;
+}
+
+void StudioWindow::FrameShown() {
+  if (!PixelsInThisFrame) return;
+  ChangeToScreenMs.push_back(
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ChangeSent)
+          .count());
+  PixelsInThisFrame = false;
 }
 
 void StudioWindow::ShowMessage(const std::string &text) {
@@ -160,8 +161,7 @@ bool StudioWindow::Frame() {
     LitTexture.Upload(lit->Pixels.data(), lit->Width, lit->Height);
     LitShown = lit.get();
     if (AwaitingPixels) {
-      ChangeToScreenMs.push_back(
-          std::chrono::duration<double, std::milli>(now - ChangeSent).count());
+      PixelsInThisFrame = true; // timed once the frame is on the screen
       AwaitingPixels = false;
     }
   }

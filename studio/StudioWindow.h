@@ -135,6 +135,9 @@ public:
   double LastShownLatencyMs = 0;
   std::chrono::steady_clock::time_point ChangeSent{};
   bool AwaitingPixels = false;
+  bool PixelsInThisFrame = false;
+  // After the swap: the change's new pixels are on the screen now.
+  void FrameShown();
   std::vector<double> ChangeToScreenMs;
 };
 

@@ -76,7 +76,7 @@ void StudioChangeToScreen(benchmark::State &state, std::vector<int32_t> options)
     const int status =
         studio::RunStudio(run, [&](studio::StudioWindow &window, studio::HostThread &thread) {
           const auto view = thread.View();
-          if (!thread.Idle() || window.AwaitingPixels) return true;
+          if (!thread.Idle() || window.AwaitingPixels || window.PixelsInThisFrame) return true;
           if (phase == 0 && view->Panel.Open) {
             for (int32_t item : options)
               window.Change([item](studio::HostSide &side) { side.Check(item, 1); });
