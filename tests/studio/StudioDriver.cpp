@@ -196,8 +196,8 @@ Studio::Studio(const XServer &server, const std::vector<std::string> &arguments)
   }
   const auto until = Clock::now() + std::chrono::seconds(60);
   while (WindowId.empty() && Clock::now() < until && Alive()) {
-    std::string found = Capture("DISPLAY=" + DisplayName +
-                                " " SOLVANE_XDOTOOL " search --name 'Solvane Studio' 2>/dev/null");
+    std::string found = Capture("DISPLAY=" + DisplayName + " " SOLVANE_XDOTOOL " search --pid " +
+                                std::to_string(Pid) + " --name 'Solvane Studio' 2>/dev/null");
     std::istringstream words(found);
     words >> WindowId;
     if (WindowId.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
