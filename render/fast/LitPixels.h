@@ -41,17 +41,18 @@ template <class R> LANES_INLINE Channels<R> ChannelsOf(const PixelBand &b, typen
   return out;
 }
 
-template <class R> LANES_INLINE Channels<R> OpaqueBlack() {
-  return {{R(0.0), R(0.0), R(0.0), R(255.0)}};
+// Opaque black, the fade's pixel beyond the circle.
+template <class R> LANES_INLINE typename R::Pixels OpaqueBlack(const PixelBand &b) {
+  return typename R::Pixels(static_cast<int32_t>(0xFFu << b.ChannelShift[Alpha]));
 }
 
 // 0 below 0 (and for NaN), 255 above 255, else truncated: a channel's byte.
 template <class R>
-LANES_INLINE void WritePixels(const PixelBand &b, uint8_t *dst, const Channels<R> &v) {
+LANES_INLINE typename R::Pixels PixelsOf(const PixelBand &b, const Channels<R> &v) {
   typename R::Pixels p = PlaceByte(Min(R(255.0), Max(R(0.0), v.c[0])), b.ChannelShift[0]);
   for (int32_t j = 1; j < 4; ++j)
     p = p | PlaceByte(Min(R(255.0), Max(R(0.0), v.c[j])), b.ChannelShift[j]);
-  R::StorePixels(dst, p);
+  return p;
 }
 
 // LookupRamp with scale 1, lane by lane: the blend of the entries around
@@ -213,17 +214,17 @@ LANES_INLINE void LightPixels(const PixelBand &b, const RowValues &row, int32_t 
   const R d2 = offsetX * offsetX + row.OffsetY2;
   const auto inside = d2 < b.FalloffSquared;
   if (!Any(inside)) {
-    if (O::Fade) WritePixels(b, dst, OpaqueBlack<R>());
+    if (O::Fade) R::StorePixels(dst, OpaqueBlack<R>(b));
     return;
   }
-  const Channels<R> original = ChannelsOf<R>(b, R::LoadPixels(dst));
+  const typename R::Pixels original = R::LoadPixels(dst);
   const Channels<R> q = ChannelsOf<R>(b, R::LoadPixels(src));
   const R a = q.c[Alpha];
   // With the edge light alone only pixels it lights change; the others keep
   // their bytes, which the plain pass writes back as they were.
   constexpr bool edgesAlone = O::Edges && !O::Haze && !O::Fade;
   if (edgesAlone && !Any(inside & (a != 0.0))) return;
-  Channels<R> v = original;
+  Channels<R> v = ChannelsOf<R>(b, original);
 
   // The falloff factor, the ramp position and the colour only for the steps
   // that read them.
@@ -286,10 +287,8 @@ LANES_INLINE void LightPixels(const PixelBand &b, const RowValues &row, int32_t 
   }
 
   // Beyond the circle: unchanged, or opaque black with the fade.
-  const Channels<R> beyond = O::Fade ? OpaqueBlack<R>() : original;
-  for (int32_t k = 0; k < 4; ++k)
-    v.c[k] = Select(inside, v.c[k], beyond.c[k]);
-  WritePixels(b, dst, v);
+  const typename R::Pixels beyond = O::Fade ? OpaqueBlack<R>(b) : original;
+  R::StorePixels(dst, R::SelectPixels(inside, PixelsOf(b, v), beyond));
 }
 
 template <class R, class O>

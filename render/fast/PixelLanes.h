@@ -49,6 +49,7 @@ struct Reals1 {
     return static_cast<double>((p >> shift) & 0xFFu);
   }
   static int32_t GatherBytes(const uint8_t *plane, int32_t index) { return plane[index]; }
+  static Pixels SelectPixels(bool m, Pixels yes, Pixels no) { return m ? yes : no; }
 };
 using Mask1 = bool;
 
@@ -162,6 +163,10 @@ struct Reals2 {
     return Reals2(_mm_castsi128_pd(_mm_unpacklo_epi32(low.w, high.w)));
   }
   static Mask MaskOf(Words m) { return {_mm_castsi128_pd(_mm_unpacklo_epi32(m.w, m.w))}; }
+  static Pixels SelectPixels(Mask m, Pixels yes, Pixels no) {
+    const __m128i lanes = _mm_shuffle_epi32(_mm_castpd_si128(m.m), _MM_SHUFFLE(2, 0, 2, 0));
+    return Words(_mm_or_si128(_mm_and_si128(lanes, yes.w), _mm_andnot_si128(lanes, no.w)));
+  }
   static int32_t LaneBitsOf(Words m) { return WordBits(m) & 3; }
 };
 
@@ -246,6 +251,12 @@ struct Reals4 {
         _mm256_set_m128i(_mm_unpackhi_epi32(low.w, high.w), _mm_unpacklo_epi32(low.w, high.w))));
   }
   static Mask MaskOf(Words m) { return {_mm256_castsi256_pd(_mm256_cvtepi32_epi64(m.w))}; }
+  static Pixels SelectPixels(Mask m, Pixels yes, Pixels no) {
+    const __m256i even = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m128i lanes =
+        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(m.m), even));
+    return Words(_mm_blendv_epi8(no.w, yes.w, lanes));
+  }
   static int32_t LaneBitsOf(Words m) { return WordBits(m); }
 };
 
