@@ -312,7 +312,12 @@ void LightRow(const PixelBand &b, int32_t y, uint8_t *dst, const uint8_t *src) {
   const double towardY = b.LightY - static_cast<double>(y);
   const RowValues row{y, offsetY * offsetY, towardY, __builtin_fabs(towardY)};
   const double twiceLight = 2.0 * b.LightX;
-  if (!(O::Haze || O::Edges) || __builtin_floor(twiceLight) != twiceLight) {
+  // Rows whose probes sample windows pixel by pixel (the other qualities and
+  // samplings) are lit in order: walked in mirrored pairs, the 32-bit
+  // build's high-quality frames took 2.3 s instead of 1.0 s under wine, all
+  // of it in the probes' conversions of window bounds.
+  if (!(O::Haze || O::Edges) || (O::Edges && !b.LanedProbes) ||
+      __builtin_floor(twiceLight) != twiceLight) {
     LightRange<R, O>(b, row, 0, b.Width, dst, src);
     return;
   }
