@@ -24,10 +24,14 @@ namespace {
 
 // ---- One lane: plain doubles, the formula as the plain pass runs it. ----
 
+struct Mask1 {
+  bool m;
+};
+
 // Pixels and ramp entries are read as 32-bit words, byte k at bits 8k.
 struct Reals1 {
   static constexpr int32_t Lanes = 1;
-  using Mask = bool;
+  using Mask = Mask1;
   using Ints = int32_t;    // 32-bit integers, one a lane
   using Pixels = uint32_t; // one packed pixel a lane
   double r;
@@ -49,23 +53,24 @@ struct Reals1 {
     return static_cast<double>((p >> shift) & 0xFFu);
   }
   static int32_t GatherBytes(const uint8_t *plane, int32_t index) { return plane[index]; }
-  static Pixels SelectPixels(bool m, Pixels yes, Pixels no) { return m ? yes : no; }
+  static Pixels SelectPixels(Mask1 m, Pixels yes, Pixels no) { return m.m ? yes : no; }
 };
-using Mask1 = bool;
 
 inline Reals1 operator+(Reals1 a, Reals1 b) { return a.r + b.r; }
 inline Reals1 operator-(Reals1 a, Reals1 b) { return a.r - b.r; }
 inline Reals1 operator*(Reals1 a, Reals1 b) { return a.r * b.r; }
 inline Reals1 operator/(Reals1 a, Reals1 b) { return a.r / b.r; }
-inline Mask1 operator<(Reals1 a, Reals1 b) { return a.r < b.r; }
-inline Mask1 operator<=(Reals1 a, Reals1 b) { return a.r <= b.r; }
-inline Mask1 operator>(Reals1 a, Reals1 b) { return a.r > b.r; }
-inline Mask1 operator>=(Reals1 a, Reals1 b) { return a.r >= b.r; }
-inline Mask1 operator!=(Reals1 a, Reals1 b) { return a.r != b.r; }
-inline Mask1 IsNaN(Reals1 a) { return a.r != a.r; }
-inline bool Any(Mask1 m) { return m; }
-inline int32_t LaneBits(Mask1 m) { return m ? 1 : 0; }
-inline Reals1 Select(Mask1 m, Reals1 yes, Reals1 no) { return m ? yes : no; }
+inline Mask1 operator<(Reals1 a, Reals1 b) { return {a.r < b.r}; }
+inline Mask1 operator<=(Reals1 a, Reals1 b) { return {a.r <= b.r}; }
+inline Mask1 operator>(Reals1 a, Reals1 b) { return {a.r > b.r}; }
+inline Mask1 operator>=(Reals1 a, Reals1 b) { return {a.r >= b.r}; }
+inline Mask1 operator!=(Reals1 a, Reals1 b) { return {a.r != b.r}; }
+inline Mask1 operator&(Mask1 a, Mask1 b) { return {a.m && b.m}; }
+inline Mask1 operator|(Mask1 a, Mask1 b) { return {a.m || b.m}; }
+inline Mask1 IsNaN(Reals1 a) { return {a.r != a.r}; }
+inline bool Any(Mask1 m) { return m.m; }
+inline int32_t LaneBits(Mask1 m) { return m.m ? 1 : 0; }
+inline Reals1 Select(Mask1 m, Reals1 yes, Reals1 no) { return m.m ? yes : no; }
 // b < a ? b : a and a < b ? b : a, the plain pass's own Min and Max.
 inline Reals1 Min(Reals1 a, Reals1 b) { return b.r < a.r ? b : a; }
 inline Reals1 Max(Reals1 a, Reals1 b) { return a.r < b.r ? b : a; }
