@@ -96,6 +96,9 @@ template <class R> LANES_INLINE void AddLight(Channels<R> &v, R h, const Channel
     v.c[k] = v.c[k] + h * col.c[k];
 }
 
+// The four-lane gather reads four bytes at each alpha index.
+static_assert(PlanePadding >= 3, "the alpha plane must be readable 3 bytes past its end");
+
 // Byte A of SamplePixelLow with size 1, in lanes: the alpha at the truncated
 // position, 255 on the image's outer rows and columns and beyond.
 template <class R> LANES_INLINE R SampleLowLanes(const PixelBand &b, R px, R py) {
