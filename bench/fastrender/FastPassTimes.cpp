@@ -4,7 +4,7 @@
 // calling thread, each pixel path the processor runs (where the build has
 // them), the plain pass and one frame copy for scale. Prints one line per
 // measurement, the fastest and the median of the rounds, in milliseconds.
-//   fastpass_times [ROUNDS] [plain]
+//   fastpass_times [ROUNDS] [plain] [CASE...]   (CASE: part of an option set's name)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -59,7 +59,20 @@ void RenderOnce(Rig &rig, const RenderSettings &s, bool fast) {
 
 int main(int argc, char **argv) {
   const int32_t rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  const bool plain = argc > 2 && std::strcmp(argv[2], "plain") == 0;
+  bool plain = false;
+  std::vector<const char *> only;
+  for (int32_t i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "plain") == 0)
+      plain = true;
+    else
+      only.push_back(argv[i]);
+  }
+  auto chosen = [&](int32_t c) {
+    if (only.empty()) return true;
+    for (const char *name : only)
+      if (std::strstr(BenchCaseNames[c], name) != nullptr) return true;
+    return false;
+  };
   Rig rig;
   rig.Record.RedIndex = 0;
   rig.Record.GreenIndex = 1;
@@ -71,6 +84,7 @@ int main(int argc, char **argv) {
   Report("Copy", "-", rounds * 4,
          [&] { std::memcpy(rig.Target.data(), rig.Source.data(), rig.Source.size()); });
   for (int32_t c = 0; c < BenchCaseCount; ++c) {
+    if (!chosen(c)) continue;
     const RenderSettings s = BenchSettings(static_cast<BenchCase>(c), Width, Height);
     RenderOnce(rig, s, true); // warm
 #if defined(SOLVANE_PIXEL_PATHS)

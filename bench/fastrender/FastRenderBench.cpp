@@ -112,7 +112,7 @@ std::string NameOf(const char *kind, int64_t c, const int64_t size[2], int64_t p
 
 double TimeOf(const RatioReporter &reporter, const std::string &name) {
   for (const auto &[run, time] : reporter.times)
-    if (run.rfind(name + "/", 0) == 0) return time;
+    if (run == name || run.rfind(name + "/", 0) == 0) return time;
   return 0.0;
 }
 

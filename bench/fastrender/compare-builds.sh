@@ -34,18 +34,20 @@ fi
 
 : >"$out/times.txt"
 for ((r = 0; r < rounds; ++r)); do
-  run "$old_program" 3 | sed 's/^/old /' >>"$out/times.txt"
-  run "${new[@]}" 3 | sed 's/^/new /' >>"$out/times.txt"
+  run "$old_program" 3 | sed "s/^/$r old /" >>"$out/times.txt"
+  run "${new[@]}" 3 | sed "s/^/$r new /" >>"$out/times.txt"
 done
-# Per measurement: the range of the rounds' fastest times; then old / new.
-awk '{ key = $2 " " $1 " " $3; t = $5
+# Per measurement: the range of the rounds' fastest times, and the range of
+# old / new within each round (the two programs ran one after the other).
+awk '{ r = $1; side = $2; what = $3; path = $4; t = $6; key = what " " side " " path
        if (!(key in lo) || t < lo[key]) lo[key] = t
        if (!(key in hi) || t > hi[key]) hi[key] = t
-       if ($1 == "old" && (!($2 in oldlo) || t < oldlo[$2])) oldlo[$2] = t
-       if ($1 == "old" && (!($2 in oldhi) || t > oldhi[$2])) oldhi[$2] = t
+       if (side == "old") old[r, what] = t
+       else { ratio = old[r, what] / t
+              if (!(key in rlo) || ratio < rlo[key]) rlo[key] = ratio
+              if (!(key in rhi) || ratio > rhi[key]) rhi[key] = ratio }
        keys[key] = 1 }
      END { for (k in keys) { split(k, f, " ")
              line = sprintf("%-30s %-4s %-7s %9.2f - %9.2f ms", f[1], f[2], f[3], lo[k], hi[k])
-             if (f[2] == "new" && (f[1] in oldlo))
-               line = line sprintf("   old/new %5.2f - %5.2fx", oldlo[f[1]] / hi[k], oldhi[f[1]] / lo[k])
+             if (k in rlo) line = line sprintf("   old/new %5.2f - %5.2fx", rlo[k], rhi[k])
              print line } }' "$out/times.txt" | sort

@@ -41,17 +41,18 @@ template <class R> LANES_INLINE Channels<R> ChannelsOf(const PixelBand &b, typen
   return out;
 }
 
-template <class R> LANES_INLINE Channels<R> OpaqueBlack() {
-  return {{R(0.0), R(0.0), R(0.0), R(255.0)}};
+// Opaque black, the fade's pixel beyond the circle.
+template <class R> LANES_INLINE typename R::Pixels OpaqueBlack(const PixelBand &b) {
+  return typename R::Pixels(static_cast<int32_t>(0xFFu << b.ChannelShift[Alpha]));
 }
 
 // 0 below 0 (and for NaN), 255 above 255, else truncated: a channel's byte.
 template <class R>
-LANES_INLINE void WritePixels(const PixelBand &b, uint8_t *dst, const Channels<R> &v) {
+LANES_INLINE typename R::Pixels PixelsOf(const PixelBand &b, const Channels<R> &v) {
   typename R::Pixels p = PlaceByte(Min(R(255.0), Max(R(0.0), v.c[0])), b.ChannelShift[0]);
   for (int32_t j = 1; j < 4; ++j)
     p = p | PlaceByte(Min(R(255.0), Max(R(0.0), v.c[j])), b.ChannelShift[j]);
-  R::StorePixels(dst, p);
+  return p;
 }
 
 // LookupRamp with scale 1, lane by lane: the blend of the entries around
@@ -94,6 +95,9 @@ template <class R> LANES_INLINE void AddLight(Channels<R> &v, R h, const Channel
   for (int32_t k = 0; k < 4; ++k)
     v.c[k] = v.c[k] + h * col.c[k];
 }
+
+// The four-lane gather reads four bytes at each alpha index.
+static_assert(PlanePadding >= 3, "the alpha plane must be readable 3 bytes past its end");
 
 // Byte A of SamplePixelLow with size 1, in lanes: the alpha at the truncated
 // position, 255 on the image's outer rows and columns and beyond.
@@ -213,17 +217,17 @@ LANES_INLINE void LightPixels(const PixelBand &b, const RowValues &row, int32_t 
   const R d2 = offsetX * offsetX + row.OffsetY2;
   const auto inside = d2 < b.FalloffSquared;
   if (!Any(inside)) {
-    if (O::Fade) WritePixels(b, dst, OpaqueBlack<R>());
+    if (O::Fade) R::StorePixels(dst, OpaqueBlack<R>(b));
     return;
   }
-  const Channels<R> original = ChannelsOf<R>(b, R::LoadPixels(dst));
+  const typename R::Pixels original = R::LoadPixels(dst);
   const Channels<R> q = ChannelsOf<R>(b, R::LoadPixels(src));
   const R a = q.c[Alpha];
   // With the edge light alone only pixels it lights change; the others keep
   // their bytes, which the plain pass writes back as they were.
   constexpr bool edgesAlone = O::Edges && !O::Haze && !O::Fade;
   if (edgesAlone && !Any(inside & (a != 0.0))) return;
-  Channels<R> v = original;
+  Channels<R> v = ChannelsOf<R>(b, original);
 
   // The falloff factor, the ramp position and the colour only for the steps
   // that read them.
@@ -286,10 +290,8 @@ LANES_INLINE void LightPixels(const PixelBand &b, const RowValues &row, int32_t 
   }
 
   // Beyond the circle: unchanged, or opaque black with the fade.
-  const Channels<R> beyond = O::Fade ? OpaqueBlack<R>() : original;
-  for (int32_t k = 0; k < 4; ++k)
-    v.c[k] = Select(inside, v.c[k], beyond.c[k]);
-  WritePixels(b, dst, v);
+  const typename R::Pixels beyond = O::Fade ? OpaqueBlack<R>(b) : original;
+  R::StorePixels(dst, R::SelectPixels(inside, PixelsOf(b, v), beyond));
 }
 
 template <class R, class O>
@@ -313,7 +315,12 @@ void LightRow(const PixelBand &b, int32_t y, uint8_t *dst, const uint8_t *src) {
   const double towardY = b.LightY - static_cast<double>(y);
   const RowValues row{y, offsetY * offsetY, towardY, __builtin_fabs(towardY)};
   const double twiceLight = 2.0 * b.LightX;
-  if (!(O::Haze || O::Edges) || __builtin_floor(twiceLight) != twiceLight) {
+  // Rows whose probes sample windows pixel by pixel (the other qualities and
+  // samplings) are lit in order: walked in mirrored pairs, the 32-bit
+  // build's high-quality frames took 2.3 s instead of 1.0 s under wine, all
+  // of it in the probes' conversions of window bounds.
+  if (!(O::Haze || O::Edges) || (O::Edges && !b.LanedProbes) ||
+      __builtin_floor(twiceLight) != twiceLight) {
     LightRange<R, O>(b, row, 0, b.Width, dst, src);
     return;
   }

@@ -24,10 +24,14 @@ namespace {
 
 // ---- One lane: plain doubles, the formula as the plain pass runs it. ----
 
+struct Mask1 {
+  bool m;
+};
+
 // Pixels and ramp entries are read as 32-bit words, byte k at bits 8k.
 struct Reals1 {
   static constexpr int32_t Lanes = 1;
-  using Mask = bool;
+  using Mask = Mask1;
   using Ints = int32_t;    // 32-bit integers, one a lane
   using Pixels = uint32_t; // one packed pixel a lane
   double r;
@@ -49,22 +53,24 @@ struct Reals1 {
     return static_cast<double>((p >> shift) & 0xFFu);
   }
   static int32_t GatherBytes(const uint8_t *plane, int32_t index) { return plane[index]; }
+  static Pixels SelectPixels(Mask1 m, Pixels yes, Pixels no) { return m.m ? yes : no; }
 };
-using Mask1 = bool;
 
 inline Reals1 operator+(Reals1 a, Reals1 b) { return a.r + b.r; }
 inline Reals1 operator-(Reals1 a, Reals1 b) { return a.r - b.r; }
 inline Reals1 operator*(Reals1 a, Reals1 b) { return a.r * b.r; }
 inline Reals1 operator/(Reals1 a, Reals1 b) { return a.r / b.r; }
-inline Mask1 operator<(Reals1 a, Reals1 b) { return a.r < b.r; }
-inline Mask1 operator<=(Reals1 a, Reals1 b) { return a.r <= b.r; }
-inline Mask1 operator>(Reals1 a, Reals1 b) { return a.r > b.r; }
-inline Mask1 operator>=(Reals1 a, Reals1 b) { return a.r >= b.r; }
-inline Mask1 operator!=(Reals1 a, Reals1 b) { return a.r != b.r; }
-inline Mask1 IsNaN(Reals1 a) { return a.r != a.r; }
-inline bool Any(Mask1 m) { return m; }
-inline int32_t LaneBits(Mask1 m) { return m ? 1 : 0; }
-inline Reals1 Select(Mask1 m, Reals1 yes, Reals1 no) { return m ? yes : no; }
+inline Mask1 operator<(Reals1 a, Reals1 b) { return {a.r < b.r}; }
+inline Mask1 operator<=(Reals1 a, Reals1 b) { return {a.r <= b.r}; }
+inline Mask1 operator>(Reals1 a, Reals1 b) { return {a.r > b.r}; }
+inline Mask1 operator>=(Reals1 a, Reals1 b) { return {a.r >= b.r}; }
+inline Mask1 operator!=(Reals1 a, Reals1 b) { return {a.r != b.r}; }
+inline Mask1 operator&(Mask1 a, Mask1 b) { return {a.m && b.m}; }
+inline Mask1 operator|(Mask1 a, Mask1 b) { return {a.m || b.m}; }
+inline Mask1 IsNaN(Reals1 a) { return {a.r != a.r}; }
+inline bool Any(Mask1 m) { return m.m; }
+inline int32_t LaneBits(Mask1 m) { return m.m ? 1 : 0; }
+inline Reals1 Select(Mask1 m, Reals1 yes, Reals1 no) { return m.m ? yes : no; }
 // b < a ? b : a and a < b ? b : a, the plain pass's own Min and Max.
 inline Reals1 Min(Reals1 a, Reals1 b) { return b.r < a.r ? b : a; }
 inline Reals1 Max(Reals1 a, Reals1 b) { return a.r < b.r ? b : a; }
@@ -162,6 +168,10 @@ struct Reals2 {
     return Reals2(_mm_castsi128_pd(_mm_unpacklo_epi32(low.w, high.w)));
   }
   static Mask MaskOf(Words m) { return {_mm_castsi128_pd(_mm_unpacklo_epi32(m.w, m.w))}; }
+  static Pixels SelectPixels(Mask m, Pixels yes, Pixels no) {
+    const __m128i lanes = _mm_shuffle_epi32(_mm_castpd_si128(m.m), _MM_SHUFFLE(2, 0, 2, 0));
+    return Words(_mm_or_si128(_mm_and_si128(lanes, yes.w), _mm_andnot_si128(lanes, no.w)));
+  }
   static int32_t LaneBitsOf(Words m) { return WordBits(m) & 3; }
 };
 
@@ -246,6 +256,12 @@ struct Reals4 {
         _mm256_set_m128i(_mm_unpackhi_epi32(low.w, high.w), _mm_unpacklo_epi32(low.w, high.w))));
   }
   static Mask MaskOf(Words m) { return {_mm256_castsi256_pd(_mm256_cvtepi32_epi64(m.w))}; }
+  static Pixels SelectPixels(Mask m, Pixels yes, Pixels no) {
+    const __m256i even = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m128i lanes =
+        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(m.m), even));
+    return Words(_mm_blendv_epi8(no.w, yes.w, lanes));
+  }
   static int32_t LaneBitsOf(Words m) { return WordBits(m); }
 };
 
