@@ -40,14 +40,17 @@ double Now() {
 }
 
 // The render's call of service 968 is the frame's last: its duration, for the
-// serial part.
-double LastServiceMs = 0;
+// serial part; the calls before it are the preparation's.
+double LastServiceMs = 0, ServiceMs = 0;
+int32_t ServiceCalls = 0;
 int32_t SOLVANE_CDECL TimedDispatch(FilterRecord *record, int32_t service, HostWord *block) {
   if (service != ServiceRunOnAllProcessors)
     return standin::HostSession::Dispatch(record, service, block);
   const double start = Now();
   const int32_t result = standin::HostSession::Dispatch(record, service, block);
   LastServiceMs = Now() - start;
+  ServiceMs += LastServiceMs;
+  ++ServiceCalls;
   return result;
 }
 
@@ -68,19 +71,25 @@ struct Rig {
     Settings.LightX = Width / 2.0;
     Settings.LightY = Height / 2.0;
   }
-  // threads 0: the plug-in on the host's thread. Frame and serial ms.
-  std::pair<double, double> Frame(int32_t threads) {
+  // threads 0: the plug-in on the host's thread. Frame ms, serial ms and
+  // the serial part spent in the preparation's calls of service 968.
+  struct Times {
+    double Frame, Serial, PreparationCalls;
+  };
+  Times Frame(int32_t threads) {
     std::memcpy(Host.Image().Pixels.data(), Source.data(), Source.size());
     ProcessorCount = threads == 0 ? 1 : std::max(Cores(), 2);
     Host.SetProcessorCount(std::max(threads, 1));
-    LastServiceMs = 0;
+    LastServiceMs = ServiceMs = 0;
+    ServiceCalls = 0;
     const double start = Now();
     if (Host.Work() != 1) {
       std::fprintf(stderr, "PI_Work stopped\n");
       std::exit(1);
     }
     const double frame = Now() - start;
-    return {frame, threads == 0 ? frame : frame - LastServiceMs};
+    if (threads == 0) return {frame, frame, 0};
+    return {frame, frame - LastServiceMs, ServiceMs - LastServiceMs};
   }
 };
 
@@ -132,15 +141,16 @@ int main(int argc, char **argv) {
   for (int32_t n : counts)
     rig.Frame(n);
   rig.Frame(0);
-  std::map<int32_t, std::vector<double>> frames, serial;
+  std::map<int32_t, std::vector<double>> frames, serial, calls;
   std::mt19937 rng(5);
   for (int32_t round = 0; round < rounds; ++round) {
     std::vector<int32_t> order = counts;
     std::shuffle(order.begin(), order.end(), rng);
     for (int32_t n : order) {
-      const auto [frame, serialPart] = rig.Frame(n);
-      frames[n].push_back(frame);
-      serial[n].push_back(serialPart);
+      const Rig::Times t = rig.Frame(n);
+      frames[n].push_back(t.Frame);
+      serial[n].push_back(t.Serial);
+      calls[n].push_back(t.PreparationCalls);
     }
   }
   // The ceiling: one independent render alone, then one on every processor.
@@ -155,15 +165,17 @@ int main(int argc, char **argv) {
   std::printf("# %dx%d, all four options and Raytracing; %d rounds, thread counts "
               "interleaved; ms a frame, best and worst\n",
               Width, Height, rounds);
-  std::printf("%-22s %17s %17s %9s\n", "processors", "frame ms", "serial ms", "speed-up");
+  std::printf("%-22s %17s %17s %17s %9s\n", "processors", "frame ms", "serial ms", "in preparation",
+              "speed-up");
   for (int32_t n : counts) {
     char name[32];
     if (n == 0)
       std::snprintf(name, sizeof name, "host's thread");
     else
       std::snprintf(name, sizeof name, "service 968, %d", n);
-    std::printf("%-22s %8.1f-%-8.1f %8.2f-%-8.2f %9.2f\n", name, best(frames[n]), worst(frames[n]),
-                best(serial[n]), worst(serial[n]), one / best(frames[n]));
+    std::printf("%-22s %8.1f-%-8.1f %8.2f-%-8.2f %8.2f-%-8.2f %9.2f\n", name, best(frames[n]),
+                worst(frames[n]), best(serial[n]), worst(serial[n]), best(calls[n]),
+                worst(calls[n]), one / best(frames[n]));
   }
   std::printf("the machine's ceiling: %d independent one-processor renders at once: %.2f "
               "(%.0f ms alone, %.0f ms together, %d frames each)\n",

@@ -18,6 +18,7 @@
 #include "render/Logarithm.h"
 #include "render/fast/FastFrameData.h"
 #include "render/fast/PixelPaths.h"
+#include "render/fast/PreparationRows.h"
 #include "tests/render/RenderTestSupport.h"
 
 namespace {
@@ -474,8 +475,10 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImages) {
     // Each alpha plane has PlanePadding bytes before and after it.
     const size_t plane = image / 4 + 2 * PlanePadding;
     // The rays' distances to alpha, a byte a pixel, and the four rows in
-    // which a band of rows (here the whole image) makes them.
-    const size_t distances = image / 4 + 4 * static_cast<size_t>(size.first);
+    // which a band of rows (here the whole image) makes them, each padded to
+    // whole blocks of 16 and a byte beyond either end.
+    const size_t rowPadding = DistanceRowStride(static_cast<size_t>(size.first)) - size.first;
+    const size_t distances = image / 4 + 4 * (size.first + rowPadding);
     EXPECT_EQ(FastFrame.Bytes, 2 * plane + distances) << "rays";
     s.Rays = 0;
     s.Lighten = 1;
@@ -492,8 +495,8 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImages) {
     s.SampleSize = 3;
     ASSERT_TRUE(PrepareFastFrame(3, s));
     EXPECT_EQ(FastFrame.Bytes, 2 * plane + distances + sums) << "everything";
-    EXPECT_LE(FastFrame.Bytes,
-              2 * image + 4 * (2 * size.first + size.second + 1) + 4 * PlanePadding);
+    EXPECT_LE(FastFrame.Bytes, 2 * image + 4 * (2 * size.first + size.second + 1) +
+                                   4 * PlanePadding + 4 * rowPadding);
     // Past the smallest frames, whose sums' borders and paddings weigh most.
     if (image >= 4096) {
       EXPECT_LE(FastFrame.Bytes, 2 * image);
