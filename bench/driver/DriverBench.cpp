@@ -6,6 +6,8 @@
 // the serial part of each frame (all but the render's own call of service
 // 968); and the machine's ceiling in the same run: as many independent
 // one-processor renders at once, each in a process of its own. Self-timed.
+// With --preparation, the frame's preparation alone at several sizes, on one
+// thread and in bands, to place the size from which bands pay.
 // Owns the session and the measured times of the run.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +24,9 @@
 
 #include "bench/common/BenchImage.h"
 #include "frame/PluginState.h"
+#include "frame/RenderDriver.h"
+#include "render/FastRenderPass.h"
+#include "render/RenderPass.h"
 #include "settings/RenderSettings.h"
 #include "tests/common/LinkedPlugin.h"
 
@@ -42,7 +47,7 @@ double Now() {
 // The render's call of service 968 is the frame's last: its duration, for the
 // serial part; the calls before it are the preparation's.
 double LastServiceMs = 0, ServiceMs = 0;
-int32_t ServiceCalls = 0;
+std::vector<double> CallMs; // each call of the frame in turn
 int32_t SOLVANE_CDECL TimedDispatch(FilterRecord *record, int32_t service, HostWord *block) {
   if (service != ServiceRunOnAllProcessors)
     return standin::HostSession::Dispatch(record, service, block);
@@ -50,7 +55,7 @@ int32_t SOLVANE_CDECL TimedDispatch(FilterRecord *record, int32_t service, HostW
   const int32_t result = standin::HostSession::Dispatch(record, service, block);
   LastServiceMs = Now() - start;
   ServiceMs += LastServiceMs;
-  ++ServiceCalls;
+  CallMs.push_back(LastServiceMs);
   return result;
 }
 
@@ -80,8 +85,13 @@ struct Rig {
     std::memcpy(Host.Image().Pixels.data(), Source.data(), Source.size());
     ProcessorCount = threads == 0 ? 1 : std::max(Cores(), 2);
     Host.SetProcessorCount(std::max(threads, 1));
+    // The stand-in host makes a new pool when its thread count changes; a
+    // host keeps its pool from frame to frame, so this count's is made first.
+    RunOnAllProcessors(
+        &Host.Record(), [](int32_t, int32_t, int32_t, void *) -> int32_t SOLVANE_CDECL { return 1; },
+        0, 0, nullptr);
     LastServiceMs = ServiceMs = 0;
-    ServiceCalls = 0;
+    CallMs.clear();
     const double start = Now();
     if (Host.Work() != 1) {
       std::fprintf(stderr, "PI_Work stopped\n");
@@ -119,9 +129,49 @@ double IndependentRenders(const char *self, int32_t count, int32_t frames) {
   return Now() - start;
 }
 
+// The frame's preparation alone (the snapshot's copy and every plane the
+// rig's settings read) on the calling thread and in bands through service
+// 968 on every processor, at sizes around the size from which the plug-in
+// prepares in bands: best ms of each.
+int PreparationTimes(int32_t rounds) {
+  Rig rig;
+  rig.Host.SetProcessorCount(Cores());
+  const PreparationRunner bands{
+      [](void *record, BandWorkerFunction worker, int32_t first, int32_t last, void *data) {
+        return RunOnAllProcessors(static_cast<FilterRecord *>(record), worker, first, last, data);
+      },
+      &rig.Host.Record(), Cores(), 0, 0};
+  std::printf("# the preparation alone, best ms of %d, thread counts interleaved\n", rounds);
+  std::printf("%-12s %12s %12s %8s\n", "size", "one thread", "968, all", "ratio");
+  for (int32_t side : {128, 256, 384, 512, 768, 1024, 1448}) {
+    const std::vector<uint8_t> source = DrawBenchImage(side, side, rig.Host.Record().AlphaIndex);
+    std::vector<uint8_t> snapshot(source.size());
+    SourceSnapshot.Width = SourceSnapshot.Height = side;
+    SourceSnapshot.Pixels = snapshot.data();
+    double alone = 1e30, banded = 1e30;
+    for (int32_t round = 0; round < rounds + 2; ++round)
+      for (const PreparationRunner *runner :
+           {static_cast<const PreparationRunner *>(nullptr), &bands}) {
+        const double start = Now();
+        PrepareFastFrame(rig.Host.Record().AlphaIndex, Settings, source.data(), runner);
+        const double ms = Now() - start;
+        ReleaseFastFrame();
+        if (round < 2) continue; // warming up
+        double &best = runner == nullptr ? alone : banded;
+        best = std::min(best, ms);
+      }
+    std::printf("%4dx%-7d %12.3f %12.3f %8.2f\n", side, side, alone, banded, alone / banded);
+  }
+  SourceSnapshot.Pixels = nullptr;
+  FreeFastFramePlanes();
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--preparation") == 0)
+    return PreparationTimes(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 20);
   if (argc == 3 && std::strcmp(argv[1], "--alone") == 0) {
     Rig rig;
     for (int32_t f = std::atoi(argv[2]); f > 0; --f)
@@ -142,6 +192,7 @@ int main(int argc, char **argv) {
     rig.Frame(n);
   rig.Frame(0);
   std::map<int32_t, std::vector<double>> frames, serial, calls;
+  std::vector<double> bestCalls; // on all processors, the best of each call
   std::mt19937 rng(5);
   for (int32_t round = 0; round < rounds; ++round) {
     std::vector<int32_t> order = counts;
@@ -151,6 +202,10 @@ int main(int argc, char **argv) {
       frames[n].push_back(t.Frame);
       serial[n].push_back(t.Serial);
       calls[n].push_back(t.PreparationCalls);
+      if (n != cores) continue;
+      bestCalls.resize(std::max(bestCalls.size(), CallMs.size()), 1e30);
+      for (size_t i = 0; i < CallMs.size(); ++i)
+        bestCalls[i] = std::min(bestCalls[i], CallMs[i]);
     }
   }
   // The ceiling: one independent render alone, then one on every processor.
@@ -177,6 +232,10 @@ int main(int argc, char **argv) {
                 worst(frames[n]), best(serial[n]), worst(serial[n]), best(calls[n]),
                 worst(calls[n]), one / best(frames[n]));
   }
+  std::printf("on all processors, each call of service 968 in turn, best ms:");
+  for (double ms : bestCalls)
+    std::printf(" %.2f", ms);
+  std::printf("\n");
   std::printf("the machine's ceiling: %d independent one-processor renders at once: %.2f "
               "(%.0f ms alone, %.0f ms together, %d frames each)\n",
               cores, ceiling, alone, together, CeilingFrames);

@@ -52,8 +52,8 @@ constexpr int32_t MinimumChunkRows = 64;
 // Columns of the alpha sums added down the image by one unit of work.
 constexpr int32_t SumColumns = 64;
 // Rows of the snapshot a unit of the first call copies and derives planes
-// from: the column plane is written sixteen bytes at a time.
-constexpr size_t GroupRows = 16;
+// from: the column plane is written 64 bytes at a time.
+constexpr size_t GroupRows = 64;
 
 // Planes made for frames of one size, kept until a frame of another size or
 // FreeFastFramePlanes. Each is made the first time a frame's settings need it.
@@ -61,7 +61,8 @@ struct KeptPlanes {
   int32_t Width, Height;
   uint8_t *AlphaBlock, *AlphaByColumnBlock; // PlanePadding bytes each side
   uint8_t *Distance;
-  uint8_t *Scratch; // four padded distance rows for each chunk
+  uint8_t *MergedBlock; // the distances' first passes, PlanePadding bytes each side
+  uint8_t *Scratch;     // ScratchRows padded distance rows for each chunk
   int32_t ScratchChunks;
   uint32_t *AlphaSums;
   uint8_t *Done; // with a runner, a flag for each unit of the job running
@@ -76,6 +77,10 @@ template <typename T> bool Keep(T *&block, size_t bytes) {
   return block != nullptr;
 }
 
+// A distance chunk's scratch rows: two for each distance (the pass's row
+// before and the row being made) and one of alpha.
+constexpr size_t ScratchRows = 5;
+
 // The job of the running preparation: written on the calling thread before
 // a run, only read by its bands.
 struct PreparationJob {
@@ -84,7 +89,7 @@ struct PreparationJob {
   size_t Width, Height;
   int32_t AlphaIndex;
   int32_t ChunkRows;
-  int32_t ForwardChunks; // distance chunks of the second call, 0 without distances
+  int32_t ForwardChunks; // distance chunks of each call, 0 without distances
   uint8_t *Merged;
 };
 PreparationJob Job = {};
@@ -112,19 +117,16 @@ void TakeAlpha(const uint8_t *pixels, int32_t alphaIndex, uint8_t *alpha, size_t
     alpha[x] = pixels[4 * x + static_cast<size_t>(alphaIndex)];
 }
 
-// Groups first … last of GroupRows rows: the snapshot's copy in one piece,
-// the alpha plane and each row's own running alpha sums.
-int32_t SOLVANE_CDECL PrepareGroups(int32_t, int32_t first, int32_t last, void *) {
+// Group `group` of GroupRows rows: the snapshot's copy in one piece, the
+// alpha plane, each row's own running alpha sums and the column plane.
+void PrepareGroup(size_t group) {
   const size_t w = Job.Width, h = Job.Height;
   const size_t rowBytes = 4 * w;
-  for (int32_t group = first; group <= last; ++group)
-    MarkDone(group);
-  const size_t y0 = static_cast<size_t>(first) * GroupRows;
-  const size_t y1 =
-      static_cast<size_t>(last + 1) * GroupRows < h ? static_cast<size_t>(last + 1) * GroupRows : h;
+  const size_t y0 = group * GroupRows;
+  const size_t y1 = y0 + GroupRows < h ? y0 + GroupRows : h;
   if (Job.CopyFrom != nullptr)
     std::memcpy(Job.Snapshot + y0 * rowBytes, Job.CopyFrom + y0 * rowBytes, (y1 - y0) * rowBytes);
-  if (FastFrame.Alpha == nullptr) return 1;
+  if (FastFrame.Alpha == nullptr) return;
   for (size_t y = y0; y < y1; ++y) {
     uint8_t *row = FastFrame.Alpha + y * w;
     TakeAlpha(Job.Snapshot + y * rowBytes, Job.AlphaIndex, row, w);
@@ -138,20 +140,8 @@ int32_t SOLVANE_CDECL PrepareGroups(int32_t, int32_t first, int32_t last, void *
       }
     }
   }
-  return 1;
-}
-
-// The rows of groups first … last of GroupRows rows of the alpha plane into
-// the column plane, once the distances no longer need its room.
-int32_t SOLVANE_CDECL TransposeGroups(int32_t, int32_t first, int32_t last, void *) {
-  const size_t w = Job.Width, h = Job.Height;
-  for (int32_t group = first; group <= last; ++group) {
-    MarkDone(group);
-    const size_t y = static_cast<size_t>(group) * GroupRows;
-    TransposeAlphaRows(FastFrame.Alpha, FastFrame.AlphaByColumn, w, h, y,
-                       y + GroupRows < h ? GroupRows : h - y);
-  }
-  return 1;
+  if (FastFrame.AlphaByColumn != nullptr)
+    TransposeAlphaRows(FastFrame.Alpha, FastFrame.AlphaByColumn, w, h, y0, y1 - y0);
 }
 
 // Group `group` of SumColumns columns of the alpha sums: each row's running
@@ -174,11 +164,10 @@ void AddSumsDown(size_t group) {
   }
 }
 
-// A chunk's rows and its four padded scratch rows: for each distance, the
-// pass's row before and the row being made.
+// A chunk's rows and its padded scratch rows.
 struct Chunk {
   size_t First, Last;
-  uint8_t *Clear[2], *Solid[2];
+  uint8_t *Clear[2], *Solid[2], *Alpha;
 };
 
 Chunk ChunkOf(int32_t index) {
@@ -186,67 +175,76 @@ Chunk ChunkOf(int32_t index) {
   const size_t first = static_cast<size_t>(index) * rows;
   const size_t last = first + rows - 1 < Job.Height - 1 ? first + rows - 1 : Job.Height - 1;
   const size_t stride = DistanceRowStride(Job.Width);
-  uint8_t *scratch = Kept.Scratch + static_cast<size_t>(index) * 4 * stride;
+  uint8_t *scratch = Kept.Scratch + static_cast<size_t>(index) * ScratchRows * stride;
   auto row = [&](size_t k) { return DistanceRowPixels(scratch + k * stride); };
-  return Chunk{first, last, {row(0), row(1)}, {row(2), row(3)}};
+  return Chunk{first, last, {row(0), row(1)}, {row(2), row(3)}, row(4)};
 }
 
 // Chunk `index`: the first pass of both distances (to alpha, to anything
 // less than opaque) over its rows, begun DistanceHalo rows above, merged
 // into one plane: the distance to alpha is 0 wherever alpha is not 0, the
 // one to anything less than opaque wherever it is not 255, so a byte holds
-// both and the pixel's alpha tells which one it is.
+// both and the pixel's alpha tells which one it is. Takes its alpha from
+// the pixels being copied, so that it runs beside the copy.
 void ForwardDistances(int32_t index) {
   const size_t w = Job.Width;
   const Chunk c = ChunkOf(index);
   const size_t start = c.First > DistanceHalo ? c.First - DistanceHalo : 0;
+  const uint8_t *pixels = Job.CopyFrom != nullptr ? Job.CopyFrom : Job.Snapshot;
   const uint8_t *beforeClear = nullptr, *beforeSolid = nullptr;
   for (size_t y = start; y <= c.Last; ++y) {
     const size_t slot = (y - start) & 1;
-    const uint8_t *alpha = FastFrame.Alpha + y * w;
-    ForwardDistanceRow(alpha, 0, beforeClear, c.Clear[slot], w);
-    ForwardDistanceRow(alpha, 255, beforeSolid, c.Solid[slot], w);
+    TakeAlpha(pixels + 4 * w * y, Job.AlphaIndex, c.Alpha, w);
+    ForwardDistanceRow(c.Alpha, 0, beforeClear, c.Clear[slot], w);
+    ForwardDistanceRow(c.Alpha, 255, beforeSolid, c.Solid[slot], w);
     if (y >= c.First) MergeDistanceRows(c.Clear[slot], c.Solid[slot], Job.Merged + y * w, w);
     beforeClear = c.Clear[slot];
     beforeSolid = c.Solid[slot];
   }
 }
 
-// Units first … last of the second call: the distance chunks' first passes,
-// then the groups of columns of the alpha sums.
-int32_t SOLVANE_CDECL ForwardAndSums(int32_t, int32_t first, int32_t last, void *) {
+// Chunk `index`: the second pass of both distances, begun DistanceHalo rows
+// below, and their signed byte for each own row (see FastFrameData::Distance).
+void BackwardDistances(int32_t index) {
+  const size_t w = Job.Width, h = Job.Height;
+  const Chunk c = ChunkOf(index);
+  const size_t end = c.Last + DistanceHalo < h ? c.Last + DistanceHalo : h - 1;
+  const uint8_t *afterClear = nullptr, *afterSolid = nullptr;
+  for (size_t y = end + 1; y-- > c.First;) {
+    const size_t slot = (end - y) & 1;
+    const uint8_t *alpha = FastFrame.Alpha + y * w;
+    SplitDistanceRow(Job.Merged + y * w, alpha, 0, c.Clear[slot], w);
+    SplitDistanceRow(Job.Merged + y * w, alpha, 255, c.Solid[slot], w);
+    BackwardDistanceRow(afterClear, c.Clear[slot], w);
+    BackwardDistanceRow(afterSolid, c.Solid[slot], w);
+    afterClear = c.Clear[slot];
+    afterSolid = c.Solid[slot];
+    if (y <= c.Last) SignedDistanceRow(c.Clear[slot], c.Solid[slot], FastFrame.Distance + y * w, w);
+  }
+}
+
+// Units first … last of the first call: the distance chunks' first passes
+// (the longest units, handed out first), then the groups of rows.
+int32_t SOLVANE_CDECL FirstCall(int32_t, int32_t first, int32_t last, void *) {
   for (int32_t unit = first; unit <= last; ++unit) {
     MarkDone(unit);
     if (unit < Job.ForwardChunks)
       ForwardDistances(unit);
     else
-      AddSumsDown(static_cast<size_t>(unit - Job.ForwardChunks));
+      PrepareGroup(static_cast<size_t>(unit - Job.ForwardChunks));
   }
   return 1;
 }
 
-// Chunks first … last: the second pass of both distances, begun
-// DistanceHalo rows below, and their signed byte for each own row (see
-// FastFrameData::Distance).
-int32_t SOLVANE_CDECL BackwardDistances(int32_t, int32_t first, int32_t last, void *) {
-  const size_t w = Job.Width, h = Job.Height;
-  for (int32_t index = first; index <= last; ++index) {
-    MarkDone(index);
-    const Chunk c = ChunkOf(index);
-    const size_t end = c.Last + DistanceHalo < h ? c.Last + DistanceHalo : h - 1;
-    const uint8_t *afterClear = nullptr, *afterSolid = nullptr;
-    for (size_t y = end + 1; y-- > c.First;) {
-      const size_t slot = (end - y) & 1;
-      const uint8_t *alpha = FastFrame.Alpha + y * w;
-      SplitDistanceRow(Job.Merged + y * w, alpha, 0, c.Clear[slot], w);
-      SplitDistanceRow(Job.Merged + y * w, alpha, 255, c.Solid[slot], w);
-      BackwardDistanceRow(afterClear, c.Clear[slot], w);
-      BackwardDistanceRow(afterSolid, c.Solid[slot], w);
-      afterClear = c.Clear[slot];
-      afterSolid = c.Solid[slot];
-      if (y <= c.Last)
-        SignedDistanceRow(c.Clear[slot], c.Solid[slot], FastFrame.Distance + y * w, w);
-    }
+// Units first … last of the second call: the distance chunks' second
+// passes, then the groups of columns of the alpha sums.
+int32_t SOLVANE_CDECL SecondCall(int32_t, int32_t first, int32_t last, void *) {
+  for (int32_t unit = first; unit <= last; ++unit) {
+    MarkDone(unit);
+    if (unit < Job.ForwardChunks)
+      BackwardDistances(unit);
+    else
+      AddSumsDown(static_cast<size_t>(unit - Job.ForwardChunks));
   }
   return 1;
 }
@@ -265,6 +263,13 @@ void RunUnits(const PreparationRunner *runner, BandWorkerFunction worker, int32_
     if (Kept.Done[unit] == 0) worker(0, unit, unit, nullptr);
 }
 
+// Units of either call at most: a distance chunk for each row at most, and
+// the groups of rows of the first call or of columns of the second.
+size_t FlagCount(int32_t width, int32_t height) {
+  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+  return h + (h - 1) / GroupRows + 1 + w / SumColumns + 1;
+}
+
 // Makes every plane these needs read for a width × height frame, keeping
 // those made for the frame before when its size was the same.
 bool KeepPlanes(const Needs &needs, int32_t width, int32_t height, int32_t chunks, bool banded) {
@@ -279,19 +284,18 @@ bool KeepPlanes(const Needs &needs, int32_t width, int32_t height, int32_t chunk
   // reads near either end stay inside the block.
   const size_t paddedBytes = planeBytes + 2 * PlanePadding;
   // The flags' count depends on the size alone.
-  if (banded &&
-      !Keep(Kept.Done, static_cast<size_t>(height) + 1 + static_cast<size_t>(width) / SumColumns))
-    return false;
+  if (banded && !Keep(Kept.Done, FlagCount(width, height))) return false;
   if (needs.Alpha && Kept.AlphaBlock == nullptr) {
     if (!Keep(Kept.AlphaBlock, paddedBytes)) return false;
     std::memset(Kept.AlphaBlock, 0, PlanePadding);
     std::memset(Kept.AlphaBlock + PlanePadding + planeBytes, 0, PlanePadding);
   }
   if (needs.AlphaByColumn) {
-    if (Kept.AlphaByColumnBlock == nullptr) {
-      if (!Keep(Kept.AlphaByColumnBlock, paddedBytes)) return false;
-      std::memset(Kept.AlphaByColumnBlock, 0, PlanePadding);
-      std::memset(Kept.AlphaByColumnBlock + PlanePadding + planeBytes, 0, PlanePadding);
+    for (uint8_t **block : {&Kept.AlphaByColumnBlock, &Kept.MergedBlock}) {
+      if (*block != nullptr) continue;
+      if (!Keep(*block, paddedBytes)) return false;
+      std::memset(*block, 0, PlanePadding);
+      std::memset(*block + PlanePadding + planeBytes, 0, PlanePadding);
     }
     if (Kept.ScratchChunks < chunks) {
       std::free(Kept.Scratch);
@@ -299,14 +303,14 @@ bool KeepPlanes(const Needs &needs, int32_t width, int32_t height, int32_t chunk
       Kept.ScratchChunks = 0;
     }
     const size_t stride = DistanceRowStride(static_cast<size_t>(width));
-    const size_t scratchBytes = CheckedBytes(static_cast<uint64_t>(chunks) * 4, stride);
+    const size_t scratchBytes = CheckedBytes(static_cast<uint64_t>(chunks) * ScratchRows, stride);
     if (scratchBytes == 0) return false;
     if (Kept.Scratch == nullptr) {
       if (!Keep(Kept.Scratch, scratchBytes)) return false;
-      for (size_t row = 0; row < 4 * static_cast<size_t>(chunks); ++row)
+      for (size_t row = 0; row < ScratchRows * static_cast<size_t>(chunks); ++row)
         PadDistanceRow(Kept.Scratch + row * stride, static_cast<size_t>(width));
+      Kept.ScratchChunks = chunks;
     }
-    Kept.ScratchChunks = chunks;
     if (!Keep(Kept.Distance, planeBytes)) return false;
   }
   return !needs.AlphaSums || Keep(Kept.AlphaSums, sumBytes);
@@ -315,10 +319,11 @@ bool KeepPlanes(const Needs &needs, int32_t width, int32_t height, int32_t chunk
 // What a frame with these needs uses of the kept planes.
 size_t FrameBytes(const Needs &needs, int32_t width, int32_t height, int32_t chunks, bool banded) {
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-  size_t bytes = banded ? h + 1 + w / SumColumns : 0;
+  size_t bytes = banded ? FlagCount(width, height) : 0;
   if (needs.Alpha) bytes += w * h + 2 * PlanePadding;
   if (needs.AlphaByColumn)
-    bytes += 2 * w * h + 2 * PlanePadding + 4 * DistanceRowStride(w) * static_cast<size_t>(chunks);
+    bytes += 3 * w * h + 4 * PlanePadding +
+             ScratchRows * DistanceRowStride(w) * static_cast<size_t>(chunks);
   if (needs.AlphaSums) bytes += (w + 1) * (h + 1) * sizeof(uint32_t);
   return bytes;
 }
@@ -369,11 +374,14 @@ bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings, const 
     // Without its flags the copy can only be made on this thread.
     if (Kept.Done == nullptr) runner = nullptr;
   }
-  Job = PreparationJob{copyFrom, SourceSnapshot.Pixels, static_cast<size_t>(width),
-                       static_cast<size_t>(height), alphaIndex, chunkRows,
+  Job = PreparationJob{copyFrom,
+                       SourceSnapshot.Pixels,
+                       static_cast<size_t>(width),
+                       static_cast<size_t>(height),
+                       alphaIndex,
+                       chunkRows,
                        needs.AlphaByColumn ? chunks : 0,
-                       // The first passes go to the column plane's room.
-                       needs.AlphaByColumn ? Kept.AlphaByColumnBlock + PlanePadding : nullptr};
+                       needs.AlphaByColumn ? Kept.MergedBlock + PlanePadding : nullptr};
   if (needs.Alpha) FastFrame.Alpha = Kept.AlphaBlock + PlanePadding;
   if (needs.AlphaByColumn) {
     FastFrame.AlphaByColumn = Kept.AlphaByColumnBlock + PlanePadding;
@@ -384,15 +392,16 @@ bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings, const 
     std::memset(FastFrame.AlphaSums, 0, (static_cast<size_t>(width) + 1) * sizeof(uint32_t));
   }
   const int32_t groups = static_cast<int32_t>((static_cast<size_t>(height) - 1) / GroupRows + 1);
-  if (copyFrom != nullptr || needs.Alpha) RunUnits(runner, PrepareGroups, groups);
   if (!made) {
+    RunUnits(runner, FirstCall, groups);
     FastFrame = FastFrameData{};
     return false;
   }
+  // Two calls: everything that reads only the snapshot, then what reads
+  // the first call's planes.
+  if (copyFrom != nullptr || needs.Alpha) RunUnits(runner, FirstCall, Job.ForwardChunks + groups);
   const int32_t sumGroups = needs.AlphaSums ? width / SumColumns + 1 : 0;
-  RunUnits(runner, ForwardAndSums, Job.ForwardChunks + sumGroups);
-  RunUnits(runner, BackwardDistances, Job.ForwardChunks);
-  if (needs.AlphaByColumn) RunUnits(runner, TransposeGroups, groups);
+  RunUnits(runner, SecondCall, Job.ForwardChunks + sumGroups);
   FastFrame.Width = width;
   FastFrame.Height = height;
   FastFrame.AlphaIndex = alphaIndex;
@@ -409,6 +418,7 @@ void FreeFastFramePlanes() {
   std::free(Kept.AlphaBlock);
   std::free(Kept.AlphaByColumnBlock);
   std::free(Kept.Distance);
+  std::free(Kept.MergedBlock);
   std::free(Kept.Scratch);
   std::free(Kept.AlphaSums);
   std::free(Kept.Done);

@@ -142,12 +142,14 @@ void SignedDistanceRow(const uint8_t *clear, const uint8_t *solid, uint8_t *dist
 
 void TransposeAlphaRows(const uint8_t *alpha, uint8_t *byColumn, size_t width, size_t height,
                         size_t first, size_t count) {
+  const size_t tiles = count / 16;
   size_t x0 = 0;
-  if (count == 16) {
-    for (; x0 + 16 <= width; x0 += 16) {
+  for (; tiles > 0 && x0 + 16 <= width; x0 += 16)
+    for (size_t tile = 0; tile < tiles; ++tile) {
+      const size_t y0 = first + 16 * tile;
       __m128i r[16];
       for (size_t i = 0; i < 16; ++i)
-        r[i] = Load(alpha + (first + i) * width + x0);
+        r[i] = Load(alpha + (y0 + i) * width + x0);
       // Four rounds of interleaving rows i and i + 8 move a byte's row
       // number into its place in the vector and its column into the vector's.
       for (int round = 0; round < 4; ++round) {
@@ -160,10 +162,10 @@ void TransposeAlphaRows(const uint8_t *alpha, uint8_t *byColumn, size_t width, s
           r[i] = next[i];
       }
       for (size_t c = 0; c < 16; ++c)
-        Store(byColumn + (x0 + c) * height + first, r[c]);
+        Store(byColumn + (x0 + c) * height + y0, r[c]);
     }
-  }
-  for (size_t x = x0; x < width; ++x)
-    for (size_t y = first; y < first + count; ++y)
+  // The columns and rows the tiles leave.
+  for (size_t x = 0; x < width; ++x)
+    for (size_t y = x < x0 ? first + 16 * tiles : first; y < first + count; ++y)
       byColumn[x * height + y] = alpha[y * width + x];
 }

@@ -39,7 +39,7 @@ void SplitDistanceRow(const uint8_t *merged, const uint8_t *alpha, uint8_t away,
 // the finished distances to alpha and to anything less than opaque.
 void SignedDistanceRow(const uint8_t *clear, const uint8_t *solid, uint8_t *distance, size_t width);
 
-// Rows first … first + count − 1 (count at most 16) of a width × height
-// alpha plane into the column plane, which holds column after column.
+// Rows first … first + count − 1 of a width × height alpha plane into the
+// column plane, which holds column after column; sixteen by sixteen.
 void TransposeAlphaRows(const uint8_t *alpha, uint8_t *byColumn, size_t width, size_t height,
                         size_t first, size_t count);

@@ -179,8 +179,7 @@ TEST(FastPreparation, BandsGiveThePlanesOfOneThread) {
       play.LeaveSomeOut = c.LeaveSomeOut;
       const PreparationRunner runner{PlayBands, &play, c.Processors, 0, c.ChunkRows};
       ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, s, source.data(), &runner));
-      EXPECT_EQ(play.Runs, 4) << "the copy, the first distance pass with the sums, the second, "
-                                 "the transpose";
+      EXPECT_EQ(play.Runs, 2) << "what reads the snapshot alone, then what reads its planes";
       const Prepared banded = Copy(c.Width, c.Height);
       ReleaseFastFrame();
       const std::string what = std::to_string(c.Width) + "x" + std::to_string(c.Height) +
