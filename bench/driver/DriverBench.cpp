@@ -88,8 +88,9 @@ struct Rig {
     // The stand-in host makes a new pool when its thread count changes; a
     // host keeps its pool from frame to frame, so this count's is made first.
     RunOnAllProcessors(
-        &Host.Record(), [](int32_t, int32_t, int32_t, void *) -> int32_t SOLVANE_CDECL { return 1; },
-        0, 0, nullptr);
+        &Host.Record(),
+        [](int32_t, int32_t, int32_t, void *) -> int32_t SOLVANE_CDECL { return 1; }, 0, 0,
+        nullptr);
     LastServiceMs = ServiceMs = 0;
     CallMs.clear();
     const double start = Now();
@@ -143,7 +144,7 @@ int PreparationTimes(int32_t rounds) {
       &rig.Host.Record(), Cores(), 0, 0};
   std::printf("# the preparation alone, best ms of %d, thread counts interleaved\n", rounds);
   std::printf("%-12s %12s %12s %8s\n", "size", "one thread", "968, all", "ratio");
-  for (int32_t side : {128, 256, 384, 512, 768, 1024, 1448}) {
+  for (int32_t side : {256, 512, 640, 724, 832, 1024, 1448, 2048}) {
     const std::vector<uint8_t> source = DrawBenchImage(side, side, rig.Host.Record().AlphaIndex);
     std::vector<uint8_t> snapshot(source.size());
     SourceSnapshot.Width = SourceSnapshot.Height = side;
