@@ -104,30 +104,52 @@ struct Rig {
   }
 };
 
-// `count` processes at once, each rendering `frames` frames on one
-// processor; the wall time until the last is done.
+// `count` processes at once, each rendering a frame that warms it up, then
+// `frames` frames on one processor; the mean of their best frame times, as
+// the frames of this process are counted, which leaves out each process's
+// start (drawing the image, opening the plug-in).
 double IndependentRenders(const char *self, int32_t count, int32_t frames) {
-  const double start = Now();
-  std::vector<pid_t> children;
+  struct Child {
+    pid_t Pid;
+    int Output;
+  };
+  std::vector<Child> children;
   for (int32_t i = 0; i < count; ++i) {
+    int ends[2];
+    if (pipe(ends) != 0) continue;
     const pid_t pid = fork();
     if (pid == 0) {
+      close(ends[0]);
+      dup2(ends[1], 1);
       char arg[32];
       std::snprintf(arg, sizeof arg, "%d", frames);
       execl(self, self, "--alone", arg, static_cast<char *>(nullptr));
       _exit(127);
     }
-    if (pid > 0) children.push_back(pid);
+    close(ends[1]);
+    if (pid > 0) children.push_back({pid, ends[0]});
   }
-  for (pid_t pid : children) {
+  double sum = 0;
+  for (const Child &child : children) {
+    char text[64] = {};
+    size_t got = 0;
+    for (ssize_t n;
+         got + 1 < sizeof text && (n = read(child.Output, text + got, sizeof text - 1 - got)) > 0;)
+      got += static_cast<size_t>(n);
+    close(child.Output);
     int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    waitpid(child.Pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got == 0) {
       std::fprintf(stderr, "an independent render failed\n");
       std::exit(1);
     }
+    sum += std::atof(text);
   }
-  return Now() - start;
+  if (children.empty()) {
+    std::fprintf(stderr, "no independent render started\n");
+    std::exit(1);
+  }
+  return sum / static_cast<double>(children.size());
 }
 
 // The frame's preparation alone (the snapshot's copy and every plane the
@@ -175,8 +197,12 @@ int main(int argc, char **argv) {
     return PreparationTimes(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 20);
   if (argc == 3 && std::strcmp(argv[1], "--alone") == 0) {
     Rig rig;
-    for (int32_t f = std::atoi(argv[2]); f > 0; --f)
-      rig.Frame(0);
+    rig.Frame(0);
+    const int32_t frames = std::max(1, std::atoi(argv[2]));
+    double best = 1e30;
+    for (int32_t f = 0; f < frames; ++f)
+      best = std::min(best, rig.Frame(0).Frame);
+    std::printf("%.3f\n", best);
     return 0;
   }
   int32_t rounds = 5;
@@ -210,9 +236,12 @@ int main(int argc, char **argv) {
     }
   }
   // The ceiling: one independent render alone, then one on every processor.
-  constexpr int32_t CeilingFrames = 3;
-  const double alone = IndependentRenders(argv[0], 1, CeilingFrames);
+  constexpr int32_t CeilingFrames = 4;
+  // Alone before and after, the better of the two: a single process meets
+  // the other work of a shared machine as much as the frames above did.
+  double alone = IndependentRenders(argv[0], 1, CeilingFrames);
   const double together = IndependentRenders(argv[0], cores, CeilingFrames);
+  alone = std::min(alone, IndependentRenders(argv[0], 1, CeilingFrames));
   const double ceiling = cores * alone / together;
 
   auto best = [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); };
@@ -238,7 +267,7 @@ int main(int argc, char **argv) {
     std::printf(" %.2f", ms);
   std::printf("\n");
   std::printf("the machine's ceiling: %d independent one-processor renders at once: %.2f "
-              "(%.0f ms alone, %.0f ms together, %d frames each)\n",
+              "(best ms a frame %.0f alone, %.0f together, of %d after one)\n",
               cores, ceiling, alone, together, CeilingFrames);
   std::printf("speed-up on all processors against the ceiling: %.2f (goal 0.9)\n",
               one / best(frames[cores]) / ceiling);
