@@ -98,8 +98,9 @@ int32_t RunPreparationBands(void *record, BandWorkerFunction worker, int32_t fir
   return RunOnAllProcessors(static_cast<FilterRecord *>(record), worker, first, last, data);
 }
 
-// Below this size the service's own cost outweighs what the bands save.
-constexpr int64_t PixelsWorthBands = int64_t{1} << 18;
+// Below this size the service's own cost outweighs what the bands save
+// (driver_bench --preparation measures both sides).
+constexpr int64_t PixelsWorthBands = int64_t{1} << 19;
 
 } // namespace
 

@@ -3,13 +3,14 @@
 // to 32 × 32 pixels in any channel order, and any band of its rows. The rows
 // outside the band and the snapshot stay as they were, every redraw names a
 // row of the band, and the fast pass writes the same bytes on every pixel
-// path this processor runs. Owns no state beyond the redraw log of the input
-// being run.
+// path this processor runs, its data prepared on one thread or in bands.
+// Owns no state beyond the redraw log of the input being run.
 #include "fuzz/FuzzSession.h"
 #include "render/FastRenderPass.h"
 #include "render/RenderPass.h"
 #include "render/fast/PixelPaths.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,16 @@ int32_t SOLVANE_CDECL CountRedraws(FilterRecord *, int32_t service, HostWord *bl
     const HostWord y1 = block[1], y2 = block[3];
     if (y1 != y2 || y1 < BandFirst || y1 > BandLast) ++RedrawsOutsideBand;
   }
+  return 1;
+}
+
+// A runner of the preparation that hands out bands of *context units in
+// order on this thread.
+int32_t RunInlineBands(void *context, BandWorkerFunction worker, int32_t first, int32_t last,
+                       void *data) {
+  const int32_t size = *static_cast<const int32_t *>(context);
+  for (int32_t unit = first; unit <= last; unit += size)
+    worker(0, unit, unit + size - 1 < last ? unit + size - 1 : last, data);
   return 1;
 }
 
@@ -115,6 +126,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   ForcePixelPath(PixelPath::Automatic);
   if (prepared) ReleaseFastFrame();
+
+  // Prepared in bands (distance chunks of 1 to 4 rows, bands of 1 to 3
+  // units), the snapshot copied in them, the fast pass lights the same bytes.
+  int32_t bandUnits = 1 + (last + 3) % 3;
+  const PreparationRunner runner{RunInlineBands, &bandUnits, 2 + width % 7, 0, 1 + first % 4};
+  std::fill(snapshot.begin(), snapshot.end(), uint8_t(0x5A));
+  const bool preparedInBands =
+      PrepareFastFrame(record.AlphaIndex, settings, source.data(), &runner);
+  if (width > 0 && height > 0) Check(snapshot == source, "the banded copy differs from the image");
+  std::vector<uint8_t> banded(source);
+  ImageBlock bandedImage{width, height, 0, banded.empty() ? nullptr : banded.data()};
+  Check(RenderBandFast(&record, &bandedImage, settings, first, last) == plainResult,
+        "the fast pass prepared in bands gave another result");
+  Check(banded == plain, "the fast pass prepared in bands wrote other bytes");
+  if (preparedInBands) ReleaseFastFrame();
 
   SourceSnapshot.Pixels = nullptr;
   return 0;

@@ -23,7 +23,7 @@ struct PreparationRunner {
 // Derives from SourceSnapshot what bands rendering with these settings read
 // (nothing for settings without shadow rays or edge probes). With copyFrom,
 // first copies that image (SourceSnapshot's size) into SourceSnapshot's
-// pixels, row by row in the same bands, whatever else fails. false when
+// pixels, in bands of rows beside the rest, whatever else fails. false when
 // memory is short; RenderBandFast then falls back to the plain pass, as it
 // does for any band whose settings need data that was not made.
 bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings,

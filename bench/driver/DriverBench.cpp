@@ -6,6 +6,8 @@
 // the serial part of each frame (all but the render's own call of service
 // 968); and the machine's ceiling in the same run: as many independent
 // one-processor renders at once, each in a process of its own. Self-timed.
+// With --preparation, the frame's preparation alone at several sizes, on one
+// thread and in bands, to place the size from which bands pay.
 // Owns the session and the measured times of the run.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +24,9 @@
 
 #include "bench/common/BenchImage.h"
 #include "frame/PluginState.h"
+#include "frame/RenderDriver.h"
+#include "render/FastRenderPass.h"
+#include "render/RenderPass.h"
 #include "settings/RenderSettings.h"
 #include "tests/common/LinkedPlugin.h"
 
@@ -40,14 +45,17 @@ double Now() {
 }
 
 // The render's call of service 968 is the frame's last: its duration, for the
-// serial part.
-double LastServiceMs = 0;
+// serial part; the calls before it are the preparation's.
+double LastServiceMs = 0, ServiceMs = 0;
+std::vector<double> CallMs; // each call of the frame in turn
 int32_t SOLVANE_CDECL TimedDispatch(FilterRecord *record, int32_t service, HostWord *block) {
   if (service != ServiceRunOnAllProcessors)
     return standin::HostSession::Dispatch(record, service, block);
   const double start = Now();
   const int32_t result = standin::HostSession::Dispatch(record, service, block);
   LastServiceMs = Now() - start;
+  ServiceMs += LastServiceMs;
+  CallMs.push_back(LastServiceMs);
   return result;
 }
 
@@ -68,55 +76,133 @@ struct Rig {
     Settings.LightX = Width / 2.0;
     Settings.LightY = Height / 2.0;
   }
-  // threads 0: the plug-in on the host's thread. Frame and serial ms.
-  std::pair<double, double> Frame(int32_t threads) {
+  // threads 0: the plug-in on the host's thread. Frame ms, serial ms and
+  // the serial part spent in the preparation's calls of service 968.
+  struct Times {
+    double Frame, Serial, PreparationCalls;
+  };
+  Times Frame(int32_t threads) {
     std::memcpy(Host.Image().Pixels.data(), Source.data(), Source.size());
     ProcessorCount = threads == 0 ? 1 : std::max(Cores(), 2);
     Host.SetProcessorCount(std::max(threads, 1));
-    LastServiceMs = 0;
+    // The stand-in host makes a new pool when its thread count changes; a
+    // host keeps its pool from frame to frame, so this count's is made first.
+    RunOnAllProcessors(
+        &Host.Record(),
+        [](int32_t, int32_t, int32_t, void *) -> int32_t SOLVANE_CDECL { return 1; }, 0, 0,
+        nullptr);
+    LastServiceMs = ServiceMs = 0;
+    CallMs.clear();
     const double start = Now();
     if (Host.Work() != 1) {
       std::fprintf(stderr, "PI_Work stopped\n");
       std::exit(1);
     }
     const double frame = Now() - start;
-    return {frame, threads == 0 ? frame : frame - LastServiceMs};
+    if (threads == 0) return {frame, frame, 0};
+    return {frame, frame - LastServiceMs, ServiceMs - LastServiceMs};
   }
 };
 
-// `count` processes at once, each rendering `frames` frames on one
-// processor; the wall time until the last is done.
+// `count` processes at once, each rendering a frame that warms it up, then
+// `frames` frames on one processor; the mean of their best frame times, as
+// the frames of this process are counted, which leaves out each process's
+// start (drawing the image, opening the plug-in).
 double IndependentRenders(const char *self, int32_t count, int32_t frames) {
-  const double start = Now();
-  std::vector<pid_t> children;
+  struct Child {
+    pid_t Pid;
+    int Output;
+  };
+  std::vector<Child> children;
   for (int32_t i = 0; i < count; ++i) {
+    int ends[2];
+    if (pipe(ends) != 0) continue;
     const pid_t pid = fork();
     if (pid == 0) {
+      close(ends[0]);
+      dup2(ends[1], 1);
       char arg[32];
       std::snprintf(arg, sizeof arg, "%d", frames);
       execl(self, self, "--alone", arg, static_cast<char *>(nullptr));
       _exit(127);
     }
-    if (pid > 0) children.push_back(pid);
+    close(ends[1]);
+    if (pid > 0) children.push_back({pid, ends[0]});
   }
-  for (pid_t pid : children) {
+  double sum = 0;
+  for (const Child &child : children) {
+    char text[64] = {};
+    size_t got = 0;
+    for (ssize_t n;
+         got + 1 < sizeof text && (n = read(child.Output, text + got, sizeof text - 1 - got)) > 0;)
+      got += static_cast<size_t>(n);
+    close(child.Output);
     int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    waitpid(child.Pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got == 0) {
       std::fprintf(stderr, "an independent render failed\n");
       std::exit(1);
     }
+    sum += std::atof(text);
   }
-  return Now() - start;
+  if (children.empty()) {
+    std::fprintf(stderr, "no independent render started\n");
+    std::exit(1);
+  }
+  return sum / static_cast<double>(children.size());
+}
+
+// The frame's preparation alone (the snapshot's copy and every plane the
+// rig's settings read) on the calling thread and in bands through service
+// 968 on every processor, at sizes around the size from which the plug-in
+// prepares in bands: best ms of each.
+int PreparationTimes(int32_t rounds) {
+  Rig rig;
+  rig.Host.SetProcessorCount(Cores());
+  const PreparationRunner bands{
+      [](void *record, BandWorkerFunction worker, int32_t first, int32_t last, void *data) {
+        return RunOnAllProcessors(static_cast<FilterRecord *>(record), worker, first, last, data);
+      },
+      &rig.Host.Record(), Cores(), 0, 0};
+  std::printf("# the preparation alone, best ms of %d, thread counts interleaved\n", rounds);
+  std::printf("%-12s %12s %12s %8s\n", "size", "one thread", "968, all", "ratio");
+  for (int32_t side : {256, 512, 640, 724, 832, 1024, 1448, 2048}) {
+    const std::vector<uint8_t> source = DrawBenchImage(side, side, rig.Host.Record().AlphaIndex);
+    std::vector<uint8_t> snapshot(source.size());
+    SourceSnapshot.Width = SourceSnapshot.Height = side;
+    SourceSnapshot.Pixels = snapshot.data();
+    double alone = 1e30, banded = 1e30;
+    for (int32_t round = 0; round < rounds + 2; ++round)
+      for (const PreparationRunner *runner :
+           {static_cast<const PreparationRunner *>(nullptr), &bands}) {
+        const double start = Now();
+        PrepareFastFrame(rig.Host.Record().AlphaIndex, Settings, source.data(), runner);
+        const double ms = Now() - start;
+        ReleaseFastFrame();
+        if (round < 2) continue; // warming up
+        double &best = runner == nullptr ? alone : banded;
+        best = std::min(best, ms);
+      }
+    std::printf("%4dx%-7d %12.3f %12.3f %8.2f\n", side, side, alone, banded, alone / banded);
+  }
+  SourceSnapshot.Pixels = nullptr;
+  FreeFastFramePlanes();
+  return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--preparation") == 0)
+    return PreparationTimes(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 20);
   if (argc == 3 && std::strcmp(argv[1], "--alone") == 0) {
     Rig rig;
-    for (int32_t f = std::atoi(argv[2]); f > 0; --f)
-      rig.Frame(0);
+    rig.Frame(0);
+    const int32_t frames = std::max(1, std::atoi(argv[2]));
+    double best = 1e30;
+    for (int32_t f = 0; f < frames; ++f)
+      best = std::min(best, rig.Frame(0).Frame);
+    std::printf("%.3f\n", best);
     return 0;
   }
   int32_t rounds = 5;
@@ -132,21 +218,30 @@ int main(int argc, char **argv) {
   for (int32_t n : counts)
     rig.Frame(n);
   rig.Frame(0);
-  std::map<int32_t, std::vector<double>> frames, serial;
+  std::map<int32_t, std::vector<double>> frames, serial, calls;
+  std::vector<double> bestCalls; // on all processors, the best of each call
   std::mt19937 rng(5);
   for (int32_t round = 0; round < rounds; ++round) {
     std::vector<int32_t> order = counts;
     std::shuffle(order.begin(), order.end(), rng);
     for (int32_t n : order) {
-      const auto [frame, serialPart] = rig.Frame(n);
-      frames[n].push_back(frame);
-      serial[n].push_back(serialPart);
+      const Rig::Times t = rig.Frame(n);
+      frames[n].push_back(t.Frame);
+      serial[n].push_back(t.Serial);
+      calls[n].push_back(t.PreparationCalls);
+      if (n != cores) continue;
+      bestCalls.resize(std::max(bestCalls.size(), CallMs.size()), 1e30);
+      for (size_t i = 0; i < CallMs.size(); ++i)
+        bestCalls[i] = std::min(bestCalls[i], CallMs[i]);
     }
   }
   // The ceiling: one independent render alone, then one on every processor.
-  constexpr int32_t CeilingFrames = 3;
-  const double alone = IndependentRenders(argv[0], 1, CeilingFrames);
+  constexpr int32_t CeilingFrames = 4;
+  // Alone before and after, the better of the two: a single process meets
+  // the other work of a shared machine as much as the frames above did.
+  double alone = IndependentRenders(argv[0], 1, CeilingFrames);
   const double together = IndependentRenders(argv[0], cores, CeilingFrames);
+  alone = std::min(alone, IndependentRenders(argv[0], 1, CeilingFrames));
   const double ceiling = cores * alone / together;
 
   auto best = [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); };
@@ -155,18 +250,24 @@ int main(int argc, char **argv) {
   std::printf("# %dx%d, all four options and Raytracing; %d rounds, thread counts "
               "interleaved; ms a frame, best and worst\n",
               Width, Height, rounds);
-  std::printf("%-22s %17s %17s %9s\n", "processors", "frame ms", "serial ms", "speed-up");
+  std::printf("%-22s %17s %17s %17s %9s\n", "processors", "frame ms", "serial ms", "in preparation",
+              "speed-up");
   for (int32_t n : counts) {
     char name[32];
     if (n == 0)
       std::snprintf(name, sizeof name, "host's thread");
     else
       std::snprintf(name, sizeof name, "service 968, %d", n);
-    std::printf("%-22s %8.1f-%-8.1f %8.2f-%-8.2f %9.2f\n", name, best(frames[n]), worst(frames[n]),
-                best(serial[n]), worst(serial[n]), one / best(frames[n]));
+    std::printf("%-22s %8.1f-%-8.1f %8.2f-%-8.2f %8.2f-%-8.2f %9.2f\n", name, best(frames[n]),
+                worst(frames[n]), best(serial[n]), worst(serial[n]), best(calls[n]),
+                worst(calls[n]), one / best(frames[n]));
   }
+  std::printf("on all processors, each call of service 968 in turn, best ms:");
+  for (double ms : bestCalls)
+    std::printf(" %.2f", ms);
+  std::printf("\n");
   std::printf("the machine's ceiling: %d independent one-processor renders at once: %.2f "
-              "(%.0f ms alone, %.0f ms together, %d frames each)\n",
+              "(best ms a frame %.0f alone, %.0f together, of %d after one)\n",
               cores, ceiling, alone, together, CeilingFrames);
   std::printf("speed-up on all processors against the ceiling: %.2f (goal 0.9)\n",
               one / best(frames[cores]) / ceiling);

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "render/FastRenderPass.h"
+#include "render/fast/PreparationRows.h"
 
 FastFrameData FastFrame = {};
 
@@ -39,15 +40,20 @@ Needs NeedsOf(const RenderSettings &s) {
   return Needs{rays || probes, rays, probes && s.RenderMode == 0 && s.SampleSize != 1};
 }
 
-// The distances are exact where they matter, at most 128, when a band of
-// rows starts its passes this many rows beyond its own: no path of 129 steps
-// or fewer reaches farther.
-constexpr int32_t DistanceHalo = 129;
+// A band of distance rows starts each pass this many rows beyond its own.
+// Only distances below the caps (127 to alpha, 128 inside) tell pixels
+// apart, and each is made by one pass alone along a path that crosses at
+// most 127 rows: whatever lies farther changes only distances the caps
+// hide.
+constexpr size_t DistanceHalo = 127;
 // Bands of distance rows are this tall at least (unless the runner asks for
 // less), so that the halo costs at most about twice the band itself.
 constexpr int32_t MinimumChunkRows = 64;
 // Columns of the alpha sums added down the image by one unit of work.
 constexpr int32_t SumColumns = 64;
+// Rows of the snapshot a unit of the first call copies and derives planes
+// from: the column plane is written 64 bytes at a time.
+constexpr size_t GroupRows = 64;
 
 // Planes made for frames of one size, kept until a frame of another size or
 // FreeFastFramePlanes. Each is made the first time a frame's settings need it.
@@ -55,7 +61,8 @@ struct KeptPlanes {
   int32_t Width, Height;
   uint8_t *AlphaBlock, *AlphaByColumnBlock; // PlanePadding bytes each side
   uint8_t *Distance;
-  uint8_t *Scratch; // four rows for each chunk
+  uint8_t *MergedBlock; // the distances' first passes, PlanePadding bytes each side
+  uint8_t *Scratch;     // ScratchRows padded distance rows for each chunk
   int32_t ScratchChunks;
   uint32_t *AlphaSums;
   uint8_t *Done; // with a runner, a flag for each unit of the job running
@@ -70,6 +77,10 @@ template <typename T> bool Keep(T *&block, size_t bytes) {
   return block != nullptr;
 }
 
+// A distance chunk's scratch rows: two for each distance (the pass's row
+// before and the row being made) and one of alpha.
+constexpr size_t ScratchRows = 5;
+
 // The job of the running preparation: written on the calling thread before
 // a run, only read by its bands.
 struct PreparationJob {
@@ -78,7 +89,8 @@ struct PreparationJob {
   size_t Width, Height;
   int32_t AlphaIndex;
   int32_t ChunkRows;
-  int32_t Chunks;
+  int32_t ForwardChunks; // distance chunks of each call, 0 without distances
+  uint8_t *Merged;
 };
 PreparationJob Job = {};
 
@@ -105,20 +117,21 @@ void TakeAlpha(const uint8_t *pixels, int32_t alphaIndex, uint8_t *alpha, size_t
     alpha[x] = pixels[4 * x + static_cast<size_t>(alphaIndex)];
 }
 
-// Rows first … last: the snapshot's copy, the alpha plane and each row's own
-// running alpha sums.
-int32_t SOLVANE_CDECL PrepareRows(int32_t, int32_t first, int32_t last, void *) {
-  const size_t w = Job.Width;
+// Group `group` of GroupRows rows: the snapshot's copy in one piece, the
+// alpha plane, each row's own running alpha sums and the column plane.
+void PrepareGroup(size_t group) {
+  const size_t w = Job.Width, h = Job.Height;
   const size_t rowBytes = 4 * w;
-  for (int32_t y = first; y <= last; ++y) {
-    const size_t at = static_cast<size_t>(y) * rowBytes;
-    if (Job.CopyFrom != nullptr) std::memcpy(Job.Snapshot + at, Job.CopyFrom + at, rowBytes);
-    MarkDone(y);
-    if (FastFrame.Alpha == nullptr) continue;
-    uint8_t *row = FastFrame.Alpha + static_cast<size_t>(y) * w;
-    TakeAlpha(Job.Snapshot + at, Job.AlphaIndex, row, w);
+  const size_t y0 = group * GroupRows;
+  const size_t y1 = y0 + GroupRows < h ? y0 + GroupRows : h;
+  if (Job.CopyFrom != nullptr)
+    std::memcpy(Job.Snapshot + y0 * rowBytes, Job.CopyFrom + y0 * rowBytes, (y1 - y0) * rowBytes);
+  if (FastFrame.Alpha == nullptr) return;
+  for (size_t y = y0; y < y1; ++y) {
+    uint8_t *row = FastFrame.Alpha + y * w;
+    TakeAlpha(Job.Snapshot + y * rowBytes, Job.AlphaIndex, row, w);
     if (uint32_t *sums = FastFrame.AlphaSums) {
-      uint32_t *below = sums + (static_cast<size_t>(y) + 1) * (w + 1);
+      uint32_t *below = sums + (y + 1) * (w + 1);
       uint32_t running = 0;
       below[0] = 0;
       for (size_t x = 0; x < w; ++x) {
@@ -127,215 +140,111 @@ int32_t SOLVANE_CDECL PrepareRows(int32_t, int32_t first, int32_t last, void *) 
       }
     }
   }
-  return 1;
+  if (FastFrame.AlphaByColumn != nullptr)
+    TransposeAlphaRows(FastFrame.Alpha, FastFrame.AlphaByColumn, w, h, y0, y1 - y0);
 }
 
-// Rows first … last of the alpha plane into the column plane (once the
-// distances no longer need its room); sixty-four columns at a time, so that
-// the column plane is written a cache line at a time.
-int32_t SOLVANE_CDECL TransposeRows(int32_t, int32_t first, int32_t last, void *) {
-  const size_t w = Job.Width, h = Job.Height;
-  for (int32_t y = first; y <= last; ++y)
-    MarkDone(y);
-  constexpr size_t Tile = 64;
-  const size_t y0 = static_cast<size_t>(first), y1 = static_cast<size_t>(last) + 1;
-  for (size_t x0 = 0; x0 < w; x0 += Tile) {
-    const size_t x1 = x0 + Tile < w ? x0 + Tile : w;
-    for (size_t x = x0; x < x1; ++x) {
-      uint8_t *column = FastFrame.AlphaByColumn + x * h;
-      for (size_t y = y0; y < y1; ++y)
-        column[y] = FastFrame.Alpha[y * w + x];
-    }
-  }
-  return 1;
-}
-
-// Groups first … last of SumColumns columns of the alpha sums: each row's
-// running sums become sums over the rows above too, modulo 2^32.
-int32_t SOLVANE_CDECL AddSumsDown(int32_t, int32_t first, int32_t last, void *) {
+// Group `group` of SumColumns columns of the alpha sums: each row's running
+// sums become sums over the rows above too, modulo 2^32.
+void AddSumsDown(size_t group) {
   const size_t stride = Job.Width + 1;
-  for (int32_t group = first; group <= last; ++group) {
-    MarkDone(group);
-    const size_t x0 = static_cast<size_t>(group) * SumColumns;
-    const size_t x1 = x0 + SumColumns < stride ? x0 + SumColumns : stride;
-    for (size_t y = 1; y <= Job.Height; ++y) {
-      const uint32_t *above = FastFrame.AlphaSums + (y - 1) * stride;
-      uint32_t *below = FastFrame.AlphaSums + y * stride;
-      size_t x = x0;
-      for (; x + 4 <= x1; x += 4) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(above + x));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(below + x));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(below + x), _mm_add_epi32(a, b));
-      }
-      for (; x < x1; ++x)
-        below[x] += above[x];
+  const size_t x0 = group * SumColumns;
+  const size_t x1 = x0 + SumColumns < stride ? x0 + SumColumns : stride;
+  for (size_t y = 1; y <= Job.Height; ++y) {
+    const uint32_t *above = FastFrame.AlphaSums + (y - 1) * stride;
+    uint32_t *below = FastFrame.AlphaSums + y * stride;
+    size_t x = x0;
+    for (; x + 4 <= x1; x += 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(above + x));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(below + x));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(below + x), _mm_add_epi32(a, b));
     }
-  }
-  return 1;
-}
-
-// The nearest of a row's distances at x − 1, x and x + 1 (those inside), one
-// further: what its neighbour row offers position x.
-uint32_t FromNeighbours(const uint8_t *row, size_t x, size_t w) {
-  uint32_t near = row[x];
-  if (x > 0 && row[x - 1] < near) near = row[x - 1];
-  if (x + 1 < w && row[x + 1] < near) near = row[x + 1];
-  return near < 255 ? near + 1 : 255u;
-}
-
-// row[x] = min(row[x], what `neighbours` offers it) for every x; sixteen at
-// a time away from the ends.
-void TakeNeighbours(uint8_t *row, const uint8_t *neighbours, size_t w) {
-  const __m128i one = _mm_set1_epi8(1);
-  size_t x = 0;
-  for (; x < w && x < 1; ++x) {
-    const uint32_t near = FromNeighbours(neighbours, x, w);
-    if (near < row[x]) row[x] = static_cast<uint8_t>(near);
-  }
-  for (; x + 17 <= w; x += 16) {
-    auto at = [](const uint8_t *p) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    };
-    __m128i near = _mm_min_epu8(_mm_min_epu8(at(neighbours + x - 1), at(neighbours + x)),
-                                at(neighbours + x + 1));
-    near = _mm_min_epu8(at(row + x), _mm_adds_epu8(near, one));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(row + x), near);
-  }
-  for (; x < w; ++x) {
-    const uint32_t near = FromNeighbours(neighbours, x, w);
-    if (near < row[x]) row[x] = static_cast<uint8_t>(near);
+    for (; x < x1; ++x)
+      below[x] += above[x];
   }
 }
 
-// The first pass of one row of the chessboard distance to the nearest alpha
-// other than `away`, at most 255: the three neighbours of the row before
-// (none for the pass's first row), then the one before along the row.
-void ForwardRow(const uint8_t *alpha, uint8_t away, const uint8_t *before, uint8_t *row, size_t w) {
-  const __m128i awayBytes = _mm_set1_epi8(static_cast<char>(away));
-  size_t x = 0;
-  // 0 where the pixel counts, 255 (none near yet) elsewhere.
-  for (; x + 16 <= w; x += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(alpha + x));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(row + x), _mm_cmpeq_epi8(bytes, awayBytes));
-  }
-  for (; x < w; ++x)
-    row[x] = alpha[x] != away ? 0 : 255;
-  if (before != nullptr) TakeNeighbours(row, before, w);
-  for (x = 1; x < w; ++x) {
-    const uint32_t left = row[x - 1] < 255 ? row[x - 1] + 1u : 255u;
-    if (left < row[x]) row[x] = static_cast<uint8_t>(left);
-  }
-}
-
-// The second pass of one row, over the first pass's row: the three
-// neighbours of the row after (none for the pass's first row), then the one
-// after along the row.
-void BackwardRow(const uint8_t *after, uint8_t *row, size_t w) {
-  if (after != nullptr) TakeNeighbours(row, after, w);
-  for (size_t x = w - 1; x-- > 0;) {
-    const uint32_t right = row[x + 1] < 255 ? row[x + 1] + 1u : 255u;
-    if (right < row[x]) row[x] = static_cast<uint8_t>(right);
-  }
-}
-
-// A chunk's rows and its four scratch rows: two for each distance, the
-// pass's row before and the row being made.
+// A chunk's rows and its padded scratch rows.
 struct Chunk {
   size_t First, Last;
-  uint8_t *Scratch;
+  uint8_t *Clear[2], *Solid[2], *Alpha;
 };
 
 Chunk ChunkOf(int32_t index) {
-  const size_t w = Job.Width, rows = static_cast<size_t>(Job.ChunkRows);
+  const size_t rows = static_cast<size_t>(Job.ChunkRows);
   const size_t first = static_cast<size_t>(index) * rows;
   const size_t last = first + rows - 1 < Job.Height - 1 ? first + rows - 1 : Job.Height - 1;
-  return Chunk{first, last, Kept.Scratch + static_cast<size_t>(index) * 4 * w};
+  const size_t stride = DistanceRowStride(Job.Width);
+  uint8_t *scratch = Kept.Scratch + static_cast<size_t>(index) * ScratchRows * stride;
+  auto row = [&](size_t k) { return DistanceRowPixels(scratch + k * stride); };
+  return Chunk{first, last, {row(0), row(1)}, {row(2), row(3)}, row(4)};
 }
 
-// The first passes of both distances in one plane, the column plane's room:
-// the distance to alpha is 0 wherever alpha is not 0, the one to anything
-// less than opaque wherever it is not 255, so at each pixel one of them
-// is 0 and a byte holds both (their bitwise or); the pixel's alpha tells
-// which one it is.
-void MergeRow(const uint8_t *clear, const uint8_t *solid, uint8_t *merged, size_t w) {
-  size_t x = 0;
-  for (; x + 16 <= w; x += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(clear + x));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(solid + x));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(merged + x), _mm_or_si128(a, b));
-  }
-  for (; x < w; ++x)
-    merged[x] = static_cast<uint8_t>(clear[x] | solid[x]);
-}
-
-// One of the two back out of the merged row: where alpha is `away`.
-void SplitRow(const uint8_t *merged, const uint8_t *alpha, uint8_t away, uint8_t *row, size_t w) {
-  const __m128i awayBytes = _mm_set1_epi8(static_cast<char>(away));
-  size_t x = 0;
-  for (; x + 16 <= w; x += 16) {
-    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(merged + x));
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(alpha + x));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(row + x),
-                     _mm_and_si128(m, _mm_cmpeq_epi8(a, awayBytes)));
-  }
-  for (; x < w; ++x)
-    row[x] = alpha[x] == away ? merged[x] : 0;
-}
-
-// Chunks first … last: the first pass of both distances (to alpha, to
-// anything less than opaque) over their rows, begun DistanceHalo rows
-// above, merged into the column plane's room.
-int32_t SOLVANE_CDECL ForwardDistances(int32_t, int32_t first, int32_t last, void *) {
+// Chunk `index`: the first pass of both distances (to alpha, to anything
+// less than opaque) over its rows, begun DistanceHalo rows above, merged
+// into one plane: the distance to alpha is 0 wherever alpha is not 0, the
+// one to anything less than opaque wherever it is not 255, so a byte holds
+// both and the pixel's alpha tells which one it is. Takes its alpha from
+// the pixels being copied, so that it runs beside the copy.
+void ForwardDistances(int32_t index) {
   const size_t w = Job.Width;
-  uint8_t *merged = Kept.AlphaByColumnBlock + PlanePadding;
-  for (int32_t index = first; index <= last; ++index) {
-    MarkDone(index);
-    const Chunk c = ChunkOf(index);
-    const size_t start = c.First > DistanceHalo ? c.First - DistanceHalo : 0;
-    const uint8_t *beforeClear = nullptr, *beforeSolid = nullptr;
-    for (size_t y = start; y <= c.Last; ++y) {
-      const size_t slot = (y - start) & 1;
-      uint8_t *clear = c.Scratch + slot * w, *solid = c.Scratch + (2 + slot) * w;
-      const uint8_t *alpha = FastFrame.Alpha + y * w;
-      ForwardRow(alpha, 0, beforeClear, clear, w);
-      ForwardRow(alpha, 255, beforeSolid, solid, w);
-      if (y >= c.First) MergeRow(clear, solid, merged + y * w, w);
-      beforeClear = clear;
-      beforeSolid = solid;
-    }
+  const Chunk c = ChunkOf(index);
+  const size_t start = c.First > DistanceHalo ? c.First - DistanceHalo : 0;
+  const uint8_t *pixels = Job.CopyFrom != nullptr ? Job.CopyFrom : Job.Snapshot;
+  const uint8_t *beforeClear = nullptr, *beforeSolid = nullptr;
+  for (size_t y = start; y <= c.Last; ++y) {
+    const size_t slot = (y - start) & 1;
+    TakeAlpha(pixels + 4 * w * y, Job.AlphaIndex, c.Alpha, w);
+    ForwardDistanceRow(c.Alpha, 0, beforeClear, c.Clear[slot], w);
+    ForwardDistanceRow(c.Alpha, 255, beforeSolid, c.Solid[slot], w);
+    if (y >= c.First) MergeDistanceRows(c.Clear[slot], c.Solid[slot], Job.Merged + y * w, w);
+    beforeClear = c.Clear[slot];
+    beforeSolid = c.Solid[slot];
+  }
+}
+
+// Chunk `index`: the second pass of both distances, begun DistanceHalo rows
+// below, and their signed byte for each own row (see FastFrameData::Distance).
+void BackwardDistances(int32_t index) {
+  const size_t w = Job.Width, h = Job.Height;
+  const Chunk c = ChunkOf(index);
+  const size_t end = c.Last + DistanceHalo < h ? c.Last + DistanceHalo : h - 1;
+  const uint8_t *afterClear = nullptr, *afterSolid = nullptr;
+  for (size_t y = end + 1; y-- > c.First;) {
+    const size_t slot = (end - y) & 1;
+    const uint8_t *alpha = FastFrame.Alpha + y * w;
+    SplitDistanceRow(Job.Merged + y * w, alpha, 0, c.Clear[slot], w);
+    SplitDistanceRow(Job.Merged + y * w, alpha, 255, c.Solid[slot], w);
+    BackwardDistanceRow(afterClear, c.Clear[slot], w);
+    BackwardDistanceRow(afterSolid, c.Solid[slot], w);
+    afterClear = c.Clear[slot];
+    afterSolid = c.Solid[slot];
+    if (y <= c.Last) SignedDistanceRow(c.Clear[slot], c.Solid[slot], FastFrame.Distance + y * w, w);
+  }
+}
+
+// Units first … last of the first call: the distance chunks' first passes
+// (the longest units, handed out first), then the groups of rows.
+int32_t SOLVANE_CDECL FirstCall(int32_t, int32_t first, int32_t last, void *) {
+  for (int32_t unit = first; unit <= last; ++unit) {
+    MarkDone(unit);
+    if (unit < Job.ForwardChunks)
+      ForwardDistances(unit);
+    else
+      PrepareGroup(static_cast<size_t>(unit - Job.ForwardChunks));
   }
   return 1;
 }
 
-// Chunks first … last: the second pass of both distances, begun
-// DistanceHalo rows below, and their signed byte for each own row (see
-// FastFrameData::Distance).
-int32_t SOLVANE_CDECL BackwardDistances(int32_t, int32_t first, int32_t last, void *) {
-  const size_t w = Job.Width, h = Job.Height;
-  const uint8_t *merged = Kept.AlphaByColumnBlock + PlanePadding;
-  for (int32_t index = first; index <= last; ++index) {
-    MarkDone(index);
-    const Chunk c = ChunkOf(index);
-    const size_t end = c.Last + DistanceHalo < h ? c.Last + DistanceHalo : h - 1;
-    const uint8_t *afterClear = nullptr, *afterSolid = nullptr;
-    for (size_t y = end + 1; y-- > c.First;) {
-      const size_t slot = (end - y) & 1;
-      uint8_t *clear = c.Scratch + slot * w, *solid = c.Scratch + (2 + slot) * w;
-      const uint8_t *alpha = FastFrame.Alpha + y * w;
-      SplitRow(merged + y * w, alpha, 0, clear, w);
-      SplitRow(merged + y * w, alpha, 255, solid, w);
-      BackwardRow(afterClear, clear, w);
-      BackwardRow(afterSolid, solid, w);
-      afterClear = clear;
-      afterSolid = solid;
-      if (y > c.Last) continue;
-      uint8_t *distance = FastFrame.Distance + y * w;
-      for (size_t x = 0; x < w; ++x) {
-        const int32_t near = clear[x] < 127 ? clear[x] : 127;
-        const int32_t inside = solid[x] < 128 ? solid[x] : 128;
-        distance[x] = static_cast<uint8_t>(near != 0 ? near : inside != 0 ? 256 - inside : 0);
-      }
-    }
+// Units first … last of the second call: the distance chunks' second
+// passes, then the groups of columns of the alpha sums.
+int32_t SOLVANE_CDECL SecondCall(int32_t, int32_t first, int32_t last, void *) {
+  for (int32_t unit = first; unit <= last; ++unit) {
+    MarkDone(unit);
+    if (unit < Job.ForwardChunks)
+      BackwardDistances(unit);
+    else
+      AddSumsDown(static_cast<size_t>(unit - Job.ForwardChunks));
   }
   return 1;
 }
@@ -354,6 +263,13 @@ void RunUnits(const PreparationRunner *runner, BandWorkerFunction worker, int32_
     if (Kept.Done[unit] == 0) worker(0, unit, unit, nullptr);
 }
 
+// Units of either call at most: a distance chunk for each row at most, and
+// the groups of rows of the first call or of columns of the second.
+size_t FlagCount(int32_t width, int32_t height) {
+  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+  return h + (h - 1) / GroupRows + 1 + w / SumColumns + 1;
+}
+
 // Makes every plane these needs read for a width × height frame, keeping
 // those made for the frame before when its size was the same.
 bool KeepPlanes(const Needs &needs, int32_t width, int32_t height, int32_t chunks, bool banded) {
@@ -368,28 +284,33 @@ bool KeepPlanes(const Needs &needs, int32_t width, int32_t height, int32_t chunk
   // reads near either end stay inside the block.
   const size_t paddedBytes = planeBytes + 2 * PlanePadding;
   // The flags' count depends on the size alone.
-  if (banded &&
-      !Keep(Kept.Done, static_cast<size_t>(height) + 1 + static_cast<size_t>(width) / SumColumns))
-    return false;
+  if (banded && !Keep(Kept.Done, FlagCount(width, height))) return false;
   if (needs.Alpha && Kept.AlphaBlock == nullptr) {
     if (!Keep(Kept.AlphaBlock, paddedBytes)) return false;
     std::memset(Kept.AlphaBlock, 0, PlanePadding);
     std::memset(Kept.AlphaBlock + PlanePadding + planeBytes, 0, PlanePadding);
   }
   if (needs.AlphaByColumn) {
-    if (Kept.AlphaByColumnBlock == nullptr) {
-      if (!Keep(Kept.AlphaByColumnBlock, paddedBytes)) return false;
-      std::memset(Kept.AlphaByColumnBlock, 0, PlanePadding);
-      std::memset(Kept.AlphaByColumnBlock + PlanePadding + planeBytes, 0, PlanePadding);
+    for (uint8_t **block : {&Kept.AlphaByColumnBlock, &Kept.MergedBlock}) {
+      if (*block != nullptr) continue;
+      if (!Keep(*block, paddedBytes)) return false;
+      std::memset(*block, 0, PlanePadding);
+      std::memset(*block + PlanePadding + planeBytes, 0, PlanePadding);
     }
     if (Kept.ScratchChunks < chunks) {
       std::free(Kept.Scratch);
       Kept.Scratch = nullptr;
       Kept.ScratchChunks = 0;
     }
-    const size_t scratchBytes = CheckedBytes(static_cast<uint64_t>(chunks) * 4, width);
-    if (scratchBytes == 0 || !Keep(Kept.Scratch, scratchBytes)) return false;
-    Kept.ScratchChunks = chunks;
+    const size_t stride = DistanceRowStride(static_cast<size_t>(width));
+    const size_t scratchBytes = CheckedBytes(static_cast<uint64_t>(chunks) * ScratchRows, stride);
+    if (scratchBytes == 0) return false;
+    if (Kept.Scratch == nullptr) {
+      if (!Keep(Kept.Scratch, scratchBytes)) return false;
+      for (size_t row = 0; row < ScratchRows * static_cast<size_t>(chunks); ++row)
+        PadDistanceRow(Kept.Scratch + row * stride, static_cast<size_t>(width));
+      Kept.ScratchChunks = chunks;
+    }
     if (!Keep(Kept.Distance, planeBytes)) return false;
   }
   return !needs.AlphaSums || Keep(Kept.AlphaSums, sumBytes);
@@ -398,10 +319,11 @@ bool KeepPlanes(const Needs &needs, int32_t width, int32_t height, int32_t chunk
 // What a frame with these needs uses of the kept planes.
 size_t FrameBytes(const Needs &needs, int32_t width, int32_t height, int32_t chunks, bool banded) {
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-  size_t bytes = banded ? h + 1 + w / SumColumns : 0;
+  size_t bytes = banded ? FlagCount(width, height) : 0;
   if (needs.Alpha) bytes += w * h + 2 * PlanePadding;
   if (needs.AlphaByColumn)
-    bytes += 2 * w * h + 2 * PlanePadding + 4 * w * static_cast<size_t>(chunks);
+    bytes += 3 * w * h + 4 * PlanePadding +
+             ScratchRows * DistanceRowStride(w) * static_cast<size_t>(chunks);
   if (needs.AlphaSums) bytes += (w + 1) * (h + 1) * sizeof(uint32_t);
   return bytes;
 }
@@ -458,7 +380,8 @@ bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings, const 
                        static_cast<size_t>(height),
                        alphaIndex,
                        chunkRows,
-                       chunks};
+                       needs.AlphaByColumn ? chunks : 0,
+                       needs.AlphaByColumn ? Kept.MergedBlock + PlanePadding : nullptr};
   if (needs.Alpha) FastFrame.Alpha = Kept.AlphaBlock + PlanePadding;
   if (needs.AlphaByColumn) {
     FastFrame.AlphaByColumn = Kept.AlphaByColumnBlock + PlanePadding;
@@ -468,17 +391,17 @@ bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings, const 
     FastFrame.AlphaSums = Kept.AlphaSums;
     std::memset(FastFrame.AlphaSums, 0, (static_cast<size_t>(width) + 1) * sizeof(uint32_t));
   }
-  if (copyFrom != nullptr || needs.Alpha) RunUnits(runner, PrepareRows, height);
+  const int32_t groups = static_cast<int32_t>((static_cast<size_t>(height) - 1) / GroupRows + 1);
   if (!made) {
+    RunUnits(runner, FirstCall, groups);
     FastFrame = FastFrameData{};
     return false;
   }
-  if (needs.AlphaSums) RunUnits(runner, AddSumsDown, width / SumColumns + 1);
-  if (needs.AlphaByColumn) {
-    RunUnits(runner, ForwardDistances, chunks);
-    RunUnits(runner, BackwardDistances, chunks);
-    RunUnits(runner, TransposeRows, height);
-  }
+  // Two calls: everything that reads only the snapshot, then what reads
+  // the first call's planes.
+  if (copyFrom != nullptr || needs.Alpha) RunUnits(runner, FirstCall, Job.ForwardChunks + groups);
+  const int32_t sumGroups = needs.AlphaSums ? width / SumColumns + 1 : 0;
+  RunUnits(runner, SecondCall, Job.ForwardChunks + sumGroups);
   FastFrame.Width = width;
   FastFrame.Height = height;
   FastFrame.AlphaIndex = alphaIndex;
@@ -495,6 +418,7 @@ void FreeFastFramePlanes() {
   std::free(Kept.AlphaBlock);
   std::free(Kept.AlphaByColumnBlock);
   std::free(Kept.Distance);
+  std::free(Kept.MergedBlock);
   std::free(Kept.Scratch);
   std::free(Kept.AlphaSums);
   std::free(Kept.Done);

@@ -44,6 +44,49 @@ RenderSettings EverythingPrepared() {
   return s;
 }
 
+// The signed distance plane of FastFrameData::Distance the plain way: two
+// passes of the chessboard distance over the whole image, pixel by pixel.
+std::vector<uint8_t> PlainDistances(const std::vector<uint8_t> &alpha, int32_t w, int32_t h) {
+  auto distanceTo = [&](uint8_t away) {
+    std::vector<int32_t> d(alpha.size());
+    auto at = [&](int32_t x, int32_t y) -> int32_t & { return d[static_cast<size_t>(y) * w + x]; };
+    auto offer = [&](int32_t x, int32_t y, int32_t nx, int32_t ny) {
+      if (nx >= 0 && nx < w && ny >= 0 && ny < h) at(x, y) = std::min(at(x, y), at(nx, ny) + 1);
+    };
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        at(x, y) = alpha[static_cast<size_t>(y) * w + x] != away ? 0 : 1000;
+        for (int32_t dx = -1; dx <= 1; ++dx)
+          offer(x, y, x + dx, y - 1);
+        offer(x, y, x - 1, y);
+      }
+    for (int32_t y = h - 1; y >= 0; --y)
+      for (int32_t x = w - 1; x >= 0; --x) {
+        for (int32_t dx = -1; dx <= 1; ++dx)
+          offer(x, y, x + dx, y + 1);
+        offer(x, y, x + 1, y);
+      }
+    return d;
+  };
+  const std::vector<int32_t> clear = distanceTo(0), solid = distanceTo(255);
+  std::vector<uint8_t> signedBytes(alpha.size());
+  for (size_t i = 0; i < alpha.size(); ++i) {
+    const int32_t near = std::min(clear[i], 127), inside = std::min(solid[i], 128);
+    signedBytes[i] = static_cast<uint8_t>(near != 0 ? near : inside != 0 ? 256 - inside : 0);
+  }
+  return signedBytes;
+}
+
+// Opaque from row 3 to row 297, so that rows 129 and 171, at the ends of
+// bands of 43 rows, lie exactly 127 rows from the nearest pixel less than
+// opaque (the farthest a capped distance tells apart), one above, the
+// other below.
+Picture OpaqueSlab(int32_t width) {
+  Picture p = BlankPicture(width, 300);
+  FillRectangle(p, 0, 3, width - 1, 297, 30, 60, 90, 255);
+  return p;
+}
+
 struct Prepared {
   std::vector<uint8_t> Snapshot, Alpha, AlphaByColumn, Distance;
   std::vector<uint32_t> Sums;
@@ -101,22 +144,33 @@ TEST(FastPreparation, BandsGiveThePlanesOfOneThread) {
   struct Case {
     int32_t Width, Height, MaxBand, ChunkRows, Processors;
     bool LeaveSomeOut;
+    bool Slab = false;
   } cases[] = {
-      {37, 420, 5, 7, 8, false},    // halos ending inside the image
-      {64, 300, 40, 1, 300, false}, // one-row distance bands
-      {129, 140, 1, 64, 2, false},  // bands of one unit
-      {23, 400, 9, 13, 31, true},   // a host that leaves bands out
-      {3, 5, 2, 1, 4, false},       // smaller than any halo
+      {40, 300, 3, 43, 300, false, true}, // distances of 127 across a band's end
+      {37, 420, 5, 7, 8, false},          // halos ending inside the image
+      {64, 300, 40, 1, 300, false},       // one-row distance bands
+      {129, 140, 1, 64, 2, false},        // bands of one unit
+      {23, 400, 9, 13, 31, true},         // a host that leaves bands out
+      {3, 5, 2, 1, 4, false},             // smaller than any halo
   };
   for (const Case &c : cases) {
     const Picture picture =
-        TallPicture(static_cast<uint32_t>(c.Width * c.Height), c.Width, c.Height);
+        c.Slab ? OpaqueSlab(c.Width)
+               : TallPicture(static_cast<uint32_t>(c.Width * c.Height), c.Width, c.Height);
     RenderRig rig(picture, ChannelOrders[2]);
     const std::vector<uint8_t> source = rig.SnapshotPixels;
     const RenderSettings s = EverythingPrepared();
     ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, s));
     const Prepared alone = Copy(c.Width, c.Height);
     ReleaseFastFrame();
+    std::vector<uint8_t> byColumn(alone.Alpha.size());
+    for (int32_t y = 0; y < c.Height; ++y)
+      for (int32_t x = 0; x < c.Width; ++x)
+        byColumn[static_cast<size_t>(x) * c.Height + y] =
+            alone.Alpha[static_cast<size_t>(y) * c.Width + x];
+    EXPECT_TRUE(alone.AlphaByColumn == byColumn) << "the column plane";
+    EXPECT_TRUE(alone.Distance == PlainDistances(alone.Alpha, c.Width, c.Height))
+        << "the distances of one thread";
     for (bool threads : {false, true}) {
       std::fill(rig.SnapshotPixels.begin(), rig.SnapshotPixels.end(), 0x33);
       BandPlay play;
@@ -125,7 +179,7 @@ TEST(FastPreparation, BandsGiveThePlanesOfOneThread) {
       play.LeaveSomeOut = c.LeaveSomeOut;
       const PreparationRunner runner{PlayBands, &play, c.Processors, 0, c.ChunkRows};
       ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, s, source.data(), &runner));
-      EXPECT_GE(play.Runs, 5) << "the copy, the sums, two distance passes, the transpose";
+      EXPECT_EQ(play.Runs, 2) << "what reads the snapshot alone, then what reads its planes";
       const Prepared banded = Copy(c.Width, c.Height);
       ReleaseFastFrame();
       const std::string what = std::to_string(c.Width) + "x" + std::to_string(c.Height) +

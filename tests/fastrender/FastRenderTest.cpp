@@ -18,6 +18,7 @@
 #include "render/Logarithm.h"
 #include "render/fast/FastFrameData.h"
 #include "render/fast/PixelPaths.h"
+#include "render/fast/PreparationRows.h"
 #include "tests/render/RenderTestSupport.h"
 
 namespace {
@@ -459,8 +460,9 @@ TEST(FastRenderPass, WithoutPreparedDataTheBandIsThePlainOne) {
   EXPECT_FALSE(FastFrame.Ready);
 }
 
-// Only what the settings read is made, and never more than two images.
-TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImages) {
+// Only what the settings read is made, and never more than two images and
+// a byte a pixel.
+TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImagesAndAPlane) {
   for (const auto &size : {std::pair<int32_t, int32_t>{1, 1}, {37, 3}, {64, 48}}) {
     RenderRig rig(BlankPicture(size.first, size.second), ChannelOrders[0]);
     const size_t image = static_cast<size_t>(size.first) * size.second * 4;
@@ -473,9 +475,12 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImages) {
     ASSERT_TRUE(PrepareFastFrame(3, s));
     // Each alpha plane has PlanePadding bytes before and after it.
     const size_t plane = image / 4 + 2 * PlanePadding;
-    // The rays' distances to alpha, a byte a pixel, and the four rows in
-    // which a band of rows (here the whole image) makes them.
-    const size_t distances = image / 4 + 4 * static_cast<size_t>(size.first);
+    // The rays' distances to alpha, a byte a pixel, their first passes in a
+    // padded plane of their own, and the five rows in which a band of rows
+    // (here the whole image) makes them, each padded to whole blocks of 16
+    // and a byte beyond either end.
+    const size_t rowPadding = DistanceRowStride(static_cast<size_t>(size.first)) - size.first;
+    const size_t distances = image / 4 + plane + 5 * (size.first + rowPadding);
     EXPECT_EQ(FastFrame.Bytes, 2 * plane + distances) << "rays";
     s.Rays = 0;
     s.Lighten = 1;
@@ -492,11 +497,11 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImages) {
     s.SampleSize = 3;
     ASSERT_TRUE(PrepareFastFrame(3, s));
     EXPECT_EQ(FastFrame.Bytes, 2 * plane + distances + sums) << "everything";
-    EXPECT_LE(FastFrame.Bytes,
-              2 * image + 4 * (2 * size.first + size.second + 1) + 4 * PlanePadding);
+    EXPECT_LE(FastFrame.Bytes, 2 * image + image / 4 + 4 * (2 * size.first + size.second + 1) +
+                                   size.first + 6 * PlanePadding + 5 * rowPadding);
     // Past the smallest frames, whose sums' borders and paddings weigh most.
     if (image >= 4096) {
-      EXPECT_LE(FastFrame.Bytes, 2 * image);
+      EXPECT_LE(FastFrame.Bytes, 2 * image + image / 4);
     }
     ReleaseFastFrame();
     EXPECT_EQ(FastFrame.Bytes, 0u);
