@@ -3,10 +3,12 @@
 // the images it works on belong to it alone between queue and queue.
 #include "tools/FramePipeline.h"
 
+#include "tools/Bands.h"
 #include "tools/png/PngFile.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -44,20 +46,25 @@ namespace {
 // filled the machine), but waking one no longer preempts the host's thread or
 // a render band. Measured with the machine full: the host's thread lost 30 to
 // 100 ms of a 30-frame sequence to such wake-ups, 10 to 20 ms now.
-void RunAsBatchWork() {
+// The first frame read and the last one written are not batch work: the run
+// waits for them, and other work on the machine would take their processors.
+void RunAsBatchWork(bool batch = true) {
 #if !defined(_WIN32)
   sched_param param{};
   param.sched_priority = 0;
-  pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+  pthread_setschedparam(pthread_self(), batch ? SCHED_BATCH : SCHED_OTHER, &param);
+#else
+  (void)batch;
 #endif
 }
 
 } // namespace
 
 FrameReader::FrameReader(std::vector<std::string> paths, int32_t first, int32_t last,
-                         standin::ChannelOrder order, AlphaMode mode, int32_t width, int32_t height)
+                         standin::ChannelOrder order, AlphaMode mode, int32_t width, int32_t height,
+                         int32_t firstBands)
     : Paths(std::move(paths)), First(first), Last(last), Order(order), Mode(mode), Width(width),
-      Height(height), Worker([this] { Run(); }) {}
+      Height(height), FirstBands(firstBands), Worker([this] { Run(); }) {}
 
 FrameReader::~FrameReader() {
   {
@@ -69,8 +76,8 @@ FrameReader::~FrameReader() {
 }
 
 void FrameReader::Run() {
-  RunAsBatchWork();
   for (int32_t frame = First; frame <= Last; ++frame) {
+    if (frame == First + 1) RunAsBatchWork();
     {
       std::unique_lock<std::mutex> guard(Lock);
       Changed.wait(guard, [this] { return Stopping || Ready.size() < 2; });
@@ -88,7 +95,7 @@ void FrameReader::Run() {
                    std::to_string(Width) + "x" + std::to_string(Height);
       good = false;
     }
-    if (good) PngToHost(decoded, Order, Mode, item.Image);
+    if (good) PngToHost(decoded, Order, Mode, item.Image, frame == First ? FirstBands : 1);
     const double convertedAt = NowSeconds();
     std::lock_guard<std::mutex> guard(Lock);
     Spent.Decode += decodedAt - start;
@@ -121,7 +128,7 @@ bool FrameReader::Take(int32_t frame, standin::HostImage &image, RgbaImage &orig
   return true;
 }
 
-bool FrameReader::CopyFirst(standin::HostImage &image, RgbaImage &original, std::string &error) {
+bool FrameReader::CopyFirst(standin::HostImage &image, std::string &error) {
   std::unique_lock<std::mutex> guard(Lock);
   Changed.wait(guard, [this] { return !Ready.empty(); });
   const Item &item = Ready.front();
@@ -133,8 +140,13 @@ bool FrameReader::CopyFirst(standin::HostImage &image, RgbaImage &original, std:
     error = item.Error;
     return false;
   }
-  image = item.Image;
-  original = item.Original;
+  image.Width = item.Image.Width;
+  image.Height = item.Image.Height;
+  image.Pixels.resize(item.Image.Pixels.size());
+  const uint8_t *from = item.Image.Pixels.data();
+  uint8_t *to = image.Pixels.data();
+  InBands(image.Pixels.size(), FirstBands, 64,
+          [&](size_t begin, size_t end) { std::memcpy(to + begin, from + begin, end - begin); });
   return true;
 }
 
@@ -160,12 +172,13 @@ FrameWriter::~FrameWriter() {
     worker.join();
 }
 
-void FrameWriter::Put(const std::string &path, standin::HostImage &&image, RgbaImage &&original) {
+void FrameWriter::Put(const std::string &path, standin::HostImage &&image, RgbaImage &&original,
+                      bool last) {
   const double start = NowSeconds();
   std::unique_lock<std::mutex> guard(Lock);
   Changed.wait(guard, [this] { return Queue.size() < Workers.size(); });
   Spent.WaitForWriter += NowSeconds() - start;
-  Queue.push_back(Item{path, std::move(image), std::move(original)});
+  Queue.push_back(Item{path, std::move(image), std::move(original), last});
   guard.unlock();
   // Only writers wait while the host's thread is here: one of them takes it.
   Changed.notify_one();
@@ -193,8 +206,10 @@ void FrameWriter::Run() {
       std::lock_guard<std::mutex> guard(Lock);
       good = FirstError.empty(); // after a failure the rest is dropped
     }
+    if (item.Last) RunAsBatchWork(false);
     if (good) {
-      HostToPng(item.Image, Order, Mode, &item.Original, straight);
+      HostToPng(item.Image, Order, Mode, &item.Original, straight,
+                item.Last ? int32_t(Workers.size()) : 1);
       unchanged = straight.Pixels == item.Original.Pixels;
       convertedAt = NowSeconds();
       const double processorAt = ThreadProcessorSeconds();
