@@ -3,7 +3,6 @@
 // the images it works on belong to it alone between queue and queue.
 #include "tools/FramePipeline.h"
 
-#include "tools/Bands.h"
 #include "tools/png/PngFile.h"
 
 #include <algorithm>
@@ -61,10 +60,9 @@ void RunAsBatchWork(bool batch = true) {
 } // namespace
 
 FrameReader::FrameReader(std::vector<std::string> paths, int32_t first, int32_t last,
-                         standin::ChannelOrder order, AlphaMode mode, int32_t width, int32_t height,
-                         int32_t firstBands)
+                         standin::ChannelOrder order, AlphaMode mode, int32_t width, int32_t height)
     : Paths(std::move(paths)), First(first), Last(last), Order(order), Mode(mode), Width(width),
-      Height(height), FirstBands(firstBands), Worker([this] { Run(); }) {}
+      Height(height), Worker([this] { Run(); }) {}
 
 FrameReader::~FrameReader() {
   {
@@ -85,9 +83,16 @@ void FrameReader::Run() {
     }
     Item item{frame, {}, {}, {}};
     const double start = NowSeconds();
+    // The first frame's host pixels are allocated (their fresh pages zeroed)
+    // on another thread while it decodes.
+    std::thread allocating;
+    if (frame == First)
+      allocating =
+          std::thread([&item, this] { item.Image.Pixels.resize(RgbaByteCount(Width, Height)); });
     const std::string &path = Paths[size_t(frame)];
     RgbaImage &decoded = item.Original;
     bool good = ReadPngFile(path, decoded, item.Error);
+    if (allocating.joinable()) allocating.join();
     const double decodedAt = NowSeconds();
     if (good && (decoded.Width != Width || decoded.Height != Height)) {
       item.Error = path + ": " + std::to_string(decoded.Width) + "x" +
@@ -95,7 +100,7 @@ void FrameReader::Run() {
                    std::to_string(Width) + "x" + std::to_string(Height);
       good = false;
     }
-    if (good) PngToHost(decoded, Order, Mode, item.Image, frame == First ? FirstBands : 1);
+    if (good) PngToHost(decoded, Order, Mode, item.Image);
     const double convertedAt = NowSeconds();
     std::lock_guard<std::mutex> guard(Lock);
     Spent.Decode += decodedAt - start;
@@ -129,6 +134,7 @@ bool FrameReader::Take(int32_t frame, standin::HostImage &image, RgbaImage &orig
 }
 
 bool FrameReader::CopyFirst(standin::HostImage &image, std::string &error) {
+  image.Pixels.resize(RgbaByteCount(Width, Height)); // while the frame decodes
   std::unique_lock<std::mutex> guard(Lock);
   Changed.wait(guard, [this] { return !Ready.empty(); });
   const Item &item = Ready.front();
@@ -143,10 +149,7 @@ bool FrameReader::CopyFirst(standin::HostImage &image, std::string &error) {
   image.Width = item.Image.Width;
   image.Height = item.Image.Height;
   image.Pixels.resize(item.Image.Pixels.size());
-  const uint8_t *from = item.Image.Pixels.data();
-  uint8_t *to = image.Pixels.data();
-  InBands(image.Pixels.size(), FirstBands, 64,
-          [&](size_t begin, size_t end) { std::memcpy(to + begin, from + begin, end - begin); });
+  std::memcpy(image.Pixels.data(), item.Image.Pixels.data(), image.Pixels.size());
   return true;
 }
 
@@ -208,8 +211,7 @@ void FrameWriter::Run() {
     }
     if (item.Last) RunAsBatchWork(false);
     if (good) {
-      HostToPng(item.Image, Order, Mode, &item.Original, straight,
-                item.Last ? int32_t(Workers.size()) : 1);
+      HostToPng(item.Image, Order, Mode, &item.Original, straight);
       unchanged = straight.Pixels == item.Original.Pixels;
       convertedAt = NowSeconds();
       const double processorAt = ThreadProcessorSeconds();

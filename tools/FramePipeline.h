@@ -33,18 +33,15 @@ double ThreadProcessorSeconds();
 
 class FrameReader {
 public:
-  // Reads paths[first..last] in order, converted for the host; the first
-  // frame, which everything waits for, in firstBands bands at once.
+  // Reads paths[first..last] in order, converted for the host.
   FrameReader(std::vector<std::string> paths, int32_t first, int32_t last,
-              standin::ChannelOrder order, AlphaMode mode, int32_t width, int32_t height,
-              int32_t firstBands = 1);
+              standin::ChannelOrder order, AlphaMode mode, int32_t width, int32_t height);
   ~FrameReader();
   // The next frame, in order, and the decoded image it was made from; false
   // with the error (one line naming the file).
   bool Take(int32_t frame, standin::HostImage &image, RgbaImage &original, std::string &error);
   // Before the first Take: a copy of the first frame, which stays queued
-  // (the host opens the plug-in on it without decoding it a second time),
-  // made in as many bands as the first frame was converted in.
+  // (the host opens the plug-in on it without decoding it a second time).
   bool CopyFirst(standin::HostImage &image, std::string &error);
   PipelineTimes Times() const;
 
@@ -60,7 +57,7 @@ private:
   int32_t First, Last;
   standin::ChannelOrder Order;
   AlphaMode Mode;
-  int32_t Width, Height, FirstBands;
+  int32_t Width, Height;
   mutable std::mutex Lock;
   std::condition_variable Changed;
   std::deque<Item> Ready;
@@ -77,9 +74,8 @@ public:
               const PngWriteOptions &png);
   ~FrameWriter();
   // Queues a lit frame for path with the image it was made from; waits while
-  // as many frames as there are threads are already queued. The last frame,
-  // which the run waits for, is converted in as many bands as there are
-  // threads.
+  // as many frames as there are threads are already queued. last: the
+  // sequence's last frame, which the run waits for.
   void Put(const std::string &path, standin::HostImage &&image, RgbaImage &&original,
            bool last = false);
   // Waits until every queued frame is written; false with the first error.

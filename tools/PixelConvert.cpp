@@ -2,40 +2,32 @@
 // for the roundings. The mode is chosen once, outside the loops. No state.
 #include "tools/PixelConvert.h"
 
-#include "tools/Bands.h"
-
 namespace solvanetool {
 
 void PngToHost(const RgbaImage &image, const standin::ChannelOrder &order, AlphaMode mode,
-               standin::HostImage &host, int32_t bands) {
+               standin::HostImage &host) {
   host.Width = image.Width;
   host.Height = image.Height;
   host.Pixels.resize(image.Pixels.size());
-  const uint8_t *from = image.Pixels.data();
-  uint8_t *to = host.Pixels.data();
-  InBands(image.Pixels.size() / 4, bands, 4, [&](size_t begin, size_t end) {
-    if (mode == AlphaMode::Straight)
-      standin::StraightToHost(from + 4 * begin, to + 4 * begin, end - begin, order);
-    else
-      standin::RgbaToHost(from + 4 * begin, to + 4 * begin, end - begin, order);
-  });
+  const size_t count = image.Pixels.size() / 4;
+  if (mode == AlphaMode::Straight)
+    standin::StraightToHost(image.Pixels.data(), host.Pixels.data(), count, order);
+  else
+    standin::RgbaToHost(image.Pixels.data(), host.Pixels.data(), count, order);
 }
 
 void HostToPng(const standin::HostImage &host, const standin::ChannelOrder &order, AlphaMode mode,
-               const RgbaImage *original, RgbaImage &image, int32_t bands) {
+               const RgbaImage *original, RgbaImage &image) {
   image.Width = host.Width;
   image.Height = host.Height;
   image.Pixels.resize(host.Pixels.size());
+  const size_t count = host.Pixels.size() / 4;
   const bool sameSize = original != nullptr && original->Pixels.size() == host.Pixels.size();
-  const uint8_t *from = host.Pixels.data(), *kept = sameSize ? original->Pixels.data() : nullptr;
-  uint8_t *to = image.Pixels.data();
-  InBands(host.Pixels.size() / 4, bands, 4, [&](size_t begin, size_t end) {
-    if (mode == AlphaMode::Straight)
-      standin::HostToStraight(from + 4 * begin, kept != nullptr ? kept + 4 * begin : nullptr,
-                              to + 4 * begin, end - begin, order);
-    else
-      standin::HostToRgba(from + 4 * begin, to + 4 * begin, end - begin, order);
-  });
+  if (mode == AlphaMode::Straight)
+    standin::HostToStraight(host.Pixels.data(), sameSize ? original->Pixels.data() : nullptr,
+                            image.Pixels.data(), count, order);
+  else
+    standin::HostToRgba(host.Pixels.data(), image.Pixels.data(), count, order);
 }
 
 } // namespace solvanetool

@@ -19,15 +19,13 @@ enum class AlphaMode { Straight, Premultiplied };
 using standin::Premultiply;
 using standin::Unpremultiply;
 
-// Fills host (resized to the image) from a PNG image, in bands on that
-// many threads (the calling one included).
+// Fills host (resized to the image) from a PNG image.
 void PngToHost(const RgbaImage &image, const standin::ChannelOrder &order, AlphaMode mode,
-               standin::HostImage &host, int32_t bands = 1);
+               standin::HostImage &host);
 // Fills image (resized to the host image) from the host's pixels. original:
 // the image PngToHost was given for them, or null; with it, straight-alpha
-// pixels the render left as they were come back byte for byte. bands: as
-// for PngToHost.
+// pixels the render left as they were come back byte for byte.
 void HostToPng(const standin::HostImage &host, const standin::ChannelOrder &order, AlphaMode mode,
-               const RgbaImage *original, RgbaImage &image, int32_t bands = 1);
+               const RgbaImage *original, RgbaImage &image);
 
 } // namespace solvanetool

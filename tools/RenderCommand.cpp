@@ -171,10 +171,6 @@ void RemoveFiles(const std::vector<std::string> &paths) {
 
 namespace {
 
-// How many threads write PNGs: a quarter of the processors encode, the rest
-// stay with the render. As many bands convert the first and the last frame.
-int32_t PngThreads(const ToolOptions &options) { return std::clamp(options.Threads / 4, 1, 4); }
-
 // What both kinds of render share once the session is open.
 struct RenderRun {
   const ToolOptions &Options;
@@ -256,8 +252,10 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
   const int32_t n = int32_t(options.Inputs.size());
   if (!reader)
     reader.emplace(options.Inputs, run.First, run.Last, options.Channels, options.Alpha, width,
-                   height, PngThreads(options));
-  FrameWriter writer(options.Channels, options.Alpha, PngThreads(options), options.Png);
+                   height);
+  // A quarter of the processors encode; the rest stay with the render.
+  FrameWriter writer(options.Channels, options.Alpha, std::clamp(options.Threads / 4, 1, 4),
+                     options.Png);
   std::string readError;
   int32_t pendingLit = -1; // the frame whose lit pixels are still the host's image
   RgbaImage original;      // the decoded image of the host's current frame
@@ -381,7 +379,7 @@ int RunRender(const ToolOptions &options) {
   standin::HostImage image;
   if (n > 1) {
     reader.emplace(options.Inputs, first, last, options.Channels, options.Alpha, firstHeader.Width,
-                   firstHeader.Height, PngThreads(options));
+                   firstHeader.Height);
     if (!reader->CopyFirst(image, error)) return Refuse(error);
   } else {
     double start = NowSeconds();

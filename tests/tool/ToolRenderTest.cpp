@@ -175,36 +175,6 @@ TEST(PixelConversion, PremultipliedValuesSurviveARoundTrip) {
   EXPECT_EQ(standin::Unpremultiply(200, 100), 255); // colours above alpha clamp
 }
 
-TEST(PixelConversion, BandsGiveTheBytesOfOneThread) {
-  // The first and the last frame of a sequence convert in bands: a pixel
-  // count that no band count divides, a render that changed some pixels and
-  // left others, both modes and an order other than the default.
-  const RgbaImage input = Sprite(37, 29, 17, 11);
-  standin::ChannelOrder order;
-  ASSERT_TRUE(standin::ChannelOrder::Parse("ARGB", order));
-  using solvanetool::AlphaMode;
-  for (const AlphaMode mode : {AlphaMode::Straight, AlphaMode::Premultiplied}) {
-    standin::HostImage host;
-    solvanetool::PngToHost(input, order, mode, host);
-    for (size_t i = 0; i < host.Pixels.size(); i += 12)
-      host.Pixels[i] = uint8_t(host.Pixels[i] * 3 + 1);
-    RgbaImage back;
-    solvanetool::HostToPng(host, order, mode, &input, back);
-    EXPECT_GT(ChangedPixels(input, back), 0u);
-    EXPECT_LT(ChangedPixels(input, back), input.Pixels.size() / 4);
-    for (const int32_t bands : {2, 3, 4, 7, 1000}) {
-      standin::HostImage banded;
-      solvanetool::PngToHost(input, order, mode, banded, bands);
-      standin::HostImage once;
-      solvanetool::PngToHost(input, order, mode, once);
-      EXPECT_EQ(banded.Pixels, once.Pixels) << bands;
-      RgbaImage backBanded;
-      solvanetool::HostToPng(host, order, mode, &input, backBanded, bands);
-      ExpectSamePixels(backBanded, back, "back in " + std::to_string(bands) + " bands");
-    }
-  }
-}
-
 TEST(ToolRender, EveryChannelOrderGivesTheSamePicture) {
   ScratchDir dir;
   const RgbaImage input = Sprite(50, 36, 24, 16);
