@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -44,11 +45,15 @@ namespace {
 // filled the machine), but waking one no longer preempts the host's thread or
 // a render band. Measured with the machine full: the host's thread lost 30 to
 // 100 ms of a 30-frame sequence to such wake-ups, 10 to 20 ms now.
-void RunAsBatchWork() {
+// The first frame read and the last one written are not batch work: the run
+// waits for them, and other work on the machine would take their processors.
+void RunAsBatchWork(bool batch = true) {
 #if !defined(_WIN32)
   sched_param param{};
   param.sched_priority = 0;
-  pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+  pthread_setschedparam(pthread_self(), batch ? SCHED_BATCH : SCHED_OTHER, &param);
+#else
+  (void)batch;
 #endif
 }
 
@@ -69,8 +74,8 @@ FrameReader::~FrameReader() {
 }
 
 void FrameReader::Run() {
-  RunAsBatchWork();
   for (int32_t frame = First; frame <= Last; ++frame) {
+    if (frame == First + 1) RunAsBatchWork();
     {
       std::unique_lock<std::mutex> guard(Lock);
       Changed.wait(guard, [this] { return Stopping || Ready.size() < 2; });
@@ -78,9 +83,16 @@ void FrameReader::Run() {
     }
     Item item{frame, {}, {}, {}};
     const double start = NowSeconds();
+    // The first frame's host pixels are allocated (their fresh pages zeroed)
+    // on another thread while it decodes.
+    std::thread allocating;
+    if (frame == First)
+      allocating =
+          std::thread([&item, this] { item.Image.Pixels.resize(RgbaByteCount(Width, Height)); });
     const std::string &path = Paths[size_t(frame)];
     RgbaImage &decoded = item.Original;
     bool good = ReadPngFile(path, decoded, item.Error);
+    if (allocating.joinable()) allocating.join();
     const double decodedAt = NowSeconds();
     if (good && (decoded.Width != Width || decoded.Height != Height)) {
       item.Error = path + ": " + std::to_string(decoded.Width) + "x" +
@@ -121,7 +133,8 @@ bool FrameReader::Take(int32_t frame, standin::HostImage &image, RgbaImage &orig
   return true;
 }
 
-bool FrameReader::CopyFirst(standin::HostImage &image, RgbaImage &original, std::string &error) {
+bool FrameReader::CopyFirst(standin::HostImage &image, std::string &error) {
+  image.Pixels.resize(RgbaByteCount(Width, Height)); // while the frame decodes
   std::unique_lock<std::mutex> guard(Lock);
   Changed.wait(guard, [this] { return !Ready.empty(); });
   const Item &item = Ready.front();
@@ -133,8 +146,10 @@ bool FrameReader::CopyFirst(standin::HostImage &image, RgbaImage &original, std:
     error = item.Error;
     return false;
   }
-  image = item.Image;
-  original = item.Original;
+  image.Width = item.Image.Width;
+  image.Height = item.Image.Height;
+  image.Pixels.resize(item.Image.Pixels.size());
+  std::memcpy(image.Pixels.data(), item.Image.Pixels.data(), image.Pixels.size());
   return true;
 }
 
@@ -160,12 +175,13 @@ FrameWriter::~FrameWriter() {
     worker.join();
 }
 
-void FrameWriter::Put(const std::string &path, standin::HostImage &&image, RgbaImage &&original) {
+void FrameWriter::Put(const std::string &path, standin::HostImage &&image, RgbaImage &&original,
+                      bool last) {
   const double start = NowSeconds();
   std::unique_lock<std::mutex> guard(Lock);
   Changed.wait(guard, [this] { return Queue.size() < Workers.size(); });
   Spent.WaitForWriter += NowSeconds() - start;
-  Queue.push_back(Item{path, std::move(image), std::move(original)});
+  Queue.push_back(Item{path, std::move(image), std::move(original), last});
   guard.unlock();
   // Only writers wait while the host's thread is here: one of them takes it.
   Changed.notify_one();
@@ -193,6 +209,7 @@ void FrameWriter::Run() {
       std::lock_guard<std::mutex> guard(Lock);
       good = FirstError.empty(); // after a failure the rest is dropped
     }
+    if (item.Last) RunAsBatchWork(false);
     if (good) {
       HostToPng(item.Image, Order, Mode, &item.Original, straight);
       unchanged = straight.Pixels == item.Original.Pixels;

@@ -40,10 +40,9 @@ public:
   // The next frame, in order, and the decoded image it was made from; false
   // with the error (one line naming the file).
   bool Take(int32_t frame, standin::HostImage &image, RgbaImage &original, std::string &error);
-  // Before the first Take: a copy of the first frame and of its decoded
-  // image, which stay queued (the host opens the plug-in on it without
-  // decoding it a second time).
-  bool CopyFirst(standin::HostImage &image, RgbaImage &original, std::string &error);
+  // Before the first Take: a copy of the first frame, which stays queued
+  // (the host opens the plug-in on it without decoding it a second time).
+  bool CopyFirst(standin::HostImage &image, std::string &error);
   PipelineTimes Times() const;
 
 private:
@@ -75,8 +74,10 @@ public:
               const PngWriteOptions &png);
   ~FrameWriter();
   // Queues a lit frame for path with the image it was made from; waits while
-  // as many frames as there are threads are already queued.
-  void Put(const std::string &path, standin::HostImage &&image, RgbaImage &&original);
+  // as many frames as there are threads are already queued. last: the
+  // sequence's last frame, which the run waits for.
+  void Put(const std::string &path, standin::HostImage &&image, RgbaImage &&original,
+           bool last = false);
   // Waits until every queued frame is written; false with the first error.
   bool Finish(std::string &error);
   // True once a write has failed.
@@ -92,6 +93,7 @@ private:
     std::string Path;
     standin::HostImage Image;
     RgbaImage Original;
+    bool Last = false;
   };
   void Run();
   standin::ChannelOrder Order;

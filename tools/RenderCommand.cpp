@@ -293,10 +293,15 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
   const bool clicked = host.UserClick(ApplyItem) != 0 && !host.Applies().empty();
   run.Times.Applied = NowSeconds();
   if (pendingLit >= 0)
-    writer.Put(outputs[size_t(pendingLit)], std::move(host.Image()), std::move(original));
+    writer.Put(outputs[size_t(pendingLit)], std::move(host.Image()), std::move(original), true);
   host.ClearSequence();
   // The last frame's pixels went to the writer; leave the host a valid image.
   if (host.Image().Pixels.empty()) host.SetImage(standin::HostImage::Filled(1, 1));
+  // The plug-in is done: it closes (freeing its frame's memory) while the
+  // last frames are written.
+  const standin::ApplyRecord applied = clicked ? host.Applies().back() : standin::ApplyRecord{};
+  const std::string said = applied.SequenceStartResult == 0 ? TakeMessagesAsLine(session) : "";
+  ClosePlugIn(session);
   std::string writeError;
   const bool written = writer.Finish(writeError);
   run.Times.Finished = NowSeconds();
@@ -308,9 +313,7 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
     return Refuse(line);
   };
   if (!clicked) return abandon("the panel's Apply button did not respond");
-  const standin::ApplyRecord applied = host.Applies().back();
   if (applied.SequenceStartResult == 0) {
-    const std::string said = TakeMessagesAsLine(session);
     return abandon(
         std::string(options.HaveStroke ? "--stroke" : "POSITIONSOURCE=1 needs --stroke") +
         ": the plug-in refused the sequence: " + said);
@@ -372,12 +375,12 @@ int RunRender(const ToolOptions &options) {
   // A sequence's reader starts now and the plug-in opens on its first frame,
   // so that the frame is decoded once and the next ones while the plug-in opens.
   std::optional<FrameReader> reader;
-  RgbaImage decoded;
+  RgbaImage decoded; // a single image's
   standin::HostImage image;
   if (n > 1) {
     reader.emplace(options.Inputs, first, last, options.Channels, options.Alpha, firstHeader.Width,
                    firstHeader.Height);
-    if (!reader->CopyFirst(image, decoded, error)) return Refuse(error);
+    if (!reader->CopyFirst(image, error)) return Refuse(error);
   } else {
     double start = NowSeconds();
     if (!ReadPngFile(options.Inputs[size_t(first)], decoded, error)) return Refuse(error);
@@ -387,8 +390,9 @@ int RunRender(const ToolOptions &options) {
     times.In.ConvertIn = NowSeconds() - start;
   }
 
+  const bool opaque = n > 1 ? FullyOpaque(image, options.Channels) : FullyOpaque(decoded);
   ToolSession session;
-  int status = StartSession(options, image, PreferenceUse::Kept, session);
+  int status = StartSession(options, std::move(image), PreferenceUse::Kept, session);
   if (status < 0) status = ApplyOptionsThroughPanel(options, session);
   if (status < 0 && ItemDisabled(session, ApplyItem))
     status = Refuse("nothing to render: the panel's Apply button is disabled until one of "
@@ -402,8 +406,7 @@ int RunRender(const ToolOptions &options) {
                              *pathItem.IntValue == 1;
   RenderRun run{options, session, outputs, first, last, StderrIsTerminal() && !options.Quiet,
                 times,   {}};
-  run.Notes = IneffectiveOptionNotes(ReadLighting(session), FullyOpaque(decoded),
-                                     options.Inputs[size_t(first)]);
+  run.Notes = IneffectiveOptionNotes(ReadLighting(session), opaque, options.Inputs[size_t(first)]);
   if (options.HaveStroke && !followsStroke)
     run.Notes.push_back("--stroke is not followed: the light follows the stroke only with "
                         "POSITIONSOURCE=1 (the Path popup's Stroke)");

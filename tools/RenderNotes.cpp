@@ -48,6 +48,12 @@ bool FullyOpaque(const RgbaImage &image) {
   return true;
 }
 
+bool FullyOpaque(const standin::HostImage &image, const standin::ChannelOrder &order) {
+  for (size_t i = size_t(order.Alpha); i < image.Pixels.size(); i += 4)
+    if (image.Pixels[i] != 255) return false;
+  return true;
+}
+
 std::vector<std::string> IneffectiveOptionNotes(const LightingInUse &lighting, bool opaque,
                                                 const std::string &imageName) {
   std::vector<std::string> notes;

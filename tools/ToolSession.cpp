@@ -223,7 +223,7 @@ size_t DisplayWidth(const std::string &utf8) {
   return width;
 }
 
-int StartSession(const ToolOptions &options, const standin::HostImage &image, PreferenceUse use,
+int StartSession(const ToolOptions &options, standin::HostImage image, PreferenceUse use,
                  ToolSession &session) {
   const std::string pluginPath =
       options.PluginPath.empty() ? DefaultPluginPath() : options.PluginPath;
@@ -268,7 +268,7 @@ int StartSession(const ToolOptions &options, const standin::HostImage &image, Pr
                                        : "english");
   }
 
-  host.SetImage(image);
+  host.SetImage(std::move(image));
   ProcessorLimit limit;
   if (options.ThreadsGiven) LimitProcessors(options.Threads, limit);
   const int32_t opened = host.Open();
@@ -335,12 +335,18 @@ int ApplyOptionsThroughPanel(const ToolOptions &options, ToolSession &session) {
   return -1;
 }
 
-void EndSession(ToolSession &session, bool keepSettings) {
+void ClosePlugIn(ToolSession &session) {
   if (!session.Host) return;
   standin::HostSession &host = *session.Host;
   if (host.Panel() != nullptr) host.UserClosePanel(0);
   if (session.Opened) host.Close();
   session.Opened = false;
+}
+
+void EndSession(ToolSession &session, bool keepSettings) {
+  if (!session.Host) return;
+  ClosePlugIn(session);
+  standin::HostSession &host = *session.Host;
   if (session.LanguageTouched) {
     standin::IniStore &store = host.Preferences();
     if (session.LanguageWasSet)

@@ -54,7 +54,7 @@ enum class PreferenceUse {
 // colour range, stroke, preference store, language) with image as the
 // current image, and opens the plug-in and its panel. ExitBadInput with one
 // line printed on failure, else -1.
-int StartSession(const ToolOptions &options, const standin::HostImage &image, PreferenceUse use,
+int StartSession(const ToolOptions &options, standin::HostImage image, PreferenceUse use,
                  ToolSession &session);
 
 // --preset, --set, --light and the colour range, in that order, through the
@@ -67,9 +67,13 @@ bool EndsWithLight(const std::string &path);
 // Loads a preset through File > Load, the requester answered by path.
 int LoadPresetThroughPanel(const std::string &path, const char *optionName, ToolSession &session);
 
-// Closes the panel (its settings go to the preference store), closes the
-// plug-in, puts the language preference back and saves the store; with
-// keepSettings false (a refused run) the store is saved as it was found.
+// Closes the panel (its settings go to the preference store) and the
+// plug-in; EndSession then does the rest.
+void ClosePlugIn(ToolSession &session);
+
+// Closes the panel and the plug-in where ClosePlugIn has not, puts the
+// language preference back and saves the store; with keepSettings false (a
+// refused run) the store is saved as it was found.
 void EndSession(ToolSession &session, bool keepSettings = true);
 
 // Prints and forgets the collected plug-in messages ("Solvane: ..." on stderr).

@@ -7,7 +7,13 @@
 // own render time, and its render time against the plug-in's alone. Last,
 // the encoder alone on the lit frames at each level with both compressors,
 // beside libpng's level 3 with its per-row filter search (how the tool wrote
-// files before), in processor time of the encoding thread.
+// files before), in processor time of the encoding thread, and the
+// straight-alpha conversions alone on the lit frames.
+//
+// SOLVANE_BENCH_BASELINE=PATH names another solvane binary (an older build,
+// its plug-in beside it): the whole tool at the default level then runs
+// both, alternating, SOLVANE_BENCH_ROUNDS times (default 1), so that the two
+// are compared on the same machine load.
 #include "platform/host/StandInHost.h"
 #include "tools/FramePipeline.h"
 #include "tools/PixelConvert.h"
@@ -120,10 +126,10 @@ std::map<std::string, double> ParseStats(const std::string &text) {
   return stats;
 }
 
-// The tool at --png-level state.range(0).
-void WholeTool(benchmark::State &state) {
+// The tool at path, at --png-level state.range(0).
+void WholeTool(benchmark::State &state, const std::string &tool) {
   const std::vector<std::string> &inputs = InputPaths();
-  std::string command = std::string("'") + SOLVANE_TOOL_PATH + "' render";
+  std::string command = "'" + tool + "' render";
   for (const std::string &input : inputs)
     command += " '" + input + "'";
   const fs::path out = Folder() / "out";
@@ -154,6 +160,9 @@ void WholeTool(benchmark::State &state) {
     bytes += double(file.file_size());
   state.counters["KB_per_frame"] = bytes / 1024 / Frames;
   state.counters["encode_cpu_ms_per_frame"] = stats["encode_cpu"] * 1000 / Frames;
+  state.counters["convert_in_ms_per_frame"] = stats["convert_in"] * 1000 / Frames;
+  state.counters["convert_out_ms_per_frame"] = stats["convert_out"] * 1000 / Frames;
+  state.counters["outside_render_ms"] = (stats["wall"] - stats["render"]) * 1000;
   if (stats["render"] > 0) state.counters["wall_over_render"] = stats["wall"] / stats["render"];
   if (PluginAloneSeconds > 0)
     state.counters["render_over_alone"] = stats["render"] / PluginAloneSeconds;
@@ -271,15 +280,38 @@ void Encode(benchmark::State &state) {
   state.counters["KB_per_frame"] = bytes / 1024 / double(frames);
 }
 
+// The conversions alone on the lit frames, one thread: state.range(0) 0 in
+// (straight to the host's premultiplied BGRA), 1 out (back, with the
+// untouched pixels restored from the frame it came from).
+void Convert(benchmark::State &state) {
+  if (LitFrames.empty()) {
+    state.SkipWithError("no lit frames");
+    return;
+  }
+  std::vector<standin::HostImage> host(LitFrames.size());
+  for (size_t i = 0; i < LitFrames.size(); ++i)
+    solvanetool::PngToHost(LitFrames[i], standin::ChannelOrder{}, solvanetool::AlphaMode::Straight,
+                           host[i]);
+  solvanetool::RgbaImage straight;
+  double processor = 0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    for (size_t i = 0; i < LitFrames.size(); ++i) {
+      const double start = solvanetool::ThreadProcessorSeconds();
+      if (state.range(0) == 0)
+        solvanetool::PngToHost(LitFrames[i], standin::ChannelOrder{},
+                               solvanetool::AlphaMode::Straight, host[i]);
+      else
+        solvanetool::HostToPng(host[i], standin::ChannelOrder{}, solvanetool::AlphaMode::Straight,
+                               &LitFrames[i], straight);
+      processor += solvanetool::ThreadProcessorSeconds() - start;
+      ++frames;
+    }
+  }
+  state.counters["cpu_ms_per_frame"] = processor * 1000 / double(frames);
+}
+
 BENCHMARK(PluginAlone)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(WholeTool)
-    ->ArgName("png_level")
-    ->Arg(solvanetool::DefaultPngLevel)
-    ->Arg(1)
-    ->Arg(6)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
 
 } // namespace
 
@@ -289,9 +321,31 @@ BENCHMARK(Encode)
     ->ArgsProduct({{1, 0}, {1, 2, 3, 4, 6}})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(Convert)->ArgName("out")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
+  // Registered here, after the plug-in alone, so that the rounds alternate.
+  const char *baseline = std::getenv("SOLVANE_BENCH_BASELINE");
+  const char *roundsText = std::getenv("SOLVANE_BENCH_ROUNDS");
+  const int rounds = std::max(1, roundsText != nullptr ? std::atoi(roundsText) : 1);
+  auto whole = [](const std::string &name, const std::string &tool, int64_t level) {
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [tool](benchmark::State &state) { WholeTool(state, tool); })
+        ->ArgName("png_level")
+        ->Arg(level)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+  };
+  for (int round = 1; round <= rounds; ++round) {
+    const std::string suffix = rounds > 1 ? "/round" + std::to_string(round) : "";
+    whole("WholeTool" + suffix, SOLVANE_TOOL_PATH, solvanetool::DefaultPngLevel);
+    if (baseline != nullptr && *baseline != 0)
+      whole("WholeToolBaseline" + suffix, baseline, solvanetool::DefaultPngLevel);
+  }
+  for (const int64_t level : {1, 6})
+    whole("WholeTool", SOLVANE_TOOL_PATH, level);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::error_code code;

@@ -1,10 +1,17 @@
 // Straight-alpha conversion of whole pixel runs; see the header for the
-// roundings. The order's byte positions are read once, outside the loops.
+// roundings. Runs of four pixels go through the SIMD blocks
+// (StraightAlphaBlocks.h), the rest pixel by pixel here, with the order's
+// byte positions read once, outside the loops.
 #include "platform/host/StraightAlpha.h"
+#include "platform/host/StraightAlphaBlocks.h"
 
 namespace standin {
 
 void StraightToHost(const uint8_t *rgba, uint8_t *host, size_t count, const ChannelOrder &order) {
+  const size_t done = StraightToHostBlocks(rgba, host, count, order);
+  rgba += 4 * done;
+  host += 4 * done;
+  count -= done;
   const size_t R = size_t(order.Red), G = size_t(order.Green), B = size_t(order.Blue),
                A = size_t(order.Alpha);
   const uint8_t *p = rgba;
@@ -20,6 +27,11 @@ void StraightToHost(const uint8_t *rgba, uint8_t *host, size_t count, const Chan
 
 void HostToStraight(const uint8_t *host, const uint8_t *original, uint8_t *rgba, size_t count,
                     const ChannelOrder &order) {
+  const size_t done = HostToStraightBlocks(host, original, rgba, count, order);
+  host += 4 * done;
+  if (original != nullptr) original += 4 * done;
+  rgba += 4 * done;
+  count -= done;
   const size_t R = size_t(order.Red), G = size_t(order.Green), B = size_t(order.Blue),
                A = size_t(order.Alpha);
   const uint8_t *p = host;

@@ -277,6 +277,34 @@ TEST(ToolNotes, SettingsThatChangeNothingAreToldWithTheSettingToChange) {
   EXPECT_EQ(good.Err.find("note:"), std::string::npos) << good.Err;
 }
 
+TEST(ToolNotes, ASequenceIsFoundOpaqueFromTheHostsPixelsInEveryChannelOrder) {
+  // A sequence's first frame reaches the tool only in the host's byte order;
+  // its alpha is found where that order puts it.
+  ScratchDir dir;
+  RgbaImage opaque = Blank(40, 30);
+  for (size_t i = 0; i < opaque.Pixels.size(); i += 4) {
+    opaque.Pixels[i] = uint8_t(i % 200);
+    opaque.Pixels[i + 3] = 255;
+  }
+  for (const char *name : {"opaque0.png", "opaque1.png"})
+    SavePng(dir / name, opaque);
+  for (const char *name : {"sprite0.png", "sprite1.png"})
+    SavePng(dir / name, Sprite(40, 30, 20, 15));
+  for (const char *order : {"BGRA", "ARGB", "RGAB"}) {
+    for (const bool isOpaque : {true, false}) {
+      const std::string first = dir / (isOpaque ? "opaque0.png" : "sprite0.png");
+      const std::string second = dir / (isOpaque ? "opaque1.png" : "sprite1.png");
+      fs::remove_all(dir / "out");
+      const ToolRun run = RunTool(dir, {"render", first, second, "-o", dir / "out/", "--channels",
+                                        order, "--set", "GLOW=1", "--set", "MULTIPLIER=80"});
+      EXPECT_EQ(run.Status, 0) << order << "\n" << run.Err;
+      EXPECT_EQ(run.Err.find("has no transparency") != std::string::npos, isOpaque)
+          << order << (isOpaque ? " opaque" : " sprite") << "\n"
+          << run.Err;
+    }
+  }
+}
+
 TEST(ToolCommandLine, SmallFormsAndHelpTexts) {
   ScratchDir dir;
   SavePng(dir / "in.png", Sprite(40, 30, 20, 15));
