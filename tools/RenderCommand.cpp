@@ -354,15 +354,8 @@ int RunRender(const ToolOptions &options) {
   // Everything that can be checked before the plug-in is touched.
   const int32_t n = int32_t(options.Inputs.size());
   int32_t first = 0, last = n - 1;
-  if (options.Frames) {
-    first = options.Frames->first;
-    last = options.Frames->second;
-    if (last >= n)
-      return Refuse("--frames " + std::to_string(first) + "-" + std::to_string(last) +
-                    ": the sequence has " + std::to_string(n) + " frame" + (n == 1 ? "" : "s") +
-                    ", 0 to " + std::to_string(n - 1));
-  }
   std::string error;
+  if (!ChosenFrames(options, first, last, error)) return Refuse(error);
   PngHeader firstHeader;
   if (!CheckInputs(options.Inputs, firstHeader, error)) return Refuse(error);
   std::vector<std::string> outputs;

@@ -92,6 +92,19 @@ int HexDigit(char c) {
 
 } // namespace
 
+bool ChosenFrames(const ToolOptions &options, int32_t &first, int32_t &last, std::string &error) {
+  const int32_t n = int32_t(options.Inputs.size());
+  first = 0;
+  last = n - 1;
+  if (!options.Frames) return true;
+  first = options.Frames->first;
+  last = options.Frames->second;
+  if (last < n) return true;
+  error = "--frames " + std::to_string(first) + "-" + std::to_string(last) + ": the sequence has " +
+          std::to_string(n) + " frame" + (n == 1 ? "" : "s") + ", 0 to " + std::to_string(n - 1);
+  return false;
+}
+
 bool IntegerText(const std::string &text, int32_t &value) {
   long long wide = 0;
   if (!WholeInteger(text, wide) || wide < INT32_MIN || wide > INT32_MAX) return false;

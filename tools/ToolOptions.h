@@ -82,6 +82,10 @@ struct ToolOptions {
 // returns -1 and fills options.
 int ParseCommandLine(int argc, char **argv, ToolOptions &options);
 
+// The frames first … last that --frames chooses of the inputs (all without
+// it); false with the refusal's line when --frames goes past the last one.
+bool ChosenFrames(const ToolOptions &options, int32_t &first, int32_t &last, std::string &error);
+
 // A whole text as a 32-bit integer / a real, in the "C" form whatever the locale.
 bool IntegerText(const std::string &text, int32_t &value);
 bool RealText(const std::string &text, double &value);

@@ -255,15 +255,8 @@ int RunFarmSlurm(const ToolOptions &options) {
                   ": the farm writes into a folder, each frame under its input's name");
   const int32_t n = int32_t(options.Inputs.size());
   int32_t first = 0, last = n - 1;
-  if (options.Frames) {
-    first = options.Frames->first;
-    last = options.Frames->second;
-    if (last >= n)
-      return Refuse("--frames " + std::to_string(first) + "-" + std::to_string(last) +
-                    ": the sequence has " + std::to_string(n) + " frame" + (n == 1 ? "" : "s") +
-                    ", 0 to " + std::to_string(n - 1));
-  }
   std::string error;
+  if (!ChosenFrames(options, first, last, error)) return Refuse(error);
   if (!InputsReadable(options.Inputs, error)) return Refuse(error);
 
   std::error_code code;
