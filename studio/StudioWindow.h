@@ -28,7 +28,15 @@ struct Texture {
 // The studio's own file dialog: used as the host's requester and for
 // opening images, saving and loading strokes.
 struct FileDialog {
-  enum Purpose { None, Requester, OpenImages, SaveImage, SaveSequence, LoadStroke } For = None;
+  enum Purpose {
+    None,
+    Requester,
+    OpenImages,
+    SaveImage,
+    SaveSequence,
+    LoadStroke,
+    SaveStroke
+  } For = None;
   bool Saving = false;
   bool Folder = false; // choose a folder (saving a sequence)
   std::string Title;
@@ -42,8 +50,7 @@ struct FileDialog {
 struct Modal {
   enum Kind { Message, Confirm, Overwrite } Which = Message;
   std::string Text, First, Second;
-  std::vector<std::string> SavePaths; // Overwrite: what is written on yes
-  bool SaveSequence = false;
+  FileDialog::Purpose SaveFor = FileDialog::None; // Overwrite: what is written on yes
   std::string Target;
   int32_t FramesShown =
       0; // keys count from the second frame: the key that opened it is not an answer
@@ -101,6 +108,8 @@ public:
   void DrawStatusBar(const HostView &view);
   void OpenFileDialog(FileDialog::Purpose purpose, const std::string &proposed);
   void StartSave(const HostView &view);
+  // Writes what the save dialog chose (an image, frames or the stroke).
+  void PostSave(FileDialog::Purpose purpose, const std::string &target);
   void Change(HostThread::Action action) { Host.PostChange(std::move(action)); }
   void Post(HostThread::Action action) { Host.Post(std::move(action)); }
   void ShowMessage(const std::string &text);
@@ -130,6 +139,9 @@ public:
   std::string ProbePath;
   std::string ProbeText;
   std::map<int32_t, ImVec4> ItemRects; // for the probe: window coordinates
+  std::map<std::string, ImVec4> ControlRects;
+  // The last ImGui item's place, under a name for the probe.
+  void NoteControl(const char *name);
   std::chrono::steady_clock::time_point LastFrame{};
   uint64_t RenderSeen = 0;
   double LastShownLatencyMs = 0;
