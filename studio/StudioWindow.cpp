@@ -160,6 +160,7 @@ bool StudioWindow::Frame() {
   if (lit && lit.get() != LitShown) {
     LitTexture.Upload(lit->Pixels.data(), lit->Width, lit->Height);
     LitShown = lit.get();
+    NewPixelsThisFrame = true;
     if (AwaitingPixels) {
       PixelsInThisFrame = true; // timed once the frame is on the screen
       AwaitingPixels = false;
@@ -227,7 +228,7 @@ bool StudioWindow::Frame() {
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_F)) View.Fit = true;
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_1)) {
       View.Fit = false;
-      View.Zoom = 1;
+      View.ZoomTo = 1;
     }
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_L)) {
       const bool live = !view.Live;
@@ -235,7 +236,10 @@ bool StudioWindow::Frame() {
     }
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_P))
       Change([](HostSide &side) { side.Click(SetItem); });
-    if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_S)) View.Split = !View.Split;
+    if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_S)) {
+      View.Split = !View.Split;
+      View.SplitFromMiddle = View.Split;
+    }
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_D)) {
       View.RecordStroke = !View.RecordStroke;
       View.Drawing.clear();
@@ -275,13 +279,13 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   ImGui::SameLine();
   if (ImGui::Button("1:1")) {
     View.Fit = false;
-    View.Zoom = 1;
+    View.ZoomTo = 1;
   }
   ImGui::SameLine();
   ImGui::AlignTextToFramePadding();
   ImGui::Text("%3.0f%%", double(View.Zoom) * 100.0);
   ImGui::SameLine(0, 24);
-  ImGui::Checkbox("Split", &View.Split);
+  if (ImGui::Checkbox("Split", &View.Split)) View.SplitFromMiddle = View.Split;
   if (ImGui::IsItemHovered())
     ImGui::SetTooltip("Before on the left of the line, after on its right (S); hold B for before");
   ImGui::SameLine();

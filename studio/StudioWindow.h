@@ -60,9 +60,11 @@ struct Canvas {
   float Zoom = 1;
   ImVec2 Offset{0, 0}; // screen position of image pixel (0, 0)'s corner, relative to the area
   bool Fit = true;
+  float ZoomTo = 0; // a zoom asked for (1:1), about the middle of the canvas's free part
   ImVec2 AreaMin{0, 0}, AreaSize{0, 0};
   bool Split = false;
   float SplitAt = 0.5f;
+  bool SplitFromMiddle = true; // the line starts through the image's middle
   bool HoldBefore = false;
   bool RecordStroke = false;
   std::vector<standin::StrokePoint> Drawing;
@@ -92,8 +94,12 @@ public:
   // The work of each of those frames, from its events to its swap.
   std::vector<double> RenderFrameWork;
   std::vector<double> IdleFrameWork; // and of the frames drawn while no render ran
+  // The work of the frames that took a newly lit image: they upload it.
+  std::vector<double> NewPixelsFrameWork;
+  bool NewPixelsThisFrame = false;
   void KeepFrameLogsShort() {
-    for (std::vector<double> *log : {&RenderFrameTimes, &RenderFrameWork, &IdleFrameWork})
+    for (std::vector<double> *log :
+         {&RenderFrameTimes, &RenderFrameWork, &IdleFrameWork, &NewPixelsFrameWork})
       if (log->size() > 100000) log->clear();
   }
   // The panel's scale from panel pixels to window pixels.
