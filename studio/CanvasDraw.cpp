@@ -37,12 +37,22 @@ void StudioWindow::DrawCanvas(const HostView &view) {
     return;
   }
   const float w = float(original->Width), h = float(original->Height);
+  // Fitting and zooming leave the panel's side free when the panel stands at
+  // the right.
+  float room = View.AreaSize.x;
+  if (view.Panel.Open && PanelWindowPos.x > View.AreaMin.x + View.AreaSize.x / 2)
+    room = std::max(room / 2, PanelWindowPos.x - View.AreaMin.x);
+  if (View.ZoomTo > 0 && !View.Fit) {
+    const ImVec2 middle(room / 2, View.AreaSize.y / 2);
+    const float ix = (middle.x - View.Offset.x) / View.Zoom;
+    const float iy = (middle.y - View.Offset.y) / View.Zoom;
+    View.Zoom = View.ZoomTo;
+    View.Offset =
+        ImVec2(std::floor(middle.x - ix * View.Zoom), std::floor(middle.y - iy * View.Zoom));
+  }
+  View.ZoomTo = 0;
   if (View.Fit) {
-    // Fitting leaves the panel's side free when the panel stands at the right.
     const float margin = 24;
-    float room = View.AreaSize.x;
-    if (view.Panel.Open && PanelWindowPos.x > View.AreaMin.x + View.AreaSize.x / 2)
-      room = std::max(room / 2, PanelWindowPos.x - View.AreaMin.x);
     View.Zoom = std::min((room - 2 * margin) / w, (View.AreaSize.y - 2 * margin) / h);
     View.Zoom = std::max(0.02f, std::min(View.Zoom, 8.0f));
     View.Offset = ImVec2(std::floor((room - w * View.Zoom) / 2),
@@ -84,6 +94,11 @@ void StudioWindow::DrawCanvas(const HostView &view) {
                    ImVec2((cb.x - a.x) / cell, (cb.y - a.y) / cell));
   }
   const bool haveLit = ShownImage(view, true) != nullptr && LitTexture.Id != 0;
+  if (View.Split && View.SplitFromMiddle && View.AreaSize.x > 0) {
+    View.SplitAt =
+        std::max(0.0f, std::min(1.0f, ((a.x + b.x) / 2 - View.AreaMin.x) / View.AreaSize.x));
+    View.SplitFromMiddle = false;
+  }
   const bool before = View.HoldBefore || !haveLit;
   if (View.Split && haveLit) {
     const float line = View.AreaMin.x + View.SplitAt * View.AreaSize.x;

@@ -51,6 +51,10 @@ void StudioWindow::OpenFileDialog(FileDialog::Purpose purpose, const std::string
     Files.Title = "Load a stroke";
     Files.Extension = "";
     break;
+  case FileDialog::SaveStroke:
+    Files.Title = "Save the stroke";
+    Files.Extension = ".txt";
+    break;
   default: break;
   }
   // A proposed path names its folder and its file.
@@ -62,6 +66,15 @@ void StudioWindow::OpenFileDialog(FileDialog::Purpose purpose, const std::string
   } else {
     Files.Name = proposed;
   }
+}
+
+void StudioWindow::PostSave(FileDialog::Purpose purpose, const std::string &target) {
+  if (purpose == FileDialog::SaveSequence)
+    Post([target](HostSide &side) { side.SaveSequence(target); });
+  else if (purpose == FileDialog::SaveStroke)
+    Post([target](HostSide &side) { side.SaveStroke(target); });
+  else
+    Post([target](HostSide &side) { side.SaveFrame(target); });
 }
 
 void StudioWindow::DrawDialogs(const HostView &view) {
@@ -191,14 +204,10 @@ void StudioWindow::DrawDialogs(const HostView &view) {
           const std::vector<std::string> existing = ExistingTargets(targets);
           Modal ask;
           ask.Which = Modal::Overwrite;
-          ask.SaveSequence = sequence;
+          ask.SaveFor = purpose;
           ask.Target = paths[0];
           if (existing.empty()) {
-            const std::string target = ask.Target;
-            if (sequence)
-              Post([target](HostSide &side) { side.SaveSequence(target); });
-            else
-              Post([target](HostSide &side) { side.SaveFrame(target); });
+            PostSave(purpose, ask.Target);
           } else {
             ask.Text = existing.size() == 1
                            ? existing[0] + " exists already. Replace it?"
@@ -248,13 +257,7 @@ void StudioWindow::DrawDialogs(const HostView &view) {
         QuestionOpen = false;
         Host.AnswerConfirm(answer == 1);
       }
-      if (modal.Which == Modal::Overwrite && answer == 1) {
-        const std::string target = modal.Target;
-        if (modal.SaveSequence)
-          Post([target](HostSide &side) { side.SaveSequence(target); });
-        else
-          Post([target](HostSide &side) { side.SaveFrame(target); });
-      }
+      if (modal.Which == Modal::Overwrite && answer == 1) PostSave(modal.SaveFor, modal.Target);
       ImGui::CloseCurrentPopup();
       Modals.erase(Modals.begin());
     }

@@ -180,7 +180,12 @@ void HostSide::MovePanel(int32_t x, int32_t y) {
   PanelPlaceStored = true;
 }
 void HostSide::ClosePanel() {
-  if (Host) Host->UserClosePanel(0);
+  if (!Host) return;
+  Host->UserClosePanel(0);
+  // The plug-in has just written its settings to the store: on disk they
+  // outlive a studio that is killed before it quits.
+  if (!Host->SavePreferences())
+    std::fprintf(stderr, "solvane-studio: could not write the preference store\n");
 }
 void HostSide::OpenPanel() {
   if (!Host) return;
@@ -391,6 +396,14 @@ void HostSide::SaveSequence(const std::string &folder) {
       return;
     }
   }
+}
+
+void HostSide::SaveStroke(const std::string &path) {
+  std::string error;
+  if (Stroke.empty())
+    Tell("There is no stroke to save: load or draw one first.");
+  else if (!WriteStrokeFile(path, Stroke, error))
+    Tell(error);
 }
 
 // --- Publishing -------------------------------------------------------------------------

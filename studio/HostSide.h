@@ -39,6 +39,7 @@ public:
   // Writes the lit current frame to path, or every lit frame into a folder.
   void SaveFrame(const std::string &path);
   void SaveSequence(const std::string &folder);
+  void SaveStroke(const std::string &path);
 
   void MarkChanged(std::chrono::steady_clock::time_point when);
   // Renders the current frame when a change asked for it and Live is on.

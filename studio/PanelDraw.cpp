@@ -71,6 +71,14 @@ void StudioWindow::DrawPanel(const HostView &view) {
           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse);
   const ImVec2 where = ImGui::GetWindowPos();
   PanelWindowPos = where;
+  {
+    // ImGui's close button sits at the title bar's right end.
+    const ImRect bar = ImGui::GetCurrentWindow()->TitleBarRect();
+    const ImGuiStyle &style = ImGui::GetStyle();
+    const float size = ImGui::GetFontSize();
+    ControlRects["panelclose"] = ImVec4(bar.Max.x - style.FramePadding.x - size,
+                                        bar.Min.y + style.FramePadding.y, size, size);
+  }
   // The toolbox hears of the panel's new place once the drag ends, as the
   // host tells it of a moved window.
   if (!ImGui::IsMouseDown(0) && (where.x != PanelPosted.x || where.y != PanelPosted.y)) {

@@ -18,6 +18,7 @@ std::string FormatProbe(const ProbeState &s) {
   for (const standin::GhostSegment &g : s.Ghosts)
     out << "ghost " << g.X1 << " " << g.Y1 << " " << g.X2 << " " << g.Y2 << "\n";
   out << "canvas " << s.CanvasX << " " << s.CanvasY << " " << s.Zoom << "\n";
+  out << "split " << s.SplitX << "\n";
   out << "frames " << s.Frames << " " << s.CurrentFrame << " " << s.LitFrames << "\n";
   out << "stroke " << s.StrokePoints << "\n";
   out << "window " << s.WindowWidth << " " << s.WindowHeight << "\n";
@@ -29,6 +30,9 @@ std::string FormatProbe(const ProbeState &s) {
   for (const ProbeItem &item : s.Items)
     out << "item " << item.Item << " " << item.X << " " << item.Y << " " << item.Width << " "
         << item.Height << " " << item.Flags << " |" << item.Value << "|" << item.Label << "\n";
+  for (const auto &[name, rect] : s.Controls)
+    out << "control " << name << " " << rect.X << " " << rect.Y << " " << rect.Width << " "
+        << rect.Height << "\n";
   for (const std::string &text : s.Texts)
     out << "text " << text << "\n";
   return out.str();

@@ -26,11 +26,14 @@ struct ProbeState {
   int32_t Falloff = 0;
   std::vector<standin::GhostSegment> Ghosts;
   float CanvasX = 0, CanvasY = 0, Zoom = 1; // window position of the image's corner
+  float SplitX = -1;                        // the before/after line, -1 without one
   int32_t Frames = 0, CurrentFrame = 0, LitFrames = 0;
   int32_t StrokePoints = 0;
   int32_t WindowWidth = 0, WindowHeight = 0;
   std::string Modal, ModalText;
   std::vector<ProbeItem> Items;
+  // The studio's own buttons and sliders by name ("control NAME x y w h").
+  std::vector<std::pair<std::string, ProbeItem>> Controls;
   std::vector<std::string> Texts;
 };
 

@@ -1,6 +1,7 @@
-// File names for saving. No state.
+// File names for saving, and the stroke file. No state.
 #include "studio/StudioFiles.h"
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 
@@ -22,6 +23,31 @@ std::vector<std::string> ExistingTargets(const std::vector<std::string> &paths) 
   for (const std::string &path : paths)
     if (std::filesystem::exists(path, code)) existing.push_back(path);
   return existing;
+}
+
+bool WriteStrokeFile(const std::string &path, const std::vector<standin::StrokePoint> &points,
+                     std::string &error) {
+  std::string text;
+  for (const standin::StrokePoint &point : points) {
+    char line[64];
+    char *end = std::to_chars(line, line + 30, point.X).ptr;
+    *end++ = ' ';
+    end = std::to_chars(end, line + 62, point.Y).ptr;
+    *end++ = '\n';
+    text.append(line, end);
+  }
+  const std::string temporary = path + ".tmp";
+  FILE *file = std::fopen(temporary.c_str(), "wb");
+  bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (file != nullptr && std::fclose(file) != 0) written = false;
+  std::error_code code;
+  if (written) std::filesystem::rename(temporary, path, code);
+  if (!written || code) {
+    std::filesystem::remove(temporary, code);
+    error = "Cannot write the stroke to " + path;
+    return false;
+  }
+  return true;
 }
 
 } // namespace studio

@@ -1,6 +1,8 @@
-// File names the studio makes: where the frames of a saved sequence go.
-// No state.
+// Files the studio makes: where the frames of a saved sequence go, and the
+// stroke file. No state.
 #pragma once
+
+#include "platform/host/StandInHost.h"
 
 #include <cstdint>
 #include <string>
@@ -14,5 +16,11 @@ std::string SequenceFramePath(const std::string &folder, const std::string &inpu
 
 // The files that saving would replace: path itself, or each frame's path.
 std::vector<std::string> ExistingTargets(const std::vector<std::string> &paths);
+
+// The stroke in the format solvane --stroke reads ("x y" a line, each number
+// in its shortest form that reads back the same), written under a temporary
+// name and renamed; false with a message when it cannot be.
+bool WriteStrokeFile(const std::string &path, const std::vector<standin::StrokePoint> &points,
+                     std::string &error);
 
 } // namespace studio

@@ -11,6 +11,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +46,7 @@ void KeepGraphicsLibrariesLoaded() {
 #endif
 
 Uint32 WakeEvent = 0;
+constexpr double FramePeriodMs = 16;
 
 // The window's pixels, read from the back buffer just drawn, as a top-down
 // RGBA image.
@@ -138,17 +140,23 @@ int RunStudio(const StudioOptions &options, const FrameHook &hook) {
     int settleFrames = 3;
     int snapshotFrames = 0;
     const auto snapshotStart = std::chrono::steady_clock::now();
+    auto frameStart = snapshotStart;
     while (!studioWindow.WantsQuit()) {
       SDL_Event event;
       // Idle, the loop sleeps until an event (the host thread's publications
-      // are events too); while something moves it draws about 60 frames a
-      // second, waking early for input.
+      // are events too); while something moves it draws a frame every 16 ms,
+      // counted from the last frame's start so that a frame's own work does
+      // not lengthen the next, and wakes early for input.
       const bool moving = studioWindow.Animating();
       const bool now = settleFrames > 0 || snapshot;
-      bool got = now      ? SDL_PollEvent(&event) != 0
-                 : moving ? SDL_WaitEventTimeout(&event, 12) != 0
-                          : SDL_WaitEventTimeout(&event, 1000) != 0;
-      const auto frameStart = std::chrono::steady_clock::now();
+      const double sinceFrame =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart)
+              .count();
+      const int untilNext = int(std::max(0.0, FramePeriodMs - sinceFrame));
+      bool got = now || (moving && untilNext == 0) ? SDL_PollEvent(&event) != 0
+                 : moving                          ? SDL_WaitEventTimeout(&event, untilNext) != 0
+                                                   : SDL_WaitEventTimeout(&event, 1000) != 0;
+      frameStart = std::chrono::steady_clock::now();
       while (got) {
         ImGui_ImplSDL2_ProcessEvent(&event);
         if (event.type == SDL_QUIT) studioWindow.RequestQuit();
@@ -194,6 +202,8 @@ int RunStudio(const StudioOptions &options, const FrameHook &hook) {
               .count();
       (host.View()->Rendering ? studioWindow.RenderFrameWork : studioWindow.IdleFrameWork)
           .push_back(work);
+      if (studioWindow.NewPixelsThisFrame) studioWindow.NewPixelsFrameWork.push_back(work);
+      studioWindow.NewPixelsThisFrame = false;
     }
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);

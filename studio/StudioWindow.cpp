@@ -160,6 +160,7 @@ bool StudioWindow::Frame() {
   if (lit && lit.get() != LitShown) {
     LitTexture.Upload(lit->Pixels.data(), lit->Width, lit->Height);
     LitShown = lit.get();
+    NewPixelsThisFrame = true;
     if (AwaitingPixels) {
       PixelsInThisFrame = true; // timed once the frame is on the screen
       AwaitingPixels = false;
@@ -189,6 +190,7 @@ bool StudioWindow::Frame() {
   ImGui::PopStyleVar(3);
   const float timeline = view.Frames.size() > 1 ? TimelineHeight : 0;
   ImGui::BeginChild("##toolbar", ImVec2(0, ToolbarHeight), false, ImGuiWindowFlags_NoScrollbar);
+  ControlRects.clear();
   DrawToolbar(view);
   ImGui::EndChild();
   const float canvasHeight = viewport->Size.y - ToolbarHeight - StatusHeight - timeline;
@@ -226,7 +228,7 @@ bool StudioWindow::Frame() {
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_F)) View.Fit = true;
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_1)) {
       View.Fit = false;
-      View.Zoom = 1;
+      View.ZoomTo = 1;
     }
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_L)) {
       const bool live = !view.Live;
@@ -234,7 +236,10 @@ bool StudioWindow::Frame() {
     }
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_P))
       Change([](HostSide &side) { side.Click(SetItem); });
-    if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_S)) View.Split = !View.Split;
+    if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_S)) {
+      View.Split = !View.Split;
+      View.SplitFromMiddle = View.Split;
+    }
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_D)) {
       View.RecordStroke = !View.RecordStroke;
       View.Drawing.clear();
@@ -274,13 +279,13 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   ImGui::SameLine();
   if (ImGui::Button("1:1")) {
     View.Fit = false;
-    View.Zoom = 1;
+    View.ZoomTo = 1;
   }
   ImGui::SameLine();
   ImGui::AlignTextToFramePadding();
   ImGui::Text("%3.0f%%", double(View.Zoom) * 100.0);
   ImGui::SameLine(0, 24);
-  ImGui::Checkbox("Split", &View.Split);
+  if (ImGui::Checkbox("Split", &View.Split)) View.SplitFromMiddle = View.Split;
   if (ImGui::IsItemHovered())
     ImGui::SetTooltip("Before on the left of the line, after on its right (S); hold B for before");
   ImGui::SameLine();
@@ -299,15 +304,23 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   if (ImGui::Button("Load...")) OpenFileDialog(FileDialog::LoadStroke, "");
   ImGui::SameLine();
   if (ImGui::Checkbox("Draw", &View.RecordStroke)) View.Drawing.clear();
+  NoteControl("draw");
   if (ImGui::IsItemHovered())
     ImGui::SetTooltip("Draw the stroke the light follows with Path = Stroke (D)");
   ImGui::SameLine();
   ImGui::BeginDisabled(view.Stroke.empty());
+  if (ImGui::Button("Save##stroke")) OpenFileDialog(FileDialog::SaveStroke, "stroke.txt");
+  NoteControl("savestroke");
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+    ImGui::SetTooltip("Save the stroke in the format of solvane --stroke");
+  ImGui::SameLine();
   if (ImGui::Button("Clear")) Change([](HostSide &side) { side.SetStroke({}); });
+  NoteControl("clearstroke");
   ImGui::EndDisabled();
   ImGui::SameLine(0, 24);
   if (!view.Panel.Open) {
     if (ImGui::Button("Panel")) Change([](HostSide &side) { side.OpenPanel(); });
+    NoteControl("openpanel");
     ImGui::SameLine();
   }
   if (ImGui::Button("About")) Post([](HostSide &side) { side.About(); });
@@ -344,6 +357,12 @@ void StudioWindow::DrawStatusBar(const HostView &view) {
     ImGui::TextDisabled("Rendered in %.0f ms", view.LastRenderMs);
 }
 
+void StudioWindow::NoteControl(const char *name) {
+  if (ProbePath.empty()) return;
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  ControlRects[name] = ImVec4(a.x, a.y, b.x - a.x, b.y - a.y);
+}
+
 void StudioWindow::WriteProbe(const HostView &view) {
   ProbeState state;
   state.Version = view.Version;
@@ -357,6 +376,7 @@ void StudioWindow::WriteProbe(const HostView &view) {
   state.CanvasX = View.AreaMin.x + View.Offset.x;
   state.CanvasY = View.AreaMin.y + View.Offset.y;
   state.Zoom = View.Zoom;
+  if (View.Split) state.SplitX = View.AreaMin.x + View.SplitAt * View.AreaSize.x;
   state.Frames = int32_t(view.Frames.size());
   state.CurrentFrame = view.CurrentFrame;
   state.StrokePoints = int32_t(view.Stroke.size());
@@ -397,6 +417,14 @@ void StudioWindow::WriteProbe(const HostView &view) {
       entry.Height = rect.w;
       state.Items.push_back(entry);
     }
+  for (const auto &[name, rect] : ControlRects) {
+    ProbeItem control;
+    control.X = rect.x;
+    control.Y = rect.y;
+    control.Width = rect.z;
+    control.Height = rect.w;
+    state.Controls.emplace_back(name, control);
+  }
   for (const PanelTextView &text : view.Panel.Texts)
     state.Texts.push_back(text.Text);
   std::string text = FormatProbe(state);

@@ -28,7 +28,15 @@ struct Texture {
 // The studio's own file dialog: used as the host's requester and for
 // opening images, saving and loading strokes.
 struct FileDialog {
-  enum Purpose { None, Requester, OpenImages, SaveImage, SaveSequence, LoadStroke } For = None;
+  enum Purpose {
+    None,
+    Requester,
+    OpenImages,
+    SaveImage,
+    SaveSequence,
+    LoadStroke,
+    SaveStroke
+  } For = None;
   bool Saving = false;
   bool Folder = false; // choose a folder (saving a sequence)
   std::string Title;
@@ -42,8 +50,7 @@ struct FileDialog {
 struct Modal {
   enum Kind { Message, Confirm, Overwrite } Which = Message;
   std::string Text, First, Second;
-  std::vector<std::string> SavePaths; // Overwrite: what is written on yes
-  bool SaveSequence = false;
+  FileDialog::Purpose SaveFor = FileDialog::None; // Overwrite: what is written on yes
   std::string Target;
   int32_t FramesShown =
       0; // keys count from the second frame: the key that opened it is not an answer
@@ -53,9 +60,11 @@ struct Canvas {
   float Zoom = 1;
   ImVec2 Offset{0, 0}; // screen position of image pixel (0, 0)'s corner, relative to the area
   bool Fit = true;
+  float ZoomTo = 0; // a zoom asked for (1:1), about the middle of the canvas's free part
   ImVec2 AreaMin{0, 0}, AreaSize{0, 0};
   bool Split = false;
   float SplitAt = 0.5f;
+  bool SplitFromMiddle = true; // the line starts through the image's middle
   bool HoldBefore = false;
   bool RecordStroke = false;
   std::vector<standin::StrokePoint> Drawing;
@@ -85,8 +94,12 @@ public:
   // The work of each of those frames, from its events to its swap.
   std::vector<double> RenderFrameWork;
   std::vector<double> IdleFrameWork; // and of the frames drawn while no render ran
+  // The work of the frames that took a newly lit image: they upload it.
+  std::vector<double> NewPixelsFrameWork;
+  bool NewPixelsThisFrame = false;
   void KeepFrameLogsShort() {
-    for (std::vector<double> *log : {&RenderFrameTimes, &RenderFrameWork, &IdleFrameWork})
+    for (std::vector<double> *log :
+         {&RenderFrameTimes, &RenderFrameWork, &IdleFrameWork, &NewPixelsFrameWork})
       if (log->size() > 100000) log->clear();
   }
   // The panel's scale from panel pixels to window pixels.
@@ -101,6 +114,8 @@ public:
   void DrawStatusBar(const HostView &view);
   void OpenFileDialog(FileDialog::Purpose purpose, const std::string &proposed);
   void StartSave(const HostView &view);
+  // Writes what the save dialog chose (an image, frames or the stroke).
+  void PostSave(FileDialog::Purpose purpose, const std::string &target);
   void Change(HostThread::Action action) { Host.PostChange(std::move(action)); }
   void Post(HostThread::Action action) { Host.Post(std::move(action)); }
   void ShowMessage(const std::string &text);
@@ -130,6 +145,9 @@ public:
   std::string ProbePath;
   std::string ProbeText;
   std::map<int32_t, ImVec4> ItemRects; // for the probe: window coordinates
+  std::map<std::string, ImVec4> ControlRects;
+  // The last ImGui item's place, under a name for the probe.
+  void NoteControl(const char *name);
   std::chrono::steady_clock::time_point LastFrame{};
   uint64_t RenderSeen = 0;
   double LastShownLatencyMs = 0;

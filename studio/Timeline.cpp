@@ -14,6 +14,7 @@ void StudioWindow::DrawTimeline(const HostView &view) {
                 ImGui::GetColorU32(ImGuiCol_Border));
   ImGui::SetCursorPos(ImVec2(10, 8));
   if (ImGui::Button(Play.Playing ? "Pause" : "Play", ImVec2(64, 0))) Play.Playing = !Play.Playing;
+  NoteControl("play");
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Play the lit frames (Space)");
   ImGui::SameLine();
   int32_t frame = view.CurrentFrame;
@@ -22,6 +23,7 @@ void StudioWindow::DrawTimeline(const HostView &view) {
     Play.Playing = false;
     Change([frame](HostSide &side) { side.SetFrame(frame); });
   }
+  NoteControl("frameslider");
   ImGui::SameLine();
   ImGui::BeginDisabled(view.Rendering);
   if (ImGui::Button("Render sequence", ImVec2(170, 0)))

@@ -71,7 +71,7 @@ void StudioChangeToScreen(benchmark::State &state, std::vector<int32_t> options)
                       ? std::atoi(std::getenv("STUDIO_BENCH_THREADS"))
                       : int32_t(std::max(1u, std::thread::hardware_concurrency()));
     int phase = 0, changes = 0;
-    std::vector<double> screen, host, frames, work, idle;
+    std::vector<double> screen, host, frames, work, idle, newPixels;
     int64_t rendersBefore = 0;
     const int status =
         studio::RunStudio(run, [&](studio::StudioWindow &window, studio::HostThread &thread) {
@@ -86,6 +86,7 @@ void StudioChangeToScreen(benchmark::State &state, std::vector<int32_t> options)
           if (phase == 1 && view->Renders > 0) {
             window.ChangeToScreenMs.clear();
             window.RenderFrameTimes.clear();
+            window.NewPixelsFrameWork.clear();
             phase = 2;
           }
           if (phase == 2) {
@@ -95,6 +96,7 @@ void StudioChangeToScreen(benchmark::State &state, std::vector<int32_t> options)
               frames = window.RenderFrameTimes;
               work = window.RenderFrameWork;
               idle = window.IdleFrameWork;
+              newPixels = window.NewPixelsFrameWork;
               return false;
             }
             const std::string x = changes % 2 == 0 ? "961" : "960";
@@ -124,6 +126,8 @@ void StudioChangeToScreen(benchmark::State &state, std::vector<int32_t> options)
     state.counters["work_ms_p50"] = Percentile(work, 0.5);
     state.counters["work_ms_max"] = Percentile(work, 1);
     state.counters["idle_work_ms_p50"] = Percentile(idle, 0.5);
+    state.counters["new_pixels_work_ms_p50"] = Percentile(newPixels, 0.5);
+    state.counters["new_pixels_work_ms_max"] = Percentile(newPixels, 1);
     state.counters["frames_during_renders"] = double(frames.size());
   }
 }

@@ -108,6 +108,7 @@ bool Probe::Read(const std::string &path) {
   Items.clear();
   Ghosts.clear();
   Texts.clear();
+  Controls.clear();
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream words(line);
@@ -125,6 +126,11 @@ bool Probe::Read(const std::string &path) {
         item.Label = rest.substr(b + 1);
       }
       Items[number] = item;
+    } else if (key == "control") {
+      std::string name;
+      ProbeItem control;
+      words >> name >> control.X >> control.Y >> control.Width >> control.Height;
+      Controls[name] = control;
     } else if (key == "ghost") {
       std::vector<int> g(4);
       words >> g[0] >> g[1] >> g[2] >> g[3];
@@ -292,6 +298,13 @@ void Studio::ClickItem(int item) {
   auto it = Latest.Items.find(item);
   if (it == Latest.Items.end()) return;
   Click(int(it->second.CentreX()), int(it->second.CentreY()));
+}
+
+bool Studio::ClickControl(const std::string &name) {
+  if (!WaitFor([&](const Probe &p) { return p.Controls.count(name) != 0; }, 30)) return false;
+  const ProbeItem &control = Latest.Controls.at(name);
+  Click(int(control.CentreX()), int(control.CentreY()));
+  return true;
 }
 
 void Studio::Keys(const std::string &keys) {

@@ -40,6 +40,7 @@ struct Probe {
   std::map<int, ProbeItem> Items;
   std::vector<std::vector<int>> Ghosts;
   std::vector<std::string> Texts;
+  std::map<std::string, ProbeItem> Controls; // the studio's own buttons, by name
   bool Read(const std::string &path);
   std::string Word(const std::string &key, size_t i = 0) const;
   double Number(const std::string &key, size_t i = 0) const;
@@ -69,6 +70,8 @@ public:
   void Move(int x, int y);
   void Click(int x, int y, int button = 1);
   void ClickItem(int item);
+  // Waits for the studio's control of that name to be shown, and clicks it.
+  bool ClickControl(const std::string &name);
   // Button 1 held from one point to another, in small steps.
   void Drag(int fromX, int fromY, int toX, int toY);
   void Keys(const std::string &keys); // "ctrl+a Return"

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace studiotest;
@@ -74,6 +77,54 @@ void TypeIntoItem(Studio &studio, int item, const std::string &text) {
   studio.Keys("ctrl+a");
   studio.Type(text);
   studio.Keys("Return");
+}
+
+// Ctrl+S (or a click that opened the dialog already), the path typed into
+// the studio's file dialog, and the file written.
+bool SaveThroughDialog(Studio &studio, const std::string &path, const std::string &written,
+                       bool openWithKeys = true) {
+  if (openWithKeys) studio.Keys("ctrl+s");
+  if (!studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; })) return false;
+  studio.Keys("ctrl+a");
+  studio.Type(path);
+  studio.Keys("Return");
+  return studio.WaitFor([&](const Probe &p) {
+    return p.Word("modal") == "-" && p.Word("idle") == "1" && fs::exists(written);
+  });
+}
+
+std::vector<std::string> SequenceFrames() {
+  std::vector<std::string> frames;
+  for (int i = 0; i < 8; ++i)
+    frames.push_back(Example("sequence/frame0" + std::to_string(i) + ".png"));
+  return frames;
+}
+
+// solvane render of these inputs into output with these extra arguments.
+std::string ToolRender(const std::vector<std::string> &inputs, const std::string &output,
+                       const std::string &folder, const std::string &arguments) {
+  std::string command = BuildBin() + "/solvane render";
+  for (const std::string &input : inputs)
+    command += " " + input;
+  return command + " -o " + output + " --quiet --prefs " + folder + "/tool.ini " + arguments;
+}
+
+// How many pixels with soft alpha (neither clear nor opaque) the render left
+// exactly as they were read.
+int UntouchedSoftPixels(const std::string &originalPath, const std::string &litPath) {
+  solvanetool::RgbaImage original, lit;
+  std::string error;
+  if (!solvanetool::ReadPngFile(originalPath, original, error) ||
+      !solvanetool::ReadPngFile(litPath, lit, error) || original.Pixels.size() != lit.Pixels.size())
+    return -1;
+  int untouched = 0;
+  for (size_t i = 0; i < original.Pixels.size(); i += 4) {
+    const uint8_t alpha = original.Pixels[i + 3];
+    if (alpha != 0 && alpha != 255 &&
+        std::equal(&original.Pixels[i], &original.Pixels[i] + 4, &lit.Pixels[i]))
+      ++untouched;
+  }
+  return untouched;
 }
 
 class StudioWindowTest : public ::testing::Test {
@@ -332,11 +383,10 @@ TEST_F(StudioWindowTest, UnreadableImageIsToldAndTheStudioStaysUsable) {
 
 // Several frames are a sequence: with Path = Stroke the light follows the
 // stroke, Apply renders every frame with the plug-in's status line, and the
-// lit frames saved into a folder equal solvane render's sequence.
+// lit frames saved into a folder equal solvane render's sequence, the soft
+// edges that Shaded leaves alone included.
 TEST_F(StudioWindowTest, SequenceFollowsTheStrokeAndSavesEveryFrame) {
-  std::vector<std::string> frames;
-  for (int i = 0; i < 8; ++i)
-    frames.push_back(Example("sequence/frame0" + std::to_string(i) + ".png"));
+  const std::vector<std::string> frames = SequenceFrames();
   std::vector<std::string> arguments = frames;
   arguments.insert(arguments.end(), {"--stroke", Example("sequence/stroke.txt")});
   Studio studio(Server, arguments);
@@ -349,10 +399,6 @@ TEST_F(StudioWindowTest, SequenceFollowsTheStrokeAndSavesEveryFrame) {
   EXPECT_NE(studio.Last().Items.at(2).Flags & 0x20000, 0) << "X stays enabled with Stroke";
   studio.ClickItem(11); // Shaded
   ASSERT_TRUE(WaitItemValue(studio, 11, "1"));
-  // Fade writes every pixel, so that the comparison below holds whichever
-  // way a tool gives back the pixels a render leaves alone.
-  studio.ClickItem(12);
-  ASSERT_TRUE(WaitItemValue(studio, 12, "1"));
   ASSERT_TRUE(studio.WaitIdle());
   studio.ClickItem(8); // Apply: the whole sequence
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
@@ -364,30 +410,134 @@ TEST_F(StudioWindowTest, SequenceFollowsTheStrokeAndSavesEveryFrame) {
   EXPECT_TRUE(timeLeft) << "the status line has no time left";
 
   const std::string folder = studio.Folder() + "/lit";
-  studio.Keys("ctrl+s");
-  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; }));
-  studio.Keys("ctrl+a");
-  studio.Type(folder);
-  studio.Keys("Return");
-  ASSERT_TRUE(studio.WaitFor([&](const Probe &p) {
-    return p.Word("modal") == "-" && p.Word("idle") == "1" && fs::exists(folder + "/frame07.png");
-  }));
+  ASSERT_TRUE(SaveThroughDialog(studio, folder, folder + "/frame07.png"));
   EXPECT_EQ(studio.Quit(), 0);
 
   const std::string reference = studio.Folder() + "/reference/";
-  std::string command = BuildBin() + "/solvane render";
-  for (const std::string &frame : frames)
-    command += " " + frame;
-  command += " -o " + reference + " --quiet --prefs " + studio.Folder() + "/tool.ini --stroke " +
-             Example("sequence/stroke.txt") +
-             " --set POSITIONSOURCE=1 --set DARKEN=1 --set DISTANCEFADE=1";
+  const std::string command = ToolRender(frames, reference, studio.Folder(),
+                                         "--stroke " + Example("sequence/stroke.txt") +
+                                             " --set POSITIONSOURCE=1 --set DARKEN=1");
   ASSERT_EQ(RunCommand(command), 0) << command;
+  int untouched = 0;
   for (int i = 0; i < 8; ++i) {
     const std::string name = "frame0" + std::to_string(i) + ".png";
     const std::vector<uint8_t> ours = FileBytes(folder + "/" + name);
     ASSERT_FALSE(ours.empty()) << name;
     EXPECT_TRUE(ours == FileBytes(reference + name)) << name << " differs from solvane render's";
+    untouched += UntouchedSoftPixels(frames[size_t(i)], folder + "/" + name);
   }
+  EXPECT_GT(untouched, 0) << "no soft-edged pixel was left alone: the comparison proves less";
+}
+
+// A single image without Fade: the soft edges a render leaves alone come
+// back as they were read, byte for byte as solvane render gives them.
+TEST_F(StudioWindowTest, UntouchedSoftEdgesEqualTheToolsRender) {
+  struct Case {
+    const char *name;
+    std::vector<int> ticks; // in this order: Raytracing needs Lighted first
+    const char *settings;
+  };
+  const Case cases[] = {
+      {"Shaded alone", {11}, "--set DARKEN=1"},
+      {"Lighted with Raytracing", {10, 14}, "--set LIGHTEN=1 --set RAYS=1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Studio studio(Server, {Example("star.png"), "--light", "50,40"});
+    ASSERT_TRUE(WaitPanel(studio));
+    for (int item : c.ticks) {
+      studio.ClickItem(item);
+      ASSERT_TRUE(WaitItemValue(studio, item, "1")) << "item " << item;
+    }
+    ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
+      return p.Word("idle") == "1" && p.Word("frames", 2) == "1";
+    })) << "Live did not light the image";
+    const std::string saved = studio.Folder() + "/lit.png";
+    ASSERT_TRUE(SaveThroughDialog(studio, saved, saved));
+    EXPECT_EQ(studio.Quit(), 0);
+
+    const std::string reference = studio.Folder() + "/reference.png";
+    const std::string command = ToolRender({Example("star.png")}, reference, studio.Folder(),
+                                           std::string(c.settings) + " --light 50,40");
+    ASSERT_EQ(RunCommand(command), 0) << command;
+    EXPECT_TRUE(FileBytes(saved) == FileBytes(reference))
+        << "the studio's PNG differs from solvane render's";
+    EXPECT_GT(UntouchedSoftPixels(Example("star.png"), saved), 0)
+        << "no soft-edged pixel was left alone: the comparison proves less";
+    EXPECT_NE(FileBytes(saved), FileBytes(Example("star.png")));
+  }
+}
+
+// A stroke drawn by hand on the canvas is what the lit sequence follows: the
+// stroke saved from the toolbar, given to solvane render --stroke, gives the
+// very frames the studio saved. Clear takes the stroke away again.
+TEST_F(StudioWindowTest, HandDrawnStrokeIsWhatTheSequenceFollows) {
+  const std::vector<std::string> frames = SequenceFrames();
+  Studio studio(Server, frames);
+  ASSERT_TRUE(WaitPanel(studio));
+  ASSERT_TRUE(studio.ClickControl("draw"));
+  int ax, ay, bx, by;
+  studio.ImagePixelOnScreen(30, 40, ax, ay);
+  studio.ImagePixelOnScreen(200, 150, bx, by);
+  studio.Drag(ax, ay, bx, by);
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Number("stroke") >= 5; }))
+      << "no stroke was recorded";
+  const int points = int(studio.Last().Number("stroke"));
+
+  const std::string strokeFile = studio.Folder() + "/drawn.txt";
+  ASSERT_TRUE(studio.ClickControl("savestroke"));
+  ASSERT_TRUE(SaveThroughDialog(studio, strokeFile, strokeFile, false));
+  std::ifstream strokeIn(strokeFile);
+  std::string line;
+  int lines = 0;
+  double firstX = -1, firstY = -1;
+  while (std::getline(strokeIn, line)) {
+    if (lines++ == 0) std::istringstream(line) >> firstX >> firstY;
+  }
+  EXPECT_EQ(lines, points);
+  EXPECT_NEAR(firstX, 30.5, 1);
+  EXPECT_NEAR(firstY, 40.5, 1);
+
+  studio.ClickItem(7); // Path = Stroke
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Items.count(-701) != 0; }));
+  studio.ClickItem(-701);
+  ASSERT_TRUE(WaitItemValue(studio, 7, "Stroke"));
+  studio.ClickItem(10); // Lighted
+  ASSERT_TRUE(WaitItemValue(studio, 10, "1"));
+  studio.ClickItem(14); // Raytracing
+  ASSERT_TRUE(WaitItemValue(studio, 14, "1"));
+  ASSERT_TRUE(studio.WaitIdle());
+  studio.ClickItem(8); // Apply: the whole sequence
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
+    return p.Word("idle") == "1" && p.Word("frames", 2) == "8";
+  })) << "not every frame was lit";
+  const std::string folder = studio.Folder() + "/lit";
+  ASSERT_TRUE(SaveThroughDialog(studio, folder, folder + "/frame07.png"));
+
+  // Cleared with Path = Stroke, Live renders again and the plug-in finds no
+  // stroke to follow, as in the host.
+  ASSERT_TRUE(studio.ClickControl("clearstroke"));
+  EXPECT_TRUE(studio.WaitFor([](const Probe &p) {
+    return p.Word("stroke") == "0" && p.Word("modal") == "message";
+  })) << "Clear kept the stroke";
+  EXPECT_NE(studio.Last().Line("modaltext").find("stroke"), std::string::npos);
+  studio.Keys("Return");
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "-"; }));
+  EXPECT_EQ(studio.Quit(), 0);
+
+  const std::string reference = studio.Folder() + "/reference/";
+  const std::string command =
+      ToolRender(frames, reference, studio.Folder(),
+                 "--stroke " + strokeFile + " --set POSITIONSOURCE=1 --set LIGHTEN=1 --set RAYS=1");
+  ASSERT_EQ(RunCommand(command), 0) << command;
+  int untouched = 0;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "frame0" + std::to_string(i) + ".png";
+    EXPECT_TRUE(FileBytes(folder + "/" + name) == FileBytes(reference + name))
+        << name << " differs from solvane render's";
+    untouched += UntouchedSoftPixels(frames[size_t(i)], folder + "/" + name);
+  }
+  EXPECT_GT(untouched, 0);
 }
 
 // The panel's File popup runs through the studio's own dialogs: Load and
@@ -495,5 +645,166 @@ TEST_F(StudioWindowTest, DraggingTheLightAndDrawingAStroke) {
       << "no stroke was recorded";
   // The light did not move while drawing.
   EXPECT_EQ(studio.Last().Number("light", 0), 60);
+  EXPECT_EQ(studio.Quit(), 0);
+}
+
+// The timeline moves the shown frame: the slider's ends show the last and
+// the first frame on the canvas, Play steps through the frames and Pause
+// holds one.
+TEST_F(StudioWindowTest, ScrubbingAndPlayingMoveTheShownFrame) {
+  const std::vector<std::string> frames = SequenceFrames();
+  Studio studio(Server, frames);
+  ASSERT_TRUE(WaitPanel(studio));
+  studio.Keys("l"); // Live off: the canvas shows the frames as read
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("live") == "0"; }));
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Controls.count("frameslider") != 0; }));
+  const ProbeItem slider = studio.Last().Controls.at("frameslider");
+
+  // The canvas shows frame `frame`: its opaque pixels where the image lies.
+  auto showsFrame = [&](int frame) {
+    solvanetool::RgbaImage image, shot;
+    std::string error;
+    if (!solvanetool::ReadPngFile(frames[size_t(frame)], image, error)) return false;
+    if (!studio.Screenshot(shot)) return false;
+    const Probe &p = studio.Last();
+    const double zoom = p.Number("canvas", 2);
+    int compared = 0, equal = 0;
+    for (int y = 2; y < image.Height; y += 4)
+      for (int x = 2; x < image.Width; x += 4) {
+        const uint8_t *want = PixelAt(image, x, y);
+        // The light's handle is drawn over the image.
+        const double fromLight =
+            std::hypot(x - p.Number("light", 0), y - p.Number("light", 1)) * zoom;
+        if (want[3] != 255 || fromLight < 14) continue;
+        const uint8_t *got = PixelAt(shot, int(p.Number("canvas", 0) + (x + 0.5) * zoom),
+                                     int(p.Number("canvas", 1) + (y + 0.5) * zoom));
+        ++compared;
+        equal += got[0] == want[0] && got[1] == want[1] && got[2] == want[2];
+      }
+    return compared > 50 && equal == compared;
+  };
+  struct Scrub {
+    float at; // along the slider
+    const char *frame;
+  };
+  for (const Scrub &scrub : {Scrub{0.99f, "7"}, Scrub{0.01f, "0"}, Scrub{0.45f, "3"}}) {
+    studio.Click(int(slider.X + scrub.at * slider.Width), int(slider.CentreY()));
+    ASSERT_TRUE(studio.WaitFor([&](const Probe &p) {
+      return p.Word("frames", 1) == scrub.frame && p.Word("idle") == "1";
+    })) << "the slider did not go to frame "
+        << scrub.frame;
+    EXPECT_TRUE(
+        studio.WaitFor([&](const Probe &) { return showsFrame(std::stoi(scrub.frame)); }, 20))
+        << "the canvas does not show frame " << scrub.frame;
+  }
+  // Frames 3 and 7 differ, so the check above tells them apart.
+  EXPECT_FALSE(showsFrame(7));
+
+  ASSERT_TRUE(studio.ClickControl("play"));
+  std::set<std::string> seen;
+  ASSERT_TRUE(studio.WaitFor([&](const Probe &p) {
+    seen.insert(p.Word("frames", 1));
+    return seen.size() >= 4;
+  })) << "Play did not step through the frames";
+  ASSERT_TRUE(studio.ClickControl("play")); // now Pause
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(studio.WaitIdle());
+  const std::string held = studio.Last().Word("frames", 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(studio.WaitIdle());
+  EXPECT_EQ(studio.Last().Word("frames", 1), held) << "Pause did not hold the frame";
+  EXPECT_TRUE(studio.WaitFor([&](const Probe &) { return showsFrame(std::stoi(held)); }, 20));
+  EXPECT_EQ(studio.Quit(), 0);
+}
+
+// The panel's close button: the plug-in writes its settings to the store,
+// which the studio writes out as the host does; the toolbar's Panel opens it
+// again with those settings.
+TEST_F(StudioWindowTest, ClosingThePanelStoresItsSettingsAndPanelReopensIt) {
+  Studio studio(Server, {Example("orb.png")});
+  ASSERT_TRUE(WaitPanel(studio));
+  studio.ClickItem(10); // Lighted
+  ASSERT_TRUE(WaitItemValue(studio, 10, "1"));
+  TypeIntoItem(studio, 4, "75"); // Strength
+  ASSERT_TRUE(WaitItemValue(studio, 4, "75"));
+  ASSERT_TRUE(studio.WaitIdle());
+  const std::string prefs = studio.PreferencesPath();
+  EXPECT_NE(PreferenceValue(prefs, "Solvane", "FORCE"), "75");
+
+  ASSERT_TRUE(studio.ClickControl("panelclose"));
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("panel") == "0"; }))
+      << "the close button did not close the panel";
+  EXPECT_EQ(PreferenceValue(prefs, "Solvane", "LIGHTEN"), "1");
+  EXPECT_EQ(PreferenceValue(prefs, "Solvane", "FORCE"), "75");
+  EXPECT_EQ(PreferenceValue(prefs, "Solvane", "WASOPEN"), "NO");
+
+  ASSERT_TRUE(studio.ClickControl("openpanel"));
+  ASSERT_TRUE(WaitPanel(studio)) << "Panel did not open the panel again";
+  EXPECT_EQ(studio.Last().Items.at(10).Value, "1");
+  EXPECT_EQ(studio.Last().Items.at(4).Value, "75");
+  EXPECT_EQ(studio.Last().Controls.count("openpanel"), 0u);
+  EXPECT_EQ(studio.Quit(), 0);
+  EXPECT_EQ(PreferenceValue(prefs, "Solvane", "WASOPEN"), "YES");
+}
+
+// The split view: the image as read left of the line, the lit one right of
+// it; dragging the line moves the border between them.
+TEST_F(StudioWindowTest, SplitLineShowsBeforeAndAfterAndIsDragged) {
+  Studio studio(Server, {Example("scene.png"), "--light", "60,60"});
+  ASSERT_TRUE(WaitPanel(studio));
+  studio.ClickItem(12); // Fade: the opaque pixels change
+  ASSERT_TRUE(WaitItemValue(studio, 12, "1"));
+  ASSERT_TRUE(studio.WaitFor(
+      [](const Probe &p) { return p.Word("idle") == "1" && p.Word("frames", 2) == "1"; }));
+  const std::string lit = studio.Folder() + "/lit.png";
+  ASSERT_TRUE(SaveThroughDialog(studio, lit, lit));
+  solvanetool::RgbaImage before, after;
+  std::string error;
+  ASSERT_TRUE(solvanetool::ReadPngFile(Example("scene.png"), before, error));
+  ASSERT_TRUE(solvanetool::ReadPngFile(lit, after, error));
+
+  studio.Keys("s");
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Number("split") > 0; }));
+  // Which image the screen shows at image row y, left and right of the line.
+  auto sides = [&](int y, int &beforeLeft, int &afterRight, int &wrong) {
+    solvanetool::RgbaImage shot;
+    beforeLeft = afterRight = wrong = 0;
+    if (!studio.Screenshot(shot)) return;
+    const Probe &p = studio.Last();
+    const double zoom = p.Number("canvas", 2), line = p.Number("split");
+    for (int x = 2; x < before.Width; x += 4) {
+      const uint8_t *b = PixelAt(before, x, y), *a = PixelAt(after, x, y);
+      const double sx = p.Number("canvas", 0) + (x + 0.5) * zoom;
+      if (b[3] != 255 || std::fabs(sx - line) < 4 || std::equal(a, a + 3, b)) continue;
+      const uint8_t *got = PixelAt(shot, int(sx), int(p.Number("canvas", 1) + (y + 0.5) * zoom));
+      const uint8_t *want = sx < line ? b : a;
+      if (!std::equal(got, got + 3, want))
+        ++wrong;
+      else
+        ++(sx < line ? beforeLeft : afterRight);
+    }
+  };
+  // The line is dragged along a row of the image far from the light's
+  // handle: first to the image's middle column, then further left.
+  auto dragLineTo = [&](int column) {
+    const double line = studio.Last().Number("split");
+    int tx, ty;
+    studio.ImagePixelOnScreen(column, 200, tx, ty);
+    studio.Drag(int(line), ty, tx, ty);
+    return studio.WaitFor([&](const Probe &p) { return std::fabs(p.Number("split") - tx) < 3; });
+  };
+  ASSERT_TRUE(dragLineTo(128)) << "the line did not follow the drag";
+  int left = 0, right = 0, wrong = 0;
+  sides(200, left, right, wrong);
+  EXPECT_GT(left, 3);
+  EXPECT_GT(right, 3);
+  EXPECT_EQ(wrong, 0);
+  ASSERT_TRUE(dragLineTo(64)) << "the line did not follow the second drag";
+  int left2 = 0, right2 = 0;
+  sides(200, left2, right2, wrong);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LT(left2, left);
+  EXPECT_GT(right2, right);
+  EXPECT_EQ(studio.Last().Number("light", 0), 60) << "the drag moved the light";
   EXPECT_EQ(studio.Quit(), 0);
 }

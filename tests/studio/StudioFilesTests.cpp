@@ -1,0 +1,49 @@
+// The stroke file the studio saves: solvane's own reader gets back the very
+// points, however many digits they need, and a failed write leaves nothing.
+#include "studio/StudioFiles.h"
+#include "tools/ToolOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Scratch(const std::string &name) {
+  const fs::path folder = fs::temp_directory_path() / ("studio-files-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  return folder / name;
+}
+
+TEST(StrokeFile, ReadsBackTheVeryPointsAndReplacesAFile) {
+  const std::vector<standin::StrokePoint> points = {
+      {0.1, 1.0 / 3, 0, 0}, {-2.5e-7, 32767.99, 0, 0}, {1e21, -0.0, 0, 0}, {150, 100.5, 0, 0}};
+  const fs::path path = Scratch("stroke.txt");
+  { std::ofstream(path) << "old\n"; }
+  std::string error;
+  ASSERT_TRUE(studio::WriteStrokeFile(path.string(), points, error)) << error;
+  std::vector<standin::StrokePoint> read;
+  ASSERT_TRUE(solvanetool::ReadStrokeFile(path.string(), read, error)) << error;
+  ASSERT_EQ(read.size(), points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    EXPECT_EQ(read[i].X, points[i].X) << i;
+    EXPECT_EQ(read[i].Y, points[i].Y) << i;
+  }
+  EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+  fs::remove_all(path.parent_path());
+}
+
+TEST(StrokeFile, AFolderThatDoesNotExistIsToldAndNothingIsLeft) {
+  const fs::path path = Scratch("missing") / "stroke.txt";
+  std::string error;
+  EXPECT_FALSE(studio::WriteStrokeFile(path.string(), {{1, 2, 0, 0}}, error));
+  EXPECT_NE(error.find(path.string()), std::string::npos);
+  EXPECT_FALSE(fs::exists(path.parent_path()));
+  fs::remove_all(path.parent_path().parent_path());
+}
+
+} // namespace
