@@ -1,8 +1,9 @@
 // Turns Ctrl-C into the toolbox's escape (see the header). Only lock-free
-// atomics are touched in the handler.
+// atomics and file removal are used in the handler.
 #include "tools/Interrupt.h"
 
 #include "platform/toolbox/ToolboxUser.h"
+#include "tools/png/TemporaryFiles.h"
 
 #include <atomic>
 #include <csignal>
@@ -18,7 +19,11 @@ namespace {
 std::atomic<int> InterruptCount{0};
 
 void OnInterrupt() {
-  if (InterruptCount.fetch_add(1) >= 1) std::_Exit(130);
+  if (InterruptCount.fetch_add(1) >= 1) {
+    // Ended at once: no half-written file stays behind.
+    RemoveTemporariesNow();
+    std::_Exit(130);
+  }
   TBUSetEscape(1);
 }
 

@@ -2,10 +2,12 @@
 // stops with exit status 1, keeps only whole frames and leaves no temporary
 // file. POSIX only (the signal is sent to a child process).
 #include "ToolTestSupport.h"
+#include "tools/png/TemporaryFiles.h"
 
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -95,6 +97,55 @@ TEST(ToolInterrupt, StopsASequenceKeepingTheWholeFramesOnly) {
   EXPECT_TRUE(TemporaryFiles(dir.Path).empty());
   EXPECT_NE(ReadText(dir / "err.txt").find("stopped after"), std::string::npos)
       << ReadText(dir / "err.txt");
+}
+
+// A second Ctrl-C ends the tool at once (status 130) and leaves no temporary
+// file. A file is open only while its encoded bytes are written, too short a
+// moment to hit from here; the table's own test below shows that what is
+// open then goes.
+TEST(ToolInterrupt, ASecondStopEndsAtOnceAndLeavesNoTemporaryFile) {
+  ScratchDir dir;
+  std::vector<std::string> args = {"render"};
+  for (int i = 0; i < 24; ++i) {
+    args.push_back(dir / ("in" + std::to_string(i) + ".png"));
+    if (i == 0)
+      SavePng(args.back(), Sprite(900, 900, 450, 450));
+    else
+      fs::copy_file(args[1], args.back());
+  }
+  // Fade alone renders fast, so the writers are busy when the stops come.
+  args.insert(args.end(), {"-o", dir / "out/", "--prefs", dir / "p.ini", "--set", "DISTANCEFADE=1",
+                           "--png-level", "9", "--quiet"});
+  const pid_t child = Spawn(args, dir / "err.txt");
+  ASSERT_GT(child, 0);
+  for (int wait = 0;
+       wait < 1000 && TemporaryFiles(dir.Path).empty() && !fs::exists(dir / "out/in1.png"); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  kill(child, SIGINT);
+  // Signals of one kind do not queue: the second must come after the first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  kill(child, SIGINT);
+  EXPECT_EQ(WaitFor(child), 130) << ReadText(dir / "err.txt");
+  EXPECT_TRUE(TemporaryFiles(dir.Path).empty());
+}
+
+TEST(TemporaryFiles, RememberedFilesAreRemovedAndForgottenOnesKept) {
+  ScratchDir dir;
+  const std::string kept = dir / "kept.tmp", removed = dir / "removed.tmp";
+  std::ofstream(kept) << "k";
+  std::ofstream(removed) << "r";
+  const int keptSlot = solvanetool::RememberTemporary(kept);
+  const int removedSlot = solvanetool::RememberTemporary(removed);
+  ASSERT_GE(keptSlot, 0);
+  ASSERT_GE(removedSlot, 0);
+  EXPECT_NE(keptSlot, removedSlot);
+  solvanetool::ForgetTemporary(keptSlot);
+  solvanetool::RemoveTemporariesNow();
+  EXPECT_TRUE(fs::exists(kept));
+  EXPECT_FALSE(fs::exists(removed));
+  solvanetool::ForgetTemporary(removedSlot);
+  // A path too long for a slot is not remembered; the write goes on without it.
+  EXPECT_EQ(solvanetool::RememberTemporary(std::string(5000, 'x')), -1);
 }
 
 } // namespace

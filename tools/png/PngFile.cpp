@@ -4,6 +4,7 @@
 #include "tools/png/PngFile.h"
 
 #include "tools/png/PngCodec.h"
+#include "tools/png/TemporaryFiles.h"
 
 #include <atomic>
 #include <cerrno>
@@ -53,8 +54,12 @@ bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &by
                          std::string &error) {
   const std::string temporary = path + ".tmp" + std::to_string(SOLVANE_GETPID()) + "-" +
                                 std::to_string(TemporaryCounter.fetch_add(1));
+  // Remembered before the file exists, forgotten once it is gone or renamed:
+  // a process ended at once removes it, whatever moment it comes.
+  const int slot = RememberTemporary(temporary);
   FILE *file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) {
+    ForgetTemporary(slot);
     error = path + ": cannot write (" + SystemReason() + ")";
     return false;
   }
@@ -63,13 +68,15 @@ bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &by
   good = std::fclose(file) == 0 && good;
   if (!good) {
     std::remove(temporary.c_str());
+    ForgetTemporary(slot);
     error = path + ": cannot write (disk full or write error)";
     return false;
   }
   std::error_code code;
   std::filesystem::rename(temporary, path, code);
+  if (code) std::remove(temporary.c_str());
+  ForgetTemporary(slot);
   if (code) {
-    std::remove(temporary.c_str());
     error = path + ": cannot write (" + code.message() + ")";
     return false;
   }
