@@ -28,17 +28,7 @@ inline const char *const BenchCaseNames[BenchCaseCount] = {"AllFour+Raytracing",
                                                            "AllFour"};
 
 inline RenderSettings BenchSettings(BenchCase c, int32_t width, int32_t height) {
-  RenderSettings s{};
-  s.Force = 20;
-  s.Shadow = 10;
-  s.SampleSize = 1;
-  s.Falloff = 1200;
-  s.FadeMultiplier = 1.0;
-  s.Multiplier = 1.0;
-  s.ShadeForce = 1.0;
-  s.LightX = width / 2;
-  s.LightY = height / 2;
-  FillBenchRamp(s.ColourRamp);
+  RenderSettings s = BenchBaseSettings(width, height);
   const bool all = c == RaysAll || c == HighQualityAll || c == AllFour;
   s.Lighten = all || c == LightedAlone;
   s.Darken = all || c == ShadedAlone;

@@ -62,3 +62,20 @@ inline void FillBenchRamp(uint8_t (&ramp)[RampEntries][4]) {
     ramp[i][3] = static_cast<uint8_t>(alpha);
   }
 }
+
+// What every option-set benchmark starts from: no option on, the light at
+// the centre, Falloff 1200 covering a full-HD frame, the warm ramp.
+inline RenderSettings BenchBaseSettings(int32_t width, int32_t height) {
+  RenderSettings s{};
+  s.Force = 20;
+  s.Shadow = 10;
+  s.SampleSize = 1;
+  s.Falloff = 1200;
+  s.FadeMultiplier = 1.0;
+  s.Multiplier = 1.0;
+  s.ShadeForce = 1.0;
+  s.LightX = width / 2;
+  s.LightY = height / 2;
+  FillBenchRamp(s.ColourRamp);
+  return s;
+}

@@ -38,18 +38,10 @@ constexpr OptionSet OptionSets[] = {
 // centre, Falloff 1200 covering a full-HD frame, a warm ramp.
 void ApplyOptionSet(const OptionSet &o, int32_t width, int32_t height) {
   RenderSettings &s = Settings;
-  s = RenderSettings{};
-  s.Force = 20;
+  s = BenchBaseSettings(width, height);
   s.Shadow = o.High ? 20 : 10;
   s.SampleSize = o.High ? 3 : 1;
   s.RenderMode = o.High ? 1 : 0;
-  s.Falloff = 1200;
-  s.FadeMultiplier = 1.0;
-  s.Multiplier = 1.0;
-  s.ShadeForce = 1.0;
-  s.LightX = width / 2;
-  s.LightY = height / 2;
-  FillBenchRamp(s.ColourRamp);
   s.Lighten = o.Lighten;
   s.Darken = o.Darken;
   s.Glow = o.Glow;

@@ -51,16 +51,7 @@ enum Option : int64_t {
 };
 
 RenderSettings BenchSettings(int64_t options) {
-  RenderSettings s{};
-  s.Force = 20;
-  s.Shadow = 10;
-  s.SampleSize = 1;
-  s.Falloff = 1200;
-  s.FadeMultiplier = 1.0;
-  s.Multiplier = 1.0;
-  s.ShadeForce = 1.0;
-  s.LightX = FrameWidth / 2;
-  s.LightY = FrameHeight / 2;
+  RenderSettings s = BenchBaseSettings(FrameWidth, FrameHeight);
   s.Lighten = (options & Lighted) != 0;
   s.Darken = (options & Shaded) != 0;
   s.DistanceFade = (options & Fade) != 0;
@@ -71,7 +62,6 @@ RenderSettings BenchSettings(int64_t options) {
     s.SampleSize = 3;
     s.Shadow = 20;
   }
-  FillBenchRamp(s.ColourRamp);
   return s;
 }
 
