@@ -11,11 +11,11 @@
 
 #include "frei0r/BandPool.h"
 #include "frei0r/FilterPreset.h"
+#include "platform/host/ColourGradient.h"
 #include "platform/host/StraightAlpha.h"
 #include "render/FastRenderPass.h"
 #include "render/FloatingPointHold.h"
 #include "render/RenderPass.h"
-#include "tools/ToolOptions.h"
 
 namespace solvanefrei0r {
 
@@ -50,7 +50,7 @@ void TakeGradient(FilterInstance &instance) {
   }
   std::vector<std::array<uint8_t, 4>> range;
   std::string error;
-  if (!solvanetool::ParseGradient(instance.GradientText, range, error) || range.size() != 256) {
+  if (!standin::ParseGradient(instance.GradientText, range, error) || range.size() != 256) {
     // The option's name in the tool's message is this parameter here.
     const std::string prefix = "--gradient: ";
     if (error.compare(0, prefix.size(), prefix) == 0) error.erase(0, prefix.size());

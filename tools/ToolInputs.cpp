@@ -41,13 +41,6 @@ const SettingItem *FindSettingItem(const std::string &key) {
 
 namespace {
 
-std::string Trim(const std::string &text) {
-  size_t begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string::npos) return "";
-  size_t end = text.find_last_not_of(" \t\r\n");
-  return text.substr(begin, end - begin + 1);
-}
-
 bool WholeInteger(const std::string &text, long long &value) {
   const char *end = text.data() + text.size();
   auto result = std::from_chars(text.data(), end, value);
@@ -81,13 +74,6 @@ std::vector<std::string> Words(const std::string &line) {
   while (in >> word)
     words.push_back(word);
   return words;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 } // namespace
@@ -145,50 +131,6 @@ bool ReadRangeFile(const std::string &path, std::vector<std::array<uint8_t, 4>> 
   if (range.size() != 256) {
     error = path + ": a colour range has 256 lines, this one " + std::to_string(range.size());
     return false;
-  }
-  return true;
-}
-
-bool ParseGradient(const std::string &text, std::vector<std::array<uint8_t, 4>> &range,
-                   std::string &error) {
-  std::vector<std::array<uint8_t, 4>> stops;
-  // Every piece between commas is a stop: "#..,", ",#.." and ",," are refused.
-  for (size_t begin = 0; begin <= text.size();) {
-    size_t end = text.find(',', begin);
-    if (end == std::string::npos) end = text.size();
-    std::string stop = Trim(text.substr(begin, end - begin));
-    begin = end + 1;
-    std::array<uint8_t, 4> colour{0, 0, 0, 255}; // #RRGGBB is opaque
-    const size_t channels = (stop.size() - 1) / 2;
-    bool good = (stop.size() == 9 || stop.size() == 7) && stop[0] == '#';
-    for (size_t k = 0; good && k < channels; ++k) {
-      int high = HexDigit(stop[1 + 2 * k]), low = HexDigit(stop[2 + 2 * k]);
-      good = high >= 0 && low >= 0;
-      colour[k] = uint8_t(high * 16 + low);
-    }
-    if (!good) {
-      error = "--gradient: \"" + stop + "\" is not a colour #RRGGBB or #RRGGBBAA";
-      return false;
-    }
-    stops.push_back(colour);
-  }
-  if (stops.empty()) {
-    error = "--gradient: no colour given";
-    return false;
-  }
-  // Stops at even spacing over the 256 entries, linear in between, rounded
-  // to the nearest byte.
-  range.assign(256, stops[0]);
-  const size_t gaps = stops.size() - 1;
-  for (size_t i = 0; gaps > 0 && i < 256; ++i) {
-    const size_t scaled = i * gaps; // position i / 255 along the gaps, times 255
-    const size_t k = std::min(scaled / 255, gaps - 1);
-    const size_t t = scaled - k * 255; // 0..255
-    for (size_t c = 0; c < 4; ++c) {
-      const int from = stops[k][c], to = stops[k + 1][c];
-      const int delta = (to - from) * int(t);
-      range[i][c] = uint8_t(from + (delta >= 0 ? (delta + 127) / 255 : -((-delta + 127) / 255)));
-    }
   }
   return true;
 }

@@ -3,6 +3,7 @@
 // been validated except what needs the files themselves (PNGs, presets).
 #pragma once
 
+#include "platform/host/ColourGradient.h"
 #include "platform/host/StandInHost.h"
 #include "tools/PixelConvert.h"
 #include "tools/farm/FarmOptions.h"
@@ -73,7 +74,7 @@ struct ToolOptions {
   bool Quiet = false;
   bool Yes = false; // an existing output or preset is replaced without asking
   bool Stats = false;
-  FarmOptions Farm; // farm slurm only
+  FarmOptions Farm;    // farm slurm only
   PngWriteOptions Png; // how the lit frames are written
 };
 
@@ -93,8 +94,7 @@ bool RealText(const std::string &text, double &value);
 // Readers of the option files; false with one line naming the file.
 bool ReadRangeFile(const std::string &path, std::vector<std::array<uint8_t, 4>> &range,
                    std::string &error);
-bool ParseGradient(const std::string &text, std::vector<std::array<uint8_t, 4>> &range,
-                   std::string &error);
+using standin::ParseGradient;
 bool ReadStrokeFile(const std::string &path, std::vector<standin::StrokePoint> &stroke,
                     std::string &error);
 
