@@ -13,12 +13,17 @@ old_source=$(realpath "$1") old_build=$(realpath "$2") new_build=$(realpath "$3"
 rounds=${4:-5} core=${5:-2}
 out=$new_build/compare-builds
 mkdir -p "$out"
+# The benchmark's own headers come from today's tree, ahead of the old
+# source, which supplies the render code's headers to match its library.
+mkdir -p "$out/include/bench"
+rm -rf "$out/include/bench/common"
+cp -r "$root/bench/common" "$out/include/bench/"
 
 if [ -f "$new_build/bin/fastpass_times.exe" ]; then
   new=("$new_build/bin/fastpass_times.exe")
   old_program=$out/fastpass_times_old.exe
   i686-w64-mingw32-g++-posix -O2 -std=c++20 -msse2 -mfpmath=sse -D__USE_MINGW_ANSI_STDIO=1 \
-    -I"$old_source" -I"$root" "$root/bench/fastrender/FastPassTimes.cpp" \
+    -I"$out/include" -I"$old_source" -I"$root" "$root/bench/fastrender/FastPassTimes.cpp" \
     "$old_build/lib/libsolvane_core.a" "$old_build/lib/libPlugInToolbox.dll.a" -static \
     -o "$old_program"
   cp "$old_build/bin/PlugInToolbox.dll" "$out/"
@@ -26,7 +31,7 @@ if [ -f "$new_build/bin/fastpass_times.exe" ]; then
 else
   new=("$new_build/bin/fastpass_times")
   old_program=$out/fastpass_times_old
-  c++ -O2 -std=c++20 -I"$old_source" -I"$root" "$root/bench/fastrender/FastPassTimes.cpp" \
+  c++ -O2 -std=c++20 -I"$out/include" -I"$old_source" -I"$root" "$root/bench/fastrender/FastPassTimes.cpp" \
     "$old_build/lib/libsolvane_core.a" -L"$old_build/bin" -lPlugInToolbox \
     -Wl,-rpath,"$old_build/bin" -o "$old_program"
   run() { taskset -c "$core" "$@"; }
