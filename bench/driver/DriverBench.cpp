@@ -9,6 +9,8 @@
 // With --preparation, the frame's preparation alone at several sizes, on one
 // thread and in bands, to place the size from which bands pay.
 // Owns the session and the measured times of the run.
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -107,49 +110,96 @@ struct Rig {
 // `count` processes at once, each rendering a frame that warms it up, then
 // `frames` frames on one processor; the mean of their best frame times, as
 // the frames of this process are counted, which leaves out each process's
-// start (drawing the image, opening the plug-in).
+// start (drawing the image, opening the plug-in). The timed frames start
+// together once every process is ready, and each process goes on rendering
+// until all have reported, so that every timed frame meets all the others.
 double IndependentRenders(const char *self, int32_t count, int32_t frames) {
   struct Child {
     pid_t Pid;
-    int Output;
+    int Output, Go;
   };
   std::vector<Child> children;
   for (int32_t i = 0; i < count; ++i) {
-    int ends[2];
-    if (pipe(ends) != 0) continue;
+    // Close-on-exec: no child holds another's pipes, so each sees its own end.
+    int out[2], go[2];
+    if (pipe2(out, O_CLOEXEC) != 0) continue;
+    if (pipe2(go, O_CLOEXEC) != 0) {
+      close(out[0]);
+      close(out[1]);
+      continue;
+    }
     const pid_t pid = fork();
     if (pid == 0) {
-      close(ends[0]);
-      dup2(ends[1], 1);
+      close(out[0]);
+      close(go[1]);
+      dup2(out[1], 1);
+      dup2(go[0], 0);
       char arg[32];
       std::snprintf(arg, sizeof arg, "%d", frames);
       execl(self, self, "--alone", arg, static_cast<char *>(nullptr));
       _exit(127);
     }
-    close(ends[1]);
-    if (pid > 0) children.push_back({pid, ends[0]});
+    close(out[1]);
+    close(go[0]);
+    if (pid > 0) {
+      children.push_back({pid, out[0], go[1]});
+    } else {
+      close(out[0]);
+      close(go[1]);
+    }
   }
+  // A line from a child: "ready", then its best frame.
+  auto line = [](int fd) {
+    std::string text;
+    char c;
+    while (read(fd, &c, 1) == 1 && c != '\n')
+      text += c;
+    return text;
+  };
+  bool failed = false;
+  for (const Child &child : children)
+    failed |= line(child.Output) != "ready";
+  for (const Child &child : children)
+    failed |= write(child.Go, "g", 1) != 1;
   double sum = 0;
   for (const Child &child : children) {
-    char text[64] = {};
-    size_t got = 0;
-    for (ssize_t n;
-         got + 1 < sizeof text && (n = read(child.Output, text + got, sizeof text - 1 - got)) > 0;)
-      got += static_cast<size_t>(n);
+    const std::string best = line(child.Output);
+    failed |= best.empty();
+    sum += std::atof(best.c_str());
+  }
+  for (const Child &child : children) {
+    close(child.Go); // the end of the run: the child stops after its frame
     close(child.Output);
     int status = 0;
     waitpid(child.Pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got == 0) {
-      std::fprintf(stderr, "an independent render failed\n");
-      std::exit(1);
-    }
-    sum += std::atof(text);
+    failed |= !WIFEXITED(status) || WEXITSTATUS(status) != 0;
   }
-  if (children.empty()) {
-    std::fprintf(stderr, "no independent render started\n");
+  if (failed || children.empty()) {
+    std::fprintf(stderr, "an independent render failed\n");
     std::exit(1);
   }
   return sum / static_cast<double>(children.size());
+}
+
+// One of the independent renders: waits for the word to go, reports its best
+// of `frames` frames, and renders on until its standard input closes.
+int RenderAlone(int32_t frames) {
+  Rig rig;
+  rig.Frame(0);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  char go;
+  if (read(0, &go, 1) != 1) return 1;
+  double best = 1e30;
+  for (int32_t f = 0; f < frames; ++f)
+    best = std::min(best, rig.Frame(0).Frame);
+  std::printf("%.3f\n", best);
+  std::fflush(stdout);
+  for (;;) {
+    pollfd input{0, POLLIN, 0};
+    if (poll(&input, 1, 0) != 0) return 0; // closed: the others are done
+    rig.Frame(0);
+  }
 }
 
 // The frame's preparation alone (the snapshot's copy and every plane the
@@ -195,16 +245,8 @@ int PreparationTimes(int32_t rounds) {
 int main(int argc, char **argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--preparation") == 0)
     return PreparationTimes(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 20);
-  if (argc == 3 && std::strcmp(argv[1], "--alone") == 0) {
-    Rig rig;
-    rig.Frame(0);
-    const int32_t frames = std::max(1, std::atoi(argv[2]));
-    double best = 1e30;
-    for (int32_t f = 0; f < frames; ++f)
-      best = std::min(best, rig.Frame(0).Frame);
-    std::printf("%.3f\n", best);
-    return 0;
-  }
+  if (argc == 3 && std::strcmp(argv[1], "--alone") == 0)
+    return RenderAlone(std::max(1, std::atoi(argv[2])));
   int32_t rounds = 5;
   if (argc == 3 && std::strcmp(argv[1], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[2]));
   const int32_t cores = Cores();
@@ -235,18 +277,17 @@ int main(int argc, char **argv) {
         bestCalls[i] = std::min(bestCalls[i], CallMs[i]);
     }
   }
-  // The ceiling: one independent render alone, then one on every processor.
+  // The ceiling: one independent render on every processor at once, against
+  // this process's own frame on the host's thread, the speed-ups' common
+  // baseline (a render alone in a process of its own is shown beside it).
   constexpr int32_t CeilingFrames = 4;
-  // Alone before and after, the better of the two: a single process meets
-  // the other work of a shared machine as much as the frames above did.
-  double alone = IndependentRenders(argv[0], 1, CeilingFrames);
   const double together = IndependentRenders(argv[0], cores, CeilingFrames);
-  alone = std::min(alone, IndependentRenders(argv[0], 1, CeilingFrames));
-  const double ceiling = cores * alone / together;
+  const double alone = IndependentRenders(argv[0], 1, CeilingFrames);
 
   auto best = [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); };
   auto worst = [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); };
   const double one = best(frames[0]);
+  const double ceiling = cores * one / together;
   std::printf("# %dx%d, all four options and Raytracing; %d rounds, thread counts "
               "interleaved; ms a frame, best and worst\n",
               Width, Height, rounds);
@@ -267,8 +308,9 @@ int main(int argc, char **argv) {
     std::printf(" %.2f", ms);
   std::printf("\n");
   std::printf("the machine's ceiling: %d independent one-processor renders at once: %.2f "
-              "(best ms a frame %.0f alone, %.0f together, of %d after one)\n",
-              cores, ceiling, alone, together, CeilingFrames);
+              "(best ms a frame %.0f together, of %d started at once after one; "
+              "%.0f for one such render alone)\n",
+              cores, ceiling, together, CeilingFrames, alone);
   std::printf("speed-up on all processors against the ceiling: %.2f (goal 0.9)\n",
               one / best(frames[cores]) / ceiling);
   return 0;
