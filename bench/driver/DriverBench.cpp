@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <random>
 #include <string>
@@ -245,6 +246,20 @@ int PreparationTimes(int32_t rounds) {
 int main(int argc, char **argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--preparation") == 0)
     return PreparationTimes(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 20);
+  if (argc == 4 && std::strcmp(argv[1], "--frames") == 0) {
+    // For a profiler: FRAMES frames on THREADS processors (0: the host's
+    // thread), each frame's wall and processor time.
+    Rig rig;
+    const int32_t threads = std::max(0, std::atoi(argv[2]));
+    rig.Frame(threads);
+    for (int32_t f = 0, n = std::max(1, std::atoi(argv[3])); f < n; ++f) {
+      const std::clock_t used = std::clock();
+      const double ms = rig.Frame(threads).Frame;
+      std::printf("frame %d: %.2f ms, %.1f ms of processor time\n", f, ms,
+                  1000.0 * static_cast<double>(std::clock() - used) / CLOCKS_PER_SEC);
+    }
+    return 0;
+  }
   if (argc == 3 && std::strcmp(argv[1], "--alone") == 0)
     return RenderAlone(std::max(1, std::atoi(argv[2])));
   int32_t rounds = 5;
