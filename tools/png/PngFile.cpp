@@ -100,13 +100,28 @@ bool ReadPngHeaderFile(const std::string &path, PngHeader &header, std::string &
   return true;
 }
 
-bool ReadPngFile(const std::string &path, RgbaImage &image, std::string &error) {
-  std::vector<uint8_t> bytes;
+bool ReadPngFile(const std::string &path, RgbaImage &image, std::string &error,
+                 PngReadScratch *scratch) {
+  PngReadScratch own;
+  PngReadScratch &work = scratch != nullptr ? *scratch : own;
+  std::vector<uint8_t> &bytes = work.File;
   if (!ReadWholeFile(path, bytes, error)) return false;
+  auto beforePixels = [&work] {
+    if (work.BeforePixels) work.BeforePixels();
+  };
   std::string reason;
 #if defined(SOLVANE_HAVE_LIBPNG)
-  const bool good = DecodePngLibpng(bytes.data(), bytes.size(), image, reason);
+  bool good = false;
+#if defined(SOLVANE_HAVE_LIBDEFLATE)
+  good = DecodePlainPng(bytes.data(), bytes.size(), image, work); // calls BeforePixels itself
+#endif
+  if (!good) {
+    // Whatever the fast path refused, libpng decodes or names the fault.
+    beforePixels();
+    good = DecodePngLibpng(bytes.data(), bytes.size(), image, reason);
+  }
 #else
+  beforePixels();
   const bool good = DecodePngZlib(bytes.data(), bytes.size(), image, reason);
 #endif
   if (!good) {
