@@ -3,10 +3,10 @@
 //
 // Levels 1 to 3 find runs only (zlib's Z_RLE: matches one pixel's bytes back
 // and along "up"-filtered rows of the same colour), which is what the fast
-// levels are for: on lit full-HD frames, under wine, about 21 ms a frame
-// against 35 to 38 for zlib's own level 3, for files some 15 per cent larger
-// (451 against 394 KB); the three levels then give the same file. Levels 4 to
-// 9 are zlib's own.
+// levels are for: on lit full-HD frames, under wine, deflate takes 0.57 to
+// 0.67 of the time of zlib's own level 3, for files some 17 per cent larger
+// (452 against 386 KB); the three levels then give the same file. Levels 4
+// to 9 are zlib's own.
 #include "tools/png/PngDeflate.h"
 
 #include <zlib.h>
