@@ -63,7 +63,8 @@ bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &by
     error = path + ": cannot write (" + SystemReason() + ")";
     return false;
   }
-  bool good = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  // An empty vector may have no storage at all, which fwrite must not be given.
+  bool good = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   good = std::fflush(file) == 0 && good;
   good = std::fclose(file) == 0 && good;
   if (!good) {
