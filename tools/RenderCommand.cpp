@@ -269,18 +269,26 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
         if (pendingLit >= 0)
           writer.Put(outputs[size_t(pendingLit)], std::move(current), std::move(original));
         pendingLit = -1;
-        if (stopped || !readError.empty() || writer.Failed()) return false;
         standin::HostImage next;
-        if (!reader->Take(frame, next, original, readError)) return false;
+        if (stopped || !readError.empty() || writer.Failed() ||
+            !reader->Take(frame, next, original, readError)) {
+          host.SetRecording(true);
+          return false;
+        }
+        // Nothing reads the journal of the frames' service calls: recorded,
+        // it was cleared after every frame, some 0.25 ms of the host's
+        // thread a frame. The sequence's own record (Applies) is kept: the
+        // last frame, a stop and the end above turn recording on again.
+        host.SetRecording(false);
         current = std::move(next);
         frameStart = NowSeconds();
         return true;
       },
       [&](int32_t frame, const standin::HostImage &, int32_t result) {
         run.Times.Render += NowSeconds() - frameStart;
-        host.ClearJournal();
-        host.ClearRedraws();
+        if (frame == run.Last) host.SetRecording(true);
         if (result == 0 || Interrupted()) {
+          host.SetRecording(true);
           stopped = true;
           return;
         }
