@@ -162,12 +162,11 @@ bool FrameReader::Take(int32_t frame, standin::HostImage &image, RgbaImage &orig
   return true;
 }
 
-bool FrameReader::CopyFirst(standin::HostImage &image, std::string &error) {
-  image.Pixels.resize(RgbaByteCount(Width, Height)); // while the frame decodes
+bool FrameReader::TakeFirstImage(standin::HostImage &image, std::string &error) {
   std::unique_lock<std::mutex> guard(Lock);
   Changed.wait(guard, [this] { return !Ready.empty(); });
-  const Item &item = Ready.front();
-  if (item.Frame != First) {
+  Item &item = Ready.front();
+  if (item.Frame != First || item.Image.Pixels.empty()) {
     error = "the first frame was already taken";
     return false;
   }
@@ -175,14 +174,8 @@ bool FrameReader::CopyFirst(standin::HostImage &image, std::string &error) {
     error = item.Error;
     return false;
   }
-  image.Width = item.Image.Width;
-  image.Height = item.Image.Height;
-  image.Pixels.resize(item.Image.Pixels.size());
-  const uint8_t *from = item.Image.Pixels.data();
-  uint8_t *to = image.Pixels.data();
-  ForEachStripe(image.Pixels.size(), FrameStripes, size_t(1) << 16, [&](size_t begin, size_t end) {
-    std::memcpy(to + begin, from + begin, end - begin);
-  });
+  image = std::move(item.Image);
+  item.Image = standin::HostImage{};
   return true;
 }
 
