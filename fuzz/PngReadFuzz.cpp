@@ -1,7 +1,8 @@
 // Fuzz target: the tool's PNG reading, the project's own codec on zlib and,
-// where the build has it, libpng's. A file either decodes to an image of the
-// size its header states or is refused with a reason; when both codecs
-// decode it they give the same pixels. Owns no state.
+// where the build has them, libpng's and the fast path for plain files. A
+// file either decodes to an image of the size its header states or is
+// refused with a reason; when two codecs decode it they give the same
+// pixels, and the fast path takes no file that libpng refuses. Owns no state.
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzInput.h"
 #include "tools/png/PngCodec.h"
@@ -53,6 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   CheckDecoded(referenceOk, reference, referenceError, header);
   if (ownOk && referenceOk)
     Check(own.Pixels == reference.Pixels, "the two codecs decode the same file differently");
+#if defined(SOLVANE_HAVE_LIBDEFLATE)
+  solvanetool::RgbaImage fast;
+  solvanetool::PngReadScratch scratch;
+  if (solvanetool::DecodePlainPng(data, size, fast, scratch)) {
+    Check(referenceOk, "the fast path decodes a file libpng refuses");
+    Check(fast.Pixels == reference.Pixels, "the fast path and libpng decode a file differently");
+    CheckDecoded(true, fast, "", header);
+  }
+#endif
 #endif
 
   // The file path the tool takes, on the same bytes.

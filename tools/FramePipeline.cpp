@@ -4,6 +4,7 @@
 #include "tools/FramePipeline.h"
 
 #include "tools/png/PngFile.h"
+#include "tools/png/Stripes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -45,14 +46,30 @@ namespace {
 // filled the machine), but waking one no longer preempts the host's thread or
 // a render band. Measured with the machine full: the host's thread lost 30 to
 // 100 ms of a 30-frame sequence to such wake-ups, 10 to 20 ms now.
-// The first frame read and the last one written are not batch work: the run
-// waits for them, and other work on the machine would take their processors.
-void RunAsBatchWork(bool batch = true) {
+// The first frame read and the last ones written (every frame still being
+// written once the last is handed over) are not batch work: the run waits for
+// them, and other work on the machine would take their processors.
 #if !defined(_WIN32)
+void SetBatchWork(pthread_t thread, bool batch) {
   sched_param param{};
   param.sched_priority = 0;
-  pthread_setschedparam(pthread_self(), batch ? SCHED_BATCH : SCHED_OTHER, &param);
+  pthread_setschedparam(thread, batch ? SCHED_BATCH : SCHED_OTHER, &param);
+}
+#endif
+
+void RunAsBatchWork(bool batch = true) {
+#if !defined(_WIN32)
+  SetBatchWork(pthread_self(), batch);
 #else
+  (void)batch;
+#endif
+}
+
+void SetBatchWork(std::thread &thread, bool batch) {
+#if !defined(_WIN32)
+  SetBatchWork(thread.native_handle(), batch);
+#else
+  (void)thread;
   (void)batch;
 #endif
 }
@@ -74,6 +91,7 @@ FrameReader::~FrameReader() {
 }
 
 void FrameReader::Run() {
+  PngReadScratch scratch;
   for (int32_t frame = First; frame <= Last; ++frame) {
     if (frame == First + 1) RunAsBatchWork();
     {
@@ -83,16 +101,27 @@ void FrameReader::Run() {
     }
     Item item{frame, {}, {}, {}};
     const double start = NowSeconds();
-    // The first frame's host pixels are allocated (their fresh pages zeroed)
-    // on another thread while it decodes.
-    std::thread allocating;
-    if (frame == First)
-      allocating =
-          std::thread([&item, this] { item.Image.Pixels.resize(RgbaByteCount(Width, Height)); });
+    // The run waits for the first frame, and the plug-in is not rendering
+    // yet: its fresh pages (the host's pixels and the decoded ones) are
+    // faulted in on other threads while the file inflates, and its
+    // conversion runs in stripes.
+    const bool first = frame == First;
+    const size_t bytes = RgbaByteCount(Width, Height);
+    std::thread hostPages, decodedPages;
+    if (first) {
+      hostPages = std::thread([&item, bytes] { item.Image.Pixels.resize(bytes); });
+      decodedPages = std::thread([&item, bytes] { item.Original.Pixels.resize(bytes); });
+    }
+    scratch.Stripes = first ? FrameStripes : 1;
+    scratch.BeforePixels = [&decodedPages] {
+      if (decodedPages.joinable()) decodedPages.join();
+    };
     const std::string &path = Paths[size_t(frame)];
     RgbaImage &decoded = item.Original;
-    bool good = ReadPngFile(path, decoded, item.Error);
-    if (allocating.joinable()) allocating.join();
+    bool good = ReadPngFile(path, decoded, item.Error, &scratch);
+    scratch.BeforePixels();
+    scratch.BeforePixels = nullptr;
+    if (hostPages.joinable()) hostPages.join();
     const double decodedAt = NowSeconds();
     if (good && (decoded.Width != Width || decoded.Height != Height)) {
       item.Error = path + ": " + std::to_string(decoded.Width) + "x" +
@@ -100,7 +129,7 @@ void FrameReader::Run() {
                    std::to_string(Width) + "x" + std::to_string(Height);
       good = false;
     }
-    if (good) PngToHost(decoded, Order, Mode, item.Image);
+    if (good) PngToHost(decoded, Order, Mode, item.Image, first ? FrameStripes : 1);
     const double convertedAt = NowSeconds();
     std::lock_guard<std::mutex> guard(Lock);
     Spent.Decode += decodedAt - start;
@@ -133,12 +162,11 @@ bool FrameReader::Take(int32_t frame, standin::HostImage &image, RgbaImage &orig
   return true;
 }
 
-bool FrameReader::CopyFirst(standin::HostImage &image, std::string &error) {
-  image.Pixels.resize(RgbaByteCount(Width, Height)); // while the frame decodes
+bool FrameReader::TakeFirstImage(standin::HostImage &image, std::string &error) {
   std::unique_lock<std::mutex> guard(Lock);
   Changed.wait(guard, [this] { return !Ready.empty(); });
-  const Item &item = Ready.front();
-  if (item.Frame != First) {
+  Item &item = Ready.front();
+  if (item.Frame != First || item.Image.Pixels.empty()) {
     error = "the first frame was already taken";
     return false;
   }
@@ -146,10 +174,8 @@ bool FrameReader::CopyFirst(standin::HostImage &image, std::string &error) {
     error = item.Error;
     return false;
   }
-  image.Width = item.Image.Width;
-  image.Height = item.Image.Height;
-  image.Pixels.resize(item.Image.Pixels.size());
-  std::memcpy(image.Pixels.data(), item.Image.Pixels.data(), image.Pixels.size());
+  image = std::move(item.Image);
+  item.Image = standin::HostImage{};
   return true;
 }
 
@@ -182,6 +208,11 @@ void FrameWriter::Put(const std::string &path, standin::HostImage &&image, RgbaI
   Changed.wait(guard, [this] { return Queue.size() < Workers.size(); });
   Spent.WaitForWriter += NowSeconds() - start;
   Queue.push_back(Item{path, std::move(image), std::move(original), last});
+  // The run now waits for every frame still being written, not only the
+  // last one: none of them is batch work any more.
+  if (last)
+    for (std::thread &worker : Workers)
+      SetBatchWork(worker, false);
   guard.unlock();
   // Only writers wait while the host's thread is here: one of them takes it.
   Changed.notify_one();
@@ -209,13 +240,18 @@ void FrameWriter::Run() {
       std::lock_guard<std::mutex> guard(Lock);
       good = FirstError.empty(); // after a failure the rest is dropped
     }
+    // The run waits for the last frame alone, with the render over: it is
+    // converted and filtered in stripes.
+    const int32_t stripes = item.Last ? FrameStripes : 1;
     if (item.Last) RunAsBatchWork(false);
     if (good) {
-      HostToPng(item.Image, Order, Mode, &item.Original, straight);
+      HostToPng(item.Image, Order, Mode, &item.Original, straight, stripes);
       unchanged = straight.Pixels == item.Original.Pixels;
       convertedAt = NowSeconds();
       const double processorAt = ThreadProcessorSeconds();
-      good = WritePngFile(item.Path, straight, error, Png, &scratch);
+      PngWriteOptions png = Png;
+      png.Stripes = stripes;
+      good = WritePngFile(item.Path, straight, error, png, &scratch);
       encodeProcessor = ThreadProcessorSeconds() - processorAt;
     }
     const double writtenAt = NowSeconds();

@@ -38,11 +38,14 @@ public:
               standin::ChannelOrder order, AlphaMode mode, int32_t width, int32_t height);
   ~FrameReader();
   // The next frame, in order, and the decoded image it was made from; false
-  // with the error (one line naming the file).
+  // with the error (one line naming the file). After TakeFirstImage, the
+  // first frame's image comes back empty: the host holds it already.
   bool Take(int32_t frame, standin::HostImage &image, RgbaImage &original, std::string &error);
-  // Before the first Take: a copy of the first frame, which stays queued
-  // (the host opens the plug-in on it without decoding it a second time).
-  bool CopyFirst(standin::HostImage &image, std::string &error);
+  // Before the first Take: the first frame's host pixels, for the host to
+  // open the plug-in on and then light as the first frame (the plug-in reads
+  // only the image's size until it renders), without a copy; the decoded
+  // image stays queued for the writer.
+  bool TakeFirstImage(standin::HostImage &image, std::string &error);
   PipelineTimes Times() const;
 
 private:

@@ -269,18 +269,28 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
         if (pendingLit >= 0)
           writer.Put(outputs[size_t(pendingLit)], std::move(current), std::move(original));
         pendingLit = -1;
-        if (stopped || !readError.empty() || writer.Failed()) return false;
         standin::HostImage next;
-        if (!reader->Take(frame, next, original, readError)) return false;
-        current = std::move(next);
+        if (stopped || !readError.empty() || writer.Failed() ||
+            !reader->Take(frame, next, original, readError)) {
+          host.SetRecording(true);
+          return false;
+        }
+        // An empty image: the host opened the plug-in on this very frame's
+        // pixels, which it still holds.
+        if (!next.Pixels.empty()) current = std::move(next);
+        // Nothing reads the journal of the frames' service calls: recorded,
+        // it was cleared after every frame, some 0.25 ms of the host's
+        // thread a frame. The sequence's own record (Applies) is kept: the
+        // last frame, a stop and the end above turn recording on again.
+        host.SetRecording(false);
         frameStart = NowSeconds();
         return true;
       },
       [&](int32_t frame, const standin::HostImage &, int32_t result) {
         run.Times.Render += NowSeconds() - frameStart;
-        host.ClearJournal();
-        host.ClearRedraws();
+        if (frame == run.Last) host.SetRecording(true);
         if (result == 0 || Interrupted()) {
+          host.SetRecording(true);
           stopped = true;
           return;
         }
@@ -373,7 +383,7 @@ int RunRender(const ToolOptions &options) {
   if (n > 1) {
     reader.emplace(options.Inputs, first, last, options.Channels, options.Alpha, firstHeader.Width,
                    firstHeader.Height);
-    if (!reader->CopyFirst(image, error)) return Refuse(error);
+    if (!reader->TakeFirstImage(image, error)) return Refuse(error);
   } else {
     double start = NowSeconds();
     if (!ReadPngFile(options.Inputs[size_t(first)], decoded, error)) return Refuse(error);

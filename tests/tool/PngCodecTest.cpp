@@ -1,10 +1,14 @@
-// The tool's two PNG codecs against each other: files of every colour type,
+// The tool's PNG codecs against each other: files of every colour type,
 // bit depth, interlacing and transparency are written with libpng's full
 // API, and the project's own decoder must give the same RGBA bytes as
-// libpng's; damaged files must be refused by both. Then the encoder's files,
-// at every level, with every filter and both compressors, read back exactly.
+// libpng's; damaged files must be refused by both. The fast path for plain
+// files must give libpng's bytes, and leave every other file to libpng, so
+// that the tool reads each as it did with libpng alone. Then the encoder's
+// files, at every level, with every filter and both compressors, read back
+// exactly.
 #include "tools/png/PngCodec.h"
 #include "ToolTestSupport.h"
+#include "tools/png/PngFile.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +114,18 @@ std::vector<uint8_t> WriteRaw(const RawPng &raw) {
   return out;
 }
 
+// Whether the fast path for plain files decodes file, into image.
+bool FastPathDecodes(const std::vector<uint8_t> &file, RgbaImage &image) {
+#if defined(SOLVANE_HAVE_LIBDEFLATE)
+  solvanetool::PngReadScratch scratch;
+  return solvanetool::DecodePlainPng(file.data(), file.size(), image, scratch);
+#else
+  (void)file;
+  (void)image;
+  return false;
+#endif
+}
+
 void ExpectSameDecoding(const std::vector<uint8_t> &file, const std::string &what) {
   RgbaImage mine, theirs;
   std::string myError, theirError;
@@ -124,6 +140,35 @@ void ExpectSameDecoding(const std::vector<uint8_t> &file, const std::string &wha
   while (first < mine.Pixels.size() && mine.Pixels[first] == theirs.Pixels[first])
     ++first;
   EXPECT_EQ(first, mine.Pixels.size()) << what << ": first difference at byte " << first;
+  RgbaImage fast;
+  if (FastPathDecodes(file, fast)) {
+    EXPECT_EQ(fast.Pixels, theirs.Pixels) << what << ", fast path";
+  }
+}
+
+// What the tool makes of a file (ReadPngFile, through a file in dir), against
+// libpng alone: the same pixels, or the same message naming libpng's reason.
+void ExpectToolReadsAsLibpng(const tooltest::ScratchDir &dir, const std::vector<uint8_t> &file,
+                             const std::string &what) {
+  const std::string path = dir / "read.png";
+  std::string error;
+  ASSERT_TRUE(solvanetool::WriteFileAtomically(path, file, error)) << error;
+  RgbaImage viaTool, viaLibpng;
+  std::string toolError, libpngError;
+  const bool toolGood = solvanetool::ReadPngFile(path, viaTool, toolError);
+  const bool libpngGood =
+      solvanetool::DecodePngLibpng(file.data(), file.size(), viaLibpng, libpngError);
+  ASSERT_EQ(toolGood, libpngGood) << what << ": " << toolError << " / " << libpngError;
+  if (toolGood) {
+    EXPECT_EQ(viaTool.Width, viaLibpng.Width) << what;
+    EXPECT_EQ(viaTool.Pixels, viaLibpng.Pixels) << what;
+  } else {
+    EXPECT_EQ(toolError, path + ": " +
+                             (libpngError == "not a PNG file"
+                                  ? libpngError
+                                  : "corrupt or unsupported PNG (" + libpngError + ")"))
+        << what;
+  }
 }
 
 TEST(PngCodecs, EveryKindOfFileDecodesAlike) {
@@ -136,6 +181,7 @@ TEST(PngCodecs, EveryKindOfFileDecodesAlike) {
                         {PNG_COLOR_TYPE_RGB, {8, 16}},
                         {PNG_COLOR_TYPE_RGB_ALPHA, {8, 16}},
                         {PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}}};
+  tooltest::ScratchDir dir;
   for (const Kind &kind : kinds) {
     for (int depth : kind.Depths) {
       for (int interlace : {PNG_INTERLACE_NONE, PNG_INTERLACE_ADAM7}) {
@@ -159,7 +205,20 @@ TEST(PngCodecs, EveryKindOfFileDecodesAlike) {
                                    std::to_string(depth) + " bits, interlace " +
                                    std::to_string(interlace) + ", transparency " +
                                    std::to_string(transparency);
-          ExpectSameDecoding(WriteRaw(raw), what);
+          const std::vector<uint8_t> file = WriteRaw(raw);
+          ExpectSameDecoding(file, what);
+          // Only 8-bit RGB and RGBA without interlacing or a colour key are
+          // plain; every other kind goes through libpng as before.
+          const bool plain =
+              depth == 8 && interlace == PNG_INTERLACE_NONE && !raw.ColourKey &&
+              (raw.ColourType == PNG_COLOR_TYPE_RGB || raw.ColourType == PNG_COLOR_TYPE_RGB_ALPHA);
+#if defined(SOLVANE_HAVE_LIBDEFLATE)
+          RgbaImage fast;
+          EXPECT_EQ(FastPathDecodes(file, fast), plain) << what;
+#else
+          (void)plain;
+#endif
+          ExpectToolReadsAsLibpng(dir, file, what);
         }
       }
     }
@@ -224,6 +283,7 @@ TEST(PngCodecs, DamagedFilesAreRefusedByBoth) {
   std::vector<uint8_t> header = good;
   header[16 + 8] = 3; // bit depth 3
   damages.push_back({"bad IHDR", header});
+  tooltest::ScratchDir dir;
   for (const Damage &damage : damages) {
     RgbaImage mine, theirs;
     std::string myError, theirError;
@@ -233,7 +293,163 @@ TEST(PngCodecs, DamagedFilesAreRefusedByBoth) {
         solvanetool::DecodePngLibpng(damage.File.data(), damage.File.size(), theirs, theirError))
         << damage.What;
     EXPECT_FALSE(myError.empty()) << damage.What;
+    EXPECT_FALSE(FastPathDecodes(damage.File, mine)) << damage.What;
+    ExpectToolReadsAsLibpng(dir, damage.File, damage.What);
   }
+}
+
+// A PNG made chunk by chunk, each with its right CRC.
+struct Chunks {
+  std::vector<uint8_t> File{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Chunks &Add(const char *type, const std::vector<uint8_t> &data) {
+    const uint32_t length = uint32_t(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+      File.push_back(uint8_t(length >> shift));
+    const size_t start = File.size();
+    File.insert(File.end(), type, type + 4);
+    File.insert(File.end(), data.begin(), data.end());
+    const uint32_t crc = uint32_t(crc32(0L, File.data() + start, uInt(length + 4)));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      File.push_back(uint8_t(crc >> shift));
+    return *this;
+  }
+};
+
+std::vector<uint8_t> HeaderData(uint32_t width, uint32_t height) {
+  return {uint8_t(width >> 24),
+          uint8_t(width >> 16),
+          uint8_t(width >> 8),
+          uint8_t(width),
+          uint8_t(height >> 24),
+          uint8_t(height >> 16),
+          uint8_t(height >> 8),
+          uint8_t(height),
+          8,
+          6,
+          0,
+          0,
+          0};
+}
+
+std::vector<uint8_t> Compressed(const std::vector<uint8_t> &rows) {
+  std::vector<uint8_t> out(compressBound(uLong(rows.size())));
+  uLongf size = out.size();
+  EXPECT_EQ(compress2(out.data(), &size, rows.data(), uLong(rows.size()), 6), Z_OK);
+  out.resize(size);
+  return out;
+}
+
+TEST(PngCodecs, PlainFilesOfEveryFilterTakeTheFastPathWithLibpngsPixels) {
+#if !defined(SOLVANE_HAVE_LIBDEFLATE)
+  GTEST_SKIP() << "built without libdeflate: there is no fast path";
+#endif
+  // libpng's own writer chooses among all five filters row by row, in
+  // IDATs of 8 KB; the project's encoder writes each filter on every row.
+  tooltest::ScratchDir dir;
+  for (int colourType : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA}) {
+    for (const int32_t width : {1, 23, 300}) {
+      RawPng raw;
+      raw.ColourType = colourType;
+      raw.Width = width;
+      raw.Height = width == 300 ? 200 : 9;
+      const std::vector<uint8_t> file = WriteRaw(raw);
+      const std::string what = "libpng's, colour type " + std::to_string(colourType) + ", " +
+                               std::to_string(width) + " wide";
+      RgbaImage fast;
+      ASSERT_TRUE(FastPathDecodes(file, fast)) << what;
+      ExpectSameDecoding(file, what);
+      ExpectToolReadsAsLibpng(dir, file, what);
+    }
+  }
+  RgbaImage image;
+  image.Width = 37;
+  image.Height = 21;
+  for (int32_t i = 0; i < image.Width * image.Height * 4; ++i)
+    image.Pixels.push_back(uint8_t(i % 300 < 150 ? 250 + i / 5 : i * 2654435761u >> 24));
+  for (auto filter :
+       {solvanetool::PngFilter::None, solvanetool::PngFilter::Sub, solvanetool::PngFilter::Up,
+        solvanetool::PngFilter::Average, solvanetool::PngFilter::Paeth}) {
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(solvanetool::EncodePng(image, {3, filter}, file, error)) << error;
+    RgbaImage fast;
+    ASSERT_TRUE(FastPathDecodes(file, fast)) << int(filter);
+    EXPECT_EQ(fast.Pixels, image.Pixels) << int(filter);
+  }
+}
+
+TEST(PngCodecs, UnusualAndDamagedPlainFilesAreLeftToLibpng) {
+#if !defined(SOLVANE_HAVE_LIBDEFLATE)
+  GTEST_SKIP() << "built without libdeflate: there is no fast path";
+#endif
+  constexpr uint32_t Width = 5, Height = 4, Row = Width * 4 + 1;
+  std::vector<uint8_t> rows(Row * Height);
+  for (size_t i = 0; i < rows.size(); ++i)
+    rows[i] = i % Row == 0 ? uint8_t(i / Row % 5) : uint8_t(i * 37);
+  const std::vector<uint8_t> stream = Compressed(rows);
+  const std::vector<uint8_t> header = HeaderData(Width, Height);
+  auto plain = [&](const std::vector<uint8_t> &data) {
+    return Chunks().Add("IHDR", header).Add("IDAT", data).Add("IEND", {}).File;
+  };
+  ASSERT_TRUE([&] {
+    RgbaImage fast;
+    return FastPathDecodes(plain(stream), fast);
+  }()) << "the intact file";
+
+  std::vector<uint8_t> badFilter = rows, shortRows = rows, longRows = rows;
+  badFilter[Row * 2] = 5;
+  shortRows.pop_back();
+  longRows.push_back(0);
+  std::vector<uint8_t> badChecksum = stream, trailing = stream;
+  badChecksum.back() ^= 1;
+  trailing.push_back(0);
+  const std::vector<uint8_t> firstHalf(stream.begin(), stream.begin() + long(stream.size() / 2));
+  const std::vector<uint8_t> secondHalf(stream.begin() + long(stream.size() / 2), stream.end());
+  std::vector<uint8_t> afterEnd = plain(stream);
+  afterEnd.push_back(0);
+  const std::vector<uint8_t> text{'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'};
+  struct Case {
+    const char *What;
+    std::vector<uint8_t> File;
+  };
+  const Case cases[] = {
+      {"a text chunk",
+       Chunks().Add("IHDR", header).Add("tEXt", text).Add("IDAT", stream).Add("IEND", {}).File},
+      {"IDATs split by another chunk", Chunks()
+                                           .Add("IHDR", header)
+                                           .Add("IDAT", firstHalf)
+                                           .Add("tEXt", text)
+                                           .Add("IDAT", secondHalf)
+                                           .Add("IEND", {})
+                                           .File},
+      {"a byte after IEND", afterEnd},
+      {"a filter type 5", plain(Compressed(badFilter))},
+      {"a row short", plain(Compressed(shortRows))},
+      {"a byte too many", plain(Compressed(longRows))},
+      {"a bad Adler-32", plain(badChecksum)},
+      {"bytes after the zlib stream", plain(trailing)},
+      {"no IEND", Chunks().Add("IHDR", header).Add("IDAT", stream).File},
+      {"no IDAT", Chunks().Add("IHDR", header).Add("IEND", {}).File},
+  };
+  tooltest::ScratchDir dir;
+  for (const Case &c : cases) {
+    RgbaImage fast;
+    EXPECT_FALSE(FastPathDecodes(c.File, fast)) << c.What;
+    ExpectToolReadsAsLibpng(dir, c.File, c.What);
+  }
+  // The same data split over several IDATs in a row is still plain.
+  RgbaImage fast, theirs;
+  std::string error;
+  const std::vector<uint8_t> split = Chunks()
+                                         .Add("IHDR", header)
+                                         .Add("IDAT", firstHalf)
+                                         .Add("IDAT", {})
+                                         .Add("IDAT", secondHalf)
+                                         .Add("IEND", {})
+                                         .File;
+  ASSERT_TRUE(FastPathDecodes(split, fast));
+  ASSERT_TRUE(solvanetool::DecodePngLibpng(split.data(), split.size(), theirs, error)) << error;
+  EXPECT_EQ(fast.Pixels, theirs.Pixels);
 }
 
 TEST(PngCodecs, ImagesBeyondTheSizeLimitAreRefusedBeforeDecoding) {

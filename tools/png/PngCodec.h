@@ -9,6 +9,8 @@
 #include "tools/png/PngImage.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,31 @@ namespace solvanetool {
 // The project's own codec.
 bool ParsePngHeader(const uint8_t *data, size_t size, PngHeader &header, std::string &error);
 bool DecodePngZlib(const uint8_t *data, size_t size, RgbaImage &image, std::string &error);
+
+// Working memory of a reader that decodes file after file (the file's bytes,
+// the joined image data, the filtered rows), kept so that each file reuses
+// the pages of the one before instead of faulting in fresh ones.
+struct PngReadScratch {
+  std::vector<uint8_t> File, Compressed;
+  std::unique_ptr<uint8_t[]> Rows; // RowsSize bytes, not cleared
+  size_t RowsSize = 0;
+  // Threads that fault fresh pages of Rows in (ForEachStripe) before the
+  // data is inflated into them, for a frame the run waits for.
+  int32_t Stripes = 1;
+  // Called, when set, before the image's pixels are first written: a reader
+  // that faults their pages in on another thread meanwhile joins it there.
+  // It may be called more than once.
+  std::function<void()> BeforePixels;
+};
+
+#if defined(SOLVANE_HAVE_LIBDEFLATE)
+// The fast path for the files the tool writes and most software does: 8-bit
+// RGB or RGBA, not interlaced, nothing but IHDR, IDAT and IEND, every CRC
+// right, one whole zlib stream with its checksum and nothing after it. True
+// with the image; false, with no reason, for any other file, which the caller
+// gives to libpng instead (it decodes those alike, and says what is wrong).
+bool DecodePlainPng(const uint8_t *data, size_t size, RgbaImage &image, PngReadScratch &scratch);
+#endif
 
 #if defined(SOLVANE_HAVE_LIBPNG)
 bool DecodePngLibpng(const uint8_t *data, size_t size, RgbaImage &image, std::string &error);
@@ -51,6 +78,9 @@ struct PngWriteOptions {
   int32_t Level = DefaultPngLevel;
   PngFilter Filter = PngFilter::Up;
   PngDeflater Deflater = WriteDeflater;
+  // Threads that filter the rows (ForEachStripe); the file is the same for
+  // any. The compressor always takes the whole stream on one thread.
+  int32_t Stripes = 1;
 };
 
 // The encoder's working memory. A caller that writes frame after frame keeps

@@ -1,8 +1,10 @@
 // The PNG encoder of both builds: every row filtered with one fixed filter,
 // the rows compressed by zlib or libdeflate (PngDeflate.h), the stream laid
 // out in chunks. No state.
+#include "tools/png/PngChunks.h"
 #include "tools/png/PngCodec.h"
 #include "tools/png/PngDeflate.h"
+#include "tools/png/Stripes.h"
 
 #include <zlib.h>
 
@@ -28,13 +30,6 @@ void PutChunk(std::vector<uint8_t> &out, const char *type, const uint8_t *data, 
   out.insert(out.end(), type, type + 4);
   if (length > 0) out.insert(out.end(), data, data + length);
   PutBig32(out, uint32_t(crc32(0L, out.data() + start, uInt(length + 4))));
-}
-
-uint8_t Paeth(int32_t a, int32_t b, int32_t c) {
-  const int32_t p = a + b - c;
-  const int32_t pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return uint8_t(a);
-  return uint8_t(pb <= pc ? b : c);
 }
 
 // One row through filter into dst (length bytes); prior is the row above,
@@ -63,7 +58,8 @@ void FilterRow(PngFilter filter, const uint8_t *row, const uint8_t *prior, size_
     for (size_t k = 0; k < PixelBytes; ++k)
       dst[k] = uint8_t(row[k] - prior[k]); // Paeth(0, up, 0) is up
     for (size_t k = PixelBytes; k < length; ++k)
-      dst[k] = uint8_t(row[k] - Paeth(row[k - PixelBytes], prior[k], prior[k - PixelBytes]));
+      dst[k] =
+          uint8_t(row[k] - PaethPredictor(row[k - PixelBytes], prior[k], prior[k - PixelBytes]));
     return;
   }
 }
@@ -96,12 +92,16 @@ bool EncodePng(const RgbaImage &image, const PngWriteOptions &options, std::vect
   std::vector<uint8_t> &filtered = work.Filtered, &compressed = work.Compressed;
   filtered.resize((length + 1) * size_t(image.Height));
   const std::vector<uint8_t> zeros(length, 0);
-  for (int32_t y = 0; y < image.Height; ++y) {
-    const uint8_t *row = image.Pixels.data() + size_t(y) * length;
-    uint8_t *dst = filtered.data() + size_t(y) * (length + 1);
-    dst[0] = uint8_t(options.Filter);
-    FilterRow(options.Filter, row, y > 0 ? row - length : zeros.data(), length, dst + 1);
-  }
+  // Each row's filter reads the unfiltered rows only: stripes of rows are
+  // filtered apart.
+  ForEachStripe(size_t(image.Height), options.Stripes, 1, [&](size_t begin, size_t end) {
+    for (size_t y = begin; y < end; ++y) {
+      const uint8_t *row = image.Pixels.data() + y * length;
+      uint8_t *dst = filtered.data() + y * (length + 1);
+      dst[0] = uint8_t(options.Filter);
+      FilterRow(options.Filter, row, y > 0 ? row - length : zeros.data(), length, dst + 1);
+    }
+  });
   size_t stream = 0;
 #if defined(SOLVANE_HAVE_LIBDEFLATE)
   if (options.Deflater == PngDeflater::Libdeflate)

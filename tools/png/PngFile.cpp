@@ -63,7 +63,8 @@ bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &by
     error = path + ": cannot write (" + SystemReason() + ")";
     return false;
   }
-  bool good = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  // An empty vector may have no storage at all, which fwrite must not be given.
+  bool good = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   good = std::fflush(file) == 0 && good;
   good = std::fclose(file) == 0 && good;
   if (!good) {
@@ -100,13 +101,28 @@ bool ReadPngHeaderFile(const std::string &path, PngHeader &header, std::string &
   return true;
 }
 
-bool ReadPngFile(const std::string &path, RgbaImage &image, std::string &error) {
-  std::vector<uint8_t> bytes;
+bool ReadPngFile(const std::string &path, RgbaImage &image, std::string &error,
+                 PngReadScratch *scratch) {
+  PngReadScratch own;
+  PngReadScratch &work = scratch != nullptr ? *scratch : own;
+  std::vector<uint8_t> &bytes = work.File;
   if (!ReadWholeFile(path, bytes, error)) return false;
+  auto beforePixels = [&work] {
+    if (work.BeforePixels) work.BeforePixels();
+  };
   std::string reason;
 #if defined(SOLVANE_HAVE_LIBPNG)
-  const bool good = DecodePngLibpng(bytes.data(), bytes.size(), image, reason);
+  bool good = false;
+#if defined(SOLVANE_HAVE_LIBDEFLATE)
+  good = DecodePlainPng(bytes.data(), bytes.size(), image, work); // calls BeforePixels itself
+#endif
+  if (!good) {
+    // Whatever the fast path refused, libpng decodes or names the fault.
+    beforePixels();
+    good = DecodePngLibpng(bytes.data(), bytes.size(), image, reason);
+  }
 #else
+  beforePixels();
   const bool good = DecodePngZlib(bytes.data(), bytes.size(), image, reason);
 #endif
   if (!good) {

@@ -1,6 +1,7 @@
 // The project's own PNG decoder on zlib: chunks, CRCs, inflate, unfiltering,
 // Adam7 and the conversions of PngCodec.h into straight RGBA8. No state.
 // It reads files from outside: every length and offset is checked before use.
+#include "tools/png/PngChunks.h"
 #include "tools/png/PngCodec.h"
 
 #include <zlib.h>
@@ -13,22 +14,6 @@ namespace {
 
 const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-uint32_t ReadBig32(const uint8_t *p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-struct Chunk {
-  uint32_t Type = 0;
-  const uint8_t *Data = nullptr;
-  uint32_t Length = 0;
-  bool CrcGood = false;
-};
-
-constexpr uint32_t ChunkType(const char (&name)[5]) {
-  return uint32_t(uint8_t(name[0])) << 24 | uint32_t(uint8_t(name[1])) << 16 |
-         uint32_t(uint8_t(name[2])) << 8 | uint32_t(uint8_t(name[3]));
-}
-
 std::string ChunkName(uint32_t type) {
   std::string name(4, '?');
   for (int i = 0; i < 4; ++i) {
@@ -40,20 +25,6 @@ std::string ChunkName(uint32_t type) {
 
 // Critical chunks have an upper-case first letter.
 bool IsCritical(uint32_t type) { return ((type >> 24) & 0x20) == 0; }
-
-// Reads the chunk at offset; false at a truncated chunk.
-bool NextChunk(const uint8_t *data, size_t size, size_t &offset, Chunk &chunk) {
-  if (size - offset < 12) return false;
-  uint32_t length = ReadBig32(data + offset);
-  if (length > 0x7FFFFFFFu || size - offset - 12 < length) return false;
-  chunk.Type = ReadBig32(data + offset + 4);
-  chunk.Data = data + offset + 8;
-  chunk.Length = length;
-  uLong crc = crc32(0L, data + offset + 4, uInt(length + 4));
-  chunk.CrcGood = uint32_t(crc) == ReadBig32(data + offset + 8 + length);
-  offset += 12 + size_t(length);
-  return true;
-}
 
 bool ValidDepth(int32_t colourType, int32_t depth) {
   switch (colourType) {
@@ -76,7 +47,7 @@ int32_t ChannelsOf(int32_t colourType) {
   }
 }
 
-bool ParseHeaderChunk(const Chunk &chunk, PngHeader &header, std::string &error) {
+bool ParseHeaderChunk(const PngChunk &chunk, PngHeader &header, std::string &error) {
   if (chunk.Type != ChunkType("IHDR") || chunk.Length != 13) {
     error = "missing IHDR";
     return false;
@@ -156,42 +127,6 @@ void PassesOf(const PngHeader &header, Pass passes[7], int32_t &count) {
   }
 }
 
-uint8_t Paeth(int32_t a, int32_t b, int32_t c) {
-  int32_t p = a + b - c;
-  int32_t pa = p > a ? p - a : a - p, pb = p > b ? p - b : b - p, pc = p > c ? p - c : c - p;
-  if (pa <= pb && pa <= pc) return uint8_t(a);
-  return uint8_t(pb <= pc ? b : c);
-}
-
-// Undoes the filter of one row in place; prior is the unfiltered row above
-// (zeros for the first row of a pass).
-bool Unfilter(uint8_t filter, uint8_t *row, const uint8_t *prior, size_t length, size_t bpp) {
-  switch (filter) {
-  case 0: return true;
-  case 1:
-    for (size_t k = bpp; k < length; ++k)
-      row[k] = uint8_t(row[k] + row[k - bpp]);
-    return true;
-  case 2:
-    for (size_t k = 0; k < length; ++k)
-      row[k] = uint8_t(row[k] + prior[k]);
-    return true;
-  case 3:
-    for (size_t k = 0; k < length; ++k) {
-      int32_t left = k >= bpp ? row[k - bpp] : 0;
-      row[k] = uint8_t(row[k] + ((left + prior[k]) >> 1));
-    }
-    return true;
-  case 4:
-    for (size_t k = 0; k < length; ++k) {
-      int32_t left = k >= bpp ? row[k - bpp] : 0, upLeft = k >= bpp ? prior[k - bpp] : 0;
-      row[k] = uint8_t(row[k] + Paeth(left, prior[k], upLeft));
-    }
-    return true;
-  default: return false;
-  }
-}
-
 // Sample i of an unfiltered row at the image's bit depth.
 uint32_t SampleAt(const uint8_t *row, size_t i, int32_t depth) {
   switch (depth) {
@@ -266,7 +201,7 @@ bool ParsePngHeader(const uint8_t *data, size_t size, PngHeader &header, std::st
     return false;
   }
   size_t offset = 8;
-  Chunk chunk;
+  PngChunk chunk;
   if (!NextChunk(data, size, offset, chunk)) {
     error = "truncated file";
     return false;
@@ -288,7 +223,7 @@ bool DecodePngZlib(const uint8_t *data, size_t size, RgbaImage &image, std::stri
   bool seenEnd = false;
   std::vector<uint8_t> compressed;
   size_t offset = 8 + 25;
-  Chunk chunk;
+  PngChunk chunk;
   while (!seenEnd) {
     if (!NextChunk(data, size, offset, chunk)) {
       error = seenData ? "truncated file after the image data" : "truncated file";

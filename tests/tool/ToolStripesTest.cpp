@@ -1,0 +1,119 @@
+// Work cut into stripes on several threads for the frames a run waits for:
+// the stripes cover the range once, and the conversions and the encoder give
+// the very bytes one thread gives, for any number of stripes, including
+// stripes that cut SIMD blocks and rows at odd places.
+#include "tools/PixelConvert.h"
+#include "tools/png/PngCodec.h"
+#include "tools/png/Stripes.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using solvanetool::RgbaImage;
+
+TEST(StripeThreads, StripesCoverTheRangeOnceOnWholeGrains) {
+  struct Case {
+    size_t Count;
+    int32_t Stripes;
+    size_t Grain;
+  };
+  const Case cases[] = {{0, 4, 1},       {1, 4, 1},       {3, 4, 1},     {10, 3, 4}, {10, 0, 1},
+                        {4096, 4, 1024}, {4097, 4, 1024}, {1000, 7, 16}, {5, 1, 1},  {999, 64, 1}};
+  for (const Case &c : cases) {
+    std::mutex lock;
+    std::vector<int> covered(c.Count, 0);
+    int32_t calls = 0;
+    solvanetool::ForEachStripe(c.Count, c.Stripes, c.Grain, [&](size_t begin, size_t end) {
+      std::lock_guard<std::mutex> guard(lock);
+      ++calls;
+      EXPECT_LT(begin, end);
+      EXPECT_EQ(begin % c.Grain, 0u) << c.Count << " in " << c.Stripes;
+      for (size_t i = begin; i < end; ++i)
+        ++covered[i];
+    });
+    for (size_t i = 0; i < c.Count; ++i)
+      ASSERT_EQ(covered[i], 1) << c.Count << " in " << c.Stripes << ", at " << i;
+    EXPECT_LE(calls, std::max(c.Stripes, 1)) << c.Count;
+    if (c.Count == 0) {
+      EXPECT_EQ(calls, 0);
+    }
+  }
+}
+
+// Every alpha under varied colours, and a lit copy where some pixels change.
+struct Frames {
+  RgbaImage Original;
+  standin::HostImage Lit;
+};
+
+Frames MakeFrames(int32_t width, int32_t height, const standin::ChannelOrder &order,
+                  solvanetool::AlphaMode mode) {
+  Frames frames;
+  frames.Original.Width = width;
+  frames.Original.Height = height;
+  uint32_t seed = 7;
+  for (int32_t i = 0; i < width * height; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const uint8_t alpha = uint8_t(i % 5 == 0 ? 255 : i % 7 == 0 ? 0 : seed >> 24);
+    frames.Original.Pixels.insert(frames.Original.Pixels.end(),
+                                  {uint8_t(seed >> 8), uint8_t(seed >> 16), uint8_t(i), alpha});
+  }
+  solvanetool::PngToHost(frames.Original, order, mode, frames.Lit);
+  for (size_t i = 0; i < frames.Lit.Pixels.size(); i += 12)
+    frames.Lit.Pixels[i] = uint8_t(frames.Lit.Pixels[i] / 2 + 3);
+  return frames;
+}
+
+TEST(StripeThreads, ConversionsInStripesGiveTheBytesOfOneThread) {
+  // 61 x 67 pixels: stripes of 1024 pixels end inside rows and leave a
+  // remainder that is not a multiple of the four-pixel blocks.
+  for (const char *orderText : {"BGRA", "RGBA", "ARGB"}) {
+    standin::ChannelOrder order;
+    ASSERT_TRUE(standin::ChannelOrder::Parse(orderText, order));
+    for (auto mode : {solvanetool::AlphaMode::Straight, solvanetool::AlphaMode::Premultiplied}) {
+      const Frames frames = MakeFrames(61, 67, order, mode);
+      standin::HostImage inOne, inMany;
+      RgbaImage outOne, outMany;
+      solvanetool::PngToHost(frames.Original, order, mode, inOne, 1);
+      solvanetool::HostToPng(frames.Lit, order, mode, &frames.Original, outOne, 1);
+      for (int32_t stripes : {2, 3, 4, 9}) {
+        const std::string what = std::string(orderText) + ", " + std::to_string(stripes) +
+                                 " stripes, mode " + std::to_string(int(mode));
+        solvanetool::PngToHost(frames.Original, order, mode, inMany, stripes);
+        solvanetool::HostToPng(frames.Lit, order, mode, &frames.Original, outMany, stripes);
+        EXPECT_EQ(inMany.Pixels, inOne.Pixels) << what;
+        EXPECT_EQ(outMany.Pixels, outOne.Pixels) << what;
+        EXPECT_EQ(outMany.Width, 61);
+        EXPECT_EQ(outMany.Height, 67);
+      }
+    }
+  }
+}
+
+TEST(StripeThreads, RowsFilteredInStripesMakeTheSameFile) {
+  standin::ChannelOrder order;
+  ASSERT_TRUE(standin::ChannelOrder::Parse("RGBA", order));
+  const Frames frames = MakeFrames(45, 38, order, solvanetool::AlphaMode::Premultiplied);
+  for (auto filter :
+       {solvanetool::PngFilter::None, solvanetool::PngFilter::Sub, solvanetool::PngFilter::Up,
+        solvanetool::PngFilter::Average, solvanetool::PngFilter::Paeth}) {
+    solvanetool::PngWriteOptions options;
+    options.Filter = filter;
+    options.Deflater = solvanetool::PngDeflater::Zlib;
+    std::vector<uint8_t> one, many;
+    std::string error;
+    ASSERT_TRUE(solvanetool::EncodePng(frames.Original, options, one, error)) << error;
+    for (int32_t stripes : {2, 4, 38, 100}) {
+      options.Stripes = stripes;
+      ASSERT_TRUE(solvanetool::EncodePng(frames.Original, options, many, error)) << error;
+      EXPECT_EQ(many, one) << "filter " << int(filter) << ", " << stripes << " stripes";
+    }
+  }
+}
+
+} // namespace
