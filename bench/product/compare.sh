@@ -23,7 +23,7 @@ fi
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 prefix=${SOLVANE_WINEPREFIX:-$here/../../build/mingw/wineprefix}
 wine_run=$here/../../cmake/wine-run.sh
-sets="Lighted Shaded Fade Haze AllFour Fade+Rays Haze+Rays AllFour+Rays AllFour+High memcpy"
+sets=${COMPARE_SETS:-"Lighted Shaded Fade Haze AllFour Fade+Rays Haze+Rays AllFour+Rays AllFour+High memcpy"}
 
 run() { # program option-set: prints "option-set best"
   local program=$1 only=$2 args=(--frames "$frames" --size "$size")
