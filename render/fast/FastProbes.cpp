@@ -6,8 +6,11 @@
 // general registers only. No state.
 #include "render/fast/FastProbes.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -47,6 +50,65 @@ uint32_t LowWindowAlpha(const FastFrameData &frame, Int column, Int row, Int rea
   return (sum / static_cast<uint32_t>(count)) & 0xFFu;
 }
 
+// The four bytes from p on, as a 32-bit lane.
+__m128i FourBytes(const uint8_t *p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return _mm_cvtsi32_si128(v);
+}
+
+// The weighted sums of two rows of a window `Columns` + 1 pixels wide, one
+// lane each, in the plain sampler's order: the left edge weighted, the
+// columns between, the right edge weighted. Reads four bytes of each row.
+template <int32_t Columns>
+__m128d RowPairSums(const uint8_t *upper, const uint8_t *lower, __m128d weightLeft,
+                    __m128d weightRight) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words =
+      _mm_unpacklo_epi8(_mm_unpacklo_epi8(FourBytes(upper), FourBytes(lower)), zero);
+  const __m128i first = _mm_unpacklo_epi16(words, zero), second = _mm_unpackhi_epi16(words, zero);
+  const __m128d column[4] = {_mm_cvtepi32_pd(first), _mm_cvtepi32_pd(_mm_srli_si128(first, 8)),
+                             _mm_cvtepi32_pd(second), _mm_cvtepi32_pd(_mm_srli_si128(second, 8))};
+  __m128d sum = _mm_mul_pd(weightLeft, column[0]);
+  for (int32_t c = 1; c < Columns; ++c)
+    sum = _mm_add_pd(sum, column[c]);
+  return _mm_add_pd(sum, _mm_mul_pd(weightRight, column[Columns]));
+}
+
+// InsideWindowAlpha's sum for windows spanning 2 to 4 columns and rows
+// (Sampling up to 3): two rows a time in SSE2 lanes, each lane the plain
+// sampler's operations, then the rows in its order. The plane is readable
+// 16 bytes past its end, so reading four bytes of each row is safe.
+template <int32_t Columns, int32_t Rows>
+double SmallWindowTotal(const uint8_t *top, ptrdiff_t stride, double weightLeft, double weightRight,
+                        double weightTop, double weightBottom) {
+  const __m128d left = _mm_set1_pd(weightLeft), right = _mm_set1_pd(weightRight);
+  double rowSums[4];
+  _mm_storeu_pd(rowSums, RowPairSums<Columns>(top, top + stride, left, right));
+  if (Rows >= 2) {
+    const uint8_t *third = top + 2 * stride;
+    _mm_storeu_pd(rowSums + 2,
+                  RowPairSums<Columns>(third, Rows == 3 ? third + stride : third, left, right));
+  }
+  double total = weightTop * rowSums[0];
+  for (int32_t r = 1; r < Rows; ++r)
+    total += rowSums[r];
+  return total + weightBottom * rowSums[Rows];
+}
+
+// SmallWindowTotal for `columns` and `rows` of 1 … 3.
+double SmallWindowTotalOf(int32_t columns, int32_t rows, const uint8_t *top, ptrdiff_t stride,
+                          double weightLeft, double weightRight, double weightTop,
+                          double weightBottom) {
+  using Total = double (*)(const uint8_t *, ptrdiff_t, double, double, double, double);
+  static constexpr Total Totals[3][3] = {
+      {&SmallWindowTotal<1, 1>, &SmallWindowTotal<1, 2>, &SmallWindowTotal<1, 3>},
+      {&SmallWindowTotal<2, 1>, &SmallWindowTotal<2, 2>, &SmallWindowTotal<2, 3>},
+      {&SmallWindowTotal<3, 1>, &SmallWindowTotal<3, 2>, &SmallWindowTotal<3, 3>}};
+  return Totals[columns - 1][rows - 1](top, stride, weightLeft, weightRight, weightTop,
+                                       weightBottom);
+}
+
 } // namespace
 
 uint32_t SamplePixelLowAlpha(const FastFrameData &frame, int32_t column, int32_t row,
@@ -80,6 +142,10 @@ uint32_t InsideWindowAlpha(const FastFrameData &frame, double x0, double y0, dou
   const double weightBottom = (y0 + height) - static_cast<double>(B);
   const ptrdiff_t stride = frame.Width;
   const uint8_t *src = frame.Alpha + T * stride;
+  if (R - L <= 3 && B - T <= 3)
+    return LowByteOfAverage(SmallWindowTotalOf(R - L, B - T, src + L, stride, weightLeft,
+                                               weightRight, weightTop, weightBottom) *
+                            (1.0 / area));
   auto rowSum = [&](const uint8_t *row) {
     double sum = weightLeft * row[L];
     for (int32_t c = L + 1; c < R; ++c)
