@@ -284,21 +284,31 @@ uint32_t ReadPositions(const Walk &w, const Stretch &s, int shift, int32_t first
 // The alpha sum over the stretch's `count` positions. Where the distance
 // plane tells that the next d positions hold no alpha, or are all opaque, they
 // are counted without being read; elsewhere positions are read in pieces of
-// Piece, merged while the distances stay short, whatever they hold. RowZero:
-// every position is in row 0 (below one in magnitude). Positions are 32-bit
-// counts that never step past `count`.
-template <bool RowZero>
+// Piece, merged while the distances stay short, whatever they hold. Each
+// distance read waits for the one before it, so the position and the plane
+// pointer move by sums, not products. RowZero: every position is in row 0
+// (below one in magnitude). HighWord: a shift of 32 or more in the 32-bit
+// build, where the index then comes from the position's upper half alone.
+// Counts are 32-bit and never step past `count`.
+template <bool RowZero, bool HighWord>
 uint32_t StretchOcclusion(const Walk &w, const Stretch &s, int shift, int32_t count) {
   constexpr int32_t Piece = 16;
-  const uint8_t *distance = w.Distance + w.Major * w.DistanceMajorStride;
   const ptrdiff_t along = w.MajorStep * w.DistanceMajorStride, across = w.DistanceMinorStride;
+  const uint8_t *at = w.Distance + w.Major * w.DistanceMajorStride; // position j, row 0
+  int64_t position = s.Start;                                       // position j's units
+  auto minorOf = [shift](int64_t p) -> ptrdiff_t {
+    if constexpr (RowZero)
+      return 0;
+    else if constexpr (HighWord)
+      return static_cast<int32_t>(p >> 32) >> (shift - 32);
+    else
+      return static_cast<ptrdiff_t>(p >> shift);
+  };
   uint32_t total = 0;
   int32_t readFrom = 0, readTo = 0; // the positions waiting to be read
   int32_t j = 0;
   while (j < count) {
-    const ptrdiff_t minor =
-        RowZero ? 0 : static_cast<ptrdiff_t>((s.Start + j * s.Increment) >> shift);
-    const int32_t d = static_cast<int8_t>(distance[minor * across + j * along]);
+    const int32_t d = static_cast<int8_t>(at[minorOf(position) * across]);
     const int32_t left = count - j;
     if (d >= Piece || d <= -Piece) {
       if (readTo > readFrom) total += ReadPositions(w, s, shift, readFrom, readTo - readFrom);
@@ -306,11 +316,19 @@ uint32_t StretchOcclusion(const Walk &w, const Stretch &s, int shift, int32_t co
       if (run >= left) return d < 0 ? total + 255u * static_cast<uint32_t>(left) : total;
       if (d < 0) total += 255u * static_cast<uint32_t>(run);
       j += run;
+      at += run * along;
+      if constexpr (!RowZero) position += run * s.Increment;
       readFrom = readTo = j;
       continue;
     }
     if (readTo <= readFrom) readFrom = j;
-    j = left > Piece ? j + Piece : count;
+    if (left > Piece) {
+      j += Piece;
+      at += Piece * along;
+      if constexpr (!RowZero) position += Piece * s.Increment;
+    } else {
+      j = count;
+    }
     readTo = j;
   }
   if (readTo > readFrom) total += ReadPositions(w, s, shift, readFrom, readTo - readFrom);
@@ -359,9 +377,15 @@ bool BulkSteps(Walk &w, int64_t limit) {
     // count is at most the positions left on the major axis here.
     const int32_t positions = static_cast<int32_t>(count);
     uint32_t occlusion = 0;
-    if (positions > 0)
-      occlusion = s.Negative || s.Exponent < 0 ? StretchOcclusion<true>(w, s, shift, positions)
-                                               : StretchOcclusion<false>(w, s, shift, positions);
+    constexpr bool NarrowRegisters = sizeof(void *) < 8;
+    if (positions <= 0)
+      occlusion = 0;
+    else if (s.Negative || s.Exponent < 0)
+      occlusion = StretchOcclusion<true, false>(w, s, shift, positions);
+    else if (NarrowRegisters && shift >= 32)
+      occlusion = StretchOcclusion<false, true>(w, s, shift, positions);
+    else
+      occlusion = StretchOcclusion<false, false>(w, s, shift, positions);
     const int64_t major = w.Major + count * w.MajorStep;
     w.Occlusion += occlusion;
     w.Samples += static_cast<uint32_t>(count);
