@@ -67,8 +67,7 @@ double PowerOfTwo(int32_t e) {
 
 // A stretch of the walk over which the minor position is exactly
 // sign × (Start + j × Increment) × 2^(e−52), j = 0 … Safe.
-// Units and Step are Start and Increment as reals (below 2^53, so exact),
-// Safe is capped at INT32_MAX, more than any walk's positions.
+// Units and Step are Start and Increment as reals (below 2^53, so exact).
 struct Stretch {
   bool Negative;
   int32_t Exponent; // e
@@ -76,7 +75,6 @@ struct Stretch {
   int64_t Increment;
   double Units;
   double Step;
-  int32_t Safe;
 };
 
 // v exactly, for v in 0 … 2^52 − 1: its bits set under the exponent of 2^52.
@@ -116,6 +114,14 @@ int32_t QuotientBelow(double numerator, double divisor) {
   return static_cast<double>(t) * divisor > numerator ? t - 1 : t;
 }
 
+// Every position reached must lie a unit inside the binade's ends, so that
+// the exact sum is nearer to it than to any other real of 64 bits.
+constexpr double BinadeLowest = 4503599627370497.0, BinadeHighest = 9007199254740990.0;
+// Whether units, a position Units + j × Step of a stretch as a rounded real,
+// is inside. Rounding moves a sum past an end only where the exact one lies
+// past it too, so a position that is not inside always answers so.
+bool Inside(double units) { return units >= BinadeLowest && units <= BinadeHighest; }
+
 // false where the next step must be taken literally.
 bool FindStretch(double p, double step, Stretch &s) {
   if (!(p != 0.0) || !std::isfinite(p)) return false;
@@ -141,19 +147,15 @@ bool FindStretch(double p, double step, Stretch &s) {
   const bool up = fraction > 0.5;
   s.Increment = below + (up ? 1 : 0);
   s.Step = floor + (up ? 1.0 : 0.0);
-  // Every position reached must lie a unit inside the binade's ends, so that
-  // the exact sum is nearer to it than to any other real of 64 bits.
-  constexpr double Low = 4503599627370497.0, High = 9007199254740990.0; // 2^52 + 1, 2^53 − 2
-  if (s.Step > 0.0) {
-    const double room = High - s.Units;
-    s.Safe = room > 0.0 ? QuotientBelow(room, s.Step) : 0;
-  } else if (s.Step < 0.0) {
-    const double room = s.Units - Low;
-    s.Safe = room > 0.0 ? QuotientBelow(room, -s.Step) : 0;
-  } else {
-    s.Safe = s.Units >= Low && s.Units <= High ? INT32_MAX : 0;
-  }
-  return s.Safe > 0;
+  // The stretch holds the next position too.
+  return Inside(s.Units + s.Step);
+}
+
+// The last position j of the stretch that is Inside, capped at INT32_MAX.
+int32_t SafeOf(const Stretch &s) {
+  if (s.Step > 0.0) return QuotientBelow(BinadeHighest - s.Units, s.Step);
+  if (s.Step < 0.0) return QuotientBelow(s.Units - BinadeLowest, -s.Step);
+  return INT32_MAX;
 }
 
 // Bytes set to 0xFF then 0: 16 − t onward masks the first t bytes of 16;
@@ -346,13 +348,23 @@ bool BulkSteps(Walk &w, int64_t limit) {
       --limit;
       continue;
     }
-    int64_t count = s.Safe < limit ? s.Safe : limit;
-    // Positions left on the major axis, this one included.
+    // Positions left on the major axis, this one included (below 2^31).
     const int64_t majorLeft = w.MajorStep > 0 ? w.MinorStride - w.Major : w.Major + 1;
+    int64_t count = limit;
     bool ends = false;
     if (majorLeft <= count) {
       count = majorLeft > 0 ? majorLeft : 0;
       ends = true;
+    }
+    // The stretch's own end, counted only where the position after the
+    // last one read would leave it.
+    const double last = s.Units + static_cast<double>(static_cast<int32_t>(count)) * s.Step;
+    if (!Inside(last)) {
+      const int32_t safe = SafeOf(s);
+      if (safe < count) {
+        count = safe;
+        ends = false;
+      }
     }
     const int shift = 52 - s.Exponent;
     if (s.Negative) {
@@ -365,12 +377,16 @@ bool BulkSteps(Walk &w, int64_t limit) {
       if (extent < 2.0 * binade) {
         const double edge = extent * PowerOfTwo(shift); // below 2^53: exact
         if (s.Units >= edge) return false;
-        // Positions before the first at or past the edge; rising walks only.
-        const int64_t inside =
-            s.Step > 0.0 ? int64_t{QuotientBelow(edge - s.Units - 1.0, s.Step)} + 1 : Unbounded;
-        if (inside <= count) {
-          count = inside;
-          ends = true;
+        // Rising walks reach it where the position after the last one read
+        // does (a rounded sum past the edge only where the exact one is);
+        // then the positions before the first at or past it are the count.
+        const double next = s.Units + static_cast<double>(static_cast<int32_t>(count)) * s.Step;
+        if (s.Step > 0.0 && next >= edge) {
+          const int64_t inside = int64_t{QuotientBelow(edge - s.Units - 1.0, s.Step)} + 1;
+          if (inside <= count) {
+            count = inside;
+            ends = true;
+          }
         }
       }
     }
