@@ -61,8 +61,8 @@ __m128i FourBytes(const uint8_t *p) {
 // lane each, in the plain sampler's order: the left edge weighted, the
 // columns between, the right edge weighted. Reads four bytes of each row.
 template <int32_t Columns>
-__m128d RowPairSums(const uint8_t *upper, const uint8_t *lower, __m128d weightLeft,
-                    __m128d weightRight) {
+inline __attribute__((always_inline)) __m128d
+RowPairSums(const uint8_t *upper, const uint8_t *lower, __m128d weightLeft, __m128d weightRight) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i words =
       _mm_unpacklo_epi8(_mm_unpacklo_epi8(FourBytes(upper), FourBytes(lower)), zero);
@@ -80,8 +80,9 @@ __m128d RowPairSums(const uint8_t *upper, const uint8_t *lower, __m128d weightLe
 // sampler's operations, then the rows in its order. The plane is readable
 // 16 bytes past its end, so reading four bytes of each row is safe.
 template <int32_t Columns, int32_t Rows>
-double SmallWindowTotal(const uint8_t *top, ptrdiff_t stride, double weightLeft, double weightRight,
-                        double weightTop, double weightBottom) {
+inline __attribute__((always_inline)) double
+SmallWindowTotal(const uint8_t *top, ptrdiff_t stride, double weightLeft, double weightRight,
+                 double weightTop, double weightBottom) {
   const __m128d left = _mm_set1_pd(weightLeft), right = _mm_set1_pd(weightRight);
   double rowSums[4];
   _mm_storeu_pd(rowSums, RowPairSums<Columns>(top, top + stride, left, right));
@@ -96,43 +97,37 @@ double SmallWindowTotal(const uint8_t *top, ptrdiff_t stride, double weightLeft,
   return total + weightBottom * rowSums[Rows];
 }
 
-// SmallWindowTotal for `columns` and `rows` of 1 … 3.
-double SmallWindowTotalOf(int32_t columns, int32_t rows, const uint8_t *top, ptrdiff_t stride,
-                          double weightLeft, double weightRight, double weightTop,
-                          double weightBottom) {
-  using Total = double (*)(const uint8_t *, ptrdiff_t, double, double, double, double);
-  static constexpr Total Totals[3][3] = {
-      {&SmallWindowTotal<1, 1>, &SmallWindowTotal<1, 2>, &SmallWindowTotal<1, 3>},
-      {&SmallWindowTotal<2, 1>, &SmallWindowTotal<2, 2>, &SmallWindowTotal<2, 3>},
-      {&SmallWindowTotal<3, 1>, &SmallWindowTotal<3, 2>, &SmallWindowTotal<3, 3>}};
-  return Totals[columns - 1][rows - 1](top, stride, weightLeft, weightRight, weightTop,
-                                       weightBottom);
-}
-
-} // namespace
-
-uint32_t SamplePixelLowAlpha(const FastFrameData &frame, int32_t column, int32_t row,
-                             int32_t size) {
-  const int32_t width = frame.Width, height = frame.Height;
-  if (size == 1) {
-    if (column >= 1 && column <= width - 1 && row >= 1 && row <= height - 1)
-      return frame.Alpha[static_cast<ptrdiff_t>(row) * width + column];
-    return 255;
+// SmallWindowTotal for `columns` and `rows` of 1 … 3, each built inline (a
+// call would hand the 32-bit build's result back through the x87 stack).
+inline __attribute__((always_inline)) double
+SmallWindowTotalOf(int32_t columns, int32_t rows, const uint8_t *top, ptrdiff_t stride,
+                   double weightLeft, double weightRight, double weightTop, double weightBottom) {
+  switch (columns * 4 + rows) {
+  case 5:
+    return SmallWindowTotal<1, 1>(top, stride, weightLeft, weightRight, weightTop, weightBottom);
+  case 6:
+    return SmallWindowTotal<1, 2>(top, stride, weightLeft, weightRight, weightTop, weightBottom);
+  case 7:
+    return SmallWindowTotal<1, 3>(top, stride, weightLeft, weightRight, weightTop, weightBottom);
+  case 9:
+    return SmallWindowTotal<2, 1>(top, stride, weightLeft, weightRight, weightTop, weightBottom);
+  case 10:
+    return SmallWindowTotal<2, 2>(top, stride, weightLeft, weightRight, weightTop, weightBottom);
+  case 11:
+    return SmallWindowTotal<2, 3>(top, stride, weightLeft, weightRight, weightTop, weightBottom);
+  case 13:
+    return SmallWindowTotal<3, 1>(top, stride, weightLeft, weightRight, weightTop, weightBottom);
+  case 14:
+    return SmallWindowTotal<3, 2>(top, stride, weightLeft, weightRight, weightTop, weightBottom);
+  default:
+    return SmallWindowTotal<3, 3>(top, stride, weightLeft, weightRight, weightTop, weightBottom);
   }
-  // Within 2^28 of the image a reach beyond 2^30 + 2^28 clamps to the same
-  // window as the reach itself, and every bound then fits in 32 bits.
-  constexpr int32_t Near = 1 << 28, Far = (1 << 30) + (1 << 28);
-  const int64_t reach = static_cast<int64_t>(size) - 1;
-  if (column < -Near || column > Near || row < -Near || row > Near)
-    return LowWindowAlpha<int64_t>(frame, column, row, reach);
-  const int32_t nearReach = reach > Far ? Far : reach < -Far ? -Far : static_cast<int32_t>(reach);
-  return LowWindowAlpha<int32_t>(frame, column, row, nearReach);
 }
 
 // A window that no clip touches, the usual case: no edge is skipped and every
 // bound is non-negative, so truncation is the floor.
-uint32_t InsideWindowAlpha(const FastFrameData &frame, double x0, double y0, double width,
-                           double height) {
+inline __attribute__((always_inline)) uint32_t
+InsideWindowAlpha(const FastFrameData &frame, double x0, double y0, double width, double height) {
   const double area = width * height;
   const int32_t L = static_cast<int32_t>(x0), R = static_cast<int32_t>(x0 + width);
   const int32_t T = static_cast<int32_t>(y0), B = static_cast<int32_t>(y0 + height);
@@ -158,6 +153,26 @@ uint32_t InsideWindowAlpha(const FastFrameData &frame, double x0, double y0, dou
     total += rowSum(src);
   total += weightBottom * rowSum(src);
   return LowByteOfAverage(total * (1.0 / area));
+}
+
+} // namespace
+
+uint32_t SamplePixelLowAlpha(const FastFrameData &frame, int32_t column, int32_t row,
+                             int32_t size) {
+  const int32_t width = frame.Width, height = frame.Height;
+  if (size == 1) {
+    if (column >= 1 && column <= width - 1 && row >= 1 && row <= height - 1)
+      return frame.Alpha[static_cast<ptrdiff_t>(row) * width + column];
+    return 255;
+  }
+  // Within 2^28 of the image a reach beyond 2^30 + 2^28 clamps to the same
+  // window as the reach itself, and every bound then fits in 32 bits.
+  constexpr int32_t Near = 1 << 28, Far = (1 << 30) + (1 << 28);
+  const int64_t reach = static_cast<int64_t>(size) - 1;
+  if (column < -Near || column > Near || row < -Near || row > Near)
+    return LowWindowAlpha<int64_t>(frame, column, row, reach);
+  const int32_t nearReach = reach > Far ? Far : reach < -Far ? -Far : static_cast<int32_t>(reach);
+  return LowWindowAlpha<int32_t>(frame, column, row, nearReach);
 }
 
 uint32_t SampleAreaAlpha(const FastFrameData &frame, double x, double y, double width,
@@ -246,10 +261,17 @@ int32_t ProbeEdgeFast(const FastFrameData &frame, int32_t direction, int32_t x, 
   const double px0 = x, py0 = y;
   const double width = frame.Width, height = frame.Height;
   const double size = sampleSize;
+  // SampleAreaAlpha's window size and offset, the same for every sample; its
+  // windows that no clip touches are summed here, without a call.
+  const double window = size >= 1.0 ? size : std::fabs(size) >= 1.0 ? std::fabs(size) : 1.0;
+  const double offset = window * 0.5 - 0.5;
   auto sample = [&](double px, double py) -> int32_t {
     if (renderMode == 0)
       return static_cast<int32_t>(SamplePixelLowAlpha(frame, static_cast<int32_t>(px),
                                                       static_cast<int32_t>(py), sampleSize));
+    const double x0 = px - offset, y0 = py - offset;
+    if (x0 >= 0.0 && y0 >= 0.0 && x0 + window < width && y0 + window < height)
+      return static_cast<int32_t>(InsideWindowAlpha(frame, x0, y0, window, window));
     return static_cast<int32_t>(SampleAreaAlpha(frame, px, py, size, size));
   };
   int32_t sum = sample(px0 + direction * dx, py0 + direction * dy);
