@@ -40,6 +40,10 @@ struct Walk {
   uint32_t Samples;
 };
 
+// |v| < 1, as std::fabs(v) < 1 answers (NaN included), in SSE2 compares:
+// the 32-bit build took the magnitude on the x87 stack.
+bool WithinOne(double v) { return v < 1.0 && v > -1.0; }
+
 // One step exactly as the plain walk takes it; false when the walk ended.
 bool LiteralStep(Walk &w) {
   if (!(w.Minor > -1.0 && w.Minor < static_cast<double>(w.MinorExtent))) return false;
@@ -50,19 +54,17 @@ bool LiteralStep(Walk &w) {
   w.Samples += 1;
   w.Major += w.MajorStep;
   w.Minor = w.Minor + w.MinorStep;
-  return !(std::fabs(static_cast<double>(w.Major) - w.LightMajor) < 1.0 &&
-           std::fabs(w.Minor - w.LightMinor) < 1.0);
+  return !(WithinOne(static_cast<double>(w.Major) - w.LightMajor) &&
+           WithinOne(w.Minor - w.LightMinor));
 }
 
 constexpr int64_t BinadeLow = int64_t{1} << 52; // 2^e in units of 2^(e−52)
 constexpr int64_t Unbounded = INT64_MAX / 4;
 
-// 2^e for e in −1022 … 1023, exactly.
+// 2^e for e in −1022 … 1023, exactly, built in an SSE2 register: the 32-bit
+// build would store the two halves of its bits and load them as one.
 double PowerOfTwo(int32_t e) {
-  const uint64_t bits = static_cast<uint64_t>(e + 1023) << 52;
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
+  return _mm_cvtsd_f64(_mm_castsi128_pd(_mm_slli_epi64(_mm_cvtsi32_si128(e + 1023), 52)));
 }
 
 // A stretch of the walk over which the minor position is exactly
@@ -139,7 +141,7 @@ bool FindStretch(double p, double step, Stretch &s) {
   s.Units = magnitude * scale;
   const double units = magnitudeStep * scale;
   // From 2^51 on a step crosses a quarter of the binade: taken literally.
-  if (!(std::fabs(units) < 2251799813685248.0)) return false;
+  if (!(units < 2251799813685248.0 && units > -2251799813685248.0)) return false;
   int64_t below;
   const double floor = FloorOfSmall(units, &below);
   const double fraction = units - floor;
@@ -464,14 +466,15 @@ RayResult TraceLightRayFast(const FastFrameData &frame, int32_t x, int32_t y, do
       py = py + dy;
       r.Occlusion += frame.Alpha[yi * frame.Width + xi];
       r.Count += 255;
-      if (std::fabs(px - lightX) < 1.0 && std::fabs(py - lightY) < 1.0) break;
+      if (WithinOne(px - lightX) && WithinOne(py - lightY)) break;
     }
     return r;
   }
 
   // Arrivals k with |major − light| < 1 can only be the few around the
   // light's distance g along the major axis; those are stepped literally.
-  const double g = std::fabs(w.LightMajor - static_cast<double>(w.Major));
+  const double toward = w.LightMajor - static_cast<double>(w.Major);
+  const double g = toward < 0.0 ? -toward : toward;
   // Beyond 2^31 the light lies farther than any pixel of the image: no arrival.
   const int64_t whole = g < 2147483648.0 ? static_cast<int32_t>(g) : int64_t{1} << 52;
   const int64_t firstArrival = whole - 1 > 1 ? whole - 1 : 1;
