@@ -285,6 +285,17 @@ uint32_t ReadPositions(const Walk &w, const Stretch &s, int shift, int32_t first
                          : Gather<-1>(along, start, s.Increment, shift, stride, n);
 }
 
+// The minor index of a stretch's position p, as StretchOcclusion takes it.
+template <bool RowZero, bool HighWord>
+ptrdiff_t MinorOf([[maybe_unused]] int64_t p, [[maybe_unused]] int shift) {
+  if constexpr (RowZero)
+    return 0;
+  else if constexpr (HighWord)
+    return static_cast<int32_t>(p >> 32) >> (shift - 32);
+  else
+    return static_cast<ptrdiff_t>(p >> shift);
+}
+
 // The alpha sum over the stretch's `count` positions. Where the distance
 // plane tells that the next d positions hold no alpha, or are all opaque, they
 // are counted without being read; elsewhere positions are read in pieces of
@@ -300,19 +311,12 @@ uint32_t StretchOcclusion(const Walk &w, const Stretch &s, int shift, int32_t co
   const ptrdiff_t along = w.MajorStep * w.DistanceMajorStride, across = w.DistanceMinorStride;
   const uint8_t *at = w.Distance + w.Major * w.DistanceMajorStride; // position j, row 0
   int64_t position = s.Start;                                       // position j's units
-  auto minorOf = [shift](int64_t p) -> ptrdiff_t {
-    if constexpr (RowZero)
-      return 0;
-    else if constexpr (HighWord)
-      return static_cast<int32_t>(p >> 32) >> (shift - 32);
-    else
-      return static_cast<ptrdiff_t>(p >> shift);
-  };
+
   uint32_t total = 0;
   int32_t readFrom = 0, readTo = 0; // the positions waiting to be read
   int32_t j = 0;
   while (j < count) {
-    const int32_t d = static_cast<int8_t>(at[minorOf(position) * across]);
+    const int32_t d = static_cast<int8_t>(at[MinorOf<RowZero, HighWord>(position, shift) * across]);
     const int32_t left = count - j;
     if (d >= Piece || d <= -Piece) {
       if (readTo > readFrom) total += ReadPositions(w, s, shift, readFrom, readTo - readFrom);
