@@ -8,9 +8,11 @@
 // distance planes tell that the next positions are all clear or all opaque,
 // they are counted without being read. Every other step (binade ends, ties,
 // the squares around the light) is taken literally, as the plain walk takes
-// it. Positions and bounds are 32-bit integers and the conversions between
-// reals and the 53-bit unit counts are done in SSE2 arithmetic, so that the
-// 32-bit build needs neither x87 conversions nor 64-bit divisions. No state.
+// it. Counts are 32-bit integers, positions 53-bit unit counts (in SSE2
+// lanes where they are gathered), and a stretch's quotients are taken in
+// exact whole reals, only where the walk reaches its end or the image's
+// edge, so that the 32-bit build needs neither x87 instructions nor 64-bit
+// divisions. No state.
 #include "render/fast/FastShadowRay.h"
 
 #include <emmintrin.h>
