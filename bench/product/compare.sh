@@ -5,6 +5,8 @@
 # range of best frame times over the rounds and the range of its ratio to the
 # first program within the same round.
 #   bench/product/compare.sh [--rounds N] [--frames N] [--size WxH] LABEL=PROGRAM...
+# COMPARE_SETS="Fade+Rays ..." times only those option sets; COMPARE_RAW=FILE
+# keeps every measurement as "round label set ms" lines.
 set -u -o pipefail
 
 rounds=3 frames=3 size=1920x1080
@@ -23,7 +25,7 @@ fi
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 prefix=${SOLVANE_WINEPREFIX:-$here/../../build/mingw/wineprefix}
 wine_run=$here/../../cmake/wine-run.sh
-sets="Lighted Shaded Fade Haze AllFour Fade+Rays Haze+Rays AllFour+Rays AllFour+High memcpy"
+sets=${COMPARE_SETS:-"Lighted Shaded Fade Haze AllFour Fade+Rays Haze+Rays AllFour+Rays AllFour+High memcpy"}
 
 run() { # program option-set: prints "option-set best"
   local program=$1 only=$2 args=(--frames "$frames" --size "$size")
@@ -51,6 +53,7 @@ for round in $(seq 1 "$rounds"); do
   echo "round $round of $rounds done" >&2
 done
 
+[ -n "${COMPARE_RAW:-}" ] && cp "$results" "$COMPARE_RAW"
 labels=$(for pair in "$@"; do echo "${pair%%=*}"; done | paste -sd' ')
 awk -v labels="$labels" -v sets="$sets" -v rounds="$rounds" -v size="$size" '
   { t[$1, $2, $3] = $4 }

@@ -6,8 +6,11 @@
 // general registers only. No state.
 #include "render/fast/FastProbes.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -47,6 +50,111 @@ uint32_t LowWindowAlpha(const FastFrameData &frame, Int column, Int row, Int rea
   return (sum / static_cast<uint32_t>(count)) & 0xFFu;
 }
 
+// The four bytes from p on, as a 32-bit lane.
+__m128i FourBytes(const uint8_t *p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return _mm_cvtsi32_si128(v);
+}
+
+// The weighted sums of two rows of a window `Columns` + 1 pixels wide, one
+// lane each, in the plain sampler's order: the left edge weighted, the
+// columns between, the right edge weighted. Reads four bytes of each row.
+template <int32_t Columns>
+inline __attribute__((always_inline)) __m128d
+RowPairSums(const uint8_t *upper, const uint8_t *lower, __m128d weightLeft, __m128d weightRight) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words =
+      _mm_unpacklo_epi8(_mm_unpacklo_epi8(FourBytes(upper), FourBytes(lower)), zero);
+  const __m128i first = _mm_unpacklo_epi16(words, zero), second = _mm_unpackhi_epi16(words, zero);
+  const __m128d column[4] = {_mm_cvtepi32_pd(first), _mm_cvtepi32_pd(_mm_srli_si128(first, 8)),
+                             _mm_cvtepi32_pd(second), _mm_cvtepi32_pd(_mm_srli_si128(second, 8))};
+  __m128d sum = _mm_mul_pd(weightLeft, column[0]);
+  for (int32_t c = 1; c < Columns; ++c)
+    sum = _mm_add_pd(sum, column[c]);
+  return _mm_add_pd(sum, _mm_mul_pd(weightRight, column[Columns]));
+}
+
+// InsideWindowAlpha's sum for windows spanning 2 to 4 columns and rows
+// (Sampling up to 3): two rows a time in SSE2 lanes, each lane the plain
+// sampler's operations, then the rows in its order. The plane is readable
+// 16 bytes past its end, so reading four bytes of each row is safe.
+template <int32_t Columns, int32_t Rows>
+inline __attribute__((always_inline)) double
+SmallWindowTotal(const uint8_t *top, ptrdiff_t stride, double weightLeft, double weightRight,
+                 double weightTop, double weightBottom) {
+  const __m128d left = _mm_set1_pd(weightLeft), right = _mm_set1_pd(weightRight);
+  double rowSums[4];
+  _mm_storeu_pd(rowSums, RowPairSums<Columns>(top, top + stride, left, right));
+  if (Rows >= 2) {
+    const uint8_t *third = top + 2 * stride;
+    _mm_storeu_pd(rowSums + 2,
+                  RowPairSums<Columns>(third, Rows == 3 ? third + stride : third, left, right));
+  }
+  double total = weightTop * rowSums[0];
+  for (int32_t r = 1; r < Rows; ++r)
+    total += rowSums[r];
+  return total + weightBottom * rowSums[Rows];
+}
+
+// SmallWindowTotal for `columns` and `rows` of 1 … 3, each built inline (a
+// call would hand the 32-bit build's result back through the x87 stack).
+inline __attribute__((always_inline)) double
+SmallWindowTotalOf(int32_t columns, int32_t rows, const uint8_t *top, ptrdiff_t stride,
+                   double weightLeft, double weightRight, double weightTop, double weightBottom) {
+  switch (columns * 4 + rows) {
+  case 5:
+    return SmallWindowTotal<1, 1>(top, stride, weightLeft, weightRight, weightTop, weightBottom);
+  case 6:
+    return SmallWindowTotal<1, 2>(top, stride, weightLeft, weightRight, weightTop, weightBottom);
+  case 7:
+    return SmallWindowTotal<1, 3>(top, stride, weightLeft, weightRight, weightTop, weightBottom);
+  case 9:
+    return SmallWindowTotal<2, 1>(top, stride, weightLeft, weightRight, weightTop, weightBottom);
+  case 10:
+    return SmallWindowTotal<2, 2>(top, stride, weightLeft, weightRight, weightTop, weightBottom);
+  case 11:
+    return SmallWindowTotal<2, 3>(top, stride, weightLeft, weightRight, weightTop, weightBottom);
+  case 13:
+    return SmallWindowTotal<3, 1>(top, stride, weightLeft, weightRight, weightTop, weightBottom);
+  case 14:
+    return SmallWindowTotal<3, 2>(top, stride, weightLeft, weightRight, weightTop, weightBottom);
+  default:
+    return SmallWindowTotal<3, 3>(top, stride, weightLeft, weightRight, weightTop, weightBottom);
+  }
+}
+
+// A window that no clip touches, the usual case: no edge is skipped and every
+// bound is non-negative, so truncation is the floor.
+inline __attribute__((always_inline)) uint32_t
+InsideWindowAlpha(const FastFrameData &frame, double x0, double y0, double width, double height) {
+  const double area = width * height;
+  const int32_t L = static_cast<int32_t>(x0), R = static_cast<int32_t>(x0 + width);
+  const int32_t T = static_cast<int32_t>(y0), B = static_cast<int32_t>(y0 + height);
+  const double weightLeft = 1.0 - (x0 - static_cast<double>(L));
+  const double weightRight = (x0 + width) - static_cast<double>(R);
+  const double weightTop = 1.0 - (y0 - static_cast<double>(T));
+  const double weightBottom = (y0 + height) - static_cast<double>(B);
+  const ptrdiff_t stride = frame.Width;
+  const uint8_t *src = frame.Alpha + T * stride;
+  if (R - L <= 3 && B - T <= 3)
+    return LowByteOfAverage(SmallWindowTotalOf(R - L, B - T, src + L, stride, weightLeft,
+                                               weightRight, weightTop, weightBottom) *
+                            (1.0 / area));
+  auto rowSum = [&](const uint8_t *row) {
+    double sum = weightLeft * row[L];
+    for (int32_t c = L + 1; c < R; ++c)
+      sum += row[c];
+    return sum + weightRight * row[R];
+  };
+  double total = weightTop * rowSum(src);
+  src += stride;
+  for (int32_t r = T + 1; r < B; ++r, src += stride)
+    total += rowSum(src);
+  total += weightBottom * rowSum(src);
+  return LowByteOfAverage(total * (1.0 / area));
+}
+
 } // namespace
 
 uint32_t SamplePixelLowAlpha(const FastFrameData &frame, int32_t column, int32_t row,
@@ -65,33 +173,6 @@ uint32_t SamplePixelLowAlpha(const FastFrameData &frame, int32_t column, int32_t
     return LowWindowAlpha<int64_t>(frame, column, row, reach);
   const int32_t nearReach = reach > Far ? Far : reach < -Far ? -Far : static_cast<int32_t>(reach);
   return LowWindowAlpha<int32_t>(frame, column, row, nearReach);
-}
-
-// A window that no clip touches, the usual case: no edge is skipped and every
-// bound is non-negative, so truncation is the floor.
-uint32_t InsideWindowAlpha(const FastFrameData &frame, double x0, double y0, double width,
-                           double height) {
-  const double area = width * height;
-  const int32_t L = static_cast<int32_t>(x0), R = static_cast<int32_t>(x0 + width);
-  const int32_t T = static_cast<int32_t>(y0), B = static_cast<int32_t>(y0 + height);
-  const double weightLeft = 1.0 - (x0 - static_cast<double>(L));
-  const double weightRight = (x0 + width) - static_cast<double>(R);
-  const double weightTop = 1.0 - (y0 - static_cast<double>(T));
-  const double weightBottom = (y0 + height) - static_cast<double>(B);
-  const ptrdiff_t stride = frame.Width;
-  const uint8_t *src = frame.Alpha + T * stride;
-  auto rowSum = [&](const uint8_t *row) {
-    double sum = weightLeft * row[L];
-    for (int32_t c = L + 1; c < R; ++c)
-      sum += row[c];
-    return sum + weightRight * row[R];
-  };
-  double total = weightTop * rowSum(src);
-  src += stride;
-  for (int32_t r = T + 1; r < B; ++r, src += stride)
-    total += rowSum(src);
-  total += weightBottom * rowSum(src);
-  return LowByteOfAverage(total * (1.0 / area));
 }
 
 uint32_t SampleAreaAlpha(const FastFrameData &frame, double x, double y, double width,
@@ -180,10 +261,17 @@ int32_t ProbeEdgeFast(const FastFrameData &frame, int32_t direction, int32_t x, 
   const double px0 = x, py0 = y;
   const double width = frame.Width, height = frame.Height;
   const double size = sampleSize;
+  // SampleAreaAlpha's window size and offset, the same for every sample; its
+  // windows that no clip touches are summed here, without a call.
+  const double window = size >= 1.0 ? size : std::fabs(size) >= 1.0 ? std::fabs(size) : 1.0;
+  const double offset = window * 0.5 - 0.5;
   auto sample = [&](double px, double py) -> int32_t {
     if (renderMode == 0)
       return static_cast<int32_t>(SamplePixelLowAlpha(frame, static_cast<int32_t>(px),
                                                       static_cast<int32_t>(py), sampleSize));
+    const double x0 = px - offset, y0 = py - offset;
+    if (x0 >= 0.0 && y0 >= 0.0 && x0 + window < width && y0 + window < height)
+      return static_cast<int32_t>(InsideWindowAlpha(frame, x0, y0, window, window));
     return static_cast<int32_t>(SampleAreaAlpha(frame, px, py, size, size));
   };
   int32_t sum = sample(px0 + direction * dx, py0 + direction * dy);

@@ -8,9 +8,11 @@
 // distance planes tell that the next positions are all clear or all opaque,
 // they are counted without being read. Every other step (binade ends, ties,
 // the squares around the light) is taken literally, as the plain walk takes
-// it. Positions and bounds are 32-bit integers and the conversions between
-// reals and the 53-bit unit counts are done in SSE2 arithmetic, so that the
-// 32-bit build needs neither x87 conversions nor 64-bit divisions. No state.
+// it. Counts are 32-bit integers, positions 53-bit unit counts (in SSE2
+// lanes where they are gathered), and a stretch's quotients are taken in
+// exact whole reals, only where the walk reaches its end or the image's
+// edge, so that the 32-bit build needs neither x87 instructions nor 64-bit
+// divisions. No state.
 #include "render/fast/FastShadowRay.h"
 
 #include <emmintrin.h>
@@ -40,6 +42,10 @@ struct Walk {
   uint32_t Samples;
 };
 
+// |v| < 1, as std::fabs(v) < 1 answers (NaN included), in SSE2 compares:
+// the 32-bit build took the magnitude on the x87 stack.
+bool WithinOne(double v) { return v < 1.0 && v > -1.0; }
+
 // One step exactly as the plain walk takes it; false when the walk ended.
 bool LiteralStep(Walk &w) {
   if (!(w.Minor > -1.0 && w.Minor < static_cast<double>(w.MinorExtent))) return false;
@@ -50,46 +56,37 @@ bool LiteralStep(Walk &w) {
   w.Samples += 1;
   w.Major += w.MajorStep;
   w.Minor = w.Minor + w.MinorStep;
-  return !(std::fabs(static_cast<double>(w.Major) - w.LightMajor) < 1.0 &&
-           std::fabs(w.Minor - w.LightMinor) < 1.0);
+  return !(WithinOne(static_cast<double>(w.Major) - w.LightMajor) &&
+           WithinOne(w.Minor - w.LightMinor));
 }
 
-constexpr int64_t BinadeLow = int64_t{1} << 52;  // 2^e in units of 2^(e−52)
-constexpr int64_t BinadeHigh = int64_t{1} << 53; // 2^(e+1)
+constexpr int64_t BinadeLow = int64_t{1} << 52; // 2^e in units of 2^(e−52)
 constexpr int64_t Unbounded = INT64_MAX / 4;
 
-// 2^e for e in −1022 … 1023, exactly.
+// 2^e for e in −1022 … 1023, exactly, built in an SSE2 register: the 32-bit
+// build would store the two halves of its bits and load them as one.
 double PowerOfTwo(int32_t e) {
-  const uint64_t bits = static_cast<uint64_t>(e + 1023) << 52;
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
+  return _mm_cvtsd_f64(_mm_castsi128_pd(_mm_slli_epi64(_mm_cvtsi32_si128(e + 1023), 52)));
 }
 
 // A stretch of the walk over which the minor position is exactly
 // sign × (Start + j × Increment) × 2^(e−52), j = 0 … Safe.
+// Units and Step are Start and Increment as reals (below 2^53, so exact).
 struct Stretch {
   bool Negative;
   int32_t Exponent; // e
   int64_t Start;
   int64_t Increment;
-  int64_t Safe;
+  double Units;
+  double Step;
 };
 
-// v exactly, for |v| below 2^53: two 32-bit conversions.
-double RealOf(int64_t v) {
-  const int32_t high = static_cast<int32_t>(v >> 32);
-  const int32_t lowBelowHalf = static_cast<int32_t>(static_cast<uint32_t>(v) ^ 0x80000000u);
-  return static_cast<double>(high) * 4294967296.0 +
-         (static_cast<double>(lowBelowHalf) + 2147483648.0);
-}
-
-// Within one of v's integer part, for v in 0 … 2^53: two 32-bit truncations.
-int64_t NearWholeOf(double v) {
-  const int32_t high = static_cast<int32_t>(v * (1.0 / 4294967296.0));
-  const double low = v - static_cast<double>(high) * 4294967296.0; // 0 … 2^32, exact
-  const uint32_t lowBits = static_cast<uint32_t>(static_cast<int32_t>(low - 2147483648.0));
-  return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) + (lowBits ^ 0x80000000u));
+// v exactly, for v in 0 … 2^52 − 1: its bits set under the exponent of 2^52.
+double RealOfSmall(int64_t v) {
+  const uint64_t bits = 0x4330000000000000u | static_cast<uint64_t>(v);
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value - 4503599627370496.0;
 }
 
 // The floor of a real below 2^51 in magnitude, as a real and as an integer:
@@ -110,26 +107,24 @@ double FloorOfSmall(double v, int64_t *whole) {
   return floor;
 }
 
-// units × 2^(e−52) for units in 2^52 … 2^53 − 1: the real with exponent e
-// and those units as its significand, built from its bits.
-double RealOfUnits(int64_t units, int32_t e) {
-  const uint64_t bits = static_cast<uint64_t>(e + 1023) << 52 |
-                        (static_cast<uint64_t>(units) & static_cast<uint64_t>(BinadeLow - 1));
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
+// numerator / divisor rounded down, or INT32_MAX where that is larger, for
+// whole reals: numerator 0 … 2^52, divisor 1 … 2^52, their sum below 2^53.
+// The rounded quotient is the floor or one above it, and the product that
+// tells which is exact; one SSE2 truncation in 32 bits on either target.
+int32_t QuotientBelow(double numerator, double divisor) {
+  const double q = numerator / divisor;
+  if (!(q < 2147483647.0)) return INT32_MAX;
+  const int32_t t = static_cast<int32_t>(q);
+  return static_cast<double>(t) * divisor > numerator ? t - 1 : t;
 }
 
-// numerator / divisor rounded down, numerator 0 … 2^53, divisor 1 … 2^53: a
-// real estimate made exact.
-int64_t FloorQuotient(int64_t numerator, int64_t divisor) {
-  int64_t t = NearWholeOf(RealOf(numerator) / RealOf(divisor));
-  while (t > 0 && t * divisor > numerator)
-    --t;
-  while ((t + 1) * divisor <= numerator)
-    ++t;
-  return t;
-}
+// Every position reached must lie a unit inside the binade's ends, so that
+// the exact sum is nearer to it than to any other real of 64 bits.
+constexpr double BinadeLowest = 4503599627370497.0, BinadeHighest = 9007199254740990.0;
+// Whether units, a position Units + j × Step of a stretch as a rounded real,
+// is inside. Rounding moves a sum past an end only where the exact one lies
+// past it too, so a position that is not inside always answers so.
+bool Inside(double units) { return units >= BinadeLowest && units <= BinadeHighest; }
 
 // false where the next step must be taken literally.
 bool FindStretch(double p, double step, Stretch &s) {
@@ -144,26 +139,27 @@ bool FindStretch(double p, double step, Stretch &s) {
   s.Exponent = biased - 1023;
   if (s.Exponent < -40 || s.Exponent > 50) return false;
   s.Start = static_cast<int64_t>((bits & (BinadeLow - 1)) | BinadeLow);
-  const double units = magnitudeStep * PowerOfTwo(52 - s.Exponent);
+  const double scale = PowerOfTwo(52 - s.Exponent);
+  s.Units = magnitude * scale;
+  const double units = magnitudeStep * scale;
   // From 2^51 on a step crosses a quarter of the binade: taken literally.
-  if (!(std::fabs(units) < 2251799813685248.0)) return false;
+  if (!(units < 2251799813685248.0 && units > -2251799813685248.0)) return false;
   int64_t below;
-  const double fraction = units - FloorOfSmall(units, &below);
+  const double floor = FloorOfSmall(units, &below);
+  const double fraction = units - floor;
   if (fraction == 0.5) return false; // a tie: rounding would follow the last bit
-  s.Increment = below + (fraction > 0.5 ? 1 : 0);
-  // Every position reached must lie a unit inside the binade's ends, so that
-  // the exact sum is nearer to it than to any other real of 64 bits.
-  if (s.Increment > 0) {
-    const int64_t room = (BinadeHigh - 2) - s.Start;
-    s.Safe = room > 0 ? FloorQuotient(room, s.Increment) : 0;
-  } else if (s.Increment < 0) {
-    const int64_t room = s.Start - (BinadeLow + 1);
-    s.Safe = room > 0 ? FloorQuotient(room, -s.Increment) : 0;
-  } else {
-    const bool inside = s.Start >= BinadeLow + 1 && s.Start <= BinadeHigh - 2;
-    s.Safe = inside ? Unbounded : 0;
-  }
-  return s.Safe > 0;
+  const bool up = fraction > 0.5;
+  s.Increment = below + (up ? 1 : 0);
+  s.Step = floor + (up ? 1.0 : 0.0);
+  // The stretch holds the next position too.
+  return Inside(s.Units + s.Step);
+}
+
+// The last position j of the stretch that is Inside, capped at INT32_MAX.
+int32_t SafeOf(const Stretch &s) {
+  if (s.Step > 0.0) return QuotientBelow(BinadeHighest - s.Units, s.Step);
+  if (s.Step < 0.0) return QuotientBelow(s.Units - BinadeLowest, -s.Step);
+  return INT32_MAX;
 }
 
 // Bytes set to 0xFF then 0: 16 − t onward masks the first t bytes of 16;
@@ -215,10 +211,11 @@ uint32_t RowRuns(const Walk &w, ptrdiff_t major, int64_t start, int64_t incremen
   int64_t rest = start & (unit - 1);
   if (falling) rest = unit - 1 - rest;
   const ptrdiff_t rowStep = falling ? -w.MinorStride : w.MinorStride;
-  const int64_t whole = FloorQuotient(unit, magnitude);
+  // Both quotients capped at INT32_MAX: a run that long ends the count.
+  const double magnitudeReal = RealOfSmall(magnitude);
+  const int64_t whole = QuotientBelow(PowerOfTwo(shift), magnitudeReal);
   const int64_t wholeSpan = whole * magnitude;
-  // A run is never longer than the stretch it is counted in, so below 2^31.
-  int64_t length = FloorQuotient(unit - rest - 1, magnitude) + 1;
+  int64_t length = int64_t{QuotientBelow(RealOfSmall(unit - rest - 1), magnitudeReal)} + 1;
   const int32_t step = w.MajorStep;
   const uint8_t *along = row + major;
   uint32_t total = 0;
@@ -235,38 +232,45 @@ uint32_t RowRuns(const Walk &w, ptrdiff_t major, int64_t start, int64_t incremen
   return total;
 }
 
+// The offset held in the low 64 bits of v (below 2^31 in the 32-bit build).
+ptrdiff_t OffsetOf(__m128i v) {
+#if defined(__x86_64__)
+  return static_cast<ptrdiff_t>(_mm_cvtsi128_si64(v));
+#else
+  return _mm_cvtsi128_si32(v);
+#endif
+}
+
 // The positions j = 0 … count − 1 of a stretch read one by one: position j's
 // minor index is (start + j × increment) >> shift and its major position is
-// Step × j from `along`. Four positions a turn, two sums.
-// With HighWord (a shift of 32 or more) the index is taken from the upper
-// 32 bits alone, which the 32-bit build holds in a register of their own.
-template <int Step, bool HighWord>
+// Step × j from `along`. Four positions a turn, held in two SSE2 registers
+// of 64-bit lanes (positions are positive, and their indices inside the
+// plane), so that the 32-bit build needs no register pairs.
+template <int Step>
 uint32_t Gather(const uint8_t *along, int64_t start, int64_t increment, int shift, ptrdiff_t stride,
                 int32_t count) {
-  const int highShift = HighWord ? shift - 32 : 0;
-  auto row = [=](int64_t p) -> ptrdiff_t {
-    if constexpr (HighWord)
-      return static_cast<ptrdiff_t>(static_cast<int32_t>(p >> 32) >> highShift) * stride;
-    else
-      return static_cast<ptrdiff_t>(p >> shift) * stride;
-  };
-  int64_t p0 = start, p1 = start + increment, p2 = start + 2 * increment,
-          p3 = start + 3 * increment;
-  const int64_t turn = 4 * increment;
+  const __m128i by = _mm_cvtsi32_si128(shift);
+  const __m128i rowBytes = _mm_set1_epi32(static_cast<int32_t>(stride));
+  const __m128i once = _mm_set1_epi64x(increment);
+  const __m128i twice = _mm_add_epi64(once, once);
+  __m128i p01 =
+      _mm_add_epi64(_mm_set1_epi64x(start), _mm_unpacklo_epi64(_mm_setzero_si128(), once));
+  __m128i p23 = _mm_add_epi64(p01, twice);
+  const __m128i turn = _mm_add_epi64(twice, twice);
   uint32_t even = 0, odd = 0;
   int32_t j = 0;
   for (; j + 3 < count; j += 4, along += 4 * Step) {
-    even += along[row(p0)];
-    odd += along[Step + row(p1)];
-    even += along[2 * Step + row(p2)];
-    odd += along[3 * Step + row(p3)];
-    p0 += turn;
-    p1 += turn;
-    p2 += turn;
-    p3 += turn;
+    const __m128i rows01 = _mm_mul_epu32(_mm_srl_epi64(p01, by), rowBytes);
+    const __m128i rows23 = _mm_mul_epu32(_mm_srl_epi64(p23, by), rowBytes);
+    even += along[OffsetOf(rows01)];
+    odd += along[Step + OffsetOf(_mm_unpackhi_epi64(rows01, rows01))];
+    even += along[2 * Step + OffsetOf(rows23)];
+    odd += along[3 * Step + OffsetOf(_mm_unpackhi_epi64(rows23, rows23))];
+    p01 = _mm_add_epi64(p01, turn);
+    p23 = _mm_add_epi64(p23, turn);
   }
-  for (; j < count; ++j, along += Step, p0 += increment)
-    even += along[row(p0)];
+  for (; j < count; ++j, along += Step, p01 = _mm_add_epi64(p01, once))
+    even += along[OffsetOf(_mm_mul_epu32(_mm_srl_epi64(p01, by), rowBytes))];
   return even + odd;
 }
 
@@ -279,49 +283,65 @@ uint32_t ReadPositions(const Walk &w, const Stretch &s, int shift, int32_t first
   if (8 * (s.Increment < 0 ? -s.Increment : s.Increment) <= (int64_t{1} << shift))
     return RowRuns(w, major, start, s.Increment, shift, n);
   const ptrdiff_t stride = w.MinorStride;
-  if (shift >= 32)
-    return w.MajorStep > 0 ? Gather<1, true>(along, start, s.Increment, shift, stride, n)
-                           : Gather<-1, true>(along, start, s.Increment, shift, stride, n);
-  return w.MajorStep > 0 ? Gather<1, false>(along, start, s.Increment, shift, stride, n)
-                         : Gather<-1, false>(along, start, s.Increment, shift, stride, n);
+  return w.MajorStep > 0 ? Gather<1>(along, start, s.Increment, shift, stride, n)
+                         : Gather<-1>(along, start, s.Increment, shift, stride, n);
 }
 
-// Positions from … to − 1 of a stretch, both below its count.
-uint32_t ReadRange(const Walk &w, const Stretch &s, int shift, int64_t from, int64_t to) {
-  return ReadPositions(w, s, shift, static_cast<int32_t>(from), static_cast<int32_t>(to - from));
+// The minor index of a stretch's position p, as StretchOcclusion takes it.
+template <bool RowZero, bool HighWord>
+ptrdiff_t MinorOf([[maybe_unused]] int64_t p, [[maybe_unused]] int shift) {
+  if constexpr (RowZero)
+    return 0;
+  else if constexpr (HighWord)
+    return static_cast<int32_t>(p >> 32) >> (shift - 32);
+  else
+    return static_cast<ptrdiff_t>(p >> shift);
 }
 
 // The alpha sum over the stretch's `count` positions. Where the distance
 // plane tells that the next d positions hold no alpha, or are all opaque, they
 // are counted without being read; elsewhere positions are read in pieces of
-// Piece, merged while the distances stay short, whatever they hold.
+// Piece, merged while the distances stay short, whatever they hold. Each
+// distance read waits for the one before it, so the position and the plane
+// pointer move by sums, not products. RowZero: every position is in row 0
+// (below one in magnitude). HighWord: a shift of 32 or more in the 32-bit
+// build, where the index then comes from the position's upper half alone.
+// Counts are 32-bit and never step past `count`.
+template <bool RowZero, bool HighWord>
 uint32_t StretchOcclusion(const Walk &w, const Stretch &s, int shift, int32_t count) {
   constexpr int32_t Piece = 16;
-  const bool rowZero = s.Negative || s.Exponent < 0;
-  const int32_t step = w.MajorStep;
+  const ptrdiff_t along = w.MajorStep * w.DistanceMajorStride, across = w.DistanceMinorStride;
+  const uint8_t *at = w.Distance + w.Major * w.DistanceMajorStride; // position j, row 0
+  int64_t position = s.Start;                                       // position j's units
+
   uint32_t total = 0;
-  // 64 bits: a step past the end may pass 2^31.
-  int64_t readFrom = 0, readTo = 0; // the positions waiting to be read
-  int64_t j = 0;
+  int32_t readFrom = 0, readTo = 0; // the positions waiting to be read
+  int32_t j = 0;
   while (j < count) {
-    const ptrdiff_t minor =
-        rowZero ? 0 : static_cast<ptrdiff_t>((s.Start + j * s.Increment) >> shift);
-    const ptrdiff_t major = w.Major + static_cast<int32_t>(j) * step;
-    const int32_t d = static_cast<int8_t>(
-        w.Distance[minor * w.DistanceMinorStride + major * w.DistanceMajorStride]);
+    const int32_t d = static_cast<int8_t>(at[MinorOf<RowZero, HighWord>(position, shift) * across]);
+    const int32_t left = count - j;
     if (d >= Piece || d <= -Piece) {
-      if (readTo > readFrom) total += ReadRange(w, s, shift, readFrom, readTo);
+      if (readTo > readFrom) total += ReadPositions(w, s, shift, readFrom, readTo - readFrom);
       const int32_t run = d > 0 ? d : -d;
-      if (d < 0) total += 255u * static_cast<uint32_t>(run < count - j ? run : count - j);
+      if (run >= left) return d < 0 ? total + 255u * static_cast<uint32_t>(left) : total;
+      if (d < 0) total += 255u * static_cast<uint32_t>(run);
       j += run;
+      at += run * along;
+      if constexpr (!RowZero) position += run * s.Increment;
       readFrom = readTo = j;
       continue;
     }
     if (readTo <= readFrom) readFrom = j;
-    j += Piece;
-    readTo = j < count ? j : count;
+    if (left > Piece) {
+      j += Piece;
+      at += Piece * along;
+      if constexpr (!RowZero) position += Piece * s.Increment;
+    } else {
+      j = count;
+    }
+    readTo = j;
   }
-  if (readTo > readFrom) total += ReadRange(w, s, shift, readFrom, readTo);
+  if (readTo > readFrom) total += ReadPositions(w, s, shift, readFrom, readTo - readFrom);
   return total;
 }
 
@@ -336,13 +356,23 @@ bool BulkSteps(Walk &w, int64_t limit) {
       --limit;
       continue;
     }
-    int64_t count = s.Safe < limit ? s.Safe : limit;
-    // Positions left on the major axis, this one included.
+    // Positions left on the major axis, this one included (below 2^31).
     const int64_t majorLeft = w.MajorStep > 0 ? w.MinorStride - w.Major : w.Major + 1;
+    int64_t count = limit;
     bool ends = false;
     if (majorLeft <= count) {
       count = majorLeft > 0 ? majorLeft : 0;
       ends = true;
+    }
+    // The stretch's own end, counted only where the position after the
+    // last one read would leave it.
+    const double last = s.Units + static_cast<double>(static_cast<int32_t>(count)) * s.Step;
+    if (!Inside(last)) {
+      const int32_t safe = SafeOf(s);
+      if (safe < count) {
+        count = safe;
+        ends = false;
+      }
     }
     const int shift = 52 - s.Exponent;
     if (s.Negative) {
@@ -350,29 +380,44 @@ bool BulkSteps(Walk &w, int64_t limit) {
       if (s.Exponent >= 0) return false;
     } else if (s.Exponent >= 0) {
       // Outside once the truncated position reaches the extent.
-      const int64_t extent = w.MinorExtent;
-      if (extent <= (int64_t{1} << s.Exponent)) return false;
-      if (extent < (int64_t{1} << (s.Exponent + 1))) {
-        const int64_t edge = extent << shift;
-        if (s.Start >= edge) return false;
-        // Positions before the first at or past the edge; rising walks only.
-        const int64_t inside =
-            s.Increment > 0 ? FloorQuotient(edge - s.Start - 1, s.Increment) + 1 : Unbounded;
-        if (inside <= count) {
-          count = inside;
-          ends = true;
+      const double extent = w.MinorExtent, binade = PowerOfTwo(s.Exponent);
+      if (extent <= binade) return false;
+      if (extent < 2.0 * binade) {
+        const double edge = extent * PowerOfTwo(shift); // below 2^53: exact
+        if (s.Units >= edge) return false;
+        // Rising walks reach it where the position after the last one read
+        // does (a rounded sum past the edge only where the exact one is);
+        // then the positions before the first at or past it are the count.
+        const double next = s.Units + static_cast<double>(static_cast<int32_t>(count)) * s.Step;
+        if (s.Step > 0.0 && next >= edge) {
+          const int64_t inside = int64_t{QuotientBelow(edge - s.Units - 1.0, s.Step)} + 1;
+          if (inside <= count) {
+            count = inside;
+            ends = true;
+          }
         }
       }
     }
     // count is at most the positions left on the major axis here.
-    const uint32_t occlusion =
-        count > 0 ? StretchOcclusion(w, s, shift, static_cast<int32_t>(count)) : 0;
+    const int32_t positions = static_cast<int32_t>(count);
+    uint32_t occlusion = 0;
+    constexpr bool NarrowRegisters = sizeof(void *) < 8;
+    if (positions <= 0)
+      occlusion = 0;
+    else if (s.Negative || s.Exponent < 0)
+      occlusion = StretchOcclusion<true, false>(w, s, shift, positions);
+    else if (NarrowRegisters && shift >= 32)
+      occlusion = StretchOcclusion<false, true>(w, s, shift, positions);
+    else
+      occlusion = StretchOcclusion<false, false>(w, s, shift, positions);
     const int64_t major = w.Major + count * w.MajorStep;
     w.Occlusion += occlusion;
     w.Samples += static_cast<uint32_t>(count);
     if (ends) return false;
     w.Major = major;
-    const double magnitude = RealOfUnits(s.Start + count * s.Increment, s.Exponent);
+    // Inside the binade, so exact.
+    const double magnitude = (s.Units + static_cast<double>(static_cast<int32_t>(count)) * s.Step) *
+                             PowerOfTwo(s.Exponent - 52);
     w.Minor = s.Negative ? -magnitude : magnitude;
     limit -= count;
   }
@@ -427,14 +472,15 @@ RayResult TraceLightRayFast(const FastFrameData &frame, int32_t x, int32_t y, do
       py = py + dy;
       r.Occlusion += frame.Alpha[yi * frame.Width + xi];
       r.Count += 255;
-      if (std::fabs(px - lightX) < 1.0 && std::fabs(py - lightY) < 1.0) break;
+      if (WithinOne(px - lightX) && WithinOne(py - lightY)) break;
     }
     return r;
   }
 
   // Arrivals k with |major − light| < 1 can only be the few around the
   // light's distance g along the major axis; those are stepped literally.
-  const double g = std::fabs(w.LightMajor - static_cast<double>(w.Major));
+  const double toward = w.LightMajor - static_cast<double>(w.Major);
+  const double g = toward < 0.0 ? -toward : toward;
   // Beyond 2^31 the light lies farther than any pixel of the image: no arrival.
   const int64_t whole = g < 2147483648.0 ? static_cast<int32_t>(g) : int64_t{1} << 52;
   const int64_t firstArrival = whole - 1 > 1 ? whole - 1 : 1;

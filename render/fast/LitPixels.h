@@ -318,8 +318,10 @@ void LightRow(const PixelBand &b, int32_t y, uint8_t *dst, const uint8_t *src) {
   // Rows whose probes sample windows pixel by pixel (the other qualities and
   // samplings) are lit in order: walked in mirrored pairs, the 32-bit
   // build's high-quality frames took 2.3 s instead of 1.0 s under wine, all
-  // of it in the probes' conversions of window bounds.
-  if (!(O::Haze || O::Edges) || (O::Edges && !b.LanedProbes) ||
+  // of it in the probes' conversions of window bounds. So are rows with
+  // shadow rays: in pairs, the rays of two regions shared the processor's
+  // cache (a frame of all four with Raytracing 8 % slower).
+  if (O::Rays || !(O::Haze || O::Edges) || (O::Edges && !b.LanedProbes) ||
       __builtin_floor(twiceLight) != twiceLight) {
     LightRange<R, O>(b, row, 0, b.Width, dst, src);
     return;
