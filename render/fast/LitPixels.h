@@ -20,6 +20,9 @@ template <int32_t Set> struct Options {
   static constexpr bool Haze = (Set & RowHaze) != 0;
   static constexpr bool Fade = (Set & RowFade) != 0;
   static constexpr bool Rays = (Set & RowRays) != 0;
+  // The edge light alone changes only pixels with alpha (and rays come only
+  // with the haze or the fade).
+  static constexpr bool EdgesAlone = Edges && !Haze && !Fade;
 };
 
 struct RowValues {
@@ -27,6 +30,9 @@ struct RowValues {
   double OffsetY2; // (y − LightY)²
   double TowardY;  // LightY − y
   double ReachY;   // |LightY − y|
+  // The most steps a laned probe takes (at least its first sample's one),
+  // or 0 where no box of that reach is checked instead of walking.
+  int32_t ProbeReach;
 };
 
 // A pixel's four values in the formula's order: the three colour bytes, then
@@ -141,20 +147,74 @@ LANES_INLINE R ProbeLanes(const PixelBand &b, int32_t y, int32_t direction, R x,
   return R::Load(sums);
 }
 
+// Whether every alpha byte of columns c0 … c1 in rows r0 … r1, clipped to
+// the image, is at least `least`; true for an empty box. Reads 16 bytes at a
+// time, the last ones of a row masked off (the plane is padded after its
+// last row).
+inline bool AlphaAtLeast(const FastFrameData &frame, int32_t c0, int32_t c1, int32_t r0, int32_t r1,
+                         int32_t least) {
+  c0 = c0 > 0 ? c0 : 0, r0 = r0 > 0 ? r0 : 0;
+  c1 = c1 < frame.Width - 1 ? c1 : frame.Width - 1;
+  r1 = r1 < frame.Height - 1 ? r1 : frame.Height - 1;
+  const __m128i threshold = _mm_set1_epi8(static_cast<char>(least));
+  const __m128i counting = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  for (int32_t r = r0; r <= r1; ++r) {
+    const uint8_t *row = frame.Alpha + static_cast<ptrdiff_t>(r) * frame.Width;
+    for (int32_t c = c0; c <= c1; c += 16) {
+      // Bytes beyond c1 are set to 255, which passes.
+      const __m128i beyond =
+          _mm_cmpgt_epi8(counting, _mm_set1_epi8(static_cast<char>(c1 - c < 15 ? c1 - c : 15)));
+      const __m128i bytes =
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + c)), beyond);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, threshold), bytes)) != 0xFFFF)
+        return false;
+    }
+  }
+  return true;
+}
+
+// Whether the probes of the given direction from pixels x0 … x0 + R::Lanes − 1
+// of the row can only return samples at least the lanes' own alpha, so that
+// none of them lights its pixel: every position such a walk samples lies in
+// the box that reaches `reach` pixels from the block toward where the lanes'
+// steps point (a step moves at most one pixel along each axis), and beyond
+// the image it samples 255 or stops. No sample of zero then stops a walk
+// early, and an average of samples at least a is at least a.
+template <class R>
+LANES_INLINE bool ProbesFindNoEdge(const PixelBand &b, const RowValues &row, int32_t x0,
+                                   int32_t direction, int32_t reach, R dx, R dy, R a,
+                                   typename R::Mask probing) {
+  if (reach <= 0) return false;
+  constexpr int32_t W = R::Lanes;
+  double lanes[W];
+  Store(lanes, a);
+  const int32_t probingLanes = LaneBits(probing);
+  int32_t least = 0;
+  for (int32_t lane = 0; lane < W; ++lane)
+    if ((probingLanes & (1 << lane)) != 0 && lanes[lane] > least)
+      least = static_cast<int32_t>(lanes[lane]);
+  const R stepX = direction * dx, stepY = direction * dy;
+  const int32_t left = Any(probing & (stepX < 0.0)) ? reach : 0;
+  const int32_t right = Any(probing & (stepX > 0.0)) ? reach : 0;
+  const int32_t up = Any(probing & (stepY < 0.0)) ? reach : 0;
+  const int32_t down = Any(probing & (stepY > 0.0)) ? reach : 0;
+  return AlphaAtLeast(*b.Frame, x0 - left, x0 + W - 1 + right, row.Y - up, row.Y + down, least);
+}
+
 // The edge light m of the lanes with alpha inside the circle, from probes in
 // lanes.
 template <class R>
-LANES_INLINE R EdgeLightLanes(const PixelBand &b, const RowValues &row, R x,
+LANES_INLINE R EdgeLightLanes(const PixelBand &b, const RowValues &row, int32_t x0, R x,
                               typename R::Mask inside, R a, R L, R dx, R dy) {
   const auto probing = inside & (a != 0.0);
   if (!Any(probing)) return 0.0;
   const R N = L * b.Shadow;
   R m = 0.0;
-  if (b.Lighten) {
+  if (b.Lighten && !ProbesFindNoEdge(b, row, x0, +1, row.ProbeReach, dx, dy, a, probing)) {
     const R sample = ProbeLanes(b, row.Y, +1, x, dx, dy, N, probing);
     m = Select(sample < a, m + b.EdgeGain * (a - sample), m);
   }
-  if (b.Darken) {
+  if (b.Darken && !ProbesFindNoEdge(b, row, x0, -1, row.ProbeReach, dx, dy, a, probing)) {
     const R sample = ProbeLanes(b, row.Y, -1, x, dx, dy, N, probing);
     m = Select(sample < a, m - b.EdgeGain * (a - sample), m);
   }
@@ -225,7 +285,7 @@ LANES_INLINE void LightPixels(const PixelBand &b, const RowValues &row, int32_t 
   const R a = q.c[Alpha];
   // With the edge light alone only pixels it lights change; the others keep
   // their bytes, which the plain pass writes back as they were.
-  constexpr bool edgesAlone = O::Edges && !O::Haze && !O::Fade;
+  constexpr bool edgesAlone = O::EdgesAlone;
   if (edgesAlone && !Any(inside & (a != 0.0))) return;
   Channels<R> v = ChannelsOf<R>(b, original);
 
@@ -250,7 +310,7 @@ LANES_INLINE void LightPixels(const PixelBand &b, const RowValues &row, int32_t 
     const R dx = Select(atLight, R(1.0), towardX / g);
     const R dy = Select(atLight, R(1.0), row.TowardY / g);
     if (O::Rays || !b.LanedProbes) TraceAndProbe<R, O>(b, row, x0, inside, a, L, dx, dy, occ, n, m);
-    if (O::Edges && b.LanedProbes) m = EdgeLightLanes(b, row, x, inside, a, L, dx, dy);
+    if (O::Edges && b.LanedProbes) m = EdgeLightLanes(b, row, x0, x, inside, a, L, dx, dy);
   }
 
   if constexpr (O::Edges) {
@@ -294,12 +354,29 @@ LANES_INLINE void LightPixels(const PixelBand &b, const RowValues &row, int32_t 
   R::StorePixels(dst, R::SelectPixels(inside, PixelsOf(b, v), beyond));
 }
 
+// Pixels a run of alpha 0 starts at, 16 at a time.
+constexpr int32_t ClearRun = 16;
+inline bool ClearAlpha(const uint8_t *alpha) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(alpha));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())) == 0xFFFF;
+}
+
 template <class R, class O>
 void LightRange(const PixelBand &b, const RowValues &row, int32_t x, int32_t end, uint8_t *dst,
                 const uint8_t *src) {
-  for (; x <= end - R::Lanes; x += R::Lanes) {
+  static_assert(ClearRun % R::Lanes == 0);
+  // With the edge light alone, runs of pixels without alpha keep their bytes:
+  // they are passed over in the alpha plane, their pixels never read.
+  const uint8_t *alpha =
+      O::EdgesAlone ? b.Frame->Alpha + static_cast<ptrdiff_t>(row.Y) * b.Width : nullptr;
+  while (x <= end - R::Lanes) {
+    if (O::EdgesAlone && x <= end - ClearRun && ClearAlpha(alpha + x)) {
+      x += ClearRun;
+      continue;
+    }
     Shade<R> shade{};
     LightPixels<R, O>(b, row, x, dst + 4 * x, src + 4 * x, shade);
+    x += R::Lanes;
   }
   for (; x < end; ++x) {
     Shade<Reals1> shade{};
@@ -313,14 +390,17 @@ template <class R, class O>
 void LightRow(const PixelBand &b, int32_t y, uint8_t *dst, const uint8_t *src) {
   const double offsetY = static_cast<double>(y) - b.LightY;
   const double towardY = b.LightY - static_cast<double>(y);
-  const RowValues row{y, offsetY * offsetY, towardY, __builtin_fabs(towardY)};
+  // A walk takes steps k ≤ L × Shadow with L ≤ 1, and always its first.
+  const int32_t reach = b.Shadow <= 1.0 ? 1 : b.Shadow <= 64.0 ? static_cast<int32_t>(b.Shadow) : 0;
+  const RowValues row{y, offsetY * offsetY, towardY, __builtin_fabs(towardY), reach};
   const double twiceLight = 2.0 * b.LightX;
   // Rows whose probes sample windows pixel by pixel (the other qualities and
   // samplings) are lit in order: walked in mirrored pairs, the 32-bit
   // build's high-quality frames took 2.3 s instead of 1.0 s under wine, all
   // of it in the probes' conversions of window bounds.
-  if (!(O::Haze || O::Edges) || (O::Edges && !b.LanedProbes) ||
-      __builtin_floor(twiceLight) != twiceLight) {
+  // The edge light alone computes colours only where it lights a pixel: its
+  // blocks gain nothing from their mirror images.
+  if (!O::Haze || (O::Edges && !b.LanedProbes) || __builtin_floor(twiceLight) != twiceLight) {
     LightRange<R, O>(b, row, 0, b.Width, dst, src);
     return;
   }

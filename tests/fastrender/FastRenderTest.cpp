@@ -281,6 +281,50 @@ TEST_P(PixelPathCase, EveryOptionSetAroundTheLight) {
   }
 }
 
+// The edge light over areas wider than a probe's reach: opaque and flat
+// translucent ones, with edges toward and away from the light and at the
+// image's border, where a block's probes may be answered from the alpha
+// around it; and lone pixels at every place in a run of transparent ones,
+// which the edge light alone passes over without reading them.
+TEST_P(PixelPathCase, EdgeLightOverWideAreasAndLonePixels) {
+  Picture picture = BlankPicture(70, 40);
+  FillRectangle(picture, 0, 0, 30, 22, 200, 120, 40, 255);
+  FillRectangle(picture, 40, 4, 69, 30, 90, 200, 160, 120);
+  FillRectangle(picture, 48, 10, 60, 20, 250, 250, 90, 255);
+  // Inside each area a line of alpha one below it: a walk that meets it
+  // averages one below the pixel's own alpha.
+  FillRectangle(picture, 20, 5, 20, 15, 200, 120, 40, 254);
+  FillRectangle(picture, 42, 25, 66, 25, 90, 200, 160, 119);
+  for (int32_t x : {0, 14, 15, 16, 17, 31, 32, 47, 63, 66, 69})
+    PutPremultiplied(picture, x, 34 + x % 5, 255, 255, 255, 40 + 3 * x);
+  const double lights[][2] = {{35, 20}, {35.5, 36}, {3.25, 38.5}, {69, 0}};
+  for (int32_t options : {1, 2, 3, 9, 11, 7}) {
+    for (int32_t shadow : {-3, 1, 2, 10, 64, 65}) {
+      for (int32_t l = 0; l < 4; ++l) {
+        RenderSettings s = DefaultSettings();
+        FillTestRamp(s.ColourRamp, ChannelOrders[l]);
+        s.Lighten = options & 1;
+        s.Darken = (options >> 1) & 1;
+        s.Glow = (options >> 2) & 1;
+        s.DistanceFade = (options >> 3) & 1;
+        s.RenderMode = shadow == 10 && l == 3 ? 1 : 0;
+        s.SampleSize = 1;
+        s.Shadow = shadow;
+        s.Force = 80;
+        s.ShadeForce = l % 2 == 0 ? 3.0 : 60.0; // the latter lights a difference of 1
+        s.LightX = lights[l][0];
+        s.LightY = lights[l][1];
+        s.Falloff = 90;
+        RenderRig rig(picture, ChannelOrders[l]);
+        ExpectSameOutcome(rig, s,
+                          "options " + std::to_string(options) + " size " + std::to_string(shadow) +
+                              " light " + std::to_string(l));
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
 // The ramp positions' logarithm gives NaturalLog's bits in every lane: at
 // and around powers of two, √2 and the ends of the reduced range where the
 // formula changes, at whole distances and across the range of d² + 1.
