@@ -23,6 +23,9 @@ template <int32_t Set> struct Options {
   // The edge light alone changes only pixels with alpha (and rays come only
   // with the haze or the fade).
   static constexpr bool EdgesAlone = Edges && !Haze && !Fade;
+  // Without probes and rays a pixel's bytes follow from its distance, its
+  // snapshot pixel and its host pixel alone.
+  static constexpr bool PixelsAlone = !Edges && !Rays;
 };
 
 struct RowValues {
@@ -50,15 +53,6 @@ template <class R> LANES_INLINE Channels<R> ChannelsOf(const PixelBand &b, typen
 // Opaque black, the fade's pixel beyond the circle.
 template <class R> LANES_INLINE typename R::Pixels OpaqueBlack(const PixelBand &b) {
   return typename R::Pixels(static_cast<int32_t>(0xFFu << b.ChannelShift[Alpha]));
-}
-
-// 0 below 0 (and for NaN), 255 above 255, else truncated: a channel's byte.
-template <class R>
-LANES_INLINE typename R::Pixels PixelsOf(const PixelBand &b, const Channels<R> &v) {
-  typename R::Pixels p = PlaceByte(Min(R(255.0), Max(R(0.0), v.c[0])), b.ChannelShift[0]);
-  for (int32_t j = 1; j < 4; ++j)
-    p = p | PlaceByte(Min(R(255.0), Max(R(0.0), v.c[j])), b.ChannelShift[j]);
-  return p;
 }
 
 // LookupRamp with scale 1, lane by lane: the blend of the entries around
@@ -95,11 +89,6 @@ template <class R> LANES_INLINE Shade<R> Mirrored(const Shade<R> &s) {
   for (int32_t k = 0; k < 4; ++k)
     m.col.c[k] = Reversed(s.col.c[k]);
   return m;
-}
-
-template <class R> LANES_INLINE void AddLight(Channels<R> &v, R h, const Channels<R> &col) {
-  for (int32_t k = 0; k < 4; ++k)
-    v.c[k] = v.c[k] + h * col.c[k];
 }
 
 // The four-lane gather reads four bytes at each alpha index.
@@ -280,14 +269,12 @@ LANES_INLINE void LightPixels(const PixelBand &b, const RowValues &row, int32_t 
     if (O::Fade) R::StorePixels(dst, OpaqueBlack<R>(b));
     return;
   }
-  const typename R::Pixels original = R::LoadPixels(dst);
-  const Channels<R> q = ChannelsOf<R>(b, R::LoadPixels(src));
-  const R a = q.c[Alpha];
+  const typename R::Pixels original = R::LoadPixels(dst), source = R::LoadPixels(src);
+  const R a = R::ByteOf(source, b.ChannelShift[Alpha]);
   // With the edge light alone only pixels it lights change; the others keep
   // their bytes, which the plain pass writes back as they were.
   constexpr bool edgesAlone = O::EdgesAlone;
   if (edgesAlone && !Any(inside & (a != 0.0))) return;
-  Channels<R> v = ChannelsOf<R>(b, original);
 
   // The falloff factor, the ramp position and the colour only for the steps
   // that read them.
@@ -313,45 +300,68 @@ LANES_INLINE void LightPixels(const PixelBand &b, const RowValues &row, int32_t 
     if (O::Edges && b.LanedProbes) m = EdgeLightLanes(b, row, x0, x, inside, a, L, dx, dy);
   }
 
+  // Each step's factors first, then the channels one by one through the
+  // steps in the formula's order, alpha first, which the fade reads: a
+  // channel's value is all that is carried from step to step.
+  typename R::Mask lit{}, brighter{};
+  bool anyLit = false;
+  R s = 0.0;
   if constexpr (O::Edges) {
-    const auto lit = m != 0.0;
-    if (edgesAlone && !Any(lit)) return;
-    if (Any(lit)) {
+    lit = m != 0.0;
+    anyLit = Any(lit);
+    if (edgesAlone && !anyLit) return;
+    if (anyLit) {
       colour();
-      const R s = m * L / 255.0;
-      const auto brighter = s > 0.0;
-      for (int32_t k = 0; k < Alpha; ++k)
-        v.c[k] = Select(lit, Min(a, q.c[k] + s * Select(brighter, col.c[k], f)), v.c[k]);
-      v.c[Alpha] = Select(lit, q.c[Alpha], v.c[Alpha]);
+      s = m * L / 255.0;
+      brighter = s > 0.0;
     }
   }
-
   // An opaque pixel gets a haze of exactly zero.
+  bool hazed = false;
+  R h = 0.0;
   if constexpr (O::Haze) {
-    if (O::Rays || Any(inside & (a != 255.0))) {
+    hazed = O::Rays || Any(inside & (a != 255.0));
+    if (hazed) {
       colour();
-      const R h = (255.0 - a) * (1.0 - p) * b.HazeDensity / 255.0;
-      AddLight(v, h, col);
+      h = (255.0 - a) * (1.0 - p) * b.HazeDensity / 255.0;
     }
   }
-
+  R d = 0.0;
   if constexpr (O::Fade) {
     const R G = b.FadeGain * occ;
-    const R d = Select(G >= n, R(0.0), L * (n - G) / n);
-    const R alpha = Max(v.c[Alpha], 255.0 - 255.0 * d);
-    for (int32_t k = 0; k < Alpha; ++k)
-      v.c[k] = Min(alpha, v.c[k] * d);
-    v.c[Alpha] = alpha;
+    d = Select(G >= n, R(0.0), L * (n - G) / n);
   }
+  R rayHaze = 0.0;
+  if constexpr (O::Haze && O::Rays) rayHaze = (1.0 - p) * b.HazeDensity * (n - occ) / n;
 
-  if constexpr (O::Haze && O::Rays) {
-    const R h = (1.0 - p) * b.HazeDensity * (n - occ) / n;
-    AddLight(v, h, col);
+  // The edge light and the haze on channel k.
+  auto lightAndHaze = [&](int32_t k) {
+    R v = R::ByteOf(original, b.ChannelShift[k]);
+    if (O::Edges && anyLit) {
+      const R qk = R::ByteOf(source, b.ChannelShift[k]);
+      v = k == Alpha ? Select(lit, qk, v)
+                     : Select(lit, Min(a, qk + s * Select(brighter, col.c[k], f)), v);
+    }
+    if (O::Haze && hazed) v = v + h * col.c[k];
+    return v;
+  };
+  // 0 below 0 (and for NaN), 255 above 255, else truncated: the byte.
+  auto byteOf = [&](R v, int32_t k) {
+    if constexpr (O::Haze && O::Rays) v = v + rayHaze * col.c[k];
+    return PlaceByte(Min(R(255.0), Max(R(0.0), v)), b.ChannelShift[k]);
+  };
+  R alpha = lightAndHaze(Alpha);
+  if constexpr (O::Fade) alpha = Max(alpha, 255.0 - 255.0 * d);
+  typename R::Pixels lightened = byteOf(alpha, Alpha);
+  for (int32_t k = 0; k < Alpha; ++k) {
+    R v = lightAndHaze(k);
+    if constexpr (O::Fade) v = Min(alpha, v * d);
+    lightened = lightened | byteOf(v, k);
   }
 
   // Beyond the circle: unchanged, or opaque black with the fade.
   const typename R::Pixels beyond = O::Fade ? OpaqueBlack<R>(b) : original;
-  R::StorePixels(dst, R::SelectPixels(inside, PixelsOf(b, v), beyond));
+  R::StorePixels(dst, R::SelectPixels(inside, lightened, beyond));
 }
 
 // Pixels a run of alpha 0 starts at, 16 at a time.
@@ -413,7 +423,21 @@ void LightRow(const PixelBand &b, int32_t y, uint8_t *dst, const uint8_t *src) {
   for (; right <= b.Width - R::Lanes && mirror - right - R::Lanes + 1 >= 0; right += R::Lanes) {
     const int32_t left = mirror - right - R::Lanes + 1;
     Shade<R> shade{};
-    LightPixels<R, O>(b, row, right, dst + 4 * right, src + 4 * right, shade);
+    if constexpr (O::PixelsAlone) {
+      // A mirror image whose pixels are those of the block right of the
+      // light, reversed, takes that block's new pixels reversed.
+      const bool same = R::SamePixels(R::LoadPixels(src + 4 * left),
+                                      R::ReversedPixels(R::LoadPixels(src + 4 * right))) &&
+                        R::SamePixels(R::LoadPixels(dst + 4 * left),
+                                      R::ReversedPixels(R::LoadPixels(dst + 4 * right)));
+      LightPixels<R, O>(b, row, right, dst + 4 * right, src + 4 * right, shade);
+      if (same) {
+        R::StorePixels(dst + 4 * left, R::ReversedPixels(R::LoadPixels(dst + 4 * right)));
+        continue;
+      }
+    } else {
+      LightPixels<R, O>(b, row, right, dst + 4 * right, src + 4 * right, shade);
+    }
     shade = Mirrored(shade);
     LightPixels<R, O>(b, row, left, dst + 4 * left, src + 4 * left, shade);
   }
