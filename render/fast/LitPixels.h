@@ -56,22 +56,23 @@ template <class R> LANES_INLINE typename R::Pixels OpaqueBlack(const PixelBand &
 }
 
 // LookupRamp with scale 1, lane by lane: the blend of the entries around
-// e = p × 255, truncated.
+// e = p × 255, truncated. Min(255, e) is 255 for NaN as well. At e = 255 the
+// entries around it are entry 255 twice and t is 0, so the blend is that
+// entry itself, as LookupRamp's top entry.
 template <class R> LANES_INLINE Channels<R> RampColour(const PixelBand &b, R p) {
-  R e = p * 255.0;
-  e = Select((e > 255.0) | IsNaN(e), R(255.0), e);
-  e = Select(e < 0.0, R(0.0), e);
   // e is not below 0 here, so truncation is the floor.
+  const R e = Max(Min(R(255.0), p * 255.0), R(0.0));
   const auto i = Truncate(e);
-  const R entry = R::OfInts(i);
-  const R t = e - entry;
-  const Channels<R> lower = ChannelsOf<R>(b, R::Gather(b.Ramp, i));
-  const Channels<R> upper = ChannelsOf<R>(b, R::Gather(b.Ramp, Minimum(i + 1, 255)));
-  const auto top = entry > 254.0; // then upper is entry 255 itself
+  const R t = e - R::OfInts(i);
+  const typename R::Pixels lower = R::Gather(b.Ramp, i);
+  const typename R::Pixels upper = R::Gather(b.Ramp, Minimum(i + 1, 255));
+  const R rest = 1.0 - t;
   Channels<R> col;
-  for (int32_t k = 0; k < 4; ++k)
-    col.c[k] =
-        Select(top, upper.c[k], R::OfInts(Truncate((1.0 - t) * lower.c[k] + t * upper.c[k])));
+  for (int32_t k = 0; k < 4; ++k) {
+    const R blend =
+        rest * R::ByteOf(lower, b.ChannelShift[k]) + t * R::ByteOf(upper, b.ChannelShift[k]);
+    col.c[k] = R::OfInts(Truncate(blend));
+  }
   return col;
 }
 
