@@ -54,6 +54,11 @@ RenderSettings FuzzedSettings(fuzzing::FuzzInput &in) {
   for (int32_t *field : {&s.Force, &s.Shadow, &s.PositionSource, &s.SampleSize, &s.RenderMode,
                          &s.Falloff, &s.DistanceFade, &s.Glow, &s.Rays, &s.Darken, &s.Lighten})
     *field = (shape & 2) ? int32_t(in.Byte()) - 8 : in.Int32();
+  // Low quality with Sampling 1 often too, whose edge probes walk in lanes.
+  if (shape & 8) {
+    s.RenderMode = in.Byte() & 1;
+    s.SampleSize = 1 + (s.RenderMode != 0 ? 0 : in.Byte() % 3);
+  }
   for (double *field : {&s.FadeMultiplier, &s.Multiplier, &s.ShadeForce})
     *field = (shape & 4) ? double(in.Byte()) / 16.0 : in.Real();
   uint8_t *ramp = &s.ColourRamp[0][0];
@@ -88,8 +93,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   const size_t bytes = size_t(width) * size_t(height) * 4;
   std::vector<uint8_t> source(bytes);
+  // Some images are tiles of 4 × 4 pixels that share one alpha, mostly
+  // opaque or transparent: areas wider than an edge probe's reach.
+  const bool tiled = (in.Byte() & 1) != 0;
+  std::vector<uint8_t> tileAlpha;
+  if (tiled) {
+    tileAlpha.resize(size_t((width + 3) / 4) * size_t((height + 3) / 4));
+    for (uint8_t &a : tileAlpha) {
+      const uint8_t b = in.Byte();
+      a = b < 112 ? 255 : b < 160 ? 0 : b;
+    }
+  }
   for (size_t k = 0; k < bytes; ++k)
     source[k] = in.Empty() ? uint8_t(k * 13) : in.Byte();
+  if (tiled)
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        source[(size_t(y) * width + x) * 4 + record.AlphaIndex] =
+            tileAlpha[size_t(y / 4) * ((width + 3) / 4) + x / 4];
   // The snapshot and both outputs in buffers of exactly their size, so that a
   // byte read or written beyond them is seen.
   std::vector<uint8_t> snapshot(source), plain(source);

@@ -81,6 +81,14 @@ for i in range(4):
     put('render_band', 'random%d' % i, bytes_(64 + 300 * i))
 put('render_band', 'small', bytes([5, 16, 16, 7, 8, 8]) + bytes_(12) + bytes_(11) +
     bytes_(3) + b'\x00' + b'\x02\x0f' + bytes_(1024))
+# Both edge lights in Low quality with Sampling 1 over tiles of opaque,
+# transparent and translucent alpha, wider than the probes' reach.
+put('render_band', 'tiled-edges', bytes([0, 24, 20]) + bytes(16) + bytes([15, 28, 26]) +
+    bytes([68, 13, 8, 9, 8, 48, 8, 8, 8, 9, 9]) + bytes([0, 0]) + bytes([16, 16, 255]) +
+    b'\x07\xff' + bytes([0, 19, 1]) +
+    bytes([0, 0, 0, 0, 130, 130, 0, 0, 0, 200, 0, 130, 0, 0, 0, 0, 0, 0,
+           0, 0, 0, 0, 130, 0, 130, 0, 0, 0, 0, 210]) +
+    bytes(random.Random(11).randrange(256) for _ in range(24 * 20 * 4)))
 
 # Panel messages: known codes to the panel, others elsewhere, no data, clicks.
 put('panel_messages', 'known', bytes([0, 9, 7]) + b''.join(

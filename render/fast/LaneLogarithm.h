@@ -27,11 +27,15 @@ template <class R> LANES_INLINE R Logarithm(R x) {
   const R t2 = z * (Lg1 + w * (Lg3 + w * (Lg5 + w * Lg7)));
   const R Rt = t2 + t1;
 
-  const R hfsq = 0.5 * f * f;
-  const R nearEndsValue = dk * Ln2Hi - ((hfsq - (s * (hfsq + Rt) + dk * Ln2Lo)) - f);
-  const R elsewhereValue = dk * Ln2Hi - ((s * (f - Rt) - dk * Ln2Lo) - f);
+  // Significands near the ends of the reduced range are rare: their formula
+  // is computed only for blocks that hold one.
+  R result = dk * Ln2Hi - ((s * (f - Rt) - dk * Ln2Lo) - f);
   const Words nearEnds = ((hx - 0x6147A) | (0x6B851 - hx)) > 0;
-  R result = Select(R::MaskOf(nearEnds), nearEndsValue, elsewhereValue);
+  if (R::LaneBitsOf(nearEnds) != 0) {
+    const R hfsq = 0.5 * f * f;
+    const R nearEndsValue = dk * Ln2Hi - ((hfsq - (s * (hfsq + Rt) + dk * Ln2Lo)) - f);
+    result = Select(R::MaskOf(nearEnds), nearEndsValue, result);
+  }
 
   const Words otherFormula = (((hx + 2) & 0x000FFFFF) < 3) | (k == 0);
   const int32_t others = R::LaneBitsOf(otherFormula);

@@ -20,6 +20,12 @@ template <int32_t Set> struct Options {
   static constexpr bool Haze = (Set & RowHaze) != 0;
   static constexpr bool Fade = (Set & RowFade) != 0;
   static constexpr bool Rays = (Set & RowRays) != 0;
+  // The edge light alone changes only pixels with alpha (and rays come only
+  // with the haze or the fade).
+  static constexpr bool EdgesAlone = Edges && !Haze && !Fade;
+  // Without probes and rays a pixel's bytes follow from its distance, its
+  // snapshot pixel and its host pixel alone.
+  static constexpr bool PixelsAlone = !Edges && !Rays;
 };
 
 struct RowValues {
@@ -27,6 +33,9 @@ struct RowValues {
   double OffsetY2; // (y − LightY)²
   double TowardY;  // LightY − y
   double ReachY;   // |LightY − y|
+  // The most steps a laned probe takes (at least its first sample's one),
+  // or 0 where no box of that reach is checked instead of walking.
+  int32_t ProbeReach;
 };
 
 // A pixel's four values in the formula's order: the three colour bytes, then
@@ -46,32 +55,24 @@ template <class R> LANES_INLINE typename R::Pixels OpaqueBlack(const PixelBand &
   return typename R::Pixels(static_cast<int32_t>(0xFFu << b.ChannelShift[Alpha]));
 }
 
-// 0 below 0 (and for NaN), 255 above 255, else truncated: a channel's byte.
-template <class R>
-LANES_INLINE typename R::Pixels PixelsOf(const PixelBand &b, const Channels<R> &v) {
-  typename R::Pixels p = PlaceByte(Min(R(255.0), Max(R(0.0), v.c[0])), b.ChannelShift[0]);
-  for (int32_t j = 1; j < 4; ++j)
-    p = p | PlaceByte(Min(R(255.0), Max(R(0.0), v.c[j])), b.ChannelShift[j]);
-  return p;
-}
-
 // LookupRamp with scale 1, lane by lane: the blend of the entries around
-// e = p × 255, truncated.
+// e = p × 255, truncated. Min(255, e) is 255 for NaN as well. At e = 255 the
+// entries around it are entry 255 twice and t is 0, so the blend is that
+// entry itself, as LookupRamp's top entry.
 template <class R> LANES_INLINE Channels<R> RampColour(const PixelBand &b, R p) {
-  R e = p * 255.0;
-  e = Select((e > 255.0) | IsNaN(e), R(255.0), e);
-  e = Select(e < 0.0, R(0.0), e);
   // e is not below 0 here, so truncation is the floor.
+  const R e = Max(Min(R(255.0), p * 255.0), R(0.0));
   const auto i = Truncate(e);
-  const R entry = R::OfInts(i);
-  const R t = e - entry;
-  const Channels<R> lower = ChannelsOf<R>(b, R::Gather(b.Ramp, i));
-  const Channels<R> upper = ChannelsOf<R>(b, R::Gather(b.Ramp, Minimum(i + 1, 255)));
-  const auto top = entry > 254.0; // then upper is entry 255 itself
+  const R t = e - R::OfInts(i);
+  const typename R::Pixels lower = R::Gather(b.Ramp, i);
+  const typename R::Pixels upper = R::Gather(b.Ramp, Minimum(i + 1, 255));
+  const R rest = 1.0 - t;
   Channels<R> col;
-  for (int32_t k = 0; k < 4; ++k)
-    col.c[k] =
-        Select(top, upper.c[k], R::OfInts(Truncate((1.0 - t) * lower.c[k] + t * upper.c[k])));
+  for (int32_t k = 0; k < 4; ++k) {
+    const R blend =
+        rest * R::ByteOf(lower, b.ChannelShift[k]) + t * R::ByteOf(upper, b.ChannelShift[k]);
+    col.c[k] = R::OfInts(Truncate(blend));
+  }
   return col;
 }
 
@@ -89,11 +90,6 @@ template <class R> LANES_INLINE Shade<R> Mirrored(const Shade<R> &s) {
   for (int32_t k = 0; k < 4; ++k)
     m.col.c[k] = Reversed(s.col.c[k]);
   return m;
-}
-
-template <class R> LANES_INLINE void AddLight(Channels<R> &v, R h, const Channels<R> &col) {
-  for (int32_t k = 0; k < 4; ++k)
-    v.c[k] = v.c[k] + h * col.c[k];
 }
 
 // The four-lane gather reads four bytes at each alpha index.
@@ -141,20 +137,74 @@ LANES_INLINE R ProbeLanes(const PixelBand &b, int32_t y, int32_t direction, R x,
   return R::Load(sums);
 }
 
+// Whether every alpha byte of columns c0 … c1 in rows r0 … r1, clipped to
+// the image, is at least `least`; true for an empty box. Reads 16 bytes at a
+// time, the last ones of a row masked off (the plane is padded after its
+// last row).
+inline bool AlphaAtLeast(const FastFrameData &frame, int32_t c0, int32_t c1, int32_t r0, int32_t r1,
+                         int32_t least) {
+  c0 = c0 > 0 ? c0 : 0, r0 = r0 > 0 ? r0 : 0;
+  c1 = c1 < frame.Width - 1 ? c1 : frame.Width - 1;
+  r1 = r1 < frame.Height - 1 ? r1 : frame.Height - 1;
+  const __m128i threshold = _mm_set1_epi8(static_cast<char>(least));
+  const __m128i counting = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  for (int32_t r = r0; r <= r1; ++r) {
+    const uint8_t *row = frame.Alpha + static_cast<ptrdiff_t>(r) * frame.Width;
+    for (int32_t c = c0; c <= c1; c += 16) {
+      // Bytes beyond c1 are set to 255, which passes.
+      const __m128i beyond =
+          _mm_cmpgt_epi8(counting, _mm_set1_epi8(static_cast<char>(c1 - c < 15 ? c1 - c : 15)));
+      const __m128i bytes =
+          _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + c)), beyond);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, threshold), bytes)) != 0xFFFF)
+        return false;
+    }
+  }
+  return true;
+}
+
+// Whether the probes of the given direction from pixels x0 … x0 + R::Lanes − 1
+// of the row can only return samples at least the lanes' own alpha, so that
+// none of them lights its pixel: every position such a walk samples lies in
+// the box that reaches `reach` pixels from the block toward where the lanes'
+// steps point (a step moves at most one pixel along each axis), and beyond
+// the image it samples 255 or stops. No sample of zero then stops a walk
+// early, and an average of samples at least a is at least a.
+template <class R>
+LANES_INLINE bool ProbesFindNoEdge(const PixelBand &b, const RowValues &row, int32_t x0,
+                                   int32_t direction, int32_t reach, R dx, R dy, R a,
+                                   typename R::Mask probing) {
+  if (reach <= 0) return false;
+  constexpr int32_t W = R::Lanes;
+  double lanes[W];
+  Store(lanes, a);
+  const int32_t probingLanes = LaneBits(probing);
+  int32_t least = 0;
+  for (int32_t lane = 0; lane < W; ++lane)
+    if ((probingLanes & (1 << lane)) != 0 && lanes[lane] > least)
+      least = static_cast<int32_t>(lanes[lane]);
+  const R stepX = direction * dx, stepY = direction * dy;
+  const int32_t left = Any(probing & (stepX < 0.0)) ? reach : 0;
+  const int32_t right = Any(probing & (stepX > 0.0)) ? reach : 0;
+  const int32_t up = Any(probing & (stepY < 0.0)) ? reach : 0;
+  const int32_t down = Any(probing & (stepY > 0.0)) ? reach : 0;
+  return AlphaAtLeast(*b.Frame, x0 - left, x0 + W - 1 + right, row.Y - up, row.Y + down, least);
+}
+
 // The edge light m of the lanes with alpha inside the circle, from probes in
 // lanes.
 template <class R>
-LANES_INLINE R EdgeLightLanes(const PixelBand &b, const RowValues &row, R x,
+LANES_INLINE R EdgeLightLanes(const PixelBand &b, const RowValues &row, int32_t x0, R x,
                               typename R::Mask inside, R a, R L, R dx, R dy) {
   const auto probing = inside & (a != 0.0);
   if (!Any(probing)) return 0.0;
   const R N = L * b.Shadow;
   R m = 0.0;
-  if (b.Lighten) {
+  if (b.Lighten && !ProbesFindNoEdge(b, row, x0, +1, row.ProbeReach, dx, dy, a, probing)) {
     const R sample = ProbeLanes(b, row.Y, +1, x, dx, dy, N, probing);
     m = Select(sample < a, m + b.EdgeGain * (a - sample), m);
   }
-  if (b.Darken) {
+  if (b.Darken && !ProbesFindNoEdge(b, row, x0, -1, row.ProbeReach, dx, dy, a, probing)) {
     const R sample = ProbeLanes(b, row.Y, -1, x, dx, dy, N, probing);
     m = Select(sample < a, m - b.EdgeGain * (a - sample), m);
   }
@@ -220,14 +270,12 @@ LANES_INLINE void LightPixels(const PixelBand &b, const RowValues &row, int32_t 
     if (O::Fade) R::StorePixels(dst, OpaqueBlack<R>(b));
     return;
   }
-  const typename R::Pixels original = R::LoadPixels(dst);
-  const Channels<R> q = ChannelsOf<R>(b, R::LoadPixels(src));
-  const R a = q.c[Alpha];
+  const typename R::Pixels original = R::LoadPixels(dst), source = R::LoadPixels(src);
+  const R a = R::ByteOf(source, b.ChannelShift[Alpha]);
   // With the edge light alone only pixels it lights change; the others keep
   // their bytes, which the plain pass writes back as they were.
-  constexpr bool edgesAlone = O::Edges && !O::Haze && !O::Fade;
+  constexpr bool edgesAlone = O::EdgesAlone;
   if (edgesAlone && !Any(inside & (a != 0.0))) return;
-  Channels<R> v = ChannelsOf<R>(b, original);
 
   // The falloff factor, the ramp position and the colour only for the steps
   // that read them.
@@ -250,56 +298,96 @@ LANES_INLINE void LightPixels(const PixelBand &b, const RowValues &row, int32_t 
     const R dx = Select(atLight, R(1.0), towardX / g);
     const R dy = Select(atLight, R(1.0), row.TowardY / g);
     if (O::Rays || !b.LanedProbes) TraceAndProbe<R, O>(b, row, x0, inside, a, L, dx, dy, occ, n, m);
-    if (O::Edges && b.LanedProbes) m = EdgeLightLanes(b, row, x, inside, a, L, dx, dy);
+    if (O::Edges && b.LanedProbes) m = EdgeLightLanes(b, row, x0, x, inside, a, L, dx, dy);
   }
 
+  // Each step's factors first, then the channels one by one through the
+  // steps in the formula's order, alpha first, which the fade reads: a
+  // channel's value is all that is carried from step to step.
+  typename R::Mask lit{}, brighter{};
+  bool anyLit = false;
+  R s = 0.0;
   if constexpr (O::Edges) {
-    const auto lit = m != 0.0;
-    if (edgesAlone && !Any(lit)) return;
-    if (Any(lit)) {
+    lit = m != 0.0;
+    anyLit = Any(lit);
+    if (edgesAlone && !anyLit) return;
+    if (anyLit) {
       colour();
-      const R s = m * L / 255.0;
-      const auto brighter = s > 0.0;
-      for (int32_t k = 0; k < Alpha; ++k)
-        v.c[k] = Select(lit, Min(a, q.c[k] + s * Select(brighter, col.c[k], f)), v.c[k]);
-      v.c[Alpha] = Select(lit, q.c[Alpha], v.c[Alpha]);
+      s = m * L / 255.0;
+      brighter = s > 0.0;
     }
   }
-
   // An opaque pixel gets a haze of exactly zero.
+  bool hazed = false;
+  R h = 0.0;
   if constexpr (O::Haze) {
-    if (O::Rays || Any(inside & (a != 255.0))) {
+    hazed = O::Rays || Any(inside & (a != 255.0));
+    if (hazed) {
       colour();
-      const R h = (255.0 - a) * (1.0 - p) * b.HazeDensity / 255.0;
-      AddLight(v, h, col);
+      h = (255.0 - a) * (1.0 - p) * b.HazeDensity / 255.0;
     }
   }
-
+  R d = 0.0;
   if constexpr (O::Fade) {
     const R G = b.FadeGain * occ;
-    const R d = Select(G >= n, R(0.0), L * (n - G) / n);
-    const R alpha = Max(v.c[Alpha], 255.0 - 255.0 * d);
-    for (int32_t k = 0; k < Alpha; ++k)
-      v.c[k] = Min(alpha, v.c[k] * d);
-    v.c[Alpha] = alpha;
+    d = Select(G >= n, R(0.0), L * (n - G) / n);
   }
+  R rayHaze = 0.0;
+  if constexpr (O::Haze && O::Rays) rayHaze = (1.0 - p) * b.HazeDensity * (n - occ) / n;
 
-  if constexpr (O::Haze && O::Rays) {
-    const R h = (1.0 - p) * b.HazeDensity * (n - occ) / n;
-    AddLight(v, h, col);
+  // The edge light and the haze on channel k.
+  auto lightAndHaze = [&](int32_t k) {
+    R v = R::ByteOf(original, b.ChannelShift[k]);
+    if (O::Edges && anyLit) {
+      const R qk = R::ByteOf(source, b.ChannelShift[k]);
+      v = k == Alpha ? Select(lit, qk, v)
+                     : Select(lit, Min(a, qk + s * Select(brighter, col.c[k], f)), v);
+    }
+    if (O::Haze && hazed) v = v + h * col.c[k];
+    return v;
+  };
+  // 0 below 0 (and for NaN), 255 above 255, else truncated: the byte.
+  auto byteOf = [&](R v, int32_t k) {
+    if constexpr (O::Haze && O::Rays) v = v + rayHaze * col.c[k];
+    return PlaceByte(Min(R(255.0), Max(R(0.0), v)), b.ChannelShift[k]);
+  };
+  R alpha = lightAndHaze(Alpha);
+  if constexpr (O::Fade) alpha = Max(alpha, 255.0 - 255.0 * d);
+  typename R::Pixels lightened = byteOf(alpha, Alpha);
+  for (int32_t k = 0; k < Alpha; ++k) {
+    R v = lightAndHaze(k);
+    if constexpr (O::Fade) v = Min(alpha, v * d);
+    lightened = lightened | byteOf(v, k);
   }
 
   // Beyond the circle: unchanged, or opaque black with the fade.
   const typename R::Pixels beyond = O::Fade ? OpaqueBlack<R>(b) : original;
-  R::StorePixels(dst, R::SelectPixels(inside, PixelsOf(b, v), beyond));
+  R::StorePixels(dst, R::SelectPixels(inside, lightened, beyond));
+}
+
+// Pixels a run of alpha 0 starts at, 16 at a time.
+constexpr int32_t ClearRun = 16;
+inline bool ClearAlpha(const uint8_t *alpha) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(alpha));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())) == 0xFFFF;
 }
 
 template <class R, class O>
 void LightRange(const PixelBand &b, const RowValues &row, int32_t x, int32_t end, uint8_t *dst,
                 const uint8_t *src) {
-  for (; x <= end - R::Lanes; x += R::Lanes) {
+  static_assert(ClearRun % R::Lanes == 0);
+  // With the edge light alone, runs of pixels without alpha keep their bytes:
+  // they are passed over in the alpha plane, their pixels never read.
+  const uint8_t *alpha =
+      O::EdgesAlone ? b.Frame->Alpha + static_cast<ptrdiff_t>(row.Y) * b.Width : nullptr;
+  while (x <= end - R::Lanes) {
+    if (O::EdgesAlone && x <= end - ClearRun && ClearAlpha(alpha + x)) {
+      x += ClearRun;
+      continue;
+    }
     Shade<R> shade{};
     LightPixels<R, O>(b, row, x, dst + 4 * x, src + 4 * x, shade);
+    x += R::Lanes;
   }
   for (; x < end; ++x) {
     Shade<Reals1> shade{};
@@ -313,15 +401,19 @@ template <class R, class O>
 void LightRow(const PixelBand &b, int32_t y, uint8_t *dst, const uint8_t *src) {
   const double offsetY = static_cast<double>(y) - b.LightY;
   const double towardY = b.LightY - static_cast<double>(y);
-  const RowValues row{y, offsetY * offsetY, towardY, __builtin_fabs(towardY)};
+  // A walk takes steps k ≤ L × Shadow with L ≤ 1, and always its first.
+  const int32_t reach = b.Shadow <= 1.0 ? 1 : b.Shadow <= 64.0 ? static_cast<int32_t>(b.Shadow) : 0;
+  const RowValues row{y, offsetY * offsetY, towardY, __builtin_fabs(towardY), reach};
   const double twiceLight = 2.0 * b.LightX;
   // Rows whose probes sample windows pixel by pixel (the other qualities and
   // samplings) are lit in order: walked in mirrored pairs, the 32-bit
   // build's high-quality frames took 2.3 s instead of 1.0 s under wine, all
   // of it in the probes' conversions of window bounds. So are rows with
   // shadow rays: in pairs, the rays of two regions shared the processor's
-  // cache (a frame of all four with Raytracing 8 % slower).
-  if (O::Rays || !(O::Haze || O::Edges) || (O::Edges && !b.LanedProbes) ||
+  // cache (a frame of all four with Raytracing 8 % slower). The edge light
+  // alone computes colours only where it lights a pixel: its blocks gain
+  // nothing from their mirror images.
+  if (O::Rays || !O::Haze || (O::Edges && !b.LanedProbes) ||
       __builtin_floor(twiceLight) != twiceLight) {
     LightRange<R, O>(b, row, 0, b.Width, dst, src);
     return;
@@ -335,7 +427,21 @@ void LightRow(const PixelBand &b, int32_t y, uint8_t *dst, const uint8_t *src) {
   for (; right <= b.Width - R::Lanes && mirror - right - R::Lanes + 1 >= 0; right += R::Lanes) {
     const int32_t left = mirror - right - R::Lanes + 1;
     Shade<R> shade{};
-    LightPixels<R, O>(b, row, right, dst + 4 * right, src + 4 * right, shade);
+    if constexpr (O::PixelsAlone) {
+      // A mirror image whose pixels are those of the block right of the
+      // light, reversed, takes that block's new pixels reversed.
+      const bool same = R::SamePixels(R::LoadPixels(src + 4 * left),
+                                      R::ReversedPixels(R::LoadPixels(src + 4 * right))) &&
+                        R::SamePixels(R::LoadPixels(dst + 4 * left),
+                                      R::ReversedPixels(R::LoadPixels(dst + 4 * right)));
+      LightPixels<R, O>(b, row, right, dst + 4 * right, src + 4 * right, shade);
+      if (same) {
+        R::StorePixels(dst + 4 * left, R::ReversedPixels(R::LoadPixels(dst + 4 * right)));
+        continue;
+      }
+    } else {
+      LightPixels<R, O>(b, row, right, dst + 4 * right, src + 4 * right, shade);
+    }
     shade = Mirrored(shade);
     LightPixels<R, O>(b, row, left, dst + 4 * left, src + 4 * left, shade);
   }

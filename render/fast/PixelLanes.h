@@ -54,6 +54,8 @@ struct Reals1 {
   }
   static int32_t GatherBytes(const uint8_t *plane, int32_t index) { return plane[index]; }
   static Pixels SelectPixels(Mask1 m, Pixels yes, Pixels no) { return m.m ? yes : no; }
+  static Pixels ReversedPixels(Pixels p) { return p; }
+  static bool SamePixels(Pixels a, Pixels b) { return a == b; }
 };
 
 inline Reals1 operator+(Reals1 a, Reals1 b) { return a.r + b.r; }
@@ -172,6 +174,12 @@ struct Reals2 {
     const __m128i lanes = _mm_shuffle_epi32(_mm_castpd_si128(m.m), _MM_SHUFFLE(2, 0, 2, 0));
     return Words(_mm_or_si128(_mm_and_si128(lanes, yes.w), _mm_andnot_si128(lanes, no.w)));
   }
+  static Pixels ReversedPixels(Pixels p) {
+    return Words(_mm_shuffle_epi32(p.w, _MM_SHUFFLE(3, 2, 0, 1)));
+  }
+  static bool SamePixels(Pixels a, Pixels b) {
+    return (_mm_movemask_epi8(_mm_cmpeq_epi32(a.w, b.w)) & 0xFF) == 0xFF;
+  }
   static int32_t LaneBitsOf(Words m) { return WordBits(m) & 3; }
 };
 
@@ -261,6 +269,12 @@ struct Reals4 {
     const __m128i lanes =
         _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(m.m), even));
     return Words(_mm_blendv_epi8(no.w, yes.w, lanes));
+  }
+  static Pixels ReversedPixels(Pixels p) {
+    return Words(_mm_shuffle_epi32(p.w, _MM_SHUFFLE(0, 1, 2, 3)));
+  }
+  static bool SamePixels(Pixels a, Pixels b) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(a.w, b.w)) == 0xFFFF;
   }
   static int32_t LaneBitsOf(Words m) { return WordBits(m); }
 };

@@ -58,10 +58,11 @@ struct Outcome {
   int32_t Result;
 };
 
-// Renders rows first … last of the rig's snapshot with one pass.
-Outcome RenderWith(RenderRig &rig, const RenderSettings &s, bool fast, int32_t first,
-                   int32_t last) {
-  rig.HostPixels = rig.SnapshotPixels;
+// Renders rows first … last of the rig's snapshot with one pass, into a
+// copy of the snapshot or of `host`.
+Outcome RenderWith(RenderRig &rig, const RenderSettings &s, bool fast, int32_t first, int32_t last,
+                   const std::vector<uint8_t> *host = nullptr) {
+  rig.HostPixels = host != nullptr ? *host : rig.SnapshotPixels;
   rig.Image.Pixels = rig.HostPixels.empty() ? nullptr : rig.HostPixels.data();
   rig.Redraws.clear();
   RenderAborted.store(0);
@@ -78,10 +79,11 @@ Outcome RenderWith(RenderRig &rig, const RenderSettings &s, bool fast, int32_t f
   return o;
 }
 
-void ExpectSameOutcome(RenderRig &rig, const RenderSettings &s, const std::string &what) {
+void ExpectSameOutcome(RenderRig &rig, const RenderSettings &s, const std::string &what,
+                       const std::vector<uint8_t> *host = nullptr) {
   const int32_t last = rig.Image.Height - 1;
-  const Outcome plain = RenderWith(rig, s, false, 0, last);
-  const Outcome fast = RenderWith(rig, s, true, 0, last);
+  const Outcome plain = RenderWith(rig, s, false, 0, last, host);
+  const Outcome fast = RenderWith(rig, s, true, 0, last, host);
   EXPECT_EQ(plain.Result, fast.Result) << what;
   ASSERT_EQ(plain.Redraws.size(), fast.Redraws.size()) << what;
   for (size_t i = 0; i < plain.Redraws.size(); ++i)
@@ -276,6 +278,90 @@ TEST_P(PixelPathCase, EveryOptionSetAroundTheLight) {
       RenderRig rig(picture, order);
       ExpectSameOutcome(rig, s,
                         "options " + std::to_string(options) + " light " + std::to_string(l));
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// The edge light over areas wider than a probe's reach: opaque and flat
+// translucent ones, with edges toward and away from the light and at the
+// image's border, where a block's probes may be answered from the alpha
+// around it; and lone pixels at every place in a run of transparent ones,
+// which the edge light alone passes over without reading them.
+TEST_P(PixelPathCase, EdgeLightOverWideAreasAndLonePixels) {
+  Picture picture = BlankPicture(70, 40);
+  FillRectangle(picture, 0, 0, 30, 22, 200, 120, 40, 255);
+  FillRectangle(picture, 40, 4, 69, 30, 90, 200, 160, 120);
+  FillRectangle(picture, 48, 10, 60, 20, 250, 250, 90, 255);
+  // Inside each area a line of alpha one below it: a walk that meets it
+  // averages one below the pixel's own alpha.
+  FillRectangle(picture, 20, 5, 20, 15, 200, 120, 40, 254);
+  FillRectangle(picture, 42, 25, 66, 25, 90, 200, 160, 119);
+  for (int32_t x : {0, 14, 15, 16, 17, 31, 32, 47, 63, 66, 69})
+    PutPremultiplied(picture, x, 34 + x % 5, 255, 255, 255, 40 + 3 * x);
+  const double lights[][2] = {{35, 20}, {35.5, 36}, {3.25, 38.5}, {69, 0}};
+  for (int32_t options : {1, 2, 3, 9, 11, 7}) {
+    for (int32_t shadow : {-3, 1, 2, 10, 64, 65}) {
+      for (int32_t l = 0; l < 4; ++l) {
+        RenderSettings s = DefaultSettings();
+        FillTestRamp(s.ColourRamp, ChannelOrders[l]);
+        s.Lighten = options & 1;
+        s.Darken = (options >> 1) & 1;
+        s.Glow = (options >> 2) & 1;
+        s.DistanceFade = (options >> 3) & 1;
+        s.RenderMode = shadow == 10 && l == 3 ? 1 : 0;
+        s.SampleSize = 1;
+        s.Shadow = shadow;
+        s.Force = 80;
+        s.ShadeForce = l % 2 == 0 ? 3.0 : 60.0; // the latter lights a difference of 1
+        s.LightX = lights[l][0];
+        s.LightY = lights[l][1];
+        s.Falloff = 90;
+        RenderRig rig(picture, ChannelOrders[l]);
+        ExpectSameOutcome(rig, s,
+                          "options " + std::to_string(options) + " size " + std::to_string(shadow) +
+                              " light " + std::to_string(l));
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// A snapshot that is its own mirror image about the light's column, so
+// that blocks left of the light see the pixels of blocks right of it, and a
+// host image that differs from the snapshot on one side only: only pixels
+// whose snapshot and host bytes both mirror their partner's may take its
+// result.
+TEST_P(PixelPathCase, MirroredPixelsAroundTheLight) {
+  std::mt19937 rng(5);
+  const Picture half = RandomPicture(rng, 23, 9);
+  Picture picture = BlankPicture(45, 9);
+  for (int32_t y = 0; y < 9; ++y)
+    for (int32_t x = 0; x < 23; ++x)
+      for (int32_t k = 0; k < 4; ++k)
+        picture.At(22 + x, y)[k] = picture.At(22 - x, y)[k] = half.At(x, y)[k];
+  for (int32_t options : {4, 8, 12, 5, 20, 24}) {
+    for (int32_t l = 0; l < 2; ++l) {
+      const ChannelOrder order = ChannelOrders[(options + l) % 4];
+      RenderRig rig(picture, order);
+      std::vector<uint8_t> host = rig.SnapshotPixels;
+      for (int32_t x : {1, 6, 13, 18, 21})
+        host[(static_cast<size_t>(x % 9) * 45 + x) * 4 + (x % 4)] ^= 0x5A;
+      RenderSettings s = DefaultSettings();
+      FillTestRamp(s.ColourRamp, order);
+      s.Lighten = options & 1;
+      s.Glow = (options >> 2) & 1;
+      s.DistanceFade = (options >> 3) & 1;
+      s.Rays = (options >> 4) & 1;
+      s.SampleSize = 1;
+      s.Force = 70;
+      s.Multiplier = 4.0;
+      s.LightX = l == 0 ? 22 : 22.5; // on a pixel, then between two
+      s.LightY = 4;
+      s.Falloff = 30;
+      const std::string what = "options " + std::to_string(options) + " light " + std::to_string(l);
+      ExpectSameOutcome(rig, s, what + " snapshot");
+      ExpectSameOutcome(rig, s, what + " other host pixels", &host);
       if (HasFailure()) return;
     }
   }
