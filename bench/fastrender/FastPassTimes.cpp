@@ -4,7 +4,8 @@
 // calling thread, each pixel path the processor runs (where the build has
 // them), the plain pass and one frame copy for scale. Prints one line per
 // measurement, the fastest and the median of the rounds, in milliseconds.
-//   fastpass_times [ROUNDS] [plain] [CASE...]   (CASE: part of an option set's name)
+//   fastpass_times [ROUNDS] [plain] [CASE...]
+// (CASE: part of an option set's name, or =NAME for that one set alone)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -69,8 +70,11 @@ int main(int argc, char **argv) {
   }
   auto chosen = [&](int32_t c) {
     if (only.empty()) return true;
-    for (const char *name : only)
-      if (std::strstr(BenchCaseNames[c], name) != nullptr) return true;
+    for (const char *name : only) {
+      if (name[0] == '=' ? std::strcmp(BenchCaseNames[c], name + 1) == 0
+                         : std::strstr(BenchCaseNames[c], name) != nullptr)
+        return true;
+    }
     return false;
   };
   Rig rig;

@@ -38,21 +38,42 @@ else
 fi
 
 : >"$out/times.txt"
+# Option set by option set, the two programs one right after the other (in
+# turns that swap every round), so that both meet nearly the same load.
+sets="AllFour+Raytracing AllFour+High,Sampling3,Size20 FadeAlone VolumicHazeAlone LightedAlone
+      ShadedAlone AllFour"
 for ((r = 0; r < rounds; ++r)); do
-  run "$old_program" 3 | sed "s/^/$r old /" >>"$out/times.txt"
-  run "${new[@]}" 3 | sed "s/^/$r new /" >>"$out/times.txt"
+  for set in $sets; do
+    if ((r % 2 == 0)); then
+      run "$old_program" 3 "=$set" | sed "s/^/$r old /" >>"$out/times.txt"
+      run "${new[@]}" 3 "=$set" | sed "s/^/$r new /" >>"$out/times.txt"
+    else
+      run "${new[@]}" 3 "=$set" | sed "s/^/$r new /" >>"$out/times.txt"
+      run "$old_program" 3 "=$set" | sed "s/^/$r old /" >>"$out/times.txt"
+    fi
+  done
 done
-# Per measurement: the range of the rounds' fastest times, and the range of
-# old / new within each round (the two programs ran one after the other).
+# Per measurement: the range of the rounds' fastest times, the range of old /
+# new within each round (the two programs ran one right after the other) and
+# the fastest old time over the fastest new one.
 awk '{ r = $1; side = $2; what = $3; path = $4; t = $6; key = what " " side " " path
-       if (!(key in lo) || t < lo[key]) lo[key] = t
-       if (!(key in hi) || t > hi[key]) hi[key] = t
-       if (side == "old") old[r, what] = t
-       else { ratio = old[r, what] / t
-              if (!(key in rlo) || ratio < rlo[key]) rlo[key] = ratio
-              if (!(key in rhi) || ratio > rhi[key]) rhi[key] = ratio }
-       keys[key] = 1 }
-     END { for (k in keys) { split(k, f, " ")
-             line = sprintf("%-30s %-4s %-7s %9.2f - %9.2f ms", f[1], f[2], f[3], lo[k], hi[k])
-             if (k in rlo) line = line sprintf("   old/new %5.2f - %5.2fx", rlo[k], rhi[k])
-             print line } }' "$out/times.txt" | sort
+       k = r SUBSEP key
+       if (!(k in t_) || t < t_[k]) t_[k] = t
+       if (side == "old" && (!((r, what) in old) || t < old[r, what])) old[r, what] = t
+       keys[key] = 1; round[r] = 1 }
+     END { for (key in keys) { split(key, f, " ")
+             lo = hi = rlo = rhi = ""
+             for (r in round) { k = r SUBSEP key; if (!(k in t_)) continue
+               if (lo == "" || t_[k] < lo) lo = t_[k]
+               if (hi == "" || t_[k] > hi) hi = t_[k]
+               if (f[2] == "new" && ((r, f[1]) in old)) { ratio = old[r, f[1]] / t_[k]
+                 if (rlo == "" || ratio < rlo) rlo = ratio
+                 if (rhi == "" || ratio > rhi) rhi = ratio } }
+             best[key] = lo
+             line[key] = sprintf("%-30s %-4s %-7s %9.2f - %9.2f ms", f[1], f[2], f[3], lo, hi)
+             if (rlo != "") ratios[key] = sprintf("   old/new %5.2f - %5.2fx", rlo, rhi) }
+           for (key in keys) { split(key, f, " "); text = line[key]
+             if (key in ratios) { text = text ratios[key]
+               for (o in keys) { split(o, g, " ")
+                 if (g[1] == f[1] && g[2] == "old") text = text sprintf("  best/best %5.2fx", best[o] / best[key]) } }
+             print text } }' "$out/times.txt" | sort
