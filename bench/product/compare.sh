@@ -4,22 +4,25 @@
 # meet the same load from other work. Prints, per option set, each program's
 # range of best frame times over the rounds and the range of its ratio to the
 # first program within the same round.
-#   bench/product/compare.sh [--rounds N] [--frames N] [--size WxH] LABEL=PROGRAM...
+#   bench/product/compare.sh [--rounds N] [--frames N] [--size WxH] [--core C] LABEL=PROGRAM...
+# --core C pins every program to processor C (taskset), so that a frame is
+# not moved from processor to processor midway.
 # COMPARE_SETS="Fade+Rays ..." times only those option sets; COMPARE_RAW=FILE
 # keeps every measurement as "round label set ms" lines.
 set -u -o pipefail
 
-rounds=3 frames=3 size=1920x1080
+rounds=3 frames=3 size=1920x1080 pin=()
 while [ $# -gt 0 ]; do
   case $1 in
   --rounds) rounds=$2; shift 2 ;;
   --frames) frames=$2; shift 2 ;;
   --size) size=$2; shift 2 ;;
+  --core) pin=(taskset -c "$2"); shift 2 ;;
   *) break ;;
   esac
 done
 if [ $# -lt 1 ]; then
-  echo "usage: $0 [--rounds N] [--frames N] [--size WxH] LABEL=PROGRAM..." >&2
+  echo "usage: $0 [--rounds N] [--frames N] [--size WxH] [--core C] LABEL=PROGRAM..." >&2
   exit 64
 fi
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -33,9 +36,9 @@ run() { # program option-set: prints "option-set best"
   # memcpy is timed by every run; a run of the cheapest set gives it.
   [ "$only" = memcpy ] && args+=(--only Lighted)
   if [[ $program == *.exe ]]; then
-    "$wine_run" "$prefix" "$program" "${args[@]}"
+    "${pin[@]}" "$wine_run" "$prefix" "$program" "${args[@]}"
   else
-    "$program" "${args[@]}"
+    "${pin[@]}" "$program" "${args[@]}"
   fi | awk -v want="$only" '$1 == want { print $1, $2 }'
 }
 
