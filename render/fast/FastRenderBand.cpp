@@ -105,8 +105,10 @@ int32_t RenderBandFast(FilterRecord *record, ImageBlock *image, RenderSettings s
 
   const int32_t width = image->Width;
   const PixelBand band = BandOf(settings, constants, A, width);
+  const int32_t options = RowOptionsOf(settings);
+  const bool probesPixelByPixel = (options & RowEdges) != 0 && !band.LanedProbes;
   const LightRowFunction lightRow =
-      PixelPathBuildOf(ChosenPixelPath()).Rows[RowOptionsOf(settings)];
+      PixelPathBuildOf(ChosenPixelPathForRows(probesPixelByPixel)).Rows[options];
   for (int32_t y = firstRow; y <= lastRow; ++y) {
     if (EscapePressed() || RenderAborted.load(std::memory_order_relaxed) != 0) {
       RenderAborted.store(1, std::memory_order_relaxed);

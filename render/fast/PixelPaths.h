@@ -56,5 +56,9 @@ bool PixelPathAvailable(PixelPath path);
 // the benchmark force the others; a path that is not available is ignored.
 void ForcePixelPath(PixelPath path);
 PixelPath ChosenPixelPath();
+// The path for a band's rows: the chosen one, except that in the 32-bit
+// build, unless a path is forced, rows whose edge probes sample pixel by
+// pixel take SSE2.
+PixelPath ChosenPixelPathForRows(bool probesPixelByPixel);
 // The build a path runs (the chosen one for Automatic).
 const PixelPathBuild &PixelPathBuildOf(PixelPath path);

@@ -413,6 +413,20 @@ TEST(PixelPaths, TheWidestPathIsChosenAndAMissingOneNeverForced) {
   EXPECT_EQ(&PixelPathBuildOf(PixelPath::Automatic), avx2 ? &Avx2Pixels : &Sse2Pixels);
 }
 
+TEST(PixelPaths, RowsWithProbesPixelByPixelTakeSse2OnlyIn32BitBuildsAndNeverWhenForced) {
+  const PixelPath widest = ChosenPixelPath();
+  const bool narrowed = sizeof(void *) == 4 && widest == PixelPath::Avx2;
+  EXPECT_EQ(ChosenPixelPathForRows(false), widest);
+  EXPECT_EQ(ChosenPixelPathForRows(true), narrowed ? PixelPath::Sse2 : widest);
+  for (PixelPath forced : {PixelPath::Scalar, PixelPath::Sse2, PixelPath::Avx2}) {
+    if (!PixelPathAvailable(forced)) continue;
+    ForcePixelPath(forced);
+    EXPECT_EQ(ChosenPixelPathForRows(true), forced);
+    EXPECT_EQ(ChosenPixelPathForRows(false), forced);
+  }
+  ForcePixelPath(PixelPath::Automatic);
+}
+
 RenderSettings AllOptions() {
   RenderSettings s = DefaultSettings();
   FillTestRamp(s.ColourRamp, ChannelOrders[0]);
