@@ -12,7 +12,10 @@
 // lanes where they are gathered), and a stretch's quotients are taken in
 // exact whole reals, only where the walk reaches its end or the image's
 // edge, so that the 32-bit build needs neither x87 instructions nor 64-bit
-// divisions. No state.
+// divisions. Rays walk alone or two by turns (TraceLightRaysFast), one
+// distance read each, so that the wait of each read on the one before it
+// overlaps the other ray's; each ray's own arithmetic is the same either way.
+// No state.
 #include "render/fast/FastShadowRay.h"
 
 #include <emmintrin.h>
