@@ -12,7 +12,10 @@
 // lanes where they are gathered), and a stretch's quotients are taken in
 // exact whole reals, only where the walk reaches its end or the image's
 // edge, so that the 32-bit build needs neither x87 instructions nor 64-bit
-// divisions. No state.
+// divisions. Rays walk alone or two by turns (TraceLightRaysFast), one
+// distance read each, so that the wait of each read on the one before it
+// overlaps the other ray's; each ray's own arithmetic is the same either way.
+// No state.
 #include "render/fast/FastShadowRay.h"
 
 #include <emmintrin.h>
@@ -89,6 +92,12 @@ double RealOfSmall(int64_t v) {
   return value - 4503599627370496.0;
 }
 
+// 1.0 and −1 where the low lane of a comparison's mask is set, 0 where not:
+// the walks' stretches start at random fractions, so a branch on them would
+// be mispredicted half the time.
+double OneWhere(__m128d mask) { return _mm_cvtsd_f64(_mm_and_pd(mask, _mm_set_sd(1.0))); }
+int32_t MinusOneWhere(__m128d mask) { return _mm_cvtsi128_si32(_mm_castpd_si128(mask)); }
+
 // The floor of a real below 2^51 in magnitude, as a real and as an integer:
 // adding 2^52 + 2^51 leaves the nearest integer in the low bits of the sum.
 double FloorOfSmall(double v, int64_t *whole) {
@@ -97,14 +106,11 @@ double FloorOfSmall(double v, int64_t *whole) {
   const double shifted = v + Shift;
   uint64_t bits;
   std::memcpy(&bits, &shifted, sizeof bits);
-  int64_t nearest = static_cast<int64_t>(bits - ShiftBits);
-  double floor = shifted - Shift;
-  if (floor > v) {
-    floor -= 1.0;
-    nearest -= 1;
-  }
-  *whole = nearest;
-  return floor;
+  const int64_t nearest = static_cast<int64_t>(bits - ShiftBits);
+  const double rounded = shifted - Shift;
+  const __m128d above = _mm_cmpgt_sd(_mm_set_sd(rounded), _mm_set_sd(v));
+  *whole = nearest + MinusOneWhere(above);
+  return rounded - OneWhere(above);
 }
 
 // numerator / divisor rounded down, or INT32_MAX where that is larger, for
@@ -148,9 +154,9 @@ bool FindStretch(double p, double step, Stretch &s) {
   const double floor = FloorOfSmall(units, &below);
   const double fraction = units - floor;
   if (fraction == 0.5) return false; // a tie: rounding would follow the last bit
-  const bool up = fraction > 0.5;
-  s.Increment = below + (up ? 1 : 0);
-  s.Step = floor + (up ? 1.0 : 0.0);
+  const __m128d up = _mm_cmpgt_sd(_mm_set_sd(fraction), _mm_set_sd(0.5));
+  s.Increment = below - MinusOneWhere(up);
+  s.Step = floor + OneWhere(up);
   // The stretch holds the next position too.
   return Inside(s.Units + s.Step);
 }
@@ -287,78 +293,130 @@ uint32_t ReadPositions(const Walk &w, const Stretch &s, int shift, int32_t first
                          : Gather<-1>(along, start, s.Increment, shift, stride, n);
 }
 
-// The minor index of a stretch's position p, as StretchOcclusion takes it.
-template <bool RowZero, bool HighWord>
-ptrdiff_t MinorOf([[maybe_unused]] int64_t p, [[maybe_unused]] int shift) {
-  if constexpr (RowZero)
-    return 0;
-  else if constexpr (HighWord)
-    return static_cast<int32_t>(p >> 32) >> (shift - 32);
-  else
-    return static_cast<ptrdiff_t>(p >> shift);
+// A stretch's alpha sum, taken one distance read at a time so that two rays
+// can take turns: each read waits for the one before it, and the reads of
+// another ray fill that wait. Where the distance plane tells that the next d
+// positions hold no alpha, or are all opaque, they are counted without being
+// read; elsewhere positions are read in pieces of Piece, merged while the
+// distances stay short, whatever they hold. The position and the plane
+// pointer move by sums, not products. Counts are 32-bit and never step past
+// Count.
+struct StretchWalk {
+  const Walk *W;
+  const Stretch *S;
+  int Shift;         // the stretch's, for its reads
+  int IndexShift;    // 63 where every position is in row 0
+  const uint8_t *At; // the distance at position J, row 0
+  ptrdiff_t Along, Across;
+  int64_t Position, Increment; // position J's units, and their step
+  int32_t J, Count;
+  int32_t ReadFrom, ReadTo; // the positions waiting to be read
+  uint32_t Total;
+};
+
+constexpr int32_t Piece = 16;
+
+// rowZero: every position is in row 0 (below one in magnitude).
+void StartStretch(StretchWalk &c, const Walk &w, const Stretch &s, int shift, int32_t count,
+                  bool rowZero) {
+  c.W = &w;
+  c.S = &s;
+  c.Shift = shift;
+  c.IndexShift = rowZero ? 63 : shift;
+  c.At = w.Distance + w.Major * w.DistanceMajorStride;
+  c.Along = w.MajorStep * w.DistanceMajorStride;
+  c.Across = w.DistanceMinorStride;
+  c.Position = s.Start;
+  c.Increment = rowZero ? 0 : s.Increment;
+  c.J = 0;
+  c.Count = count;
+  c.ReadFrom = c.ReadTo = 0;
+  c.Total = 0;
 }
 
-// The alpha sum over the stretch's `count` positions. Where the distance
-// plane tells that the next d positions hold no alpha, or are all opaque, they
-// are counted without being read; elsewhere positions are read in pieces of
-// Piece, merged while the distances stay short, whatever they hold. Each
-// distance read waits for the one before it, so the position and the plane
-// pointer move by sums, not products. RowZero: every position is in row 0
-// (below one in magnitude). HighWord: a shift of 32 or more in the 32-bit
-// build, where the index then comes from the position's upper half alone.
-// Counts are 32-bit and never step past `count`.
-template <bool RowZero, bool HighWord>
-uint32_t StretchOcclusion(const Walk &w, const Stretch &s, int shift, int32_t count) {
-  constexpr int32_t Piece = 16;
-  const ptrdiff_t along = w.MajorStep * w.DistanceMajorStride, across = w.DistanceMinorStride;
-  const uint8_t *at = w.Distance + w.Major * w.DistanceMajorStride; // position j, row 0
-  int64_t position = s.Start;                                       // position j's units
+// The minor index of position J. The 32-bit build takes it from the
+// position's upper half alone where the shift allows.
+ptrdiff_t MinorIndex(const StretchWalk &c) {
+#if defined(__x86_64__)
+  return static_cast<ptrdiff_t>(c.Position >> c.IndexShift);
+#else
+  if (c.IndexShift >= 32) return static_cast<int32_t>(c.Position >> 32) >> (c.IndexShift - 32);
+  return static_cast<ptrdiff_t>(c.Position >> c.IndexShift);
+#endif
+}
 
-  uint32_t total = 0;
-  int32_t readFrom = 0, readTo = 0; // the positions waiting to be read
-  int32_t j = 0;
-  while (j < count) {
-    const int32_t d = static_cast<int8_t>(at[MinorOf<RowZero, HighWord>(position, shift) * across]);
-    const int32_t left = count - j;
-    if (d >= Piece || d <= -Piece) {
-      if (readTo > readFrom) total += ReadPositions(w, s, shift, readFrom, readTo - readFrom);
-      const int32_t run = d > 0 ? d : -d;
-      if (run >= left) return d < 0 ? total + 255u * static_cast<uint32_t>(left) : total;
-      if (d < 0) total += 255u * static_cast<uint32_t>(run);
-      j += run;
-      at += run * along;
-      if constexpr (!RowZero) position += run * s.Increment;
-      readFrom = readTo = j;
-      continue;
+[[gnu::always_inline]] inline void ReadWaiting(StretchWalk &c) {
+  if (c.ReadTo > c.ReadFrom)
+    c.Total += ReadPositions(*c.W, *c.S, c.Shift, c.ReadFrom, c.ReadTo - c.ReadFrom);
+}
+
+// One distance read and what it tells; false once the stretch is summed.
+[[gnu::always_inline]] inline bool StepStretch(StretchWalk &c) {
+  const int32_t d = static_cast<int8_t>(c.At[MinorIndex(c) * c.Across]);
+  const int32_t left = c.Count - c.J;
+  if (d >= Piece || d <= -Piece) {
+    ReadWaiting(c);
+    const int32_t run = d > 0 ? d : -d;
+    if (run >= left) {
+      if (d < 0) c.Total += 255u * static_cast<uint32_t>(left);
+      return false;
     }
-    if (readTo <= readFrom) readFrom = j;
-    if (left > Piece) {
-      j += Piece;
-      at += Piece * along;
-      if constexpr (!RowZero) position += Piece * s.Increment;
-    } else {
-      j = count;
-    }
-    readTo = j;
+    if (d < 0) c.Total += 255u * static_cast<uint32_t>(run);
+    c.J += run;
+    c.At += run * c.Along;
+    c.Position += run * c.Increment;
+    c.ReadFrom = c.ReadTo = c.J;
+    return true;
   }
-  if (readTo > readFrom) total += ReadPositions(w, s, shift, readFrom, readTo - readFrom);
-  return total;
+  if (c.ReadTo <= c.ReadFrom) c.ReadFrom = c.J;
+  if (left > Piece) {
+    c.J += Piece;
+    c.At += Piece * c.Along;
+    c.Position += Piece * c.Increment;
+    c.ReadTo = c.J;
+    return true;
+  }
+  c.J = c.ReadTo = c.Count;
+  ReadWaiting(c);
+  return false;
 }
 
-// Reads up to `limit` positions of the walk in bulk; false when it ended
-// (left the image) inside them. Positions whose arrival could meet the
-// light's square are never part of a bulk stretch (the caller's limit).
-bool BulkSteps(Walk &w, int64_t limit) {
-  while (limit > 0) {
-    Stretch s;
+// One ray's walk as resumable state: the positions before the light's
+// square in bulk, the few arrivals that could meet it literally, then the
+// rest in bulk, one stretch at a time.
+enum class RayPhase { BeforeLight, NearLight, PastLight, Done };
+
+struct RayWalk {
+  Walk W;
+  RayPhase Phase;
+  int64_t Limit;       // positions the current bulk phase may still read
+  int64_t LastArrival; // the last sample that could meet the light's square
+  Stretch S;
+  StretchWalk Sum;
+  int64_t Count; // the stretch's positions
+  bool Ends;     // the walk ends with them
+};
+
+bool FinishStretch(RayWalk &r);
+
+// Sets up the next stretch of up to `limit` bulk positions, stepping
+// literally where none can be found. Returns whether a stretch is ready;
+// otherwise `going` tells whether the walk goes on (the limit was reached)
+// or ended. Positions whose arrival could meet the light's square are never
+// part of a bulk stretch (the caller's limit).
+bool NextStretch(RayWalk &r, bool &going) {
+  Walk &w = r.W;
+  Stretch &s = r.S;
+  going = true;
+  while (r.Limit > 0) {
     if (!FindStretch(w.Minor, w.MinorStep, s)) {
-      if (!LiteralStep(w)) return false;
-      --limit;
+      if (!LiteralStep(w)) break;
+      --r.Limit;
       continue;
     }
     // Positions left on the major axis, this one included (below 2^31).
     const int64_t majorLeft = w.MajorStep > 0 ? w.MinorStride - w.Major : w.Major + 1;
-    int64_t count = limit;
+    int64_t count = r.Limit;
     bool ends = false;
     if (majorLeft <= count) {
       count = majorLeft > 0 ? majorLeft : 0;
@@ -377,14 +435,14 @@ bool BulkSteps(Walk &w, int64_t limit) {
     const int shift = 52 - s.Exponent;
     if (s.Negative) {
       // Below zero the walk is in row 0 while the magnitude is below 1.
-      if (s.Exponent >= 0) return false;
+      if (s.Exponent >= 0) break;
     } else if (s.Exponent >= 0) {
       // Outside once the truncated position reaches the extent.
       const double extent = w.MinorExtent, binade = PowerOfTwo(s.Exponent);
-      if (extent <= binade) return false;
+      if (extent <= binade) break;
       if (extent < 2.0 * binade) {
         const double edge = extent * PowerOfTwo(shift); // below 2^53: exact
-        if (s.Units >= edge) return false;
+        if (s.Units >= edge) break;
         // Rising walks reach it where the position after the last one read
         // does (a rounded sum past the edge only where the exact one is);
         // then the positions before the first at or past it are the count.
@@ -399,38 +457,99 @@ bool BulkSteps(Walk &w, int64_t limit) {
       }
     }
     // count is at most the positions left on the major axis here.
-    const int32_t positions = static_cast<int32_t>(count);
-    uint32_t occlusion = 0;
-    constexpr bool NarrowRegisters = sizeof(void *) < 8;
-    if (positions <= 0)
-      occlusion = 0;
-    else if (s.Negative || s.Exponent < 0)
-      occlusion = StretchOcclusion<true, false>(w, s, shift, positions);
-    else if (NarrowRegisters && shift >= 32)
-      occlusion = StretchOcclusion<false, true>(w, s, shift, positions);
-    else
-      occlusion = StretchOcclusion<false, false>(w, s, shift, positions);
-    const int64_t major = w.Major + count * w.MajorStep;
-    w.Occlusion += occlusion;
-    w.Samples += static_cast<uint32_t>(count);
-    if (ends) return false;
-    w.Major = major;
-    // Inside the binade, so exact.
-    const double magnitude = (s.Units + static_cast<double>(static_cast<int32_t>(count)) * s.Step) *
-                             PowerOfTwo(s.Exponent - 52);
-    w.Minor = s.Negative ? -magnitude : magnitude;
-    limit -= count;
+    r.Count = count;
+    r.Ends = ends;
+    StartStretch(r.Sum, w, s, shift, static_cast<int32_t>(count), s.Negative || s.Exponent < 0);
+    if (count > 0) return true;
+    if (!FinishStretch(r)) break;
   }
+  if (r.Limit > 0) going = false;
+  return false;
+}
+
+// Adds a summed stretch to the walk; false when the walk ended with it.
+bool FinishStretch(RayWalk &r) {
+  Walk &w = r.W;
+  const Stretch &s = r.S;
+  w.Occlusion += r.Sum.Total;
+  w.Samples += static_cast<uint32_t>(r.Count);
+  if (r.Ends) return false;
+  w.Major = static_cast<int32_t>(w.Major + r.Count * w.MajorStep);
+  // Inside the binade, so exact.
+  const double magnitude = (s.Units + static_cast<double>(static_cast<int32_t>(r.Count)) * s.Step) *
+                           PowerOfTwo(s.Exponent - 52);
+  w.Minor = s.Negative ? -magnitude : magnitude;
+  r.Limit -= r.Count;
   return true;
 }
 
-} // namespace
+// Moves the walk on to its next stretch; false when the walk ended.
+bool Advance(RayWalk &r) {
+  for (;;) {
+    switch (r.Phase) {
+    case RayPhase::BeforeLight:
+    case RayPhase::PastLight: {
+      bool going;
+      if (NextStretch(r, going)) return true;
+      r.Phase = going && r.Phase == RayPhase::BeforeLight ? RayPhase::NearLight : RayPhase::Done;
+      break;
+    }
+    case RayPhase::NearLight:
+      r.Phase = RayPhase::PastLight;
+      r.Limit = Unbounded;
+      while (static_cast<int64_t>(r.W.Samples) + 1 <= r.LastArrival)
+        if (!LiteralStep(r.W)) {
+          r.Phase = RayPhase::Done;
+          break;
+        }
+      break;
+    case RayPhase::Done: return false;
+    }
+  }
+}
 
-RayResult TraceLightRayFast(const FastFrameData &frame, int32_t x, int32_t y, double dx, double dy,
-                            double lightX, double lightY) {
-  Walk w;
-  const bool majorX = dx == 1.0 || dx == -1.0;
-  if (majorX) {
+// The stretch under way summed. Its state is copied out of the walk while it
+// is summed: every alpha byte read could alias the walk's own fields, so
+// there they would be stored and loaded again around each read.
+void SumStretch(RayWalk &r) {
+  StretchWalk c = r.Sum;
+  while (StepStretch(c)) {
+  }
+  r.Sum.Total = c.Total;
+}
+
+// The stretch under way summed, then the walk's others in turn.
+void WalkAlone(RayWalk &r) {
+  do
+    SumStretch(r);
+  while (FinishStretch(r) && Advance(r));
+}
+
+// Two walks by turns, one distance read each, while both go on.
+void WalkTogether(RayWalk &a, RayWalk &b) {
+  bool aGoing = Advance(a), bGoing = Advance(b);
+  while (aGoing && bGoing) {
+    StretchWalk ca = a.Sum, cb = b.Sum;
+    bool aSumming = true, bSumming = true;
+    while (aSumming && bSumming) {
+      aSumming = StepStretch(ca);
+      bSumming = StepStretch(cb);
+    }
+    a.Sum = ca;
+    b.Sum = cb;
+    if (!aSumming) aGoing = FinishStretch(a) && Advance(a);
+    if (!bSumming) bGoing = FinishStretch(b) && Advance(b);
+  }
+  if (aGoing) WalkAlone(a);
+  if (bGoing) WalkAlone(b);
+}
+
+// The ray from pixel (x, y) set up as a walk; false for a step the render
+// pass never makes (neither coordinate's step ±1), walked by WalkDiagonal.
+bool StartRay(RayWalk &r, const FastFrameData &frame, int32_t x, int32_t y, double dx, double dy,
+              double lightX, double lightY) {
+  Walk &w = r.W;
+  if (dx == 1.0 || dx == -1.0) {
     w = Walk{frame.Alpha,
              frame.Width,
              frame.Distance,
@@ -461,22 +580,8 @@ RayResult TraceLightRayFast(const FastFrameData &frame, int32_t x, int32_t y, do
              0,
              0};
   } else {
-    // Not a step the render pass makes; walk it literally on the row plane
-    // with both coordinates real.
-    double px = x, py = y;
-    RayResult r{0, 0};
-    for (;;) {
-      if (!(px > -1.0 && px < frame.Width && py > -1.0 && py < frame.Height)) break;
-      const ptrdiff_t xi = static_cast<int32_t>(px), yi = static_cast<int32_t>(py);
-      px = px + dx;
-      py = py + dy;
-      r.Occlusion += frame.Alpha[yi * frame.Width + xi];
-      r.Count += 255;
-      if (WithinOne(px - lightX) && WithinOne(py - lightY)) break;
-    }
-    return r;
+    return false;
   }
-
   // Arrivals k with |major − light| < 1 can only be the few around the
   // light's distance g along the major axis; those are stepped literally.
   const double toward = w.LightMajor - static_cast<double>(w.Major);
@@ -484,10 +589,53 @@ RayResult TraceLightRayFast(const FastFrameData &frame, int32_t x, int32_t y, do
   // Beyond 2^31 the light lies farther than any pixel of the image: no arrival.
   const int64_t whole = g < 2147483648.0 ? static_cast<int32_t>(g) : int64_t{1} << 52;
   const int64_t firstArrival = whole - 1 > 1 ? whole - 1 : 1;
-  const int64_t lastArrival = whole + 2;
-  bool going = BulkSteps(w, firstArrival - 1);
-  while (going && static_cast<int64_t>(w.Samples) + 1 <= lastArrival)
-    going = LiteralStep(w);
-  if (going) BulkSteps(w, Unbounded);
-  return RayResult{w.Occlusion, 255u * w.Samples};
+  r.Phase = RayPhase::BeforeLight;
+  r.Limit = firstArrival - 1;
+  r.LastArrival = whole + 2;
+  return true;
+}
+
+// Both coordinates real, every pixel read, on the row plane.
+RayResult WalkDiagonal(const FastFrameData &frame, int32_t x, int32_t y, double dx, double dy,
+                       double lightX, double lightY) {
+  double px = x, py = y;
+  RayResult r{0, 0};
+  for (;;) {
+    if (!(px > -1.0 && px < frame.Width && py > -1.0 && py < frame.Height)) break;
+    const ptrdiff_t xi = static_cast<int32_t>(px), yi = static_cast<int32_t>(py);
+    px = px + dx;
+    py = py + dy;
+    r.Occlusion += frame.Alpha[yi * frame.Width + xi];
+    r.Count += 255;
+    if (WithinOne(px - lightX) && WithinOne(py - lightY)) break;
+  }
+  return r;
+}
+
+RayResult ResultOf(const RayWalk &r) { return RayResult{r.W.Occlusion, 255u * r.W.Samples}; }
+
+} // namespace
+
+RayResult TraceLightRayFast(const FastFrameData &frame, int32_t x, int32_t y, double dx, double dy,
+                            double lightX, double lightY) {
+  RayWalk r;
+  if (!StartRay(r, frame, x, y, dx, dy, lightX, lightY))
+    return WalkDiagonal(frame, x, y, dx, dy, lightX, lightY);
+  if (Advance(r)) WalkAlone(r);
+  return ResultOf(r);
+}
+
+void TraceLightRaysFast(const FastFrameData &frame, const RayStart &first, const RayStart &second,
+                        double lightX, double lightY, RayResult results[2]) {
+  RayWalk a, b;
+  const bool aWalks = StartRay(a, frame, first.X, first.Y, first.Dx, first.Dy, lightX, lightY);
+  const bool bWalks = StartRay(b, frame, second.X, second.Y, second.Dx, second.Dy, lightX, lightY);
+  if (aWalks && bWalks) {
+    WalkTogether(a, b);
+    results[0] = ResultOf(a);
+    results[1] = ResultOf(b);
+    return;
+  }
+  results[0] = TraceLightRayFast(frame, first.X, first.Y, first.Dx, first.Dy, lightX, lightY);
+  results[1] = TraceLightRayFast(frame, second.X, second.Y, second.Dx, second.Dy, lightX, lightY);
 }

@@ -226,16 +226,39 @@ void TraceAndProbe(const PixelBand &b, const RowValues &row, int32_t x0, typenam
   for (int32_t lane = 0; lane < W; ++lane) {
     laneOcc[lane] = 0.0;
     laneN[lane] = 255.0;
+  }
+  if constexpr (O::Rays) {
+    // The lanes' rays two at a time, so that their distance reads overlap.
+    int32_t waiting = -1;
+    for (int32_t lane = 0; lane < W; ++lane) {
+      if ((insideLanes & (1 << lane)) == 0) continue;
+      if (!O::Haze && laneA[lane] == 0.0) continue;
+      if (waiting < 0) {
+        waiting = lane;
+        continue;
+      }
+      RayResult walks[2];
+      TraceLightRaysFast(*b.Frame, RayStart{x0 + waiting, row.Y, laneDx[waiting], laneDy[waiting]},
+                         RayStart{x0 + lane, row.Y, laneDx[lane], laneDy[lane]}, b.LightX, b.LightY,
+                         walks);
+      laneOcc[waiting] = walks[0].Occlusion;
+      laneN[waiting] = walks[0].Count;
+      laneOcc[lane] = walks[1].Occlusion;
+      laneN[lane] = walks[1].Count;
+      waiting = -1;
+    }
+    if (waiting >= 0) {
+      const RayResult walk = TraceLightRayFast(*b.Frame, x0 + waiting, row.Y, laneDx[waiting],
+                                               laneDy[waiting], b.LightX, b.LightY);
+      laneOcc[waiting] = walk.Occlusion;
+      laneN[waiting] = walk.Count;
+    }
+  }
+  for (int32_t lane = 0; lane < W; ++lane) {
     laneM[lane] = 0.0;
     if ((insideLanes & (1 << lane)) == 0) continue;
     const int32_t x = x0 + lane;
     const int32_t alpha = static_cast<int32_t>(laneA[lane]);
-    if (O::Rays && (O::Haze || alpha != 0)) {
-      const RayResult walk =
-          TraceLightRayFast(*b.Frame, x, row.Y, laneDx[lane], laneDy[lane], b.LightX, b.LightY);
-      laneOcc[lane] = walk.Occlusion;
-      laneN[lane] = walk.Count;
-    }
     if (O::Edges && !b.LanedProbes && alpha != 0) {
       const double N = laneL[lane] * b.Shadow;
       double edge = 0.0;

@@ -55,15 +55,39 @@ void StepToward(int32_t x, int32_t y, double lx, double ly, double &dx, double &
   dy = (ly - y) / g;
 }
 
+RayResult PlainRay(int32_t x, int32_t y, double lx, double ly) {
+  double dx, dy;
+  StepToward(x, y, lx, ly, dx, dy);
+  return TraceLightRay(x, y, dx, dy, lx, ly, 3);
+}
+
+void ExpectSameResult(const RayResult &plain, const RayResult &fast, const char *walk, int32_t x,
+                      int32_t y, double lx, double ly) {
+  EXPECT_EQ(plain.Occlusion, fast.Occlusion)
+      << walk << " from (" << x << ", " << y << ") to (" << lx << ", " << ly << ")";
+  EXPECT_EQ(plain.Count, fast.Count)
+      << walk << " from (" << x << ", " << y << ") to (" << lx << ", " << ly << ")";
+}
+
+// The ray alone, and in pairs by turns (either one first) with the ray of the
+// pixel at the mirror position, whose walk ends elsewhere.
 void ExpectSameRay(int32_t x, int32_t y, double lx, double ly) {
   double dx, dy;
   StepToward(x, y, lx, ly, dx, dy);
-  const RayResult plain = TraceLightRay(x, y, dx, dy, lx, ly, 3);
-  const RayResult fast = TraceLightRayFast(FastFrame, x, y, dx, dy, lx, ly);
-  EXPECT_EQ(plain.Occlusion, fast.Occlusion)
-      << "from (" << x << ", " << y << ") to (" << lx << ", " << ly << ")";
-  EXPECT_EQ(plain.Count, fast.Count)
-      << "from (" << x << ", " << y << ") to (" << lx << ", " << ly << ")";
+  const RayResult plain = PlainRay(x, y, lx, ly);
+  ExpectSameResult(plain, TraceLightRayFast(FastFrame, x, y, dx, dy, lx, ly), "alone", x, y, lx,
+                   ly);
+  const int32_t ox = FastFrame.Width - 1 - x, oy = FastFrame.Height - 1 - y;
+  double odx, ody;
+  StepToward(ox, oy, lx, ly, odx, ody);
+  const RayResult other = PlainRay(ox, oy, lx, ly);
+  RayResult pair[2];
+  TraceLightRaysFast(FastFrame, RayStart{x, y, dx, dy}, RayStart{ox, oy, odx, ody}, lx, ly, pair);
+  ExpectSameResult(plain, pair[0], "first of a pair", x, y, lx, ly);
+  ExpectSameResult(other, pair[1], "second of a pair", ox, oy, lx, ly);
+  TraceLightRaysFast(FastFrame, RayStart{ox, oy, odx, ody}, RayStart{x, y, dx, dy}, lx, ly, pair);
+  ExpectSameResult(other, pair[0], "first of a pair", ox, oy, lx, ly);
+  ExpectSameResult(plain, pair[1], "second of a pair", x, y, lx, ly);
 }
 
 TEST(FastShadowRay, TheDocumentedWalks) {
