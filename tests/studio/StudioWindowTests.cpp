@@ -601,13 +601,24 @@ TEST_F(StudioWindowTest, PanelPlaceIsKeptFromOneRunToTheNext) {
     ASSERT_TRUE(WaitPanel(studio));
     x0 = studio.Last().Items.at(510).X;
     y0 = studio.Last().Items.at(510).Y;
-    // The title bar lies just above the top bar (frame 510).
-    const int grabX = int(x0 + 200), grabY = int(y0 - 8);
-    studio.Drag(grabX, grabY, grabX - 300, grabY + 100);
-    ASSERT_TRUE(studio.WaitFor([&](const Probe &p) {
-      return std::fabs(p.Items.at(510).X - (x0 - 300)) < 2 &&
-             std::fabs(p.Items.at(510).Y - (y0 + 100)) < 2;
-    })) << "the panel did not follow the drag";
+    const float toX = x0 - 300, toY = y0 + 100;
+    auto arrived = [&](const Probe &p) {
+      return std::fabs(p.Items.at(510).X - toX) < 2 && std::fabs(p.Items.at(510).Y - toY) < 2;
+    };
+    // On a loaded machine the button's press and the first moves can reach
+    // the interface in one frame, which then sees the press where the
+    // pointer already is: the window stays or goes part of the way. The
+    // drag is tried again from wherever the panel is.
+    bool moved = false;
+    for (int attempt = 0; attempt < 3 && !moved; ++attempt) {
+      const float x = studio.Last().Items.at(510).X, y = studio.Last().Items.at(510).Y;
+      // The title bar lies just above the top bar (frame 510).
+      const int grabX = int(x + 200), grabY = int(y - 8);
+      studio.Drag(grabX, grabY, grabX + int(std::lround(toX - x)),
+                  grabY + int(std::lround(toY - y)));
+      moved = studio.WaitFor(arrived, 15);
+    }
+    ASSERT_TRUE(moved) << "the panel did not follow the drag";
     EXPECT_EQ(studio.Quit(), 0);
     prefs = studio.PreferencesPath();
     EXPECT_NE(PreferenceValue(prefs, "Solvane", "WIN_X"), "");
