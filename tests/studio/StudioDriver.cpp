@@ -284,6 +284,9 @@ void Studio::Drag(int fromX, int fromY, int toX, int toY) {
   Move(fromX, fromY);
   std::this_thread::sleep_for(std::chrono::milliseconds(80));
   Xdotool("mousedown 1");
+  // The press must reach the interface in a frame of its own, before the
+  // pointer moves, or the drag starts where the pointer already is.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const int steps = 12;
   for (int i = 1; i <= steps; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
