@@ -105,16 +105,24 @@ TEST(ToolInterrupt, StopsASequenceKeepingTheWholeFramesOnly) {
 // open then goes.
 TEST(ToolInterrupt, ASecondStopEndsAtOnceAndLeavesNoTemporaryFile) {
   ScratchDir dir;
+  // Opaque noise: the edge light has no contour to light, so each frame
+  // renders at once, while the writers take long over every frame at level
+  // 9, so they are still busy when the second stop comes.
+  RgbaImage noise = Blank(900, 900);
+  uint32_t seed = 777;
+  for (size_t i = 0; i < noise.Pixels.size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    noise.Pixels[i] = i % 4 == 3 ? 255 : uint8_t(seed >> 24);
+  }
   std::vector<std::string> args = {"render"};
   for (int i = 0; i < 24; ++i) {
     args.push_back(dir / ("in" + std::to_string(i) + ".png"));
     if (i == 0)
-      SavePng(args.back(), Sprite(900, 900, 450, 450));
+      SavePng(args.back(), noise);
     else
       fs::copy_file(args[1], args.back());
   }
-  // Fade alone renders fast, so the writers are busy when the stops come.
-  args.insert(args.end(), {"-o", dir / "out/", "--prefs", dir / "p.ini", "--set", "DISTANCEFADE=1",
+  args.insert(args.end(), {"-o", dir / "out/", "--prefs", dir / "p.ini", "--set", "LIGHTEN=1",
                            "--png-level", "9", "--quiet"});
   const pid_t child = Spawn(args, dir / "err.txt");
   ASSERT_GT(child, 0);
