@@ -185,6 +185,8 @@ Studio::Studio(const XServer &server, const std::vector<std::string> &arguments)
   Pid = fork();
   if (Pid == 0) {
     setenv("DISPLAY", DisplayName.c_str(), 1);
+    // Mesa's software renderer would start a thread per processor.
+    setenv("LP_NUM_THREADS", "2", 0);
     setenv("SOLVANE_STUDIO_PROBE", (Dir + "/probe.txt").c_str(), 1);
     const std::string lsan =
         std::string("suppressions=") + SOLVANE_LSAN_SUPPRESSIONS + ":print_suppressions=0";
