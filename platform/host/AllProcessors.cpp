@@ -20,7 +20,11 @@ thread_local const HostSession *PoolOwner = nullptr;
 
 struct HostSession::Pool {
   // The thread that calls Run is the pool's thread 0; count - 1 more wait here.
-  explicit Pool(const HostSession *owner, int32_t count) : Owner(owner), Count(count) {
+  explicit Pool(const HostSession *owner, int32_t count)
+      : Owner(owner), Count(count),
+        // More threads than processors: a waiting thread would spin on the
+        // processor another one needs.
+        Spins(unsigned(count) <= std::thread::hardware_concurrency()) {
     try {
       for (int32_t i = 1; i < count; ++i)
         Threads.emplace_back([this, i] {
@@ -59,7 +63,8 @@ private:
   // bands end within moments of each other: waiting a little while awake
   // spares a sleeping thread's wake-up (a tenth of a millisecond and more on
   // a virtual machine) at every call. Past that, threads sleep.
-  template <typename Ready> static bool SpinUntil(Ready ready) {
+  template <typename Ready> bool SpinUntil(Ready ready) const {
+    if (!Spins) return ready();
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
     for (;;) {
       for (int32_t i = 0; i < 64; ++i) {
@@ -101,6 +106,7 @@ private:
   }
   const HostSession *Owner;
   int32_t Count;
+  bool Spins;
   std::vector<std::thread> Threads;
   std::mutex M;
   std::condition_variable Wake, Finished;
