@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfenv>
 #include <chrono>
 
 namespace standin {
@@ -48,7 +49,15 @@ struct HostSession::Pool {
     Wake.notify_all();
     const HostSession *before = PoolOwner;
     PoolOwner = Owner; // a 968 from the caller's own bands runs there
+    // What the bands leave in the floating-point settings (a hook may set a
+    // worker thread's own) stays out of the host's code that follows; the
+    // SSE unit's by hand, as not every C library's environment holds it.
+    std::fenv_t hostSettings;
+    std::fegetenv(&hostSettings);
+    const unsigned int hostSseSettings = _mm_getcsr();
     job(0);
+    std::fesetenv(&hostSettings);
+    _mm_setcsr(hostSseSettings);
     PoolOwner = before;
     if (!SpinUntil([&] { return Running.load(std::memory_order_acquire) == 0; })) {
       std::unique_lock<std::mutex> guard(M);
