@@ -83,10 +83,10 @@ int32_t SOLVANE_CDECL HostSession::Dispatch(FilterRecord *record, int32_t servic
     Shape shape{0, 0};
     entry.Known = block != nullptr && ShapeOf(service, block, shape);
     // Bands call in from every worker thread, row after row: with nothing to
-    // journal and no service failed on purpose, a call takes no lock here and
-    // copies nothing, so that the threads do not queue behind each other.
+    // journal and no service failed on purpose, a call takes no lock here,
+    // so that the threads do not queue behind each other.
     const bool journaled = session->Recording.load(std::memory_order_acquire);
-    if (journaled && block != nullptr)
+    if (block != nullptr)
       for (int32_t i = 0; i < shape.Words; ++i) {
         entry.Words.push_back(block[i]);
         entry.Texts.push_back((shape.TextWords >> i) & 1 ? ReadText(block[i]) : std::nullopt);
