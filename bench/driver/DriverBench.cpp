@@ -108,99 +108,123 @@ struct Rig {
   }
 };
 
-// `count` processes at once, each rendering a frame that warms it up, then
-// `frames` frames on one processor; the mean of their best frame times, as
-// the frames of this process are counted, which leaves out each process's
-// start (drawing the image, opening the plug-in). The timed frames start
-// together once every process is ready, and each process goes on rendering
-// until all have reported, so that every timed frame meets all the others.
-double IndependentRenders(const char *self, int32_t count, int32_t frames) {
+// `count` processes, each rendering a frame that warms it up and then, at
+// every Round, `frames` frames on one processor; a round's time is the mean
+// of their best frame times, as the frames of this process are counted,
+// which leaves out each process's start (drawing the image, opening the
+// plug-in). A round's frames start together, and each process goes on
+// rendering until all have reported, so that every timed frame meets all the
+// others; between rounds they wait, and the processors are free.
+class IndependentRenders {
+public:
+  IndependentRenders(const char *self, int32_t count, int32_t frames) {
+    for (int32_t i = 0; i < count; ++i) {
+      // Close-on-exec: no child holds another's pipes, so each sees its own end.
+      int out[2], go[2];
+      if (pipe2(out, O_CLOEXEC) != 0) continue;
+      if (pipe2(go, O_CLOEXEC) != 0) {
+        close(out[0]);
+        close(out[1]);
+        continue;
+      }
+      const pid_t pid = fork();
+      if (pid == 0) {
+        close(out[0]);
+        close(go[1]);
+        dup2(out[1], 1);
+        dup2(go[0], 0);
+        char arg[32];
+        std::snprintf(arg, sizeof arg, "%d", frames);
+        execl(self, self, "--alone", arg, static_cast<char *>(nullptr));
+        _exit(127);
+      }
+      close(out[1]);
+      close(go[0]);
+      if (pid > 0) {
+        Children.push_back({pid, out[0], go[1]});
+      } else {
+        close(out[0]);
+        close(go[1]);
+      }
+    }
+    Failed = Children.empty() || static_cast<int32_t>(Children.size()) != count;
+    for (const Child &child : Children)
+      Failed |= Line(child.Output) != "ready";
+    Check();
+  }
+  ~IndependentRenders() {
+    for (const Child &child : Children) {
+      close(child.Go); // the end of the run
+      close(child.Output);
+      int status = 0;
+      waitpid(child.Pid, &status, 0);
+    }
+  }
+  double Round() {
+    for (const Child &child : Children)
+      Failed |= write(child.Go, "g", 1) != 1;
+    double sum = 0;
+    for (const Child &child : Children) {
+      const std::string best = Line(child.Output);
+      Failed |= best.empty();
+      sum += std::atof(best.c_str());
+    }
+    // All have reported: each stops after its frame and says so.
+    for (const Child &child : Children)
+      Failed |= write(child.Go, "w", 1) != 1;
+    for (const Child &child : Children)
+      Failed |= Line(child.Output) != "waiting";
+    Check();
+    return sum / static_cast<double>(Children.size());
+  }
+
+private:
   struct Child {
     pid_t Pid;
     int Output, Go;
   };
-  std::vector<Child> children;
-  for (int32_t i = 0; i < count; ++i) {
-    // Close-on-exec: no child holds another's pipes, so each sees its own end.
-    int out[2], go[2];
-    if (pipe2(out, O_CLOEXEC) != 0) continue;
-    if (pipe2(go, O_CLOEXEC) != 0) {
-      close(out[0]);
-      close(out[1]);
-      continue;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(out[0]);
-      close(go[1]);
-      dup2(out[1], 1);
-      dup2(go[0], 0);
-      char arg[32];
-      std::snprintf(arg, sizeof arg, "%d", frames);
-      execl(self, self, "--alone", arg, static_cast<char *>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    close(go[0]);
-    if (pid > 0) {
-      children.push_back({pid, out[0], go[1]});
-    } else {
-      close(out[0]);
-      close(go[1]);
-    }
-  }
-  // A line from a child: "ready", then its best frame.
-  auto line = [](int fd) {
+  static std::string Line(int fd) {
     std::string text;
     char c;
     while (read(fd, &c, 1) == 1 && c != '\n')
       text += c;
     return text;
-  };
-  bool failed = false;
-  for (const Child &child : children)
-    failed |= line(child.Output) != "ready";
-  for (const Child &child : children)
-    failed |= write(child.Go, "g", 1) != 1;
-  double sum = 0;
-  for (const Child &child : children) {
-    const std::string best = line(child.Output);
-    failed |= best.empty();
-    sum += std::atof(best.c_str());
   }
-  for (const Child &child : children) {
-    close(child.Go); // the end of the run: the child stops after its frame
-    close(child.Output);
-    int status = 0;
-    waitpid(child.Pid, &status, 0);
-    failed |= !WIFEXITED(status) || WEXITSTATUS(status) != 0;
-  }
-  if (failed || children.empty()) {
+  void Check() const {
+    if (!Failed) return;
     std::fprintf(stderr, "an independent render failed\n");
     std::exit(1);
   }
-  return sum / static_cast<double>(children.size());
-}
+  std::vector<Child> Children;
+  bool Failed = false;
+};
 
-// One of the independent renders: waits for the word to go, reports its best
-// of `frames` frames, and renders on until its standard input closes.
+// One of the independent renders: at each word to go, reports its best of
+// `frames` frames and renders on until told to wait; ends when its standard
+// input closes.
 int RenderAlone(int32_t frames) {
   Rig rig;
   rig.Frame(0);
   std::printf("ready\n");
   std::fflush(stdout);
-  char go;
-  if (read(0, &go, 1) != 1) return 1;
-  double best = 1e30;
-  for (int32_t f = 0; f < frames; ++f)
-    best = std::min(best, rig.Frame(0).Frame);
-  std::printf("%.3f\n", best);
-  std::fflush(stdout);
-  for (;;) {
-    pollfd input{0, POLLIN, 0};
-    if (poll(&input, 1, 0) != 0) return 0; // closed: the others are done
-    rig.Frame(0);
+  for (char word; read(0, &word, 1) == 1;) {
+    if (word != 'g') return 1;
+    double best = 1e30;
+    for (int32_t f = 0; f < frames; ++f)
+      best = std::min(best, rig.Frame(0).Frame);
+    std::printf("%.3f\n", best);
+    std::fflush(stdout);
+    for (;;) {
+      pollfd input{0, POLLIN, 0};
+      if (poll(&input, 1, 0) != 0) break; // the others are done
+      rig.Frame(0);
+    }
+    if (read(0, &word, 1) != 1) return 0;
+    if (word != 'w') return 1;
+    std::printf("waiting\n");
+    std::fflush(stdout);
   }
+  return 0;
 }
 
 // The frame's preparation alone (the snapshot's copy and every plane the
@@ -292,17 +316,32 @@ int main(int argc, char **argv) {
         bestCalls[i] = std::min(bestCalls[i], CallMs[i]);
     }
   }
-  // The ceiling: one independent render on every processor at once, against
-  // this process's own frame on the host's thread, the speed-ups' common
-  // baseline (a render alone in a process of its own is shown beside it).
+  // The ceiling: one independent render on every processor at once, in
+  // turns with this process's frames on all processors, so that both sides
+  // of each round's ratio meet the same machine. Against the host's thread's
+  // frame (the speed-ups' common baseline) it is a speed-up; against the
+  // frames on all processors the baseline cancels: the ratio is the mean
+  // independent frame over the processors' count times the plug-in's frame.
   constexpr int32_t CeilingFrames = 4;
-  const double together = IndependentRenders(argv[0], cores, CeilingFrames);
-  const double alone = IndependentRenders(argv[0], 1, CeilingFrames);
+  std::vector<double> together, beside, ratios;
+  {
+    IndependentRenders independent(argv[0], cores, CeilingFrames);
+    for (int32_t round = 0; round < std::max(rounds, 3); ++round) {
+      together.push_back(independent.Round());
+      double own = 1e30;
+      for (int32_t f = 0; f < CeilingFrames; ++f)
+        own = std::min(own, rig.Frame(cores).Frame);
+      beside.push_back(own);
+      ratios.push_back(together.back() / (cores * own));
+    }
+  }
+  const double alone = IndependentRenders(argv[0], 1, CeilingFrames).Round();
 
   auto best = [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); };
   auto worst = [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); };
   const double one = best(frames[0]);
-  const double ceiling = cores * one / together;
+  const double bestTogether = best(together);
+  const double ceiling = cores * one / bestTogether;
   std::printf("# %dx%d, all four options and Raytracing; %d rounds, thread counts "
               "interleaved; ms a frame, best and worst\n",
               Width, Height, rounds);
@@ -323,10 +362,13 @@ int main(int argc, char **argv) {
     std::printf(" %.2f", ms);
   std::printf("\n");
   std::printf("the machine's ceiling: %d independent one-processor renders at once: %.2f "
-              "(best ms a frame %.0f together, of %d started at once after one; "
+              "(best ms a frame %.0f-%.0f together, %d frames in each of %zu rounds; "
               "%.0f for one such render alone)\n",
-              cores, ceiling, together, CeilingFrames, alone);
-  std::printf("speed-up on all processors against the ceiling: %.2f (goal 0.9)\n",
-              one / best(frames[cores]) / ceiling);
+              cores, ceiling, bestTogether, worst(together), CeilingFrames, together.size(), alone);
+  std::printf("in turns with them, on all processors: %.1f-%.1f ms a frame\n", best(beside),
+              worst(beside));
+  std::printf("speed-up on all processors against the ceiling: %.2f of the best frames, "
+              "%.2f-%.2f round by round (goal 0.9)\n",
+              bestTogether / (cores * best(beside)), best(ratios), worst(ratios));
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <shared_mutex>
 #include <type_traits>
 
 namespace standin {
@@ -21,7 +22,9 @@ namespace {
 constexpr uint32_t RecordMark = 0x53485354;
 constexpr size_t SessionPointerOffset = 8;
 
-std::mutex RegistryLock;
+// Every service call looks its session up here, from any thread: readers
+// share the lock.
+std::shared_mutex RegistryLock;
 std::vector<HostSession *> LiveSessions;
 
 const std::array<uint8_t, 4> WhiteEntry = {255, 255, 255, 255};
@@ -51,13 +54,13 @@ HostSession::HostSession(const PluginEntryPoints &entry)
   SyncImageBlock();
   PanelBuffer.assign(size_t(PanelPixelWidth) * PanelPixelHeight * 4, 0);
   FillPanel(0, 0, PanelPixelWidth - 1, PanelPixelHeight - 1, 2, 0);
-  std::lock_guard<std::mutex> guard(RegistryLock);
+  std::lock_guard<std::shared_mutex> guard(RegistryLock);
   LiveSessions.push_back(this);
 }
 
 HostSession::~HostSession() {
   {
-    std::lock_guard<std::mutex> guard(RegistryLock);
+    std::lock_guard<std::shared_mutex> guard(RegistryLock);
     LiveSessions.erase(std::remove(LiveSessions.begin(), LiveSessions.end(), this),
                        LiveSessions.end());
   }
@@ -73,7 +76,7 @@ HostSession *HostSession::FromRecord(const FilterRecord *record) {
   if (mark0 != RecordMark || mark1 != RecordMark) return nullptr;
   HostSession *session;
   std::memcpy(&session, record->HostReserved0 + SessionPointerOffset, sizeof session);
-  std::lock_guard<std::mutex> guard(RegistryLock);
+  std::shared_lock<std::shared_mutex> guard(RegistryLock);
   for (HostSession *live : LiveSessions)
     if (live == session) return session;
   return nullptr;
@@ -504,11 +507,13 @@ std::optional<PanelText> HostSession::PanelTextAt(int32_t x, int32_t y) const {
 void HostSession::FailService(int32_t service, int32_t value) {
   std::lock_guard<std::recursive_mutex> guard(Lock);
   FailedServices[service] = value;
+  AnyServiceFailed = true;
 }
 
 void HostSession::RestoreService(int32_t service) {
   std::lock_guard<std::recursive_mutex> guard(Lock);
   FailedServices.erase(service);
+  AnyServiceFailed = !FailedServices.empty();
 }
 
 void HostSession::OverrideReply(int32_t service, ReplyOverride reply,

@@ -82,6 +82,10 @@ int32_t SOLVANE_CDECL HostSession::Dispatch(FilterRecord *record, int32_t servic
     entry.OnHostThread = session->OnHostThread();
     Shape shape{0, 0};
     entry.Known = block != nullptr && ShapeOf(service, block, shape);
+    // Bands call in from every worker thread, row after row: with nothing to
+    // journal and no service failed on purpose, a call takes no lock here,
+    // so that the threads do not queue behind each other.
+    const bool journaled = session->Recording.load(std::memory_order_acquire);
     if (block != nullptr)
       for (int32_t i = 0; i < shape.Words; ++i) {
         entry.Words.push_back(block[i]);
@@ -90,7 +94,7 @@ int32_t SOLVANE_CDECL HostSession::Dispatch(FilterRecord *record, int32_t servic
     constexpr size_t NotJournaled = SIZE_MAX;
     size_t index = NotJournaled;
     std::optional<int32_t> failed;
-    {
+    if (journaled || session->AnyServiceFailed.load(std::memory_order_acquire)) {
       std::lock_guard<std::recursive_mutex> guard(session->Lock);
       if (session->Recording) {
         index = session->JournalEntries.size();
@@ -123,8 +127,9 @@ int32_t SOLVANE_CDECL HostSession::Dispatch(FilterRecord *record, int32_t servic
       } hold(service != ServiceApplyFilter);
       result = session->Serve(service, block, entry);
     }
+    if (index == NotJournaled) return result;
     std::lock_guard<std::recursive_mutex> guard(session->Lock);
-    if (index != NotJournaled && index < session->JournalEntries.size()) {
+    if (index < session->JournalEntries.size()) {
       session->JournalEntries[index].Result = result;
       session->JournalEntries[index].Reply = entry.Reply;
     }
@@ -140,6 +145,7 @@ int32_t HostSession::Serve(int32_t service, HostWord *block, JournalEntry &entry
   if (service == ServiceApplyFilter) return ServeApply();
   if (service == ServiceRunOnAllProcessors) return ServeAllProcessors(block, entry);
 
+  if (service == ServiceRedrawArea && !Recording.load(std::memory_order_acquire)) return 1;
   std::lock_guard<std::recursive_mutex> guard(Lock);
   switch (service) {
   case ServiceShowMessage: {

@@ -535,7 +535,10 @@ private:
   std::vector<HostImage> *FrameList = nullptr;
   std::vector<ApplyRecord> ApplyLog;
   std::atomic<bool> Applying{false};
-  bool Recording = true;
+  // Atomic so that service calls from worker threads can test them without
+  // the lock; written under the lock.
+  std::atomic<bool> Recording{true};
+  std::atomic<bool> AnyServiceFailed{false};
 
   std::vector<int32_t> BandSizes;
   std::vector<Band> BandLog;

@@ -64,13 +64,25 @@ TEST(AllProcessors, EveryRowInExactlyOneBand) {
       }
 }
 
-TEST(AllProcessors, OwnBandsAreSmallEnoughToKeepEveryThreadBusy) {
+TEST(AllProcessors, OwnBandsShrinkToSingleRowsSoThatThreadsEndTogether) {
   HostSession session({});
   session.SetProcessorCount(15);
   auto bands = session.PlanBands(0, 1079);
-  EXPECT_GE(bands.size(), size_t(15 * 8));
-  for (auto [first, last] : bands)
-    EXPECT_LE(last - first + 1, 8);
+  ASSERT_FALSE(bands.empty());
+  EXPECT_EQ(bands.front().first, 0);
+  EXPECT_EQ(bands.back().second, 1079);
+  // No band is larger than a quarter of a thread's even share, none follows
+  // a smaller one, and the last threads' worth are single rows.
+  EXPECT_LE(bands.front().second - bands.front().first + 1, 1080 / 15 / 4);
+  for (size_t i = 1; i < bands.size(); ++i) {
+    EXPECT_EQ(bands[i].first, bands[i - 1].second + 1);
+    EXPECT_LE(bands[i].second - bands[i].first, bands[i - 1].second - bands[i - 1].first);
+  }
+  ASSERT_GE(bands.size(), size_t(15 * 4));
+  for (size_t i = bands.size() - 15 * 4; i < bands.size(); ++i)
+    EXPECT_EQ(bands[i].first, bands[i].second) << "band " << i;
+  // Few enough that handing them out costs nothing worth counting.
+  EXPECT_LE(bands.size(), size_t(15 * 20));
   session.SetBandSizes({10, 20});
   bands = session.PlanBands(0, 99);
   ASSERT_EQ(bands.size(), 6u);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
@@ -33,6 +34,23 @@ pid_t Spawn(const std::vector<std::string> &args, const std::string &errPath) {
   const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return failed == 0 ? child : -1;
+}
+
+// Until no signal waits for the process any more (its handler has run):
+// two of one kind sent while the first still waits count once, which a
+// child not yet given a processor on a busy machine can take seconds to end.
+void WaitUntilDelivered(pid_t child) {
+  const std::string path = "/proc/" + std::to_string(child) + "/status";
+  for (int wait = 0; wait < 2000; ++wait) {
+    std::ifstream status(path);
+    std::string line;
+    bool pending = false;
+    while (std::getline(status, line))
+      if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0)
+        pending |= std::stoull(line.substr(7), nullptr, 16) != 0;
+    if (!status.eof() || !pending) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 int WaitFor(pid_t child) {
@@ -131,27 +149,35 @@ TEST(ToolInterrupt, ASecondStopEndsAtOnceAndLeavesNoTemporaryFile) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   kill(child, SIGINT);
   // Signals of one kind do not queue: the second must come after the first.
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  WaitUntilDelivered(child);
   kill(child, SIGINT);
   EXPECT_EQ(WaitFor(child), 130) << ReadText(dir / "err.txt");
   EXPECT_TRUE(TemporaryFiles(dir.Path).empty());
 }
 
-TEST(TemporaryFiles, RememberedFilesAreRemovedAndForgottenOnesKept) {
+TEST(TemporaryFiles, RememberedFilesAreRemovedForgottenOnesKeptAndLaterOnesNotMade) {
   ScratchDir dir;
-  const std::string kept = dir / "kept.tmp", removed = dir / "removed.tmp";
+  const std::string kept = dir / "kept.tmp", removed = dir / "removed.tmp", late = dir / "late.tmp";
   std::ofstream(kept) << "k";
   std::ofstream(removed) << "r";
-  const int keptSlot = solvanetool::RememberTemporary(kept);
-  const int removedSlot = solvanetool::RememberTemporary(removed);
-  ASSERT_GE(keptSlot, 0);
-  ASSERT_GE(removedSlot, 0);
-  EXPECT_NE(keptSlot, removedSlot);
-  solvanetool::ForgetTemporary(keptSlot);
-  solvanetool::RemoveTemporariesNow();
+  // The removal ends the process's writing for good, as the process ends
+  // right after it: it runs in a child.
+  EXPECT_EXIT(
+      {
+        const int keptSlot = solvanetool::RememberTemporary(kept);
+        const int removedSlot = solvanetool::RememberTemporary(removed);
+        if (keptSlot < 0 || removedSlot < 0 || keptSlot == removedSlot) std::_Exit(2);
+        solvanetool::ForgetTemporary(keptSlot);
+        solvanetool::RemoveTemporariesNow();
+        // No temporary file is made any more: it would outlive the removal.
+        int slot = 0;
+        const FILE *made = solvanetool::CreateTemporary(late, slot);
+        std::_Exit(made == nullptr && slot == -1 ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
   EXPECT_TRUE(fs::exists(kept));
   EXPECT_FALSE(fs::exists(removed));
-  solvanetool::ForgetTemporary(removedSlot);
+  EXPECT_FALSE(fs::exists(late));
   // A path too long for a slot is not remembered; the write goes on without it.
   EXPECT_EQ(solvanetool::RememberTemporary(std::string(5000, 'x')), -1);
 }

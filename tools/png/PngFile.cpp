@@ -54,12 +54,11 @@ bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &by
                          std::string &error) {
   const std::string temporary = path + ".tmp" + std::to_string(SOLVANE_GETPID()) + "-" +
                                 std::to_string(TemporaryCounter.fetch_add(1));
-  // Remembered before the file exists, forgotten once it is gone or renamed:
-  // a process ended at once removes it, whatever moment it comes.
-  const int slot = RememberTemporary(temporary);
-  FILE *file = std::fopen(temporary.c_str(), "wb");
+  // Remembered from its creation until it is gone or renamed: a process
+  // ended at once removes it, whatever moment it comes.
+  int slot = -1;
+  FILE *file = CreateTemporary(temporary, slot);
   if (file == nullptr) {
-    ForgetTemporary(slot);
     error = path + ": cannot write (" + SystemReason() + ")";
     return false;
   }

@@ -4,6 +4,7 @@
 #include "tools/png/TemporaryFiles.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +25,10 @@ constexpr size_t PathRoom = 4096;
 // 0 free, 1 claimed by a writer, 2 holding a path the handler may remove.
 std::atomic<int> SlotState[Slots];
 char SlotPath[Slots][PathRoom];
+// Creations under way, and whether the handler has begun removing: a file
+// made between the handler's removal and the process's end would stay.
+std::atomic<int> Creating{0};
+std::atomic<bool> Closing{false};
 
 } // namespace
 
@@ -43,7 +48,34 @@ void ForgetTemporary(int slot) {
   if (slot >= 0 && slot < Slots) SlotState[slot].store(0, std::memory_order_release);
 }
 
+FILE *CreateTemporary(const std::string &path, int &slot) {
+  slot = -1;
+  Creating.fetch_add(1);
+  if (Closing.load()) {
+    Creating.fetch_sub(1);
+    errno = EINTR;
+    return nullptr;
+  }
+  slot = RememberTemporary(path);
+  FILE *file = std::fopen(path.c_str(), "wb");
+  Creating.fetch_sub(1);
+  if (file == nullptr) {
+    const int reason = errno;
+    ForgetTemporary(slot);
+    slot = -1;
+    errno = reason;
+  }
+  return file;
+}
+
 void RemoveTemporariesNow() {
+  Closing.store(true);
+  // A creation on another thread ends within moments; on this thread (the
+  // handler interrupted it) it cannot go on, and its file, made or not, is
+  // already in the table. The bound keeps a stuck file system from holding
+  // the end for ever.
+  for (long spins = 0; Creating.load() != 0 && spins < 200000000L; ++spins) {
+  }
   for (int i = 0; i < Slots; ++i)
     if (SlotState[i].load(std::memory_order_acquire) == 2) SOLVANE_UNLINK(SlotPath[i]);
 }

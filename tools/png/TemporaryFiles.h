@@ -4,6 +4,7 @@
 // and read by the signal handler, which touches only atomics and unlink.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace solvanetool {
@@ -12,7 +13,12 @@ namespace solvanetool {
 // write goes on, unremembered) or the path does not fit a slot.
 int RememberTemporary(const std::string &path);
 void ForgetTemporary(int slot);
-// Removes every remembered file. Safe in a signal handler.
+// Creates path for writing ("wb") and remembers it in slot; null once the
+// process is being ended at once, or when the file cannot be made (slot -1).
+FILE *CreateTemporary(const std::string &path, int &slot);
+// Removes every remembered file, after any creation under way has ended, and
+// refuses those that follow: the process is about to end. Safe in a signal
+// handler.
 void RemoveTemporariesNow();
 
 } // namespace solvanetool
