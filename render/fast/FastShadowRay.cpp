@@ -286,8 +286,8 @@ uint32_t ReadPositions(const Walk &w, const Stretch &s, int shift, int32_t first
 // Where a stretch's walk is along its minor axis, for its distance reads.
 // The 64-bit build keeps the position's units and takes the index by a
 // shift. The 32-bit build keeps the minor position itself as a real: inside
-// the stretch every position and every step of up to 127 positions is a
-// whole number of units below 2^53 times a power of two, so the sums are
+// the stretch every position, and every move from one of them to another, is
+// a whole number of units below 2^53 times a power of two, so the sums are
 // exact and the truncation is the index; the two rays' positions then stay
 // in SSE2 registers instead of register pairs spilled around each read.
 struct MinorCursor {
