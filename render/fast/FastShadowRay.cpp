@@ -8,13 +8,14 @@
 // distance planes tell that the next positions are all clear or all opaque,
 // they are counted without being read. Every other step (binade ends, ties,
 // the squares around the light) is taken literally, as the plain walk takes
-// it. Counts are 32-bit integers, positions 53-bit unit counts (in SSE2
-// lanes where they are gathered), and a stretch's quotients are taken in
-// exact whole reals, only where the walk reaches its end or the image's
-// edge, so that the 32-bit build needs neither x87 instructions nor 64-bit
-// divisions. Rays walk alone or two by turns (TraceLightRaysFast), one
-// distance read each, so that the wait of each read on the one before it
-// overlaps the other ray's; each ray's own arithmetic is the same either way.
+// it. Counts are 32-bit integers, positions whole reals below 2^53 (64-bit
+// integers only in SSE2 lanes, and in the 64-bit build's distance walk), and
+// a stretch's quotients are taken in exact whole reals, only where the walk
+// reaches its end or the image's edge, so that the 32-bit build needs neither
+// x87 instructions, 64-bit divisions nor register pairs. Rays walk alone or
+// two by turns (TraceLightRaysFast), one distance read each, so that the wait
+// of each read on the one before it overlaps the other ray's; each ray's own
+// arithmetic is the same either way.
 // No state.
 #include "render/fast/FastShadowRay.h"
 
@@ -63,7 +64,6 @@ bool LiteralStep(Walk &w) {
            WithinOne(w.Minor - w.LightMinor));
 }
 
-constexpr int64_t BinadeLow = int64_t{1} << 52; // 2^e in units of 2^(e−52)
 constexpr int64_t Unbounded = INT64_MAX / 4;
 
 // 2^e for e in −1022 … 1023, exactly, built in an SSE2 register: the 32-bit
@@ -73,44 +73,39 @@ double PowerOfTwo(int32_t e) {
 }
 
 // A stretch of the walk over which the minor position is exactly
-// sign × (Start + j × Increment) × 2^(e−52), j = 0 … Safe.
-// Units and Step are Start and Increment as reals (below 2^53, so exact).
+// sign × (Units + j × Step) × 2^(e−52), j = 0 … Safe, Units and Step whole
+// reals (below 2^53, so every such sum inside the binade is exact).
 struct Stretch {
   bool Negative;
   int32_t Exponent; // e
-  int64_t Start;
-  int64_t Increment;
   double Units;
   double Step;
 };
 
-// v exactly, for v in 0 … 2^52 − 1: its bits set under the exponent of 2^52.
-double RealOfSmall(int64_t v) {
-  const uint64_t bits = 0x4330000000000000u | static_cast<uint64_t>(v);
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value - 4503599627370496.0;
+// Whole reals as 64-bit integer lanes, in SSE2 registers alone (the 32-bit
+// build would otherwise build them in register pairs and store them to load
+// them again): u in 2^52 … 2^53 − 1 holds itself in its bits under the
+// exponent; v in −2^51 … 2^51 does so once 2^52 + 2^51 is added.
+__m128i LaneOfBinade(double u) {
+  return _mm_sub_epi64(_mm_castpd_si128(_mm_set1_pd(u)), _mm_set1_epi64x(0x4320000000000000));
+}
+__m128i LaneOfSmall(double v) {
+  constexpr double Shift = 6755399441055744.0; // 2^52 + 2^51
+  return _mm_sub_epi64(_mm_castpd_si128(_mm_set1_pd(v + Shift)),
+                       _mm_castpd_si128(_mm_set1_pd(Shift)));
 }
 
 // 1.0 and −1 where the low lane of a comparison's mask is set, 0 where not:
 // the walks' stretches start at random fractions, so a branch on them would
 // be mispredicted half the time.
 double OneWhere(__m128d mask) { return _mm_cvtsd_f64(_mm_and_pd(mask, _mm_set_sd(1.0))); }
-int32_t MinusOneWhere(__m128d mask) { return _mm_cvtsi128_si32(_mm_castpd_si128(mask)); }
 
-// The floor of a real below 2^51 in magnitude, as a real and as an integer:
-// adding 2^52 + 2^51 leaves the nearest integer in the low bits of the sum.
-double FloorOfSmall(double v, int64_t *whole) {
+// The floor of a real below 2^51 in magnitude: adding 2^52 + 2^51 rounds it
+// to the nearest integer.
+double FloorOfSmall(double v) {
   constexpr double Shift = 6755399441055744.0; // 2^52 + 2^51
-  constexpr uint64_t ShiftBits = 0x4338000000000000u;
-  const double shifted = v + Shift;
-  uint64_t bits;
-  std::memcpy(&bits, &shifted, sizeof bits);
-  const int64_t nearest = static_cast<int64_t>(bits - ShiftBits);
-  const double rounded = shifted - Shift;
-  const __m128d above = _mm_cmpgt_sd(_mm_set_sd(rounded), _mm_set_sd(v));
-  *whole = nearest + MinusOneWhere(above);
-  return rounded - OneWhere(above);
+  const double rounded = (v + Shift) - Shift;
+  return rounded - OneWhere(_mm_cmpgt_sd(_mm_set_sd(rounded), _mm_set_sd(v)));
 }
 
 // numerator / divisor rounded down, or INT32_MAX where that is larger, for
@@ -144,18 +139,15 @@ bool FindStretch(double p, double step, Stretch &s) {
   const int32_t biased = static_cast<int32_t>(bits >> 52);
   s.Exponent = biased - 1023;
   if (s.Exponent < -40 || s.Exponent > 50) return false;
-  s.Start = static_cast<int64_t>((bits & (BinadeLow - 1)) | BinadeLow);
   const double scale = PowerOfTwo(52 - s.Exponent);
   s.Units = magnitude * scale;
   const double units = magnitudeStep * scale;
   // From 2^51 on a step crosses a quarter of the binade: taken literally.
   if (!(units < 2251799813685248.0 && units > -2251799813685248.0)) return false;
-  int64_t below;
-  const double floor = FloorOfSmall(units, &below);
+  const double floor = FloorOfSmall(units);
   const double fraction = units - floor;
   if (fraction == 0.5) return false; // a tie: rounding would follow the last bit
   const __m128d up = _mm_cmpgt_sd(_mm_set_sd(fraction), _mm_set_sd(0.5));
-  s.Increment = below - MinusOneWhere(up);
   s.Step = floor + OneWhere(up);
   // The stretch holds the next position too.
   return Inside(s.Units + s.Step);
@@ -202,40 +194,38 @@ uint32_t RunAlong(const uint8_t *p, int32_t count, int32_t direction) {
 }
 
 // The positions j = 0 … count − 1 of a stretch whose minor index is
-// (start + j × increment) >> shift and changes at most every eighth position:
-// summed as runs along the plane's rows, whose lengths follow from the
-// increment exactly (falling progressions counted as rising ones from the top
-// of the unit).
-uint32_t RowRuns(const Walk &w, ptrdiff_t major, int64_t start, int64_t increment, int shift,
+// (units + j × step) >> shift and changes at most every eighth position:
+// summed as runs along the plane's rows, whose lengths follow from the step
+// exactly (falling progressions counted as rising ones from the top of the
+// unit). Every quantity is a whole real below 2^53.
+uint32_t RowRuns(const Walk &w, ptrdiff_t major, double units, double step, int shift,
                  int32_t count) {
-  const int64_t unit = int64_t{1} << shift;
-  const uint8_t *row = w.Plane + (start >> shift) * w.MinorStride;
-  if (increment == 0) return RunAlong(row + major, count, w.MajorStep);
-  // count < 2^31 positions of 8 or more units each: below 2^53 units.
-  const bool falling = increment < 0;
-  const int64_t magnitude = falling ? -increment : increment;
-  int64_t rest = start & (unit - 1);
-  if (falling) rest = unit - 1 - rest;
+  const double unit = PowerOfTwo(shift);
+  const int32_t index = static_cast<int32_t>(units * PowerOfTwo(-shift));
+  const uint8_t *along = w.Plane + index * w.MinorStride + major;
+  const int32_t direction = w.MajorStep;
+  if (step == 0.0) return RunAlong(along, count, direction);
+  const bool falling = step < 0.0;
+  const double magnitude = falling ? -step : step;
+  double rest = units - static_cast<double>(index) * unit;
+  if (falling) rest = unit - 1.0 - rest;
   const ptrdiff_t rowStep = falling ? -w.MinorStride : w.MinorStride;
-  // Both quotients capped at INT32_MAX: a run that long ends the count.
-  const double magnitudeReal = RealOfSmall(magnitude);
-  const int64_t whole = QuotientBelow(PowerOfTwo(shift), magnitudeReal);
-  const int64_t wholeSpan = whole * magnitude;
-  int64_t length = int64_t{QuotientBelow(RealOfSmall(unit - rest - 1), magnitudeReal)} + 1;
-  const int32_t step = w.MajorStep;
-  const uint8_t *along = row + major;
+  // Runs after the first hold `whole` positions or one more; a run of
+  // INT32_MAX or more ends the count.
+  const int32_t whole = QuotientBelow(unit, magnitude);
+  const double wholeSpan = static_cast<double>(whole) * magnitude; // at most unit
+  int32_t length = QuotientBelow(unit - rest - 1.0, magnitude);
   uint32_t total = 0;
-  int64_t j = 0;
-  for (;;) {
-    const int64_t run = length < count - j ? length : count - j;
-    total += RunAlong(along, static_cast<int32_t>(run), step);
-    j += length;
-    if (j >= count) break;
-    along += static_cast<ptrdiff_t>(length) * step + rowStep;
-    rest = rest + length * magnitude - unit;
-    length = whole + (rest + wholeSpan < unit ? 1 : 0);
+  for (int32_t left = count;;) {
+    // length + 1 positions stay in this row.
+    if (length >= left - 1) return total + RunAlong(along, left, direction);
+    ++length;
+    total += RunAlong(along, length, direction);
+    left -= length;
+    along += length * direction + rowStep;
+    rest = rest + static_cast<double>(length) * magnitude - unit;
+    length = rest + wholeSpan < unit ? whole : whole - 1;
   }
-  return total;
 }
 
 // The offset held in the low 64 bits of v (below 2^31 in the 32-bit build).
@@ -248,19 +238,18 @@ ptrdiff_t OffsetOf(__m128i v) {
 }
 
 // The positions j = 0 … count − 1 of a stretch read one by one: position j's
-// minor index is (start + j × increment) >> shift and its major position is
+// minor index is (units + j × step) >> shift and its major position is
 // Step × j from `along`. Four positions a turn, held in two SSE2 registers
 // of 64-bit lanes (positions are positive, and their indices inside the
 // plane), so that the 32-bit build needs no register pairs.
 template <int Step>
-uint32_t Gather(const uint8_t *along, int64_t start, int64_t increment, int shift, ptrdiff_t stride,
+uint32_t Gather(const uint8_t *along, double units, double step, int shift, ptrdiff_t stride,
                 int32_t count) {
   const __m128i by = _mm_cvtsi32_si128(shift);
   const __m128i rowBytes = _mm_set1_epi32(static_cast<int32_t>(stride));
-  const __m128i once = _mm_set1_epi64x(increment);
+  const __m128i once = LaneOfSmall(step);
   const __m128i twice = _mm_add_epi64(once, once);
-  __m128i p01 =
-      _mm_add_epi64(_mm_set1_epi64x(start), _mm_unpacklo_epi64(_mm_setzero_si128(), once));
+  __m128i p01 = _mm_add_epi64(LaneOfBinade(units), _mm_unpacklo_epi64(_mm_setzero_si128(), once));
   __m128i p23 = _mm_add_epi64(p01, twice);
   const __m128i turn = _mm_add_epi64(twice, twice);
   uint32_t even = 0, odd = 0;
@@ -285,12 +274,48 @@ uint32_t ReadPositions(const Walk &w, const Stretch &s, int shift, int32_t first
   const ptrdiff_t major = w.Major + first * w.MajorStep;
   const uint8_t *along = w.Plane + major;
   if (s.Negative || s.Exponent < 0) return RunAlong(along, n, w.MajorStep);
-  const int64_t start = s.Start + first * s.Increment;
-  if (8 * (s.Increment < 0 ? -s.Increment : s.Increment) <= (int64_t{1} << shift))
-    return RowRuns(w, major, start, s.Increment, shift, n);
+  // A position of the stretch, so exact.
+  const double units = s.Units + static_cast<double>(first) * s.Step;
+  if (8.0 * (s.Step < 0.0 ? -s.Step : s.Step) <= PowerOfTwo(shift))
+    return RowRuns(w, major, units, s.Step, shift, n);
   const ptrdiff_t stride = w.MinorStride;
-  return w.MajorStep > 0 ? Gather<1>(along, start, s.Increment, shift, stride, n)
-                         : Gather<-1>(along, start, s.Increment, shift, stride, n);
+  return w.MajorStep > 0 ? Gather<1>(along, units, s.Step, shift, stride, n)
+                         : Gather<-1>(along, units, s.Step, shift, stride, n);
+}
+
+// Where a stretch's walk is along its minor axis, for its distance reads.
+// The 64-bit build keeps the position's units and takes the index by a
+// shift. The 32-bit build keeps the minor position itself as a real: inside
+// the stretch every position, and every move from one of them to another, is
+// a whole number of units below 2^53 times a power of two, so the sums are
+// exact and the truncation is the index; the two rays' positions then stay
+// in SSE2 registers instead of register pairs spilled around each read.
+struct MinorCursor {
+#if defined(__x86_64__)
+  int64_t Position, Increment; // units of 2^(e−52)
+  int Shift;                   // 63 where every position is in row 0
+
+  ptrdiff_t Index() const { return static_cast<ptrdiff_t>(Position >> Shift); }
+  void Move(int32_t positions) { Position += positions * Increment; }
+#else
+  double Position, Step; // pixels
+
+  ptrdiff_t Index() const { return static_cast<int32_t>(Position); }
+  void Move(int32_t positions) { Position = Position + static_cast<double>(positions) * Step; }
+#endif
+};
+
+// rowZero: every position is in row 0 (below one in magnitude).
+MinorCursor CursorOf(const Stretch &s, int shift, bool rowZero) {
+#if defined(__x86_64__)
+  // Whole reals below 2^53: one conversion each.
+  const int64_t start = static_cast<int64_t>(s.Units);
+  return rowZero ? MinorCursor{start, 0, 63}
+                 : MinorCursor{start, static_cast<int64_t>(s.Step), shift};
+#else
+  const double unit = PowerOfTwo(-shift);
+  return rowZero ? MinorCursor{0.0, 0.0} : MinorCursor{s.Units * unit, s.Step * unit};
+#endif
 }
 
 // A stretch's alpha sum, taken one distance read at a time so that two rays
@@ -305,78 +330,93 @@ struct StretchWalk {
   const Walk *W;
   const Stretch *S;
   int Shift;         // the stretch's, for its reads
-  int IndexShift;    // 63 where every position is in row 0
   const uint8_t *At; // the distance at position J, row 0
   ptrdiff_t Along, Across;
-  int64_t Position, Increment; // position J's units, and their step
+  MinorCursor Minor; // position J
   int32_t J, Count;
-  int32_t ReadFrom, ReadTo; // the positions waiting to be read
+  int32_t ReadFrom; // positions ReadFrom … J − 1 wait to be read
   uint32_t Total;
 };
 
 constexpr int32_t Piece = 16;
 
-// rowZero: every position is in row 0 (below one in magnitude).
 void StartStretch(StretchWalk &c, const Walk &w, const Stretch &s, int shift, int32_t count,
                   bool rowZero) {
   c.W = &w;
   c.S = &s;
   c.Shift = shift;
-  c.IndexShift = rowZero ? 63 : shift;
   c.At = w.Distance + w.Major * w.DistanceMajorStride;
   c.Along = w.MajorStep * w.DistanceMajorStride;
   c.Across = w.DistanceMinorStride;
-  c.Position = s.Start;
-  c.Increment = rowZero ? 0 : s.Increment;
+  c.Minor = CursorOf(s, shift, rowZero);
   c.J = 0;
   c.Count = count;
-  c.ReadFrom = c.ReadTo = 0;
+  c.ReadFrom = 0;
   c.Total = 0;
 }
 
-// The minor index of position J. The 32-bit build takes it from the
-// position's upper half alone where the shift allows.
-ptrdiff_t MinorIndex(const StretchWalk &c) {
-#if defined(__x86_64__)
-  return static_cast<ptrdiff_t>(c.Position >> c.IndexShift);
-#else
-  if (c.IndexShift >= 32) return static_cast<int32_t>(c.Position >> 32) >> (c.IndexShift - 32);
-  return static_cast<ptrdiff_t>(c.Position >> c.IndexShift);
-#endif
+[[gnu::always_inline]] inline void ReadWaiting(StretchWalk &c) {
+  if (c.J > c.ReadFrom) c.Total += ReadPositions(*c.W, *c.S, c.Shift, c.ReadFrom, c.J - c.ReadFrom);
 }
 
-[[gnu::always_inline]] inline void ReadWaiting(StretchWalk &c) {
-  if (c.ReadTo > c.ReadFrom)
-    c.Total += ReadPositions(*c.W, *c.S, c.Shift, c.ReadFrom, c.ReadTo - c.ReadFrom);
+// The distance at position J.
+[[gnu::always_inline]] inline int32_t DistanceAt(const StretchWalk &c) {
+  return static_cast<int8_t>(c.At[c.Minor.Index() * c.Across]);
+}
+
+bool IsRun(int32_t d) { return d >= Piece || d <= -Piece; }
+
+// Moves position J on by n positions.
+[[gnu::always_inline]] inline void MoveOn(StretchWalk &c, int32_t n) {
+  c.J += n;
+  c.At += n * c.Along;
+  c.Minor.Move(n);
+}
+
+// A run of |d| positions that the distance d tells, before the stretch's end.
+[[gnu::always_inline]] inline void PassRun(StretchWalk &c, int32_t d) {
+  const int32_t run = d > 0 ? d : -d;
+  if (d < 0) c.Total += 255u * static_cast<uint32_t>(run);
+  MoveOn(c, run);
+  c.ReadFrom = c.J;
+}
+
+// One distance read and what it tells, where that needs no alpha read and
+// does not end the stretch; false, with nothing done, where it would. This
+// is the walk's common case, kept free of calls, so that both rays' state
+// can stay in registers while they take turns.
+[[gnu::always_inline]] inline bool StepWithoutReads(StretchWalk &c) {
+  const int32_t d = DistanceAt(c);
+  const int32_t left = c.Count - c.J;
+  if (IsRun(d)) {
+    if (c.J > c.ReadFrom || (d > 0 ? d : -d) >= left) return false;
+    PassRun(c, d);
+    return true;
+  }
+  if (left <= Piece) return false;
+  MoveOn(c, Piece);
+  return true;
 }
 
 // One distance read and what it tells; false once the stretch is summed.
 [[gnu::always_inline]] inline bool StepStretch(StretchWalk &c) {
-  const int32_t d = static_cast<int8_t>(c.At[MinorIndex(c) * c.Across]);
+  const int32_t d = DistanceAt(c);
   const int32_t left = c.Count - c.J;
-  if (d >= Piece || d <= -Piece) {
+  if (IsRun(d)) {
     ReadWaiting(c);
     const int32_t run = d > 0 ? d : -d;
     if (run >= left) {
       if (d < 0) c.Total += 255u * static_cast<uint32_t>(left);
       return false;
     }
-    if (d < 0) c.Total += 255u * static_cast<uint32_t>(run);
-    c.J += run;
-    c.At += run * c.Along;
-    c.Position += run * c.Increment;
-    c.ReadFrom = c.ReadTo = c.J;
+    PassRun(c, d);
     return true;
   }
-  if (c.ReadTo <= c.ReadFrom) c.ReadFrom = c.J;
   if (left > Piece) {
-    c.J += Piece;
-    c.At += Piece * c.Along;
-    c.Position += Piece * c.Increment;
-    c.ReadTo = c.J;
+    MoveOn(c, Piece);
     return true;
   }
-  c.J = c.ReadTo = c.Count;
+  c.J = c.Count;
   ReadWaiting(c);
   return false;
 }
@@ -513,8 +553,10 @@ bool Advance(RayWalk &r) {
 // there they would be stored and loaded again around each read.
 void SumStretch(RayWalk &r) {
   StretchWalk c = r.Sum;
-  while (StepStretch(c)) {
-  }
+  do
+    while (StepWithoutReads(c)) {
+    }
+  while (StepStretch(c));
   r.Sum.Total = c.Total;
 }
 
@@ -532,8 +574,23 @@ void WalkTogether(RayWalk &a, RayWalk &b) {
     StretchWalk ca = a.Sum, cb = b.Sum;
     bool aSumming = true, bSumming = true;
     while (aSumming && bSumming) {
-      aSumming = StepStretch(ca);
-      bSumming = StepStretch(cb);
+      // Turns without reads in a loop of their own; the step that stopped
+      // them is taken in full.
+      bool aStopped;
+      for (;;) {
+        if (!StepWithoutReads(ca)) {
+          aStopped = true;
+          break;
+        }
+        if (!StepWithoutReads(cb)) {
+          aStopped = false;
+          break;
+        }
+      }
+      if (aStopped)
+        aSumming = StepStretch(ca);
+      else
+        bSumming = StepStretch(cb);
     }
     a.Sum = ca;
     b.Sum = cb;
