@@ -26,6 +26,9 @@ template <int32_t Set> struct Options {
   // Without probes and rays a pixel's bytes follow from its distance, its
   // snapshot pixel and its host pixel alone.
   static constexpr bool PixelsAlone = !Edges && !Rays;
+  // Without rays the same holds for pixels without alpha, which no probe
+  // starts from: blocks of them may be shared with their mirror images.
+  static constexpr bool SharesBlocks = !Rays && (Haze || Fade);
 };
 
 struct RowValues {
@@ -280,6 +283,31 @@ void TraceAndProbe(const PixelBand &b, const RowValues &row, int32_t x0, typenam
   m = R::Load(laneM);
 }
 
+// Whether the new pixels of a block whose snapshot pixels are `source`
+// follow from their distances, snapshot and host pixels alone (see Options).
+template <class R, class O>
+LANES_INLINE bool DecidedByPixels(const PixelBand &b, typename R::Pixels source) {
+  static_assert(O::SharesBlocks);
+  if constexpr (O::PixelsAlone) return true;
+  const auto alpha = typename R::Pixels(static_cast<int32_t>(0xFFu << b.ChannelShift[Alpha]));
+  return R::SamePixels(source & alpha, typename R::Pixels(0));
+}
+
+// Whether the block at x may take its twin's new pixels: its snapshot pixels
+// are the twin's, its host pixels the same, and they alone decide.
+template <class R, class O>
+LANES_INLINE bool TwinServes(const PixelBand &b, const TwinRow &twin, int32_t x, const uint8_t *dst,
+                             const uint8_t *src) {
+  if (twin.Lit == nullptr) return false;
+  const typename R::Pixels source = R::LoadPixels(src + 4 * x);
+  return R::SamePixels(source, R::LoadPixels(twin.Source + 4 * x)) &&
+         R::SamePixels(R::LoadPixels(dst + 4 * x), source) && DecidedByPixels<R, O>(b, source);
+}
+
+template <class R> LANES_INLINE void TakeTwins(const TwinRow &twin, int32_t x, uint8_t *dst) {
+  R::StorePixels(dst + 4 * x, R::LoadPixels(twin.Lit + 4 * x));
+}
+
 // Pixels x0 … x0 + R::Lanes − 1 of a row, as the plain pass lights each;
 // their shade as given, or computed when a step needs it.
 template <class R, class O>
@@ -395,9 +423,27 @@ inline bool ClearAlpha(const uint8_t *alpha) {
   return _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())) == 0xFFFF;
 }
 
+// Whether the ClearRun pixels from x on may all take their twin's new
+// pixels (TwinServes, 16 bytes at a time).
+template <class O>
+inline bool TwinServesRun(const PixelBand &b, const TwinRow &twin, int32_t x, const uint8_t *dst,
+                          const uint8_t *src) {
+  const __m128i alpha = _mm_set1_epi32(static_cast<int32_t>(0xFFu << b.ChannelShift[Alpha]));
+  __m128i differ = _mm_setzero_si128();
+  for (int32_t i = 4 * x; i < 4 * (x + ClearRun); i += 16) {
+    const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+    const __m128i host = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + i));
+    const __m128i theirs = _mm_loadu_si128(reinterpret_cast<const __m128i *>(twin.Source + i));
+    differ = _mm_or_si128(differ,
+                          _mm_or_si128(_mm_xor_si128(source, host), _mm_xor_si128(source, theirs)));
+    if constexpr (!O::PixelsAlone) differ = _mm_or_si128(differ, _mm_and_si128(source, alpha));
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+}
+
 template <class R, class O>
 void LightRange(const PixelBand &b, const RowValues &row, int32_t x, int32_t end, uint8_t *dst,
-                const uint8_t *src) {
+                const uint8_t *src, const TwinRow &twin) {
   static_assert(ClearRun % R::Lanes == 0);
   // With the edge light alone, runs of pixels without alpha keep their bytes:
   // they are passed over in the alpha plane, their pixels never read.
@@ -408,11 +454,29 @@ void LightRange(const PixelBand &b, const RowValues &row, int32_t x, int32_t end
       x += ClearRun;
       continue;
     }
+    if constexpr (O::SharesBlocks) {
+      if (twin.Lit != nullptr && x <= end - ClearRun && TwinServesRun<O>(b, twin, x, dst, src)) {
+        std::memcpy(dst + 4 * x, twin.Lit + 4 * x, 4 * ClearRun);
+        x += ClearRun;
+        continue;
+      }
+      if (TwinServes<R, O>(b, twin, x, dst, src)) {
+        TakeTwins<R>(twin, x, dst);
+        x += R::Lanes;
+        continue;
+      }
+    }
     Shade<R> shade{};
     LightPixels<R, O>(b, row, x, dst + 4 * x, src + 4 * x, shade);
     x += R::Lanes;
   }
   for (; x < end; ++x) {
+    if constexpr (O::SharesBlocks) {
+      if (TwinServes<Reals1, O>(b, twin, x, dst, src)) {
+        TakeTwins<Reals1>(twin, x, dst);
+        continue;
+      }
+    }
     Shade<Reals1> shade{};
     LightPixels<Reals1, O>(b, row, x, dst + 4 * x, src + 4 * x, shade);
   }
@@ -420,8 +484,50 @@ void LightRange(const PixelBand &b, const RowValues &row, int32_t x, int32_t end
 
 int32_t Clamp(int32_t x, int32_t width) { return x < 0 ? 0 : x > width ? width : x; }
 
+// Pixels x and mirror − x have the same distance (|LightX| is bounded, so
+// these are exact). Blocks right of the light are paired with their mirror
+// images while both lie inside the row; the rest is lit plainly.
 template <class R, class O>
-void LightRow(const PixelBand &b, int32_t y, uint8_t *dst, const uint8_t *src) {
+void LightInMirroredPairs(const PixelBand &b, const RowValues &row, int32_t mirror, uint8_t *dst,
+                          const uint8_t *src, const TwinRow &twin) {
+  const int32_t firstRight = (mirror >> 1) + 1; // the first pixel right of mirror / 2
+  int32_t right = firstRight;
+  for (; right <= b.Width - R::Lanes && mirror - right - R::Lanes + 1 >= 0; right += R::Lanes) {
+    const int32_t left = mirror - right - R::Lanes + 1;
+    // Both blocks from the twin row where it serves them.
+    const bool rightFromTwin = TwinServes<R, O>(b, twin, right, dst, src);
+    const bool leftFromTwin = TwinServes<R, O>(b, twin, left, dst, src);
+    if (rightFromTwin) TakeTwins<R>(twin, right, dst);
+    if (leftFromTwin) TakeTwins<R>(twin, left, dst);
+    if (rightFromTwin && leftFromTwin) continue;
+    // A mirror image whose pixels are those of the block right of the light,
+    // reversed, takes that block's new pixels reversed (read before the
+    // block right of it is lit).
+    const typename R::Pixels source = R::LoadPixels(src + 4 * right);
+    const bool same = !leftFromTwin && !rightFromTwin &&
+                      R::SamePixels(R::LoadPixels(src + 4 * left), R::ReversedPixels(source)) &&
+                      R::SamePixels(R::LoadPixels(dst + 4 * left),
+                                    R::ReversedPixels(R::LoadPixels(dst + 4 * right))) &&
+                      DecidedByPixels<R, O>(b, source);
+    Shade<R> shade{};
+    if (!rightFromTwin) LightPixels<R, O>(b, row, right, dst + 4 * right, src + 4 * right, shade);
+    if (same) {
+      R::StorePixels(dst + 4 * left, R::ReversedPixels(R::LoadPixels(dst + 4 * right)));
+      continue;
+    }
+    if (leftFromTwin) continue;
+    shade = Mirrored(shade);
+    LightPixels<R, O>(b, row, left, dst + 4 * left, src + 4 * left, shade);
+  }
+  const int32_t leftEnd = mirror - firstRight + 1, leftStart = mirror - right + 1;
+  LightRange<R, O>(b, row, 0, Clamp(leftStart, b.Width), dst, src, twin);
+  LightRange<R, O>(b, row, Clamp(leftEnd, b.Width), Clamp(firstRight, b.Width), dst, src, twin);
+  LightRange<R, O>(b, row, Clamp(right, b.Width), b.Width, dst, src, twin);
+}
+
+template <class R, class O>
+void LightRow(const PixelBand &b, int32_t y, uint8_t *dst, const uint8_t *src,
+              const TwinRow &twin) {
   const double offsetY = static_cast<double>(y) - b.LightY;
   const double towardY = b.LightY - static_cast<double>(y);
   // A walk takes steps k ≤ L × Shadow with L ≤ 1, and always its first.
@@ -436,42 +542,14 @@ void LightRow(const PixelBand &b, int32_t y, uint8_t *dst, const uint8_t *src) {
   // cache (a frame of all four with Raytracing 8 % slower). The edge light
   // alone computes colours only where it lights a pixel: its blocks gain
   // nothing from their mirror images.
-  if (O::Rays || !O::Haze || (O::Edges && !b.LanedProbes) ||
-      __builtin_floor(twiceLight) != twiceLight) {
-    LightRange<R, O>(b, row, 0, b.Width, dst, src);
-    return;
+  if constexpr (O::Rays || !O::Haze) {
+    LightRange<R, O>(b, row, 0, b.Width, dst, src, twin);
+  } else {
+    if ((O::Edges && !b.LanedProbes) || __builtin_floor(twiceLight) != twiceLight)
+      LightRange<R, O>(b, row, 0, b.Width, dst, src, twin);
+    else
+      LightInMirroredPairs<R, O>(b, row, static_cast<int32_t>(twiceLight), dst, src, twin);
   }
-  // Pixels x and mirror − x have the same distance (|LightX| is bounded, so
-  // these are exact). Blocks right of the light are paired with their mirror
-  // images while both lie inside the row; the rest is lit plainly.
-  const int32_t mirror = static_cast<int32_t>(twiceLight);
-  const int32_t firstRight = (mirror >> 1) + 1; // the first pixel right of mirror / 2
-  int32_t right = firstRight;
-  for (; right <= b.Width - R::Lanes && mirror - right - R::Lanes + 1 >= 0; right += R::Lanes) {
-    const int32_t left = mirror - right - R::Lanes + 1;
-    Shade<R> shade{};
-    if constexpr (O::PixelsAlone) {
-      // A mirror image whose pixels are those of the block right of the
-      // light, reversed, takes that block's new pixels reversed.
-      const bool same = R::SamePixels(R::LoadPixels(src + 4 * left),
-                                      R::ReversedPixels(R::LoadPixels(src + 4 * right))) &&
-                        R::SamePixels(R::LoadPixels(dst + 4 * left),
-                                      R::ReversedPixels(R::LoadPixels(dst + 4 * right)));
-      LightPixels<R, O>(b, row, right, dst + 4 * right, src + 4 * right, shade);
-      if (same) {
-        R::StorePixels(dst + 4 * left, R::ReversedPixels(R::LoadPixels(dst + 4 * right)));
-        continue;
-      }
-    } else {
-      LightPixels<R, O>(b, row, right, dst + 4 * right, src + 4 * right, shade);
-    }
-    shade = Mirrored(shade);
-    LightPixels<R, O>(b, row, left, dst + 4 * left, src + 4 * left, shade);
-  }
-  const int32_t leftEnd = mirror - firstRight + 1, leftStart = mirror - right + 1;
-  LightRange<R, O>(b, row, 0, Clamp(leftStart, b.Width), dst, src);
-  LightRange<R, O>(b, row, Clamp(leftEnd, b.Width), Clamp(firstRight, b.Width), dst, src);
-  LightRange<R, O>(b, row, Clamp(right, b.Width), b.Width, dst, src);
 }
 
 template <class R> void Logarithms(const double *in, double *out, int32_t count) {
