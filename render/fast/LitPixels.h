@@ -472,6 +472,25 @@ inline bool TwinServesRun(const PixelBand &b, const TwinRow &twin, int32_t x, co
   return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
 }
 
+// How many pixels from x on the twin row serves (a run, a block or none),
+// their new pixels taken.
+template <class R, class O>
+LANES_INLINE int32_t TakenFromTwin(const PixelBand &b, const TwinRow &twin, int32_t x, int32_t end,
+                                   uint8_t *dst, const uint8_t *src) {
+  if constexpr (!O::SharesBlocks) {
+    return 0;
+  } else {
+    if (twin.Lit == nullptr) return 0;
+    if (x <= end - ClearRun && TwinServesRun<O>(b, twin, x, dst, src)) {
+      std::memcpy(dst + 4 * x, twin.Lit + 4 * x, 4 * ClearRun);
+      return ClearRun;
+    }
+    if (!TwinServes<R, O>(b, twin, x, dst, src)) return 0;
+    TakeTwins<R>(twin, x, dst);
+    return R::Lanes;
+  }
+}
+
 // LightRange with the haze, whose blocks all read their ramp positions: a
 // group of blocks at a time, first those the twin row serves, then the ramp
 // positions of the others (see LightInMirroredPairs), then their pixels.
@@ -484,19 +503,10 @@ void LightHazedRange(const PixelBand &b, const RowValues &row, int32_t x, int32_
     int32_t blocks[Group];
     R positions[Group];
     int32_t count = 0;
-    for (; count < Group && x <= end - R::Lanes; x += R::Lanes) {
-      if constexpr (O::SharesBlocks) {
-        if (twin.Lit != nullptr && x <= end - ClearRun && TwinServesRun<O>(b, twin, x, dst, src)) {
-          std::memcpy(dst + 4 * x, twin.Lit + 4 * x, 4 * ClearRun);
-          x += ClearRun - R::Lanes;
-          continue;
-        }
-        if (TwinServes<R, O>(b, twin, x, dst, src)) {
-          TakeTwins<R>(twin, x, dst);
-          continue;
-        }
-      }
-      blocks[count++] = x;
+    while (count < Group && x <= end - R::Lanes) {
+      const int32_t taken = TakenFromTwin<R, O>(b, twin, x, end, dst, src);
+      if (taken == 0) blocks[count++] = x;
+      x += taken > 0 ? taken : R::Lanes;
     }
     for (int32_t g = 0; g < count; ++g)
       positions[g] = RampPositionsAt<R>(b, row, blocks[g]);
@@ -527,17 +537,9 @@ void LightRange(const PixelBand &b, const RowValues &row, int32_t x, int32_t end
       x += ClearRun;
       continue;
     }
-    if constexpr (O::SharesBlocks) {
-      if (twin.Lit != nullptr && x <= end - ClearRun && TwinServesRun<O>(b, twin, x, dst, src)) {
-        std::memcpy(dst + 4 * x, twin.Lit + 4 * x, 4 * ClearRun);
-        x += ClearRun;
-        continue;
-      }
-      if (TwinServes<R, O>(b, twin, x, dst, src)) {
-        TakeTwins<R>(twin, x, dst);
-        x += R::Lanes;
-        continue;
-      }
+    if (const int32_t taken = TakenFromTwin<R, O>(b, twin, x, end, dst, src)) {
+      x += taken;
+      continue;
     }
     Shade<R> shade{};
     LightPixels<R, O>(b, row, x, dst + 4 * x, src + 4 * x, shade);
