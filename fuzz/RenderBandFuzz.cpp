@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // take the new pixels of rows above it; and some hosts differ from the
   // snapshot in one byte, which such a row must not take.
   const double twiceLightY = 2.0 * settings.LightY;
-  if ((layout & 2) != 0 && twiceLightY >= 0.0 && twiceLightY < 2.0 * height &&
+  if ((layout & 2) != 0 && width > 0 && twiceLightY >= 0.0 && twiceLightY < 2.0 * height &&
       std::floor(twiceLightY) == twiceLightY) {
     const int32_t mirror = static_cast<int32_t>(twiceLightY);
     for (int32_t y = 0; y < height; ++y)
