@@ -1,16 +1,18 @@
 // Fuzz target: RenderBand over any settings (every field any 32-bit integer
 // or any 64-bit real pattern: NaN, infinities, huge) on a fuzzed image of up
-// to 32 × 32 pixels in any channel order, and any band of its rows. The rows
-// outside the band and the snapshot stay as they were, every redraw names a
-// row of the band, and the fast pass writes the same bytes on every pixel
-// path this processor runs, its data prepared on one thread or in bands.
-// Owns no state beyond the redraw log of the input being run.
+// to 32 × 32 pixels in any channel order (its rows mirrored about the light's
+// at times, its host pixels not always the snapshot's), and any band of its
+// rows. The rows outside the band and the snapshot stay as they were, every
+// redraw names a row of the band, and the fast pass writes the same bytes on
+// every pixel path this processor runs, its data prepared on one thread or in
+// bands. Owns no state beyond the redraw log of the input being run.
 #include "fuzz/FuzzSession.h"
 #include "render/FastRenderPass.h"
 #include "render/RenderPass.h"
 #include "render/fast/PixelPaths.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -95,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<uint8_t> source(bytes);
   // Some images are tiles of 4 × 4 pixels that share one alpha, mostly
   // opaque or transparent: areas wider than an edge probe's reach.
-  const bool tiled = (in.Byte() & 1) != 0;
+  const uint8_t layout = in.Byte();
+  const bool tiled = (layout & 1) != 0;
   std::vector<uint8_t> tileAlpha;
   if (tiled) {
     tileAlpha.resize(size_t((width + 3) / 4) * size_t((height + 3) / 4));
@@ -111,9 +114,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       for (int32_t x = 0; x < width; ++x)
         source[(size_t(y) * width + x) * 4 + record.AlphaIndex] =
             tileAlpha[size_t(y / 4) * ((width + 3) / 4) + x / 4];
+  // Some images mirror their rows about the light's row, as a light at the
+  // centre of a symmetric image sees them, so that rows below the light may
+  // take the new pixels of rows above it; and some hosts differ from the
+  // snapshot in one byte, which such a row must not take.
+  const double twiceLightY = 2.0 * settings.LightY;
+  if ((layout & 2) != 0 && width > 0 && twiceLightY >= 0.0 && twiceLightY < 2.0 * height &&
+      std::floor(twiceLightY) == twiceLightY) {
+    const int32_t mirror = static_cast<int32_t>(twiceLightY);
+    for (int32_t y = 0; y < height; ++y)
+      if (mirror - y > y && mirror - y < height)
+        std::memcpy(&source[size_t(mirror - y) * width * 4], &source[size_t(y) * width * 4],
+                    size_t(width) * 4);
+  }
+  std::vector<uint8_t> host(source);
+  if ((layout & 4) != 0 && bytes > 0) host[(size_t(layout >> 3) * 131) % bytes] ^= 0x5A;
   // The snapshot and both outputs in buffers of exactly their size, so that a
   // byte read or written beyond them is seen.
-  std::vector<uint8_t> snapshot(source), plain(source);
+  std::vector<uint8_t> snapshot(source), plain(host);
 
   SourceSnapshot.Width = width;
   SourceSnapshot.Height = height;
@@ -131,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const size_t rowBytes = size_t(width) * 4;
   for (int32_t y = 0; y < height; ++y) {
     if (rowBytes == 0 || (y >= first && y <= last)) continue;
-    Check(std::memcmp(plain.data() + y * rowBytes, source.data() + y * rowBytes, rowBytes) == 0,
+    Check(std::memcmp(plain.data() + y * rowBytes, host.data() + y * rowBytes, rowBytes) == 0,
           "a row outside the band changed");
   }
 
@@ -139,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (PixelPath path : {PixelPath::Scalar, PixelPath::Sse2, PixelPath::Avx2}) {
     if (!PixelPathAvailable(path)) continue;
     ForcePixelPath(path);
-    std::vector<uint8_t> fast(source);
+    std::vector<uint8_t> fast(host);
     ImageBlock fastImage{width, height, 0, fast.empty() ? nullptr : fast.data()};
     const int32_t fastResult = RenderBandFast(&record, &fastImage, settings, first, last);
     Check(fastResult == plainResult, "the fast pass gave another result");
@@ -156,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const bool preparedInBands =
       PrepareFastFrame(record.AlphaIndex, settings, source.data(), &runner);
   if (width > 0 && height > 0) Check(snapshot == source, "the banded copy differs from the image");
-  std::vector<uint8_t> banded(source);
+  std::vector<uint8_t> banded(host);
   ImageBlock bandedImage{width, height, 0, banded.empty() ? nullptr : banded.data()};
   Check(RenderBandFast(&record, &bandedImage, settings, first, last) == plainResult,
         "the fast pass prepared in bands gave another result");

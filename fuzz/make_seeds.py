@@ -90,6 +90,19 @@ put('render_band', 'tiled-edges', bytes([0, 24, 20]) + bytes(16) + bytes([15, 28
            0, 0, 0, 0, 130, 0, 130, 0, 0, 0, 0, 210]) +
     bytes(random.Random(11).randrange(256) for _ in range(24 * 20 * 4)))
 
+# All four but the rays, then the haze alone, with the light on row 10 of an
+# image whose rows mirror about it; the host differs from the snapshot in one
+# byte of an upper row, then of a lower one.
+# (fade, haze, rays, shaded, lighted: 9 on, 8 off)
+for name, options, layout in (('mirrored-rows', [9, 9, 8, 9, 9], 4 << 3 | 7),
+                              ('mirrored-haze', [8, 9, 8, 8, 8], 11 << 3 | 6)):
+    put('render_band', name, bytes([0, 24, 20]) + bytes(16) + bytes([15, 28, 26]) +
+        bytes([68, 13, 8, 9, 8, 48] + options) + bytes([0, 0]) +
+        bytes([16, 16, 255]) + b'\x07\xff' + bytes([0, 19, layout]) +
+        (bytes([0, 0, 0, 0, 130, 130, 0, 0, 0, 200, 0, 130, 0, 0, 0, 0, 0, 0,
+                0, 0, 0, 0, 130, 0, 130, 0, 0, 0, 0, 210]) if layout & 1 else b'') +
+        bytes(random.Random(12).randrange(256) for _ in range(24 * 20 * 4)))
+
 # Panel messages: known codes to the panel, others elsewhere, no data, clicks.
 put('panel_messages', 'known', bytes([0, 9, 7]) + b''.join(
     bytes([16 + c]) + bytes_(32) for c in range(12)) + b'\x00\x01\x02')

@@ -6,6 +6,7 @@
 // RenderAborted.
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "frame/HostServices.h"
 #include "frame/PluginState.h"
@@ -92,6 +93,26 @@ int32_t RowOptionsOf(const RenderSettings &s) {
          (s.DistanceFade ? RowFade : 0) | (raysRead ? RowRays : 0);
 }
 
+// Rows below a light on a whole or half row mirror rows above it: pixels at
+// the same distances from the light (|LightY| is bounded, so these are
+// exact). Without shadow rays a row may take new pixels from its mirror
+// image lit earlier in the band, if that row's host pixels were the
+// snapshot's when it was lit (every row from FirstMatched on that a later
+// row may take from was).
+struct TwinRows {
+  bool Used;
+  int32_t Mirror; // 2 × LightY: rows y and Mirror − y are twins
+  int32_t FirstMatched;
+};
+
+TwinRows TwinRowsOf(const RenderSettings &s, int32_t options, int32_t firstRow) {
+  const double twiceLight = 2.0 * s.LightY;
+  // The edge light alone keeps the pixels it does not light: nothing to take.
+  const bool used = (options & RowRays) == 0 && (options & (RowHaze | RowFade)) != 0 &&
+                    std::floor(twiceLight) == twiceLight;
+  return TwinRows{used, used ? static_cast<int32_t>(twiceLight) : 0, firstRow};
+}
+
 } // namespace
 
 int32_t RenderBandFast(FilterRecord *record, ImageBlock *image, RenderSettings settings,
@@ -109,13 +130,28 @@ int32_t RenderBandFast(FilterRecord *record, ImageBlock *image, RenderSettings s
   const bool probesPixelByPixel = (options & RowEdges) != 0 && !band.LanedProbes;
   const LightRowFunction lightRow =
       PixelPathBuildOf(ChosenPixelPathForRows(probesPixelByPixel)).Rows[options];
+  const size_t rowBytes = static_cast<size_t>(width) * 4u;
+  auto rowOffset = [rowBytes](int32_t y) { return static_cast<size_t>(y) * rowBytes; };
+  TwinRows twins = TwinRowsOf(settings, options, firstRow);
   for (int32_t y = firstRow; y <= lastRow; ++y) {
     if (EscapePressed() || RenderAborted.load(std::memory_order_relaxed) != 0) {
       RenderAborted.store(1, std::memory_order_relaxed);
       return 0;
     }
-    const size_t offset = static_cast<size_t>(y) * static_cast<size_t>(width) * 4u;
-    lightRow(band, y, image->Pixels + offset, SourceSnapshot.Pixels + offset);
+    const size_t offset = rowOffset(y);
+    TwinRow twin{nullptr, nullptr};
+    if (twins.Used) {
+      const int32_t partner = twins.Mirror - y;
+      if (partner < y && partner >= twins.FirstMatched) {
+        twin =
+            TwinRow{image->Pixels + rowOffset(partner), SourceSnapshot.Pixels + rowOffset(partner)};
+      } else if (partner > y && partner <= lastRow &&
+                 std::memcmp(image->Pixels + offset, SourceSnapshot.Pixels + offset, rowBytes) !=
+                     0) {
+        twins.FirstMatched = y + 1;
+      }
+    }
+    lightRow(band, y, image->Pixels + offset, SourceSnapshot.Pixels + offset, twin);
     RedrawImageArea(record, 0, y, width - 1, y);
   }
   return 1;

@@ -26,6 +26,9 @@ template <int32_t Set> struct Options {
   // Without probes and rays a pixel's bytes follow from its distance, its
   // snapshot pixel and its host pixel alone.
   static constexpr bool PixelsAlone = !Edges && !Rays;
+  // Without rays the same holds for pixels without alpha, which no probe
+  // starts from: blocks of them may be shared with their mirror images.
+  static constexpr bool SharesBlocks = !Rays && (Haze || Fade);
 };
 
 struct RowValues {
@@ -76,17 +79,32 @@ template <class R> LANES_INLINE Channels<R> RampColour(const PixelBand &b, R p) 
   return col;
 }
 
+// The ramp position p = ln(d² + 1) / ln(F² + 1).
+template <class R> LANES_INLINE R RampPosition(const PixelBand &b, R d2) {
+  return Logarithm(d2 + 1.0) / b.LogFalloff;
+}
+
+// The ramp positions of pixels x … x + R::Lanes − 1 of the row (0 where the
+// block lies beyond the circle: it reads none).
+template <class R>
+LANES_INLINE R RampPositionsAt(const PixelBand &b, const RowValues &row, int32_t x) {
+  const R offsetX = R::Count(x) - b.LightX;
+  const R d2 = offsetX * offsetX + row.OffsetY2;
+  return Any(d2 < b.FalloffSquared) ? RampPosition(b, d2) : R(0.0);
+}
+
 // A block's ramp positions, colours and their peaks, once computed: the
 // pixels as far left of a light on a whole or half column as others are
 // right of it have exactly the same distances, so they take them mirrored.
 template <class R> struct Shade {
   bool Ready;
+  bool Placed; // p alone is known
   R p, f;
   Channels<R> col;
 };
 
 template <class R> LANES_INLINE Shade<R> Mirrored(const Shade<R> &s) {
-  Shade<R> m{s.Ready, Reversed(s.p), Reversed(s.f), {}};
+  Shade<R> m{s.Ready, s.Placed, Reversed(s.p), Reversed(s.f), {}};
   for (int32_t k = 0; k < 4; ++k)
     m.col.c[k] = Reversed(s.col.c[k]);
   return m;
@@ -280,6 +298,31 @@ void TraceAndProbe(const PixelBand &b, const RowValues &row, int32_t x0, typenam
   m = R::Load(laneM);
 }
 
+// Whether the new pixels of a block whose snapshot pixels are `source`
+// follow from their distances, snapshot and host pixels alone (see Options).
+template <class R, class O>
+LANES_INLINE bool DecidedByPixels(const PixelBand &b, typename R::Pixels source) {
+  static_assert(O::SharesBlocks);
+  if constexpr (O::PixelsAlone) return true;
+  const auto alpha = typename R::Pixels(static_cast<int32_t>(0xFFu << b.ChannelShift[Alpha]));
+  return R::SamePixels(source & alpha, typename R::Pixels(0));
+}
+
+// Whether the block at x may take its twin's new pixels: its snapshot pixels
+// are the twin's, its host pixels the same, and they alone decide.
+template <class R, class O>
+LANES_INLINE bool TwinServes(const PixelBand &b, const TwinRow &twin, int32_t x, const uint8_t *dst,
+                             const uint8_t *src) {
+  if (twin.Lit == nullptr) return false;
+  const typename R::Pixels source = R::LoadPixels(src + 4 * x);
+  return R::SamePixels(source, R::LoadPixels(twin.Source + 4 * x)) &&
+         R::SamePixels(R::LoadPixels(dst + 4 * x), source) && DecidedByPixels<R, O>(b, source);
+}
+
+template <class R> LANES_INLINE void TakeTwins(const TwinRow &twin, int32_t x, uint8_t *dst) {
+  R::StorePixels(dst + 4 * x, R::LoadPixels(twin.Lit + 4 * x));
+}
+
 // Pixels x0 … x0 + R::Lanes − 1 of a row, as the plain pass lights each;
 // their shade as given, or computed when a step needs it.
 template <class R, class O>
@@ -308,7 +351,7 @@ LANES_INLINE void LightPixels(const PixelBand &b, const RowValues &row, int32_t 
   auto colour = [&]() {
     if (shade.Ready) return;
     shade.Ready = true;
-    p = Logarithm(d2 + 1.0) / b.LogFalloff;
+    if (!shade.Placed) p = RampPosition(b, d2);
     col = RampColour(b, p);
     f = Max(Max(Max(col.c[0], col.c[1]), col.c[2]), col.c[3]);
   };
@@ -395,9 +438,95 @@ inline bool ClearAlpha(const uint8_t *alpha) {
   return _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())) == 0xFFFF;
 }
 
+// The pixels from x to end, fewer than a block, one at a time.
+template <class O>
+void LightRangeTail(const PixelBand &b, const RowValues &row, int32_t x, int32_t end, uint8_t *dst,
+                    const uint8_t *src, const TwinRow &twin) {
+  for (; x < end; ++x) {
+    if constexpr (O::SharesBlocks) {
+      if (TwinServes<Reals1, O>(b, twin, x, dst, src)) {
+        TakeTwins<Reals1>(twin, x, dst);
+        continue;
+      }
+    }
+    Shade<Reals1> shade{};
+    LightPixels<Reals1, O>(b, row, x, dst + 4 * x, src + 4 * x, shade);
+  }
+}
+
+// Whether the ClearRun pixels from x on may all take their twin's new
+// pixels (TwinServes, 16 bytes at a time).
+template <class O>
+inline bool TwinServesRun(const PixelBand &b, const TwinRow &twin, int32_t x, const uint8_t *dst,
+                          const uint8_t *src) {
+  const __m128i alpha = _mm_set1_epi32(static_cast<int32_t>(0xFFu << b.ChannelShift[Alpha]));
+  __m128i differ = _mm_setzero_si128();
+  for (int32_t i = 4 * x; i < 4 * (x + ClearRun); i += 16) {
+    const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+    const __m128i host = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + i));
+    const __m128i theirs = _mm_loadu_si128(reinterpret_cast<const __m128i *>(twin.Source + i));
+    differ = _mm_or_si128(differ,
+                          _mm_or_si128(_mm_xor_si128(source, host), _mm_xor_si128(source, theirs)));
+    if constexpr (!O::PixelsAlone) differ = _mm_or_si128(differ, _mm_and_si128(source, alpha));
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// How many pixels from x on the twin row serves (a run, a block or none),
+// their new pixels taken.
+template <class R, class O>
+LANES_INLINE int32_t TakenFromTwin(const PixelBand &b, const TwinRow &twin, int32_t x, int32_t end,
+                                   uint8_t *dst, const uint8_t *src) {
+  if constexpr (!O::SharesBlocks) {
+    return 0;
+  } else {
+    if (twin.Lit == nullptr) return 0;
+    if (x <= end - ClearRun && TwinServesRun<O>(b, twin, x, dst, src)) {
+      std::memcpy(dst + 4 * x, twin.Lit + 4 * x, 4 * ClearRun);
+      return ClearRun;
+    }
+    if (!TwinServes<R, O>(b, twin, x, dst, src)) return 0;
+    TakeTwins<R>(twin, x, dst);
+    return R::Lanes;
+  }
+}
+
+// LightRange with the haze, whose blocks all read their ramp positions: a
+// group of blocks at a time, first those the twin row serves, then the ramp
+// positions of the others (see LightInMirroredPairs), then their pixels.
+template <class R, class O>
+void LightHazedRange(const PixelBand &b, const RowValues &row, int32_t x, int32_t end, uint8_t *dst,
+                     const uint8_t *src, const TwinRow &twin) {
+  static_assert(O::Haze && ClearRun % R::Lanes == 0);
+  while (x <= end - R::Lanes) {
+    constexpr int32_t Group = 16;
+    int32_t blocks[Group];
+    R positions[Group];
+    int32_t count = 0;
+    while (count < Group && x <= end - R::Lanes) {
+      const int32_t taken = TakenFromTwin<R, O>(b, twin, x, end, dst, src);
+      if (taken == 0) blocks[count++] = x;
+      x += taken > 0 ? taken : R::Lanes;
+    }
+    for (int32_t g = 0; g < count; ++g)
+      positions[g] = RampPositionsAt<R>(b, row, blocks[g]);
+    for (int32_t g = 0; g < count; ++g) {
+      Shade<R> shade{};
+      shade.Placed = true;
+      shade.p = positions[g];
+      LightPixels<R, O>(b, row, blocks[g], dst + 4 * blocks[g], src + 4 * blocks[g], shade);
+    }
+  }
+  LightRangeTail<O>(b, row, x, end, dst, src, twin);
+}
+
 template <class R, class O>
 void LightRange(const PixelBand &b, const RowValues &row, int32_t x, int32_t end, uint8_t *dst,
-                const uint8_t *src) {
+                const uint8_t *src, const TwinRow &twin) {
+  if constexpr (O::Haze) {
+    LightHazedRange<R, O>(b, row, x, end, dst, src, twin);
+    return;
+  }
   static_assert(ClearRun % R::Lanes == 0);
   // With the edge light alone, runs of pixels without alpha keep their bytes:
   // they are passed over in the alpha plane, their pixels never read.
@@ -408,20 +537,83 @@ void LightRange(const PixelBand &b, const RowValues &row, int32_t x, int32_t end
       x += ClearRun;
       continue;
     }
+    if (const int32_t taken = TakenFromTwin<R, O>(b, twin, x, end, dst, src)) {
+      x += taken;
+      continue;
+    }
     Shade<R> shade{};
     LightPixels<R, O>(b, row, x, dst + 4 * x, src + 4 * x, shade);
     x += R::Lanes;
   }
-  for (; x < end; ++x) {
-    Shade<Reals1> shade{};
-    LightPixels<Reals1, O>(b, row, x, dst + 4 * x, src + 4 * x, shade);
-  }
+  LightRangeTail<O>(b, row, x, end, dst, src, twin);
 }
 
 int32_t Clamp(int32_t x, int32_t width) { return x < 0 ? 0 : x > width ? width : x; }
 
+// Pixels x and mirror − x have the same distance (|LightX| is bounded, so
+// these are exact). Blocks right of the light are paired with their mirror
+// images while both lie inside the row; the rest is lit plainly.
 template <class R, class O>
-void LightRow(const PixelBand &b, int32_t y, uint8_t *dst, const uint8_t *src) {
+void LightInMirroredPairs(const PixelBand &b, const RowValues &row, int32_t mirror, uint8_t *dst,
+                          const uint8_t *src, const TwinRow &twin) {
+  const int32_t firstRight = (mirror >> 1) + 1; // the first pixel right of mirror / 2
+  int32_t right = firstRight;
+  auto paired = [&](int32_t r) {
+    return r <= b.Width - R::Lanes && mirror - r - R::Lanes + 1 >= 0;
+  };
+  while (paired(right)) {
+    // A group of pairs at a time: first which blocks the twin row serves,
+    // then the ramp positions of the others, independent of each other so
+    // that the processor overlaps their long chains of operations, then the
+    // pixels.
+    constexpr int32_t Group = 16;
+    bool rightFromTwin[Group], leftFromTwin[Group];
+    R positions[Group];
+    int32_t count = 0;
+    for (int32_t r = right; count < Group && paired(r); ++count, r += R::Lanes) {
+      rightFromTwin[count] = TwinServes<R, O>(b, twin, r, dst, src);
+      leftFromTwin[count] = TwinServes<R, O>(b, twin, mirror - r - R::Lanes + 1, dst, src);
+    }
+    for (int32_t g = 0; g < count; ++g)
+      if (!rightFromTwin[g] || !leftFromTwin[g])
+        positions[g] = RampPositionsAt<R>(b, row, right + g * R::Lanes);
+    for (int32_t g = 0; g < count; ++g, right += R::Lanes) {
+      const int32_t left = mirror - right - R::Lanes + 1;
+      if (rightFromTwin[g]) TakeTwins<R>(twin, right, dst);
+      if (leftFromTwin[g]) TakeTwins<R>(twin, left, dst);
+      if (rightFromTwin[g] && leftFromTwin[g]) continue;
+      // A mirror image whose pixels are those of the block right of the
+      // light, reversed, takes that block's new pixels reversed (read before
+      // the block right of it is lit).
+      const typename R::Pixels source = R::LoadPixels(src + 4 * right);
+      const bool same = !leftFromTwin[g] && !rightFromTwin[g] &&
+                        R::SamePixels(R::LoadPixels(src + 4 * left), R::ReversedPixels(source)) &&
+                        R::SamePixels(R::LoadPixels(dst + 4 * left),
+                                      R::ReversedPixels(R::LoadPixels(dst + 4 * right))) &&
+                        DecidedByPixels<R, O>(b, source);
+      Shade<R> shade{};
+      shade.Placed = true;
+      shade.p = positions[g];
+      if (!rightFromTwin[g])
+        LightPixels<R, O>(b, row, right, dst + 4 * right, src + 4 * right, shade);
+      if (same) {
+        R::StorePixels(dst + 4 * left, R::ReversedPixels(R::LoadPixels(dst + 4 * right)));
+        continue;
+      }
+      if (leftFromTwin[g]) continue;
+      shade = Mirrored(shade);
+      LightPixels<R, O>(b, row, left, dst + 4 * left, src + 4 * left, shade);
+    }
+  }
+  const int32_t leftEnd = mirror - firstRight + 1, leftStart = mirror - right + 1;
+  LightRange<R, O>(b, row, 0, Clamp(leftStart, b.Width), dst, src, twin);
+  LightRange<R, O>(b, row, Clamp(leftEnd, b.Width), Clamp(firstRight, b.Width), dst, src, twin);
+  LightRange<R, O>(b, row, Clamp(right, b.Width), b.Width, dst, src, twin);
+}
+
+template <class R, class O>
+void LightRow(const PixelBand &b, int32_t y, uint8_t *dst, const uint8_t *src,
+              const TwinRow &twin) {
   const double offsetY = static_cast<double>(y) - b.LightY;
   const double towardY = b.LightY - static_cast<double>(y);
   // A walk takes steps k ≤ L × Shadow with L ≤ 1, and always its first.
@@ -436,42 +628,14 @@ void LightRow(const PixelBand &b, int32_t y, uint8_t *dst, const uint8_t *src) {
   // cache (a frame of all four with Raytracing 8 % slower). The edge light
   // alone computes colours only where it lights a pixel: its blocks gain
   // nothing from their mirror images.
-  if (O::Rays || !O::Haze || (O::Edges && !b.LanedProbes) ||
-      __builtin_floor(twiceLight) != twiceLight) {
-    LightRange<R, O>(b, row, 0, b.Width, dst, src);
-    return;
+  if constexpr (O::Rays || !O::Haze) {
+    LightRange<R, O>(b, row, 0, b.Width, dst, src, twin);
+  } else {
+    if ((O::Edges && !b.LanedProbes) || __builtin_floor(twiceLight) != twiceLight)
+      LightRange<R, O>(b, row, 0, b.Width, dst, src, twin);
+    else
+      LightInMirroredPairs<R, O>(b, row, static_cast<int32_t>(twiceLight), dst, src, twin);
   }
-  // Pixels x and mirror − x have the same distance (|LightX| is bounded, so
-  // these are exact). Blocks right of the light are paired with their mirror
-  // images while both lie inside the row; the rest is lit plainly.
-  const int32_t mirror = static_cast<int32_t>(twiceLight);
-  const int32_t firstRight = (mirror >> 1) + 1; // the first pixel right of mirror / 2
-  int32_t right = firstRight;
-  for (; right <= b.Width - R::Lanes && mirror - right - R::Lanes + 1 >= 0; right += R::Lanes) {
-    const int32_t left = mirror - right - R::Lanes + 1;
-    Shade<R> shade{};
-    if constexpr (O::PixelsAlone) {
-      // A mirror image whose pixels are those of the block right of the
-      // light, reversed, takes that block's new pixels reversed.
-      const bool same = R::SamePixels(R::LoadPixels(src + 4 * left),
-                                      R::ReversedPixels(R::LoadPixels(src + 4 * right))) &&
-                        R::SamePixels(R::LoadPixels(dst + 4 * left),
-                                      R::ReversedPixels(R::LoadPixels(dst + 4 * right)));
-      LightPixels<R, O>(b, row, right, dst + 4 * right, src + 4 * right, shade);
-      if (same) {
-        R::StorePixels(dst + 4 * left, R::ReversedPixels(R::LoadPixels(dst + 4 * right)));
-        continue;
-      }
-    } else {
-      LightPixels<R, O>(b, row, right, dst + 4 * right, src + 4 * right, shade);
-    }
-    shade = Mirrored(shade);
-    LightPixels<R, O>(b, row, left, dst + 4 * left, src + 4 * left, shade);
-  }
-  const int32_t leftEnd = mirror - firstRight + 1, leftStart = mirror - right + 1;
-  LightRange<R, O>(b, row, 0, Clamp(leftStart, b.Width), dst, src);
-  LightRange<R, O>(b, row, Clamp(leftEnd, b.Width), Clamp(firstRight, b.Width), dst, src);
-  LightRange<R, O>(b, row, Clamp(right, b.Width), b.Width, dst, src);
 }
 
 template <class R> void Logarithms(const double *in, double *out, int32_t count) {

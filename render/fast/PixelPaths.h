@@ -27,10 +27,22 @@ struct PixelBand {
   int32_t ChannelShift[4];
 };
 
+// A row lit earlier in the band whose pixels lie at the same distances from
+// the light as those of the row being lit (its mirror image about a light on
+// a whole or half row), and whose host pixels were the snapshot's when it
+// was lit; both null where there is none. Lit and Source are its first pixel
+// in the host image and in the snapshot.
+struct TwinRow {
+  const uint8_t *Lit;
+  const uint8_t *Source;
+};
+
 // Lights row y: dst and src are the row's first pixel in the host image and
-// in the snapshot.
+// in the snapshot. Where the row's snapshot and host pixels are its twin's
+// snapshot pixels, and a pixel's new bytes follow from its distance and
+// those pixels alone, it may take the twin's new bytes.
 using LightRowFunction = void (*)(const PixelBand &band, int32_t y, uint8_t *dst,
-                                  const uint8_t *src);
+                                  const uint8_t *src, const TwinRow &twin);
 
 // The option sets a row function is built for, as bits of an index.
 constexpr int32_t RowEdges = 1; // Lighted or Shaded

@@ -367,6 +367,62 @@ TEST_P(PixelPathCase, MirroredPixelsAroundTheLight) {
   }
 }
 
+// Rows mirrored about the light's row: rows 2k and their mirror images (a
+// pair of them transparent) hold the same snapshot pixels,
+// while the rows next to them do not, so that the edge light of a pixel and
+// of its twin differ; and a host image that differs from the snapshot in an
+// upper row (whose twin, and every row above it, then may not be taken
+// from) and in single pixels of lower rows. Bands that start between twins
+// take only from rows they lit themselves.
+TEST_P(PixelPathCase, RowsMirroredAboutTheLight) {
+  constexpr int32_t Width = 45, Height = 23;
+  std::mt19937 rng(8);
+  Picture picture = RandomPicture(rng, Width, Height);
+  for (int32_t y = 0; y < 11; y += 2)
+    for (int32_t x = 0; x < Width; ++x)
+      for (int32_t k = 0; k < 4; ++k) {
+        if (y == 4) picture.At(x, y)[k] = 0;
+        picture.At(x, 22 - y)[k] = picture.At(x, y)[k];
+      }
+  for (int32_t options : {4, 8, 12, 13, 7, 15, 14, 3, 28}) {
+    for (int32_t l = 0; l < 2; ++l) {
+      const ChannelOrder order = ChannelOrders[(options + l) % 4];
+      RenderRig rig(picture, order);
+      std::vector<uint8_t> host = rig.SnapshotPixels;
+      host[(2 * Width + 30) * 4 + 1] ^= 0x21; // an upper row: it and the rows above, lit plainly
+      for (int32_t x : {3, 17, 40})
+        host[(static_cast<size_t>(14 + x % 3 * 2) * Width + x) * 4 + x % 4] ^= 0x5A;
+      RenderSettings s = DefaultSettings();
+      FillTestRamp(s.ColourRamp, order);
+      s.Lighten = options & 1;
+      s.Darken = (options >> 1) & 1;
+      s.Glow = (options >> 2) & 1;
+      s.DistanceFade = (options >> 3) & 1;
+      s.Rays = (options >> 4) & 1;
+      s.SampleSize = 1;
+      s.Shadow = 4;
+      s.Force = 70;
+      s.ShadeForce = 30.0;
+      s.Multiplier = 4.0;
+      s.LightX = l == 0 ? 22 : 13.25; // pairs of mirrored blocks, then runs of twins
+      s.LightY = 11;
+      s.Falloff = 40;
+      const std::string what = "options " + std::to_string(options) + " light " + std::to_string(l);
+      ExpectSameOutcome(rig, s, what + " snapshot");
+      ExpectSameOutcome(rig, s, what + " other host pixels", &host);
+      const Outcome plain = RenderWith(rig, s, false, 0, Height - 1, &host);
+      rig.HostPixels = host;
+      rig.Image.Pixels = rig.HostPixels.data();
+      ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, s));
+      for (const auto &band : {std::pair<int32_t, int32_t>{0, 8}, {9, 14}, {15, 22}})
+        EXPECT_EQ(RenderBandFast(&rig.Record, &rig.Image, s, band.first, band.second), 1);
+      ReleaseFastFrame();
+      EXPECT_EQ(rig.HostPixels, plain.Pixels) << what << " in bands";
+      if (HasFailure()) return;
+    }
+  }
+}
+
 // The ramp positions' logarithm gives NaturalLog's bits in every lane: at
 // and around powers of two, √2 and the ends of the reduced range where the
 // formula changes, at whole distances and across the range of d² + 1.
