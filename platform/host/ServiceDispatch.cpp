@@ -145,7 +145,15 @@ int32_t HostSession::Serve(int32_t service, HostWord *block, JournalEntry &entry
   if (service == ServiceApplyFilter) return ServeApply();
   if (service == ServiceRunOnAllProcessors) return ServeAllProcessors(block, entry);
 
-  if (service == ServiceRedrawArea && !Recording.load(std::memory_order_acquire)) return 1;
+  // Every band's row asks for a redraw: the lock only to log one.
+  if (service == ServiceRedrawArea) {
+    if (!Recording.load(std::memory_order_acquire)) return 1;
+    std::lock_guard<std::recursive_mutex> guard(Lock);
+    if (Recording)
+      RedrawLog.push_back(RedrawRequest{int32_t(block[0]), int32_t(block[1]), int32_t(block[2]),
+                                        int32_t(block[3]), entry.OnHostThread});
+    return 1;
+  }
   std::lock_guard<std::recursive_mutex> guard(Lock);
   switch (service) {
   case ServiceShowMessage: {
@@ -167,11 +175,6 @@ int32_t HostSession::Serve(int32_t service, HostWord *block, JournalEntry &entry
                              Latin1ToUtf8(TextOr(block[2])));
     return 0;
   }
-  case ServiceRedrawArea:
-    if (Recording)
-      RedrawLog.push_back(RedrawRequest{int32_t(block[0]), int32_t(block[1]), int32_t(block[2]),
-                                        int32_t(block[3]), entry.OnHostThread});
-    return 1;
   case ServiceHostCommand: return ServeCommand(block, entry);
   case ServicePanelDrawing: return ServePanelDrawing(block, entry);
   case ServiceStartPicking: Picking = true; return 1;

@@ -126,11 +126,7 @@ RenderSettings RandomSettings(std::mt19937 &rng, int32_t n, int32_t w, int32_t h
         b = static_cast<uint8_t>(pick(0, 255));
   // Every combination of the four options, with and without rays.
   const int32_t options = n % 32;
-  s.Lighten = options & 1;
-  s.Darken = (options >> 1) & 1;
-  s.Glow = (options >> 2) & 1;
-  s.DistanceFade = (options >> 3) & 1;
-  s.Rays = (options >> 4) & 1;
+  SetOptionBits(s, options);
   s.RenderMode = (n / 32) % 3; // Low, High, and another non-zero value
   s.SampleSize = pick(-4, 10);
   s.Shadow = pick(-2, 25);
@@ -260,11 +256,7 @@ TEST_P(PixelPathCase, EveryOptionSetAroundTheLight) {
       FillTestRamp(s.ColourRamp, order);
       for (int32_t i = 0; i < RampEntries; i += 2)
         s.ColourRamp[i][options % 4] = static_cast<uint8_t>(i * 7);
-      s.Lighten = options & 1;
-      s.Darken = (options >> 1) & 1;
-      s.Glow = (options >> 2) & 1;
-      s.DistanceFade = (options >> 3) & 1;
-      s.Rays = (options >> 4) & 1;
+      SetOptionBits(s, options);
       s.RenderMode = (options + l) % 2;
       s.SampleSize = 1 + l % 3;
       s.Shadow = 6;
@@ -305,10 +297,7 @@ TEST_P(PixelPathCase, EdgeLightOverWideAreasAndLonePixels) {
       for (int32_t l = 0; l < 4; ++l) {
         RenderSettings s = DefaultSettings();
         FillTestRamp(s.ColourRamp, ChannelOrders[l]);
-        s.Lighten = options & 1;
-        s.Darken = (options >> 1) & 1;
-        s.Glow = (options >> 2) & 1;
-        s.DistanceFade = (options >> 3) & 1;
+        SetOptionBits(s, options);
         s.RenderMode = shadow == 10 && l == 3 ? 1 : 0;
         s.SampleSize = 1;
         s.Shadow = shadow;
@@ -349,10 +338,7 @@ TEST_P(PixelPathCase, MirroredPixelsAroundTheLight) {
         host[(static_cast<size_t>(x % 9) * 45 + x) * 4 + (x % 4)] ^= 0x5A;
       RenderSettings s = DefaultSettings();
       FillTestRamp(s.ColourRamp, order);
-      s.Lighten = options & 1;
-      s.Glow = (options >> 2) & 1;
-      s.DistanceFade = (options >> 3) & 1;
-      s.Rays = (options >> 4) & 1;
+      SetOptionBits(s, options);
       s.SampleSize = 1;
       s.Force = 70;
       s.Multiplier = 4.0;
@@ -394,11 +380,7 @@ TEST_P(PixelPathCase, RowsMirroredAboutTheLight) {
         host[(static_cast<size_t>(14 + x % 3 * 2) * Width + x) * 4 + x % 4] ^= 0x5A;
       RenderSettings s = DefaultSettings();
       FillTestRamp(s.ColourRamp, order);
-      s.Lighten = options & 1;
-      s.Darken = (options >> 1) & 1;
-      s.Glow = (options >> 2) & 1;
-      s.DistanceFade = (options >> 3) & 1;
-      s.Rays = (options >> 4) & 1;
+      SetOptionBits(s, options);
       s.SampleSize = 1;
       s.Shadow = 4;
       s.Force = 70;

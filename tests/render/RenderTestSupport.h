@@ -232,6 +232,16 @@ inline RenderSettings DefaultSettings() {
   return s;
 }
 
+// The options of a bit set: 1 Lighted, 2 Shaded, 4 Volumic Haze, 8 Fade,
+// 16 Raytracing.
+inline void SetOptionBits(RenderSettings &s, int32_t options) {
+  s.Lighten = options & 1;
+  s.Darken = (options >> 1) & 1;
+  s.Glow = (options >> 2) & 1;
+  s.DistanceFade = (options >> 3) & 1;
+  s.Rays = (options >> 4) & 1;
+}
+
 // Every option and rays on, with probes and a ramp, for the allocation
 // tests of both passes over the shapes fixture in channel order 1.
 inline RenderSettings EveryOptionSettings(int32_t renderMode) {
