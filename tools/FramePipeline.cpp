@@ -220,10 +220,9 @@ void FrameWriter::Put(const std::string &path, standin::HostImage &&image, RgbaI
 
 void FrameWriter::Run() {
   RunAsBatchWork();
-  RgbaImage straight;
-  PngScratch scratch;
   for (;;) {
     Item item;
+    std::unique_ptr<Scratch> own;
     {
       std::unique_lock<std::mutex> guard(Lock);
       Changed.wait(guard, [this] { return Stopping || !Queue.empty(); });
@@ -231,8 +230,15 @@ void FrameWriter::Run() {
       item = std::move(Queue.front());
       Queue.pop_front();
       ++Busy;
+      if (!SpareScratch.empty()) {
+        own = std::move(SpareScratch.back());
+        SpareScratch.pop_back();
+      }
       Changed.notify_all();
     }
+    if (own == nullptr) own = std::make_unique<Scratch>();
+    RgbaImage &straight = own->Straight;
+    PngScratch &scratch = own->Png;
     std::string error;
     bool good = true, unchanged = false;
     double start = NowSeconds(), convertedAt = start, encodeProcessor = 0;
@@ -241,7 +247,7 @@ void FrameWriter::Run() {
       good = FirstError.empty(); // after a failure the rest is dropped
     }
     // The run waits for the last frame alone, with the render over: it is
-    // converted and filtered in stripes.
+    // converted in stripes, filtered and compressed on every processor.
     const int32_t stripes = item.Last ? FrameStripes : 1;
     if (item.Last) RunAsBatchWork(false);
     if (good) {
@@ -250,12 +256,13 @@ void FrameWriter::Run() {
       convertedAt = NowSeconds();
       const double processorAt = ThreadProcessorSeconds();
       PngWriteOptions png = Png;
-      png.Stripes = stripes;
+      png.Stripes = item.Last ? ProcessorStripes() : 1;
       good = WritePngFile(item.Path, straight, error, png, &scratch);
       encodeProcessor = ThreadProcessorSeconds() - processorAt;
     }
     const double writtenAt = NowSeconds();
     std::lock_guard<std::mutex> guard(Lock);
+    SpareScratch.push_back(std::move(own));
     Spent.ConvertOut += convertedAt - start;
     Spent.Encode += writtenAt - convertedAt;
     Spent.EncodeProcessor += encodeProcessor;

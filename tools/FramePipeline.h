@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -98,10 +99,19 @@ private:
     RgbaImage Original;
     bool Last = false;
   };
+  // What a frame's encoding writes into: some 24 MB at full HD, whose fresh
+  // pages cost several ms to fault in. The threads share the ones made so
+  // far, the most recently used first, so that a frame, and above all the
+  // last one the run waits for, seldom meets fresh pages.
+  struct Scratch {
+    RgbaImage Straight;
+    PngScratch Png;
+  };
   void Run();
   standin::ChannelOrder Order;
   AlphaMode Mode;
   PngWriteOptions Png;
+  std::vector<std::unique_ptr<Scratch>> SpareScratch; // under Lock
   mutable std::mutex Lock;
   std::condition_variable Changed;
   std::deque<Item> Queue;

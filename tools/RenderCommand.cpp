@@ -14,6 +14,7 @@
 #include "tools/RenderProgress.h"
 #include "tools/ToolSession.h"
 #include "tools/png/PngFile.h"
+#include "tools/png/Stripes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -212,11 +213,15 @@ int RenderOneImage(RenderRun &run, const RgbaImage &decoded) {
   }
   RgbaImage lit;
   const double converting = NowSeconds();
-  HostToPng(host.Image(), options.Channels, options.Alpha, &decoded, lit);
+  // The run waits for this image alone, the render over: it is converted
+  // in stripes, filtered and compressed on every processor.
+  HostToPng(host.Image(), options.Channels, options.Alpha, &decoded, lit, FrameStripes);
   const bool unchanged = lit.Pixels == decoded.Pixels;
   const double encoding = NowSeconds(), encodingProcessor = ThreadProcessorSeconds();
   std::string error;
-  const bool written = WritePngFile(output, lit, error, options.Png);
+  PngWriteOptions png = options.Png;
+  png.Stripes = ProcessorStripes();
+  const bool written = WritePngFile(output, lit, error, png);
   run.Times.Out.ConvertOut = encoding - converting;
   run.Times.Out.Encode = NowSeconds() - encoding;
   run.Times.Out.EncodeProcessor = ThreadProcessorSeconds() - encodingProcessor;

@@ -490,8 +490,11 @@ TEST(PngCodecs, EveryLevelFilterAndCompressorWritesWhatBothDecodersReadBack) {
   struct Size {
     int32_t Width, Height;
   };
-  // One pixel wide: the left neighbour is always missing; one row: the one above.
-  for (const Size size : {Size{61, 33}, Size{1, 7}, Size{9, 1}}) {
+  // One pixel wide: the left neighbour is always missing; one row: the one
+  // above. libdeflate compresses pieces of about 256 KiB of whole rows apart:
+  // 93 rows at 700 pixels, so two whole pieces and one row; rows of 32767
+  // pixels, the widest, go two to a piece.
+  for (const Size size : {Size{61, 33}, Size{1, 7}, Size{9, 1}, Size{700, 187}, Size{32767, 5}}) {
     RgbaImage image;
     image.Width = size.Width;
     image.Height = size.Height;

@@ -95,23 +95,37 @@ TEST(StripeThreads, ConversionsInStripesGiveTheBytesOfOneThread) {
   }
 }
 
-TEST(StripeThreads, RowsFilteredInStripesMakeTheSameFile) {
+TEST(StripeThreads, RowsFilteredAndCompressedInStripesMakeTheSameFile) {
   standin::ChannelOrder order;
   ASSERT_TRUE(standin::ChannelOrder::Parse("RGBA", order));
-  const Frames frames = MakeFrames(45, 38, order, solvanetool::AlphaMode::Premultiplied);
-  for (auto filter :
-       {solvanetool::PngFilter::None, solvanetool::PngFilter::Sub, solvanetool::PngFilter::Up,
-        solvanetool::PngFilter::Average, solvanetool::PngFilter::Paeth}) {
-    solvanetool::PngWriteOptions options;
-    options.Filter = filter;
-    options.Deflater = solvanetool::PngDeflater::Zlib;
-    std::vector<uint8_t> one, many;
-    std::string error;
-    ASSERT_TRUE(solvanetool::EncodePng(frames.Original, options, one, error)) << error;
-    for (int32_t stripes : {2, 4, 38, 100}) {
-      options.Stripes = stripes;
-      ASSERT_TRUE(solvanetool::EncodePng(frames.Original, options, many, error)) << error;
-      EXPECT_EQ(many, one) << "filter " << int(filter) << ", " << stripes << " stripes";
+  struct Case {
+    solvanetool::PngDeflater Deflater;
+    int32_t Width, Height;
+  };
+  // libdeflate's pieces are 93 rows at 700 pixels: the stripes cut them
+  // unevenly, and some stripes get none.
+  const Case cases[] = {{solvanetool::PngDeflater::Zlib, 45, 38},
+                        {solvanetool::PngDeflater::Libdeflate, 45, 38},
+                        {solvanetool::PngDeflater::Libdeflate, 700, 600}};
+  for (const Case &c : cases) {
+    if (!solvanetool::DeflaterAvailable(c.Deflater)) continue;
+    const Frames frames =
+        MakeFrames(c.Width, c.Height, order, solvanetool::AlphaMode::Premultiplied);
+    for (auto filter :
+         {solvanetool::PngFilter::None, solvanetool::PngFilter::Sub, solvanetool::PngFilter::Up,
+          solvanetool::PngFilter::Average, solvanetool::PngFilter::Paeth}) {
+      solvanetool::PngWriteOptions options;
+      options.Filter = filter;
+      options.Deflater = c.Deflater;
+      std::vector<uint8_t> one, many;
+      std::string error;
+      ASSERT_TRUE(solvanetool::EncodePng(frames.Original, options, one, error)) << error;
+      for (int32_t stripes : {2, 4, 5, 38, 100}) {
+        options.Stripes = stripes;
+        ASSERT_TRUE(solvanetool::EncodePng(frames.Original, options, many, error)) << error;
+        EXPECT_EQ(many, one) << c.Width << "x" << c.Height << " deflater " << int(c.Deflater)
+                             << ", filter " << int(filter) << ", " << stripes << " stripes";
+      }
     }
   }
 }

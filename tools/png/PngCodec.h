@@ -78,8 +78,9 @@ struct PngWriteOptions {
   int32_t Level = DefaultPngLevel;
   PngFilter Filter = PngFilter::Up;
   PngDeflater Deflater = WriteDeflater;
-  // Threads that filter the rows (ForEachStripe); the file is the same for
-  // any. The compressor always takes the whole stream on one thread.
+  // Threads that filter the rows (ForEachStripe) and, with libdeflate,
+  // compress them; the file is the same for any. zlib takes the whole
+  // stream on one thread.
   int32_t Stripes = 1;
 };
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace solvanetool {
@@ -14,7 +15,14 @@ namespace solvanetool {
 // compressor's bound), so that a reused buffer is not cleared again.
 size_t ZlibStream(const uint8_t *data, size_t size, int32_t level, std::vector<uint8_t> &out);
 #if defined(SOLVANE_HAVE_LIBDEFLATE)
-size_t LibdeflateStream(const uint8_t *data, size_t size, int32_t level, std::vector<uint8_t> &out);
+// The same from libdeflate, for rows × rowBytes bytes at data: cut into
+// pieces of whole rows compressed apart, on up to `stripes` threads at once,
+// and joined. makeRows(begin, end) writes rows [begin, end) just before their
+// piece is compressed, on that piece's thread. The stream depends on the
+// bytes and the level alone, not on `stripes`.
+size_t LibdeflatePieces(uint8_t *data, size_t rows, size_t rowBytes, int32_t level, int32_t stripes,
+                        const std::function<void(size_t, size_t)> &makeRows,
+                        std::vector<uint8_t> &out);
 #endif
 
 } // namespace solvanetool

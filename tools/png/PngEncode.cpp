@@ -94,21 +94,25 @@ bool EncodePng(const RgbaImage &image, const PngWriteOptions &options, std::vect
   const std::vector<uint8_t> zeros(length, 0);
   // Each row's filter reads the unfiltered rows only: stripes of rows are
   // filtered apart.
-  ForEachStripe(size_t(image.Height), options.Stripes, 1, [&](size_t begin, size_t end) {
+  auto filterRows = [&](size_t begin, size_t end) {
     for (size_t y = begin; y < end; ++y) {
       const uint8_t *row = image.Pixels.data() + y * length;
       uint8_t *dst = filtered.data() + y * (length + 1);
       dst[0] = uint8_t(options.Filter);
       FilterRow(options.Filter, row, y > 0 ? row - length : zeros.data(), length, dst + 1);
     }
-  });
+  };
   size_t stream = 0;
 #if defined(SOLVANE_HAVE_LIBDEFLATE)
-  if (options.Deflater == PngDeflater::Libdeflate)
-    stream = LibdeflateStream(filtered.data(), filtered.size(), options.Level, compressed);
-  else
+  if (options.Deflater == PngDeflater::Libdeflate) {
+    stream = LibdeflatePieces(filtered.data(), size_t(image.Height), length + 1, options.Level,
+                              options.Stripes, filterRows, compressed);
+  } else
 #endif
+  {
+    ForEachStripe(size_t(image.Height), options.Stripes, 1, filterRows);
     stream = ZlibStream(filtered.data(), filtered.size(), options.Level, compressed);
+  }
   if (stream == 0) {
     error = "the compressor failed";
     return false;

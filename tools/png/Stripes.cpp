@@ -7,6 +7,10 @@
 
 namespace solvanetool {
 
+int32_t ProcessorStripes() {
+  return std::max<int32_t>(1, int32_t(std::thread::hardware_concurrency()));
+}
+
 void ForEachStripe(size_t count, int32_t stripes, size_t grain,
                    const std::function<void(size_t begin, size_t end)> &work) {
   grain = std::max<size_t>(grain, 1);

@@ -13,6 +13,9 @@ namespace solvanetool {
 // The processors a stripe-cut frame uses: beyond four, memory, not the
 // processors, bounds a conversion.
 constexpr int32_t FrameStripes = 4;
+// Every processor of the machine, for work that computing bounds: the last
+// frame's compression.
+int32_t ProcessorStripes();
 
 // Calls work(begin, end) on stripes that together cover [0, count) once,
 // at most `stripes` of them (1 or less: one call on this thread), each a
