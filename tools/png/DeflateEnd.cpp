@@ -10,7 +10,7 @@ namespace solvanetool {
 namespace {
 
 constexpr int MaxCodeBits = 15;
-// Codes up to this long are decoded by one table read, longer ones bit by bit.
+// Codes up to this long are decoded by one table read, longer ones by two.
 constexpr int TableBits = 10;
 constexpr int LiteralLengthSymbols = 288, DistanceSymbols = 32, CodeLengthSymbols = 19;
 constexpr int EndOfBlock = 256;
@@ -101,10 +101,10 @@ private:
 
 // A canonical Huffman code as tables from the next bits to an entry: the
 // symbol << 5 | the bits it takes, its code's and its extra bits' (0: no
-// code starts so). Codes up to
-// TableBits bits long take one entry of the first table; a longer one's
-// first TableBits bits lead (Longer | the place of its block of 2^LongerBits
-// entries) to the second table, which the next LongerBits bits index.
+// code starts so). Codes up to TableBits bits long take one entry of the
+// first table; a longer one's first TableBits bits lead (Longer | the place
+// of its block of 2^LongerBits entries) to the second table, which the next
+// LongerBits bits index.
 constexpr int LongerBits = MaxCodeBits - TableBits;
 constexpr uint32_t Longer = 1u << 31;
 struct HuffmanCode {
