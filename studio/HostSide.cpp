@@ -9,6 +9,7 @@
 #include "tools/ToolOptions.h"
 #include "tools/ToolSession.h"
 #include "tools/png/PngFile.h"
+#include "tools/png/Stripes.h"
 
 #include "platform/toolbox/ToolboxUser.h"
 
@@ -27,6 +28,15 @@ std::string Utf8(const char *latin1) { return standin::Latin1ToUtf8(latin1 ? lat
 int32_t ReadInt(const standin::IniStore &store, const char *key) {
   int32_t value = 0;
   return solvanetool::IntegerText(store.Get(StudioSection, key), value) ? value : 0;
+}
+
+// The user waits for a save and the render is over: the file is filtered
+// and compressed on every processor (the same bytes as on one).
+bool WriteLitFile(const std::string &path, const solvanetool::RgbaImage &image,
+                  std::string &error) {
+  solvanetool::PngWriteOptions png;
+  png.Stripes = solvanetool::ProcessorStripes();
+  return solvanetool::WritePngFile(path, image, error, png);
 }
 
 } // namespace
@@ -381,7 +391,7 @@ void HostSide::SaveFrame(const std::string &path) {
     return;
   }
   std::string error;
-  if (!solvanetool::WritePngFile(path, *Lit[size_t(Current)], error)) Tell(error);
+  if (!WriteLitFile(path, *Lit[size_t(Current)], error)) Tell(error);
 }
 
 void HostSide::SaveSequence(const std::string &folder) {
@@ -391,7 +401,7 @@ void HostSide::SaveSequence(const std::string &folder) {
     if (!Lit[i]) continue;
     const std::string path = SequenceFramePath(folder, Paths[i], int32_t(i));
     std::string error;
-    if (!solvanetool::WritePngFile(path, *Lit[i], error)) {
+    if (!WriteLitFile(path, *Lit[i], error)) {
       Tell(error);
       return;
     }
