@@ -40,11 +40,11 @@ Needs NeedsOf(const RenderSettings &s) {
   return Needs{rays || probes, rays, probes && s.RenderMode == 0 && s.SampleSize != 1};
 }
 
-// A band of distance rows starts each pass this many rows beyond its own.
+// A band of distance rows looks this many rows beyond its own for each pass.
 // Only distances below the caps (127 to alpha, 128 inside) tell pixels
-// apart, and each is made by one pass alone along a path that crosses at
-// most 127 rows: whatever lies farther changes only distances the caps
-// hide.
+// apart, and a pixel of the band's first (last) row lies 128 rows or more
+// from any row farther: whatever lies there changes only distances the
+// caps hide.
 constexpr size_t DistanceHalo = 127;
 // Bands of distance rows are this tall at least (unless the runner asks for
 // less), so that the halo costs at most about twice the band itself.
@@ -64,6 +64,8 @@ struct KeptPlanes {
   uint8_t *MergedBlock; // the distances' first passes, PlanePadding bytes each side
   uint8_t *Scratch;     // ScratchRows padded distance rows for each chunk
   int32_t ScratchChunks;
+  uint8_t *Runs; // with chunks of some of the rows, RunRows run rows for each
+  int32_t RunChunks;
   uint32_t *AlphaSums;
   uint8_t *Done; // with a runner, a flag for each unit of the job running
   size_t Bytes;
@@ -78,8 +80,10 @@ template <typename T> bool Keep(T *&block, size_t bytes) {
 }
 
 // A distance chunk's scratch rows: two for each distance (the pass's row
-// before and the row being made) and one of alpha.
+// before and the row being made) and one of alpha; and where the chunk has
+// rows beyond its own, a row of column runs for each distance.
 constexpr size_t ScratchRows = 5;
+constexpr size_t RunRows = 2;
 
 // The job of the running preparation: written on the calling thread before
 // a run, only read by its bands.
@@ -168,6 +172,7 @@ void AddSumsDown(size_t group) {
 struct Chunk {
   size_t First, Last;
   uint8_t *Clear[2], *Solid[2], *Alpha;
+  uint8_t *ClearRun, *SolidRun;
 };
 
 Chunk ChunkOf(int32_t index) {
@@ -177,41 +182,76 @@ Chunk ChunkOf(int32_t index) {
   const size_t stride = DistanceRowStride(Job.Width);
   uint8_t *scratch = Kept.Scratch + static_cast<size_t>(index) * ScratchRows * stride;
   auto row = [&](size_t k) { return DistanceRowPixels(scratch + k * stride); };
-  return Chunk{first, last, {row(0), row(1)}, {row(2), row(3)}, row(4)};
+  Chunk c{first, last, {row(0), row(1)}, {row(2), row(3)}, row(4), nullptr, nullptr};
+  if (Kept.Runs != nullptr) {
+    const size_t runStride = RunRowStride(Job.Width);
+    uint8_t *runs = Kept.Runs + static_cast<size_t>(index) * RunRows * runStride;
+    c.ClearRun = RunRowPixels(runs);
+    c.SolidRun = RunRowPixels(runs + runStride);
+  }
+  return c;
 }
 
 // Chunk `index`: the first pass of both distances (to alpha, to anything
-// less than opaque) over its rows, begun DistanceHalo rows above, merged
-// into one plane: the distance to alpha is 0 wherever alpha is not 0, the
-// one to anything less than opaque wherever it is not 255, so a byte holds
-// both and the pixel's alpha tells which one it is. Takes its alpha from
-// the pixels being copied, so that it runs beside the copy.
+// less than opaque) over its rows, merged into one plane: the distance to
+// alpha is 0 wherever alpha is not 0, the one to anything less than opaque
+// wherever it is not 255, so a byte holds both and the pixel's alpha tells
+// which one it is. The pass begins from the distances of the row above to
+// what lies in the DistanceHalo rows above (column runs, then the nearest
+// along the row), which is cheaper than the pass over them, and lets the
+// second pass make exactly the distances of one pass over the whole image:
+// what the first pass would have carried down from above is either there
+// or farther than the caps. Takes its alpha from the pixels being copied,
+// so that it runs beside the copy.
 void ForwardDistances(int32_t index) {
   const size_t w = Job.Width;
   const Chunk c = ChunkOf(index);
-  const size_t start = c.First > DistanceHalo ? c.First - DistanceHalo : 0;
   const uint8_t *pixels = Job.CopyFrom != nullptr ? Job.CopyFrom : Job.Snapshot;
   const uint8_t *beforeClear = nullptr, *beforeSolid = nullptr;
-  for (size_t y = start; y <= c.Last; ++y) {
-    const size_t slot = (y - start) & 1;
+  if (c.First > 0) {
+    const size_t start = c.First > DistanceHalo ? c.First - DistanceHalo : 0;
+    for (size_t y = start; y < c.First; ++y) {
+      TakeAlpha(pixels + 4 * w * y, Job.AlphaIndex, c.Alpha, w);
+      ColumnRunRow(c.Alpha, 0, y == start, c.ClearRun, w);
+      ColumnRunRow(c.Alpha, 255, y == start, c.SolidRun, w);
+    }
+    NearestFromRuns(c.ClearRun, c.Clear[1], w);
+    NearestFromRuns(c.SolidRun, c.Solid[1], w);
+    beforeClear = c.Clear[1];
+    beforeSolid = c.Solid[1];
+  }
+  for (size_t y = c.First; y <= c.Last; ++y) {
+    const size_t slot = (y - c.First) & 1;
     TakeAlpha(pixels + 4 * w * y, Job.AlphaIndex, c.Alpha, w);
     ForwardDistanceRow(c.Alpha, 0, beforeClear, c.Clear[slot], w);
     ForwardDistanceRow(c.Alpha, 255, beforeSolid, c.Solid[slot], w);
-    if (y >= c.First) MergeDistanceRows(c.Clear[slot], c.Solid[slot], Job.Merged + y * w, w);
+    MergeDistanceRows(c.Clear[slot], c.Solid[slot], Job.Merged + y * w, w);
     beforeClear = c.Clear[slot];
     beforeSolid = c.Solid[slot];
   }
 }
 
-// Chunk `index`: the second pass of both distances, begun DistanceHalo rows
-// below, and their signed byte for each own row (see FastFrameData::Distance).
+// Chunk `index`: the second pass of both distances over its rows, begun
+// from the distances of the row below to what lies in the DistanceHalo rows
+// below, and their signed byte (see FastFrameData::Distance).
 void BackwardDistances(int32_t index) {
   const size_t w = Job.Width, h = Job.Height;
   const Chunk c = ChunkOf(index);
-  const size_t end = c.Last + DistanceHalo < h ? c.Last + DistanceHalo : h - 1;
   const uint8_t *afterClear = nullptr, *afterSolid = nullptr;
-  for (size_t y = end + 1; y-- > c.First;) {
-    const size_t slot = (end - y) & 1;
+  if (c.Last + 1 < h) {
+    const size_t end = c.Last + DistanceHalo < h ? c.Last + DistanceHalo : h - 1;
+    for (size_t y = end + 1; y-- > c.Last + 1;) {
+      const uint8_t *alpha = FastFrame.Alpha + y * w;
+      ColumnRunRow(alpha, 0, y == end, c.ClearRun, w);
+      ColumnRunRow(alpha, 255, y == end, c.SolidRun, w);
+    }
+    NearestFromRuns(c.ClearRun, c.Clear[1], w);
+    NearestFromRuns(c.SolidRun, c.Solid[1], w);
+    afterClear = c.Clear[1];
+    afterSolid = c.Solid[1];
+  }
+  for (size_t y = c.Last + 1; y-- > c.First;) {
+    const size_t slot = (c.Last - y) & 1;
     const uint8_t *alpha = FastFrame.Alpha + y * w;
     SplitDistanceRow(Job.Merged + y * w, alpha, 0, c.Clear[slot], w);
     SplitDistanceRow(Job.Merged + y * w, alpha, 255, c.Solid[slot], w);
@@ -219,7 +259,7 @@ void BackwardDistances(int32_t index) {
     BackwardDistanceRow(afterSolid, c.Solid[slot], w);
     afterClear = c.Clear[slot];
     afterSolid = c.Solid[slot];
-    if (y <= c.Last) SignedDistanceRow(c.Clear[slot], c.Solid[slot], FastFrame.Distance + y * w, w);
+    SignedDistanceRow(c.Clear[slot], c.Solid[slot], FastFrame.Distance + y * w, w);
   }
 }
 
@@ -270,6 +310,25 @@ size_t FlagCount(int32_t width, int32_t height) {
   return h + (h - 1) / GroupRows + 1 + w / SumColumns + 1;
 }
 
+// Keeps `rows` padded rows of `stride` bytes for each of `chunks` chunks in
+// block, made again when it holds fewer.
+template <typename Pad>
+bool KeepRows(uint8_t *&block, int32_t &blockChunks, int32_t chunks, size_t rows, size_t stride,
+              Pad pad) {
+  if (blockChunks < chunks) {
+    std::free(block);
+    block = nullptr;
+    blockChunks = 0;
+  }
+  if (block != nullptr) return true;
+  const size_t bytes = CheckedBytes(static_cast<uint64_t>(chunks) * rows, stride);
+  if (bytes == 0 || !Keep(block, bytes)) return false;
+  for (size_t row = 0; row < rows * static_cast<size_t>(chunks); ++row)
+    pad(block + row * stride);
+  blockChunks = chunks;
+  return true;
+}
+
 // Makes every plane these needs read for a width × height frame, keeping
 // those made for the frame before when its size was the same.
 bool KeepPlanes(const Needs &needs, int32_t width, int32_t height, int32_t chunks, bool banded) {
@@ -297,20 +356,13 @@ bool KeepPlanes(const Needs &needs, int32_t width, int32_t height, int32_t chunk
       std::memset(*block, 0, PlanePadding);
       std::memset(*block + PlanePadding + planeBytes, 0, PlanePadding);
     }
-    if (Kept.ScratchChunks < chunks) {
-      std::free(Kept.Scratch);
-      Kept.Scratch = nullptr;
-      Kept.ScratchChunks = 0;
-    }
-    const size_t stride = DistanceRowStride(static_cast<size_t>(width));
-    const size_t scratchBytes = CheckedBytes(static_cast<uint64_t>(chunks) * ScratchRows, stride);
-    if (scratchBytes == 0) return false;
-    if (Kept.Scratch == nullptr) {
-      if (!Keep(Kept.Scratch, scratchBytes)) return false;
-      for (size_t row = 0; row < ScratchRows * static_cast<size_t>(chunks); ++row)
-        PadDistanceRow(Kept.Scratch + row * stride, static_cast<size_t>(width));
-      Kept.ScratchChunks = chunks;
-    }
+    const size_t w = static_cast<size_t>(width);
+    if (!KeepRows(Kept.Scratch, Kept.ScratchChunks, chunks, ScratchRows, DistanceRowStride(w),
+                  [w](uint8_t *row) { PadDistanceRow(row, w); }))
+      return false;
+    if (chunks > 1 && !KeepRows(Kept.Runs, Kept.RunChunks, chunks, RunRows, RunRowStride(w),
+                                [w](uint8_t *row) { PadRunRow(row, w); }))
+      return false;
     if (!Keep(Kept.Distance, planeBytes)) return false;
   }
   return !needs.AlphaSums || Keep(Kept.AlphaSums, sumBytes);
@@ -324,6 +376,8 @@ size_t FrameBytes(const Needs &needs, int32_t width, int32_t height, int32_t chu
   if (needs.AlphaByColumn)
     bytes += 3 * w * h + 4 * PlanePadding +
              ScratchRows * DistanceRowStride(w) * static_cast<size_t>(chunks);
+  if (needs.AlphaByColumn && chunks > 1)
+    bytes += RunRows * RunRowStride(w) * static_cast<size_t>(chunks);
   if (needs.AlphaSums) bytes += (w + 1) * (h + 1) * sizeof(uint32_t);
   return bytes;
 }
@@ -420,6 +474,7 @@ void FreeFastFramePlanes() {
   std::free(Kept.Distance);
   std::free(Kept.MergedBlock);
   std::free(Kept.Scratch);
+  std::free(Kept.Runs);
   std::free(Kept.AlphaSums);
   std::free(Kept.Done);
   Kept = KeptPlanes{};
