@@ -13,10 +13,10 @@
 #include <cstring>
 
 #include "render/FastRenderPass.h"
+#include "render/fast/AlphaSumRows.h"
 #include "render/fast/PreparationRows.h"
 
 FastFrameData FastFrame = {};
-
 namespace {
 
 // count × unit in bytes, or 0 when it does not fit in a ptrdiff_t.
@@ -49,8 +49,6 @@ constexpr size_t DistanceHalo = 127;
 // Bands of distance rows are this tall at least (unless the runner asks for
 // less), so that the halo costs at most about twice the band itself.
 constexpr int32_t MinimumChunkRows = 64;
-// Columns of the alpha sums added down the image by one unit of work.
-constexpr int32_t SumColumns = 64;
 // Rows of the snapshot a unit of the first call copies and derives planes
 // from: the column plane is written 64 bytes at a time.
 constexpr size_t GroupRows = 64;
@@ -67,7 +65,8 @@ struct KeptPlanes {
   uint8_t *Runs; // with chunks of some of the rows, RunRows run rows for each
   int32_t RunChunks;
   uint32_t *AlphaSums;
-  uint8_t *Done; // with a runner, a flag for each unit of the job running
+  uint32_t *SumEdges; // each row's sums at the edges of the sums' strips
+  uint8_t *Done;      // with a runner, a flag for each unit of the job running
   size_t Bytes;
 };
 KeptPlanes Kept = {};
@@ -122,7 +121,8 @@ void TakeAlpha(const uint8_t *pixels, int32_t alphaIndex, uint8_t *alpha, size_t
 }
 
 // Group `group` of GroupRows rows: the snapshot's copy in one piece, the
-// alpha plane, each row's own running alpha sums and the column plane.
+// alpha plane, each row's alpha sums at the edges of the sums' strips, and
+// the column plane.
 void PrepareGroup(size_t group) {
   const size_t w = Job.Width, h = Job.Height;
   const size_t rowBytes = 4 * w;
@@ -134,38 +134,15 @@ void PrepareGroup(size_t group) {
   for (size_t y = y0; y < y1; ++y) {
     uint8_t *row = FastFrame.Alpha + y * w;
     TakeAlpha(Job.Snapshot + y * rowBytes, Job.AlphaIndex, row, w);
-    if (uint32_t *sums = FastFrame.AlphaSums) {
-      uint32_t *below = sums + (y + 1) * (w + 1);
-      uint32_t running = 0;
-      below[0] = 0;
-      for (size_t x = 0; x < w; ++x) {
-        running += row[x];
-        below[x + 1] = running;
-      }
-    }
+    if (FastFrame.AlphaSums != nullptr) RowSumEdges(row, w, Kept.SumEdges + y * SumStrips(w));
   }
   if (FastFrame.AlphaByColumn != nullptr)
     TransposeAlphaRows(FastFrame.Alpha, FastFrame.AlphaByColumn, w, h, y0, y1 - y0);
 }
 
-// Group `group` of SumColumns columns of the alpha sums: each row's running
-// sums become sums over the rows above too, modulo 2^32.
-void AddSumsDown(size_t group) {
-  const size_t stride = Job.Width + 1;
-  const size_t x0 = group * SumColumns;
-  const size_t x1 = x0 + SumColumns < stride ? x0 + SumColumns : stride;
-  for (size_t y = 1; y <= Job.Height; ++y) {
-    const uint32_t *above = FastFrame.AlphaSums + (y - 1) * stride;
-    uint32_t *below = FastFrame.AlphaSums + y * stride;
-    size_t x = x0;
-    for (; x + 4 <= x1; x += 4) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(above + x));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(below + x));
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(below + x), _mm_add_epi32(a, b));
-    }
-    for (; x < x1; ++x)
-      below[x] += above[x];
-  }
+// Strip `strip` of the alpha sums, down the whole image.
+void AddSumsDown(size_t strip) {
+  SumStripDown(FastFrame.Alpha, Kept.SumEdges, Job.Width, Job.Height, strip, FastFrame.AlphaSums);
 }
 
 // A chunk's rows and its padded scratch rows.
@@ -277,7 +254,7 @@ int32_t SOLVANE_CDECL FirstCall(int32_t, int32_t first, int32_t last, void *) {
 }
 
 // Units first … last of the second call: the distance chunks' second
-// passes, then the groups of columns of the alpha sums.
+// passes, then the strips of the alpha sums.
 int32_t SOLVANE_CDECL SecondCall(int32_t, int32_t first, int32_t last, void *) {
   for (int32_t unit = first; unit <= last; ++unit) {
     MarkDone(unit);
@@ -304,10 +281,10 @@ void RunUnits(const PreparationRunner *runner, BandWorkerFunction worker, int32_
 }
 
 // Units of either call at most: a distance chunk for each row at most, and
-// the groups of rows of the first call or of columns of the second.
+// the groups of rows of the first call or the strips of the second.
 size_t FlagCount(int32_t width, int32_t height) {
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-  return h + (h - 1) / GroupRows + 1 + w / SumColumns + 1;
+  return h + (h - 1) / GroupRows + 1 + SumStrips(w);
 }
 
 // Keeps `rows` padded rows of `stride` bytes for each of `chunks` chunks in
@@ -365,7 +342,9 @@ bool KeepPlanes(const Needs &needs, int32_t width, int32_t height, int32_t chunk
       return false;
     if (!Keep(Kept.Distance, planeBytes)) return false;
   }
-  return !needs.AlphaSums || Keep(Kept.AlphaSums, sumBytes);
+  const size_t edgeBytes = CheckedBytes(
+      static_cast<uint64_t>(height) * SumStrips(static_cast<size_t>(width)), sizeof(uint32_t));
+  return !needs.AlphaSums || (Keep(Kept.AlphaSums, sumBytes) && Keep(Kept.SumEdges, edgeBytes));
 }
 
 // What a frame with these needs uses of the kept planes.
@@ -378,7 +357,7 @@ size_t FrameBytes(const Needs &needs, int32_t width, int32_t height, int32_t chu
              ScratchRows * DistanceRowStride(w) * static_cast<size_t>(chunks);
   if (needs.AlphaByColumn && chunks > 1)
     bytes += RunRows * RunRowStride(w) * static_cast<size_t>(chunks);
-  if (needs.AlphaSums) bytes += (w + 1) * (h + 1) * sizeof(uint32_t);
+  if (needs.AlphaSums) bytes += ((w + 1) * (h + 1) + h * SumStrips(w)) * sizeof(uint32_t);
   return bytes;
 }
 
@@ -454,7 +433,8 @@ bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings, const 
   // Two calls: everything that reads only the snapshot, then what reads
   // the first call's planes.
   if (copyFrom != nullptr || needs.Alpha) RunUnits(runner, FirstCall, Job.ForwardChunks + groups);
-  const int32_t sumGroups = needs.AlphaSums ? width / SumColumns + 1 : 0;
+  const int32_t sumGroups =
+      needs.AlphaSums ? static_cast<int32_t>(SumStrips(static_cast<size_t>(width))) : 0;
   RunUnits(runner, SecondCall, Job.ForwardChunks + sumGroups);
   FastFrame.Width = width;
   FastFrame.Height = height;
@@ -476,6 +456,7 @@ void FreeFastFramePlanes() {
   std::free(Kept.Scratch);
   std::free(Kept.Runs);
   std::free(Kept.AlphaSums);
+  std::free(Kept.SumEdges);
   std::free(Kept.Done);
   Kept = KeptPlanes{};
 }

@@ -99,6 +99,17 @@ Picture Dots(int32_t dot, int32_t ground) {
   return p;
 }
 
+// FastFrameData::AlphaSums the plain way, entry by entry.
+std::vector<uint32_t> PlainSums(const std::vector<uint8_t> &alpha, int32_t w, int32_t h) {
+  const size_t stride = static_cast<size_t>(w) + 1;
+  std::vector<uint32_t> sums(stride * (h + 1), 0);
+  for (size_t y = 1; y <= static_cast<size_t>(h); ++y)
+    for (size_t x = 1; x < stride; ++x)
+      sums[y * stride + x] = sums[(y - 1) * stride + x] + sums[y * stride + x - 1] -
+                             sums[(y - 1) * stride + x - 1] + alpha[(y - 1) * w + x - 1];
+  return sums;
+}
+
 struct Prepared {
   std::vector<uint8_t> Snapshot, Alpha, AlphaByColumn, Distance;
   std::vector<uint32_t> Sums;
@@ -188,6 +199,8 @@ TEST(FastPreparation, BandsGiveThePlanesOfOneThread) {
     EXPECT_TRUE(alone.AlphaByColumn == byColumn) << "the column plane";
     EXPECT_TRUE(alone.Distance == PlainDistances(alone.Alpha, c.Width, c.Height))
         << "the distances of one thread";
+    EXPECT_TRUE(alone.Sums == PlainSums(alone.Alpha, c.Width, c.Height))
+        << "the sums of one thread";
     for (bool threads : {false, true}) {
       std::fill(rig.SnapshotPixels.begin(), rig.SnapshotPixels.end(), 0x33);
       BandPlay play;
