@@ -17,6 +17,7 @@
 #include "render/fast/PreparationRows.h"
 
 FastFrameData FastFrame = {};
+
 namespace {
 
 // count × unit in bytes, or 0 when it does not fit in a ptrdiff_t.
@@ -47,7 +48,7 @@ Needs NeedsOf(const RenderSettings &s) {
 // caps hide.
 constexpr size_t DistanceHalo = 127;
 // Bands of distance rows are this tall at least (unless the runner asks for
-// less), so that the halo costs at most about twice the band itself.
+// less), so that the rows beyond their own cost little beside their own.
 constexpr int32_t MinimumChunkRows = 64;
 // Rows of the snapshot a unit of the first call copies and derives planes
 // from: the column plane is written 64 bytes at a time.
