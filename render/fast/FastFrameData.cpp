@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "render/FastRenderPass.h"
+#include "render/fast/AlphaSumRows.h"
 #include "render/fast/PreparationRows.h"
 
 FastFrameData FastFrame = {};
@@ -40,17 +41,15 @@ Needs NeedsOf(const RenderSettings &s) {
   return Needs{rays || probes, rays, probes && s.RenderMode == 0 && s.SampleSize != 1};
 }
 
-// A band of distance rows starts each pass this many rows beyond its own.
+// A band of distance rows looks this many rows beyond its own for each pass.
 // Only distances below the caps (127 to alpha, 128 inside) tell pixels
-// apart, and each is made by one pass alone along a path that crosses at
-// most 127 rows: whatever lies farther changes only distances the caps
-// hide.
+// apart, and a pixel of the band's first (last) row lies 128 rows or more
+// from any row farther: whatever lies there changes only distances the
+// caps hide.
 constexpr size_t DistanceHalo = 127;
 // Bands of distance rows are this tall at least (unless the runner asks for
-// less), so that the halo costs at most about twice the band itself.
+// less), so that the rows beyond their own cost little beside their own.
 constexpr int32_t MinimumChunkRows = 64;
-// Columns of the alpha sums added down the image by one unit of work.
-constexpr int32_t SumColumns = 64;
 // Rows of the snapshot a unit of the first call copies and derives planes
 // from: the column plane is written 64 bytes at a time.
 constexpr size_t GroupRows = 64;
@@ -64,8 +63,11 @@ struct KeptPlanes {
   uint8_t *MergedBlock; // the distances' first passes, PlanePadding bytes each side
   uint8_t *Scratch;     // ScratchRows padded distance rows for each chunk
   int32_t ScratchChunks;
+  uint8_t *Runs; // with chunks of some of the rows, RunRows run rows for each
+  int32_t RunChunks;
   uint32_t *AlphaSums;
-  uint8_t *Done; // with a runner, a flag for each unit of the job running
+  uint32_t *SumEdges; // each row's sums at the edges of the sums' strips
+  uint8_t *Done;      // with a runner, a flag for each unit of the job running
   size_t Bytes;
 };
 KeptPlanes Kept = {};
@@ -78,8 +80,10 @@ template <typename T> bool Keep(T *&block, size_t bytes) {
 }
 
 // A distance chunk's scratch rows: two for each distance (the pass's row
-// before and the row being made) and one of alpha.
+// before and the row being made) and one of alpha; and where the chunk has
+// rows beyond its own, a row of column runs for each distance.
 constexpr size_t ScratchRows = 5;
+constexpr size_t RunRows = 2;
 
 // The job of the running preparation: written on the calling thread before
 // a run, only read by its bands.
@@ -118,7 +122,8 @@ void TakeAlpha(const uint8_t *pixels, int32_t alphaIndex, uint8_t *alpha, size_t
 }
 
 // Group `group` of GroupRows rows: the snapshot's copy in one piece, the
-// alpha plane, each row's own running alpha sums and the column plane.
+// alpha plane, each row's alpha sums at the edges of the sums' strips, and
+// the column plane.
 void PrepareGroup(size_t group) {
   const size_t w = Job.Width, h = Job.Height;
   const size_t rowBytes = 4 * w;
@@ -130,44 +135,22 @@ void PrepareGroup(size_t group) {
   for (size_t y = y0; y < y1; ++y) {
     uint8_t *row = FastFrame.Alpha + y * w;
     TakeAlpha(Job.Snapshot + y * rowBytes, Job.AlphaIndex, row, w);
-    if (uint32_t *sums = FastFrame.AlphaSums) {
-      uint32_t *below = sums + (y + 1) * (w + 1);
-      uint32_t running = 0;
-      below[0] = 0;
-      for (size_t x = 0; x < w; ++x) {
-        running += row[x];
-        below[x + 1] = running;
-      }
-    }
+    if (FastFrame.AlphaSums != nullptr) RowSumEdges(row, w, Kept.SumEdges + y * SumStrips(w));
   }
   if (FastFrame.AlphaByColumn != nullptr)
     TransposeAlphaRows(FastFrame.Alpha, FastFrame.AlphaByColumn, w, h, y0, y1 - y0);
 }
 
-// Group `group` of SumColumns columns of the alpha sums: each row's running
-// sums become sums over the rows above too, modulo 2^32.
-void AddSumsDown(size_t group) {
-  const size_t stride = Job.Width + 1;
-  const size_t x0 = group * SumColumns;
-  const size_t x1 = x0 + SumColumns < stride ? x0 + SumColumns : stride;
-  for (size_t y = 1; y <= Job.Height; ++y) {
-    const uint32_t *above = FastFrame.AlphaSums + (y - 1) * stride;
-    uint32_t *below = FastFrame.AlphaSums + y * stride;
-    size_t x = x0;
-    for (; x + 4 <= x1; x += 4) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(above + x));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(below + x));
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(below + x), _mm_add_epi32(a, b));
-    }
-    for (; x < x1; ++x)
-      below[x] += above[x];
-  }
+// Strip `strip` of the alpha sums, down the whole image.
+void AddSumsDown(size_t strip) {
+  SumStripDown(FastFrame.Alpha, Kept.SumEdges, Job.Width, Job.Height, strip, FastFrame.AlphaSums);
 }
 
 // A chunk's rows and its padded scratch rows.
 struct Chunk {
   size_t First, Last;
   uint8_t *Clear[2], *Solid[2], *Alpha;
+  uint8_t *ClearRun, *SolidRun;
 };
 
 Chunk ChunkOf(int32_t index) {
@@ -177,41 +160,76 @@ Chunk ChunkOf(int32_t index) {
   const size_t stride = DistanceRowStride(Job.Width);
   uint8_t *scratch = Kept.Scratch + static_cast<size_t>(index) * ScratchRows * stride;
   auto row = [&](size_t k) { return DistanceRowPixels(scratch + k * stride); };
-  return Chunk{first, last, {row(0), row(1)}, {row(2), row(3)}, row(4)};
+  Chunk c{first, last, {row(0), row(1)}, {row(2), row(3)}, row(4), nullptr, nullptr};
+  if (Kept.Runs != nullptr) {
+    const size_t runStride = RunRowStride(Job.Width);
+    uint8_t *runs = Kept.Runs + static_cast<size_t>(index) * RunRows * runStride;
+    c.ClearRun = RunRowPixels(runs);
+    c.SolidRun = RunRowPixels(runs + runStride);
+  }
+  return c;
 }
 
 // Chunk `index`: the first pass of both distances (to alpha, to anything
-// less than opaque) over its rows, begun DistanceHalo rows above, merged
-// into one plane: the distance to alpha is 0 wherever alpha is not 0, the
-// one to anything less than opaque wherever it is not 255, so a byte holds
-// both and the pixel's alpha tells which one it is. Takes its alpha from
-// the pixels being copied, so that it runs beside the copy.
+// less than opaque) over its rows, merged into one plane: the distance to
+// alpha is 0 wherever alpha is not 0, the one to anything less than opaque
+// wherever it is not 255, so a byte holds both and the pixel's alpha tells
+// which one it is. The pass begins from the distances of the row above to
+// what lies in the DistanceHalo rows above (column runs, then the nearest
+// along the row), which is cheaper than the pass over them, and lets the
+// second pass make exactly the distances of one pass over the whole image:
+// what the first pass would have carried down from above is either there
+// or farther than the caps. Takes its alpha from the pixels being copied,
+// so that it runs beside the copy.
 void ForwardDistances(int32_t index) {
   const size_t w = Job.Width;
   const Chunk c = ChunkOf(index);
-  const size_t start = c.First > DistanceHalo ? c.First - DistanceHalo : 0;
   const uint8_t *pixels = Job.CopyFrom != nullptr ? Job.CopyFrom : Job.Snapshot;
   const uint8_t *beforeClear = nullptr, *beforeSolid = nullptr;
-  for (size_t y = start; y <= c.Last; ++y) {
-    const size_t slot = (y - start) & 1;
+  if (c.First > 0) {
+    const size_t start = c.First > DistanceHalo ? c.First - DistanceHalo : 0;
+    for (size_t y = start; y < c.First; ++y) {
+      TakeAlpha(pixels + 4 * w * y, Job.AlphaIndex, c.Alpha, w);
+      ColumnRunRow(c.Alpha, 0, y == start, c.ClearRun, w);
+      ColumnRunRow(c.Alpha, 255, y == start, c.SolidRun, w);
+    }
+    NearestFromRuns(c.ClearRun, c.Clear[1], w);
+    NearestFromRuns(c.SolidRun, c.Solid[1], w);
+    beforeClear = c.Clear[1];
+    beforeSolid = c.Solid[1];
+  }
+  for (size_t y = c.First; y <= c.Last; ++y) {
+    const size_t slot = (y - c.First) & 1;
     TakeAlpha(pixels + 4 * w * y, Job.AlphaIndex, c.Alpha, w);
     ForwardDistanceRow(c.Alpha, 0, beforeClear, c.Clear[slot], w);
     ForwardDistanceRow(c.Alpha, 255, beforeSolid, c.Solid[slot], w);
-    if (y >= c.First) MergeDistanceRows(c.Clear[slot], c.Solid[slot], Job.Merged + y * w, w);
+    MergeDistanceRows(c.Clear[slot], c.Solid[slot], Job.Merged + y * w, w);
     beforeClear = c.Clear[slot];
     beforeSolid = c.Solid[slot];
   }
 }
 
-// Chunk `index`: the second pass of both distances, begun DistanceHalo rows
-// below, and their signed byte for each own row (see FastFrameData::Distance).
+// Chunk `index`: the second pass of both distances over its rows, begun
+// from the distances of the row below to what lies in the DistanceHalo rows
+// below, and their signed byte (see FastFrameData::Distance).
 void BackwardDistances(int32_t index) {
   const size_t w = Job.Width, h = Job.Height;
   const Chunk c = ChunkOf(index);
-  const size_t end = c.Last + DistanceHalo < h ? c.Last + DistanceHalo : h - 1;
   const uint8_t *afterClear = nullptr, *afterSolid = nullptr;
-  for (size_t y = end + 1; y-- > c.First;) {
-    const size_t slot = (end - y) & 1;
+  if (c.Last + 1 < h) {
+    const size_t end = c.Last + DistanceHalo < h ? c.Last + DistanceHalo : h - 1;
+    for (size_t y = end + 1; y-- > c.Last + 1;) {
+      const uint8_t *alpha = FastFrame.Alpha + y * w;
+      ColumnRunRow(alpha, 0, y == end, c.ClearRun, w);
+      ColumnRunRow(alpha, 255, y == end, c.SolidRun, w);
+    }
+    NearestFromRuns(c.ClearRun, c.Clear[1], w);
+    NearestFromRuns(c.SolidRun, c.Solid[1], w);
+    afterClear = c.Clear[1];
+    afterSolid = c.Solid[1];
+  }
+  for (size_t y = c.Last + 1; y-- > c.First;) {
+    const size_t slot = (c.Last - y) & 1;
     const uint8_t *alpha = FastFrame.Alpha + y * w;
     SplitDistanceRow(Job.Merged + y * w, alpha, 0, c.Clear[slot], w);
     SplitDistanceRow(Job.Merged + y * w, alpha, 255, c.Solid[slot], w);
@@ -219,7 +237,7 @@ void BackwardDistances(int32_t index) {
     BackwardDistanceRow(afterSolid, c.Solid[slot], w);
     afterClear = c.Clear[slot];
     afterSolid = c.Solid[slot];
-    if (y <= c.Last) SignedDistanceRow(c.Clear[slot], c.Solid[slot], FastFrame.Distance + y * w, w);
+    SignedDistanceRow(c.Clear[slot], c.Solid[slot], FastFrame.Distance + y * w, w);
   }
 }
 
@@ -237,7 +255,7 @@ int32_t SOLVANE_CDECL FirstCall(int32_t, int32_t first, int32_t last, void *) {
 }
 
 // Units first … last of the second call: the distance chunks' second
-// passes, then the groups of columns of the alpha sums.
+// passes, then the strips of the alpha sums.
 int32_t SOLVANE_CDECL SecondCall(int32_t, int32_t first, int32_t last, void *) {
   for (int32_t unit = first; unit <= last; ++unit) {
     MarkDone(unit);
@@ -264,10 +282,29 @@ void RunUnits(const PreparationRunner *runner, BandWorkerFunction worker, int32_
 }
 
 // Units of either call at most: a distance chunk for each row at most, and
-// the groups of rows of the first call or of columns of the second.
+// the groups of rows of the first call or the strips of the second.
 size_t FlagCount(int32_t width, int32_t height) {
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-  return h + (h - 1) / GroupRows + 1 + w / SumColumns + 1;
+  return h + (h - 1) / GroupRows + 1 + SumStrips(w);
+}
+
+// Keeps `rows` padded rows of `stride` bytes for each of `chunks` chunks in
+// block, made again when it holds fewer.
+template <typename Pad>
+bool KeepRows(uint8_t *&block, int32_t &blockChunks, int32_t chunks, size_t rows, size_t stride,
+              Pad pad) {
+  if (blockChunks < chunks) {
+    std::free(block);
+    block = nullptr;
+    blockChunks = 0;
+  }
+  if (block != nullptr) return true;
+  const size_t bytes = CheckedBytes(static_cast<uint64_t>(chunks) * rows, stride);
+  if (bytes == 0 || !Keep(block, bytes)) return false;
+  for (size_t row = 0; row < rows * static_cast<size_t>(chunks); ++row)
+    pad(block + row * stride);
+  blockChunks = chunks;
+  return true;
 }
 
 // Makes every plane these needs read for a width × height frame, keeping
@@ -297,23 +334,18 @@ bool KeepPlanes(const Needs &needs, int32_t width, int32_t height, int32_t chunk
       std::memset(*block, 0, PlanePadding);
       std::memset(*block + PlanePadding + planeBytes, 0, PlanePadding);
     }
-    if (Kept.ScratchChunks < chunks) {
-      std::free(Kept.Scratch);
-      Kept.Scratch = nullptr;
-      Kept.ScratchChunks = 0;
-    }
-    const size_t stride = DistanceRowStride(static_cast<size_t>(width));
-    const size_t scratchBytes = CheckedBytes(static_cast<uint64_t>(chunks) * ScratchRows, stride);
-    if (scratchBytes == 0) return false;
-    if (Kept.Scratch == nullptr) {
-      if (!Keep(Kept.Scratch, scratchBytes)) return false;
-      for (size_t row = 0; row < ScratchRows * static_cast<size_t>(chunks); ++row)
-        PadDistanceRow(Kept.Scratch + row * stride, static_cast<size_t>(width));
-      Kept.ScratchChunks = chunks;
-    }
+    const size_t w = static_cast<size_t>(width);
+    if (!KeepRows(Kept.Scratch, Kept.ScratchChunks, chunks, ScratchRows, DistanceRowStride(w),
+                  [w](uint8_t *row) { PadDistanceRow(row, w); }))
+      return false;
+    if (chunks > 1 && !KeepRows(Kept.Runs, Kept.RunChunks, chunks, RunRows, RunRowStride(w),
+                                [w](uint8_t *row) { PadRunRow(row, w); }))
+      return false;
     if (!Keep(Kept.Distance, planeBytes)) return false;
   }
-  return !needs.AlphaSums || Keep(Kept.AlphaSums, sumBytes);
+  const size_t edgeBytes = CheckedBytes(
+      static_cast<uint64_t>(height) * SumStrips(static_cast<size_t>(width)), sizeof(uint32_t));
+  return !needs.AlphaSums || (Keep(Kept.AlphaSums, sumBytes) && Keep(Kept.SumEdges, edgeBytes));
 }
 
 // What a frame with these needs uses of the kept planes.
@@ -324,7 +356,9 @@ size_t FrameBytes(const Needs &needs, int32_t width, int32_t height, int32_t chu
   if (needs.AlphaByColumn)
     bytes += 3 * w * h + 4 * PlanePadding +
              ScratchRows * DistanceRowStride(w) * static_cast<size_t>(chunks);
-  if (needs.AlphaSums) bytes += (w + 1) * (h + 1) * sizeof(uint32_t);
+  if (needs.AlphaByColumn && chunks > 1)
+    bytes += RunRows * RunRowStride(w) * static_cast<size_t>(chunks);
+  if (needs.AlphaSums) bytes += ((w + 1) * (h + 1) + h * SumStrips(w)) * sizeof(uint32_t);
   return bytes;
 }
 
@@ -400,7 +434,8 @@ bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings, const 
   // Two calls: everything that reads only the snapshot, then what reads
   // the first call's planes.
   if (copyFrom != nullptr || needs.Alpha) RunUnits(runner, FirstCall, Job.ForwardChunks + groups);
-  const int32_t sumGroups = needs.AlphaSums ? width / SumColumns + 1 : 0;
+  const int32_t sumGroups =
+      needs.AlphaSums ? static_cast<int32_t>(SumStrips(static_cast<size_t>(width))) : 0;
   RunUnits(runner, SecondCall, Job.ForwardChunks + sumGroups);
   FastFrame.Width = width;
   FastFrame.Height = height;
@@ -420,7 +455,9 @@ void FreeFastFramePlanes() {
   std::free(Kept.Distance);
   std::free(Kept.MergedBlock);
   std::free(Kept.Scratch);
+  std::free(Kept.Runs);
   std::free(Kept.AlphaSums);
+  std::free(Kept.SumEdges);
   std::free(Kept.Done);
   Kept = KeptPlanes{};
 }

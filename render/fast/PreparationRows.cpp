@@ -108,6 +108,77 @@ void BackwardDistanceRow(const uint8_t *after, uint8_t *row, size_t width) {
   }
 }
 
+size_t RunRowStride(size_t width) { return RunMargin + 16 * Blocks(width) + RunMargin; }
+
+void PadRunRow(uint8_t *block, size_t width) { std::memset(block, 255, RunRowStride(width)); }
+
+void ColumnRunRow(const uint8_t *alpha, uint8_t away, bool firstRow, uint8_t *run, size_t width) {
+  const __m128i awayBytes = _mm_set1_epi8(static_cast<char>(away));
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i beyond = BeyondTheRow(width);
+  const size_t blocks = Blocks(width);
+  for (size_t b = 0; b < blocks; ++b) {
+    const size_t x = 16 * b;
+    // 255 where the pixel does not count, 0 where it does.
+    __m128i v = _mm_cmpeq_epi8(Load(alpha + x), awayBytes);
+    if (!firstRow) v = _mm_and_si128(v, _mm_adds_epu8(Load(run + x), one));
+    if (b + 1 == blocks) v = _mm_or_si128(v, beyond);
+    Store(run + x, v);
+  }
+}
+
+namespace {
+
+// pick(…) of all the bytes of v: their largest or their least.
+template <typename Pick> int AcrossTheBytes(__m128i v, Pick pick) {
+  v = pick(v, _mm_srli_si128(v, 8));
+  v = pick(v, _mm_srli_si128(v, 4));
+  v = pick(v, _mm_srli_si128(v, 2));
+  v = pick(v, _mm_srli_si128(v, 1));
+  return _mm_cvtsi128_si32(v) & 0xFF;
+}
+int Largest(__m128i v) {
+  return AcrossTheBytes(v, [](__m128i a, __m128i b) { return _mm_max_epu8(a, b); });
+}
+int Least(__m128i v) {
+  return AcrossTheBytes(v, [](__m128i a, __m128i b) { return _mm_min_epu8(a, b); });
+}
+
+// The farthest along the row a distance below 127 can come from.
+constexpr int RunReach = 126;
+
+// The least run within RunReach of any pixel of the block at x.
+int LeastInReach(const uint8_t *run, size_t x) {
+  __m128i v = Load(run + x + RunReach);
+  for (int k = 0; k < 16; ++k)
+    v = _mm_min_epu8(v, Load(run + x - RunReach + 16 * k));
+  return Least(v);
+}
+
+} // namespace
+
+void NearestFromRuns(const uint8_t *run, uint8_t *row, size_t width) {
+  const __m128i beyond = BeyondTheRow(width);
+  const size_t blocks = Blocks(width);
+  for (size_t b = 0; b < blocks; ++b) {
+    const size_t x = 16 * b;
+    // No run below 127 within reach: every distance is 127 or more.
+    __m128i v = _mm_set1_epi8(-1);
+    if (LeastInReach(run, x) <= RunReach) {
+      v = Load(run + x);
+      for (int d = 1; d <= RunReach; ++d) {
+        const __m128i either = _mm_min_epu8(Load(run + x - d), Load(run + x + d));
+        v = _mm_min_epu8(v, _mm_max_epu8(either, _mm_set1_epi8(static_cast<char>(d))));
+        // Farther runs count d or more: none lowers a distance once d
+        // reaches the block's largest.
+        if ((d & 7) == 0 && Largest(v) <= d) break;
+      }
+    }
+    if (b + 1 == blocks) v = _mm_or_si128(v, beyond);
+    Store(row + x, v);
+  }
+}
+
 void MergeDistanceRows(const uint8_t *clear, const uint8_t *solid, uint8_t *merged, size_t width) {
   for (size_t b = 0; b < Blocks(width); ++b)
     StoreBlock(merged, b, width, _mm_or_si128(Load(clear + 16 * b), Load(solid + 16 * b)));

@@ -1,6 +1,7 @@
 // The SSE2 row kernels of the frame's preparation: the two passes of the
-// chessboard distances to alpha, their signed byte, and the transpose of
-// sixteen rows of the alpha plane into the column plane. No state.
+// chessboard distances to alpha, the column runs that stand for the rows
+// beyond a band's own, their signed byte, and the transpose of sixteen rows
+// of the alpha plane into the column plane. No state.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,24 @@ void ForwardDistanceRow(const uint8_t *alpha, uint8_t away, const uint8_t *befor
 // after (none for the pass's first row, after null), then the one after
 // along the row.
 void BackwardDistanceRow(const uint8_t *after, uint8_t *row, size_t width);
+
+// A row of column runs as a band's halo keeps it: RunMargin bytes of 255
+// on either side of the row's blocks, so that a look 127 pixels along the
+// row from any pixel stays inside.
+constexpr size_t RunMargin = 128;
+size_t RunRowStride(size_t width);
+inline uint8_t *RunRowPixels(uint8_t *block) { return block + RunMargin; }
+void PadRunRow(uint8_t *block, size_t width);
+// One more row of the distances, along each column, to the nearest alpha
+// other than `away` in the rows passed so far: 0 where this row's alpha is
+// not `away`, otherwise one more than the run's byte (saturating; 255 for
+// the first row of a run). 255 beyond the row.
+void ColumnRunRow(const uint8_t *alpha, uint8_t away, bool firstRow, uint8_t *run, size_t width);
+// The chessboard distance from each pixel of the row the runs were made up
+// to, to the nearest alpha they counted: the least over |d| <= 126 of
+// max(|d|, run[x + d]), exact where below 127 and 127 or more elsewhere.
+// Into a padded distance row.
+void NearestFromRuns(const uint8_t *run, uint8_t *row, size_t width);
 
 // The first passes of both distances in one byte: at each pixel one of them
 // is 0 (their bitwise or).

@@ -87,6 +87,29 @@ Picture OpaqueSlab(int32_t width) {
   return p;
 }
 
+// Single pixels of `dot` alpha on `ground`, 300 wide, each next to the end
+// of a band of 43 rows, so that pixels of the next band lie up to 126
+// columns along from one, farther than rows away: reached only by what a
+// band's pass takes in from beyond its own rows, to the left and right.
+Picture Dots(int32_t dot, int32_t ground) {
+  Picture p = BlankPicture(300, 300);
+  FillRectangle(p, 0, 0, 299, 299, 30, 60, 90, ground);
+  for (const auto &[x, y] : {std::pair<int32_t, int32_t>{10, 42}, {280, 128}, {150, 172}})
+    FillRectangle(p, x, y, x, y, 30, 60, 90, dot);
+  return p;
+}
+
+// FastFrameData::AlphaSums the plain way, entry by entry.
+std::vector<uint32_t> PlainSums(const std::vector<uint8_t> &alpha, int32_t w, int32_t h) {
+  const size_t stride = static_cast<size_t>(w) + 1;
+  std::vector<uint32_t> sums(stride * (h + 1), 0);
+  for (size_t y = 1; y <= static_cast<size_t>(h); ++y)
+    for (size_t x = 1; x < stride; ++x)
+      sums[y * stride + x] = sums[(y - 1) * stride + x] + sums[y * stride + x - 1] -
+                             sums[(y - 1) * stride + x - 1] + alpha[(y - 1) * w + x - 1];
+  return sums;
+}
+
 struct Prepared {
   std::vector<uint8_t> Snapshot, Alpha, AlphaByColumn, Distance;
   std::vector<uint32_t> Sums;
@@ -144,19 +167,24 @@ TEST(FastPreparation, BandsGiveThePlanesOfOneThread) {
   struct Case {
     int32_t Width, Height, MaxBand, ChunkRows, Processors;
     bool LeaveSomeOut;
-    bool Slab = false;
+    enum { Tall, Slab, ClearDots, OpaqueDots } Kind = Tall;
   } cases[] = {
-      {40, 300, 3, 43, 300, false, true}, // distances of 127 across a band's end
-      {37, 420, 5, 7, 8, false},          // halos ending inside the image
-      {64, 300, 40, 1, 300, false},       // one-row distance bands
-      {129, 140, 1, 64, 2, false},        // bands of one unit
-      {23, 400, 9, 13, 31, true},         // a host that leaves bands out
-      {3, 5, 2, 1, 4, false},             // smaller than any halo
+      {40, 300, 3, 43, 300, false, Case::Slab},        // distances of 127 across a band's end
+      {300, 300, 4, 43, 300, false, Case::ClearDots},  // distances along the row
+      {300, 300, 4, 43, 300, false, Case::OpaqueDots}, // across a band's end
+      {37, 420, 5, 7, 8, false},                       // halos ending inside the image
+      {64, 300, 40, 1, 300, false},                    // one-row distance bands
+      {129, 140, 1, 64, 2, false},                     // bands of one unit
+      {23, 400, 9, 13, 31, true},                      // a host that leaves bands out
+      {3, 5, 2, 1, 4, false},                          // smaller than any halo
   };
   for (const Case &c : cases) {
     const Picture picture =
-        c.Slab ? OpaqueSlab(c.Width)
-               : TallPicture(static_cast<uint32_t>(c.Width * c.Height), c.Width, c.Height);
+        c.Kind == Case::Slab        ? OpaqueSlab(c.Width)
+        : c.Kind == Case::ClearDots ? Dots(0, 255)
+        : c.Kind == Case::OpaqueDots
+            ? Dots(255, 0)
+            : TallPicture(static_cast<uint32_t>(c.Width * c.Height), c.Width, c.Height);
     RenderRig rig(picture, ChannelOrders[2]);
     const std::vector<uint8_t> source = rig.SnapshotPixels;
     const RenderSettings s = EverythingPrepared();
@@ -171,6 +199,8 @@ TEST(FastPreparation, BandsGiveThePlanesOfOneThread) {
     EXPECT_TRUE(alone.AlphaByColumn == byColumn) << "the column plane";
     EXPECT_TRUE(alone.Distance == PlainDistances(alone.Alpha, c.Width, c.Height))
         << "the distances of one thread";
+    EXPECT_TRUE(alone.Sums == PlainSums(alone.Alpha, c.Width, c.Height))
+        << "the sums of one thread";
     for (bool threads : {false, true}) {
       std::fill(rig.SnapshotPixels.begin(), rig.SnapshotPixels.end(), 0x33);
       BandPlay play;

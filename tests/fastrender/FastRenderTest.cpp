@@ -604,7 +604,10 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImagesAndAPl
   for (const auto &size : {std::pair<int32_t, int32_t>{1, 1}, {37, 3}, {64, 48}}) {
     RenderRig rig(BlankPicture(size.first, size.second), ChannelOrders[0]);
     const size_t image = static_cast<size_t>(size.first) * size.second * 4;
-    const size_t sums = static_cast<size_t>(size.first + 1) * (size.second + 1) * 4;
+    // The sums, and each row's sums at the edges of the strips of 64 entries
+    // they are made in.
+    const size_t sums = static_cast<size_t>(size.first + 1) * (size.second + 1) * 4 +
+                        static_cast<size_t>(size.second) * (size.first / 64 + 1) * 4;
     RenderSettings s = DefaultSettings();
     s.Glow = s.DistanceFade = 1;
     ASSERT_TRUE(PrepareFastFrame(3, s));
@@ -635,7 +638,7 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImagesAndAPl
     s.SampleSize = 3;
     ASSERT_TRUE(PrepareFastFrame(3, s));
     EXPECT_EQ(FastFrame.Bytes, 2 * plane + distances + sums) << "everything";
-    EXPECT_LE(FastFrame.Bytes, 2 * image + image / 4 + 4 * (2 * size.first + size.second + 1) +
+    EXPECT_LE(FastFrame.Bytes, 2 * image + image / 4 + 4 * (2 * size.first + 2 * size.second + 1) +
                                    size.first + 6 * PlanePadding + 5 * rowPadding);
     // Past the smallest frames, whose sums' borders and paddings weigh most.
     if (image >= 4096) {
