@@ -102,9 +102,10 @@ TEST(StripeThreads, RowsFilteredAndCompressedInStripesMakeTheSameFile) {
     solvanetool::PngDeflater Deflater;
     int32_t Width, Height;
   };
-  // libdeflate's pieces are 93 rows at 700 pixels: the stripes cut them
-  // unevenly, and some stripes get none.
+  // The pieces are 93 rows at 700 pixels: the threads share them unevenly,
+  // and some get none.
   const Case cases[] = {{solvanetool::PngDeflater::Zlib, 45, 38},
+                        {solvanetool::PngDeflater::Zlib, 700, 600},
                         {solvanetool::PngDeflater::Libdeflate, 45, 38},
                         {solvanetool::PngDeflater::Libdeflate, 700, 600}};
   for (const Case &c : cases) {

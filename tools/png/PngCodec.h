@@ -78,9 +78,8 @@ struct PngWriteOptions {
   int32_t Level = DefaultPngLevel;
   PngFilter Filter = PngFilter::Up;
   PngDeflater Deflater = WriteDeflater;
-  // Threads that filter the rows (ForEachStripe) and, with libdeflate,
-  // compress them; the file is the same for any. zlib takes the whole
-  // stream on one thread.
+  // Threads that filter and compress the rows' pieces; the file is the same
+  // for any.
   int32_t Stripes = 1;
 };
 

@@ -4,7 +4,6 @@
 #include "tools/png/PngChunks.h"
 #include "tools/png/PngCodec.h"
 #include "tools/png/PngDeflate.h"
-#include "tools/png/Stripes.h"
 
 #include <zlib.h>
 
@@ -92,8 +91,8 @@ bool EncodePng(const RgbaImage &image, const PngWriteOptions &options, std::vect
   std::vector<uint8_t> &filtered = work.Filtered, &compressed = work.Compressed;
   filtered.resize((length + 1) * size_t(image.Height));
   const std::vector<uint8_t> zeros(length, 0);
-  // Each row's filter reads the unfiltered rows only: stripes of rows are
-  // filtered apart.
+  // Each row's filter reads the unfiltered rows only: the pieces' rows are
+  // filtered apart, each on its piece's thread.
   auto filterRows = [&](size_t begin, size_t end) {
     for (size_t y = begin; y < end; ++y) {
       const uint8_t *row = image.Pixels.data() + y * length;
@@ -102,17 +101,16 @@ bool EncodePng(const RgbaImage &image, const PngWriteOptions &options, std::vect
       FilterRow(options.Filter, row, y > 0 ? row - length : zeros.data(), length, dst + 1);
     }
   };
+  const size_t rows = size_t(image.Height), rowBytes = length + 1;
   size_t stream = 0;
 #if defined(SOLVANE_HAVE_LIBDEFLATE)
-  if (options.Deflater == PngDeflater::Libdeflate) {
-    stream = LibdeflatePieces(filtered.data(), size_t(image.Height), length + 1, options.Level,
-                              options.Stripes, filterRows, compressed);
-  } else
+  if (options.Deflater == PngDeflater::Libdeflate)
+    stream = LibdeflatePieces(filtered.data(), rows, rowBytes, options.Level, options.Stripes,
+                              filterRows, compressed);
+  else
 #endif
-  {
-    ForEachStripe(size_t(image.Height), options.Stripes, 1, filterRows);
-    stream = ZlibStream(filtered.data(), filtered.size(), options.Level, compressed);
-  }
+    stream = ZlibPieces(filtered.data(), rows, rowBytes, options.Level, options.Stripes, filterRows,
+                        compressed);
   if (stream == 0) {
     error = "the compressor failed";
     return false;
