@@ -55,11 +55,9 @@ public:
     Skip(count);
     return value;
   }
-  // The bits held, and the word that holds them lowest first; Refill holds
-  // 56 at least.
+  // The bits held, and the word that holds them lowest first.
   int HeldBits() const { return Held; }
   uint64_t Bits() const { return Word; }
-  void Refill() { Fill(); }
   // To the next whole byte, then over `bytes` bytes.
   void SkipToByte() { Skip(int((8 - Position % 8) % 8)); }
   void SkipBytes(size_t bytes) {
@@ -71,7 +69,6 @@ public:
   size_t Bit() const { return Position; }
   bool Overrun() const { return Position > 8 * Size; }
 
-private:
   // At least 56 bits held afterwards. Bits above Held may already hold the
   // next bytes' own: a later fill ors the same bits in again.
   void Fill() {
@@ -92,6 +89,7 @@ private:
     }
   }
 
+private:
   const uint8_t *Data;
   size_t Size;
   size_t Next = 0, Position = 0;
@@ -242,7 +240,7 @@ bool PassSymbols(BitReader &bits, const HuffmanCode &literals, const HuffmanCode
   constexpr int PairBits = 48;
   for (;;) {
     if (local.HeldBits() < PairBits) {
-      local.Refill();
+      local.Fill();
       if (local.Overrun()) return false;
     }
     const uint64_t word = local.Bits();

@@ -13,8 +13,8 @@ namespace solvanetool {
 // The processors a stripe-cut frame uses: beyond four, memory, not the
 // processors, bounds a conversion.
 constexpr int32_t FrameStripes = 4;
-// Every processor of the machine, for work that computing bounds: the last
-// frame's compression.
+// Every processor of the machine, for work that computing bounds, not
+// memory: compressing the file a run waits for.
 int32_t ProcessorStripes();
 
 // Calls work(begin, end) on stripes that together cover [0, count) once,
