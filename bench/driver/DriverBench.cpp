@@ -7,265 +7,19 @@
 // 968); and the machine's ceiling in the same run: as many independent
 // one-processor renders at once, each in a process of its own. Self-timed.
 // With --preparation, the frame's preparation alone at several sizes, on one
-// thread and in bands, to place the size from which bands pay.
-// Owns the session and the measured times of the run.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// thread and in bands, to place the size from which bands pay; with
+// --threads, the ceiling beside whole frames in threads of one process.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <random>
-#include <string>
-#include <thread>
 #include <vector>
 
-#include "bench/common/BenchImage.h"
-#include "frame/PluginState.h"
-#include "frame/RenderDriver.h"
-#include "render/FastRenderPass.h"
-#include "render/RenderPass.h"
-#include "settings/RenderSettings.h"
-#include "tests/common/LinkedPlugin.h"
-
-namespace {
-
-constexpr int32_t Width = 1920, Height = 1080;
-
-int32_t Cores() {
-  unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : static_cast<int32_t>(n);
-}
-
-double Now() {
-  using Milliseconds = std::chrono::duration<double, std::milli>;
-  return Milliseconds(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// The render's call of service 968 is the frame's last: its duration, for the
-// serial part; the calls before it are the preparation's.
-double LastServiceMs = 0, ServiceMs = 0;
-std::vector<double> CallMs; // each call of the frame in turn
-int32_t SOLVANE_CDECL TimedDispatch(FilterRecord *record, int32_t service, HostWord *block) {
-  if (service != ServiceRunOnAllProcessors)
-    return standin::HostSession::Dispatch(record, service, block);
-  const double start = Now();
-  const int32_t result = standin::HostSession::Dispatch(record, service, block);
-  LastServiceMs = Now() - start;
-  ServiceMs += LastServiceMs;
-  CallMs.push_back(LastServiceMs);
-  return result;
-}
-
-struct Rig {
-  standin::HostSession Host{LinkedPluginEntryPoints()};
-  std::vector<uint8_t> Source;
-  Rig() {
-    Host.SetHostVersion(6, 0);
-    Host.SetImage(standin::HostImage::Filled(Width, Height, 0));
-    Host.Open();
-    Host.Parameters();
-    Host.SetRecording(false);
-    Host.Record().ServiceCall = TimedDispatch;
-    Source = DrawBenchImage(Width, Height, Host.Record().AlphaIndex);
-    Settings.Lighten = Settings.Darken = Settings.Glow = Settings.DistanceFade = 1;
-    Settings.Rays = 1;
-    Settings.Falloff = 1200;
-    Settings.LightX = Width / 2.0;
-    Settings.LightY = Height / 2.0;
-  }
-  // threads 0: the plug-in on the host's thread. Frame ms, serial ms and
-  // the serial part spent in the preparation's calls of service 968.
-  struct Times {
-    double Frame, Serial, PreparationCalls;
-  };
-  Times Frame(int32_t threads) {
-    std::memcpy(Host.Image().Pixels.data(), Source.data(), Source.size());
-    ProcessorCount = threads == 0 ? 1 : std::max(Cores(), 2);
-    Host.SetProcessorCount(std::max(threads, 1));
-    // The stand-in host makes a new pool when its thread count changes; a
-    // host keeps its pool from frame to frame, so this count's is made first.
-    RunOnAllProcessors(
-        &Host.Record(),
-        [](int32_t, int32_t, int32_t, void *) -> int32_t SOLVANE_CDECL { return 1; }, 0, 0,
-        nullptr);
-    LastServiceMs = ServiceMs = 0;
-    CallMs.clear();
-    const double start = Now();
-    if (Host.Work() != 1) {
-      std::fprintf(stderr, "PI_Work stopped\n");
-      std::exit(1);
-    }
-    const double frame = Now() - start;
-    if (threads == 0) return {frame, frame, 0};
-    return {frame, frame - LastServiceMs, ServiceMs - LastServiceMs};
-  }
-};
-
-// `count` processes, each rendering a frame that warms it up and then, at
-// every Round, `frames` frames on one processor; a round's time is the mean
-// of their best frame times, as the frames of this process are counted,
-// which leaves out each process's start (drawing the image, opening the
-// plug-in). A round's frames start together, and each process goes on
-// rendering until all have reported, so that every timed frame meets all the
-// others; between rounds they wait, and the processors are free.
-class IndependentRenders {
-public:
-  IndependentRenders(const char *self, int32_t count, int32_t frames) {
-    for (int32_t i = 0; i < count; ++i) {
-      // Close-on-exec: no child holds another's pipes, so each sees its own end.
-      int out[2], go[2];
-      if (pipe2(out, O_CLOEXEC) != 0) continue;
-      if (pipe2(go, O_CLOEXEC) != 0) {
-        close(out[0]);
-        close(out[1]);
-        continue;
-      }
-      const pid_t pid = fork();
-      if (pid == 0) {
-        close(out[0]);
-        close(go[1]);
-        dup2(out[1], 1);
-        dup2(go[0], 0);
-        char arg[32];
-        std::snprintf(arg, sizeof arg, "%d", frames);
-        execl(self, self, "--alone", arg, static_cast<char *>(nullptr));
-        _exit(127);
-      }
-      close(out[1]);
-      close(go[0]);
-      if (pid > 0) {
-        Children.push_back({pid, out[0], go[1]});
-      } else {
-        close(out[0]);
-        close(go[1]);
-      }
-    }
-    Failed = Children.empty() || static_cast<int32_t>(Children.size()) != count;
-    for (const Child &child : Children)
-      Failed |= Line(child.Output) != "ready";
-    Check();
-  }
-  ~IndependentRenders() {
-    for (const Child &child : Children) {
-      close(child.Go); // the end of the run
-      close(child.Output);
-      int status = 0;
-      waitpid(child.Pid, &status, 0);
-    }
-  }
-  double Round() {
-    for (const Child &child : Children)
-      Failed |= write(child.Go, "g", 1) != 1;
-    double sum = 0;
-    for (const Child &child : Children) {
-      const std::string best = Line(child.Output);
-      Failed |= best.empty();
-      sum += std::atof(best.c_str());
-    }
-    // All have reported: each stops after its frame and says so.
-    for (const Child &child : Children)
-      Failed |= write(child.Go, "w", 1) != 1;
-    for (const Child &child : Children)
-      Failed |= Line(child.Output) != "waiting";
-    Check();
-    return sum / static_cast<double>(Children.size());
-  }
-
-private:
-  struct Child {
-    pid_t Pid;
-    int Output, Go;
-  };
-  static std::string Line(int fd) {
-    std::string text;
-    char c;
-    while (read(fd, &c, 1) == 1 && c != '\n')
-      text += c;
-    return text;
-  }
-  void Check() const {
-    if (!Failed) return;
-    std::fprintf(stderr, "an independent render failed\n");
-    std::exit(1);
-  }
-  std::vector<Child> Children;
-  bool Failed = false;
-};
-
-// One of the independent renders: at each word to go, reports its best of
-// `frames` frames and renders on until told to wait; ends when its standard
-// input closes.
-int RenderAlone(int32_t frames) {
-  Rig rig;
-  rig.Frame(0);
-  std::printf("ready\n");
-  std::fflush(stdout);
-  for (char word; read(0, &word, 1) == 1;) {
-    if (word != 'g') return 1;
-    double best = 1e30;
-    for (int32_t f = 0; f < frames; ++f)
-      best = std::min(best, rig.Frame(0).Frame);
-    std::printf("%.3f\n", best);
-    std::fflush(stdout);
-    for (;;) {
-      pollfd input{0, POLLIN, 0};
-      if (poll(&input, 1, 0) != 0) break; // the others are done
-      rig.Frame(0);
-    }
-    if (read(0, &word, 1) != 1) return 0;
-    if (word != 'w') return 1;
-    std::printf("waiting\n");
-    std::fflush(stdout);
-  }
-  return 0;
-}
-
-// The frame's preparation alone (the snapshot's copy and every plane the
-// rig's settings read) on the calling thread and in bands through service
-// 968 on every processor, at sizes around the size from which the plug-in
-// prepares in bands: best ms of each.
-int PreparationTimes(int32_t rounds) {
-  Rig rig;
-  rig.Host.SetProcessorCount(Cores());
-  const PreparationRunner bands{
-      [](void *record, BandWorkerFunction worker, int32_t first, int32_t last, void *data) {
-        return RunOnAllProcessors(static_cast<FilterRecord *>(record), worker, first, last, data);
-      },
-      &rig.Host.Record(), Cores(), 0, 0};
-  std::printf("# the preparation alone, best ms of %d, thread counts interleaved\n", rounds);
-  std::printf("%-12s %12s %12s %8s\n", "size", "one thread", "968, all", "ratio");
-  for (int32_t side : {256, 512, 640, 724, 832, 1024, 1448, 2048}) {
-    const std::vector<uint8_t> source = DrawBenchImage(side, side, rig.Host.Record().AlphaIndex);
-    std::vector<uint8_t> snapshot(source.size());
-    SourceSnapshot.Width = SourceSnapshot.Height = side;
-    SourceSnapshot.Pixels = snapshot.data();
-    double alone = 1e30, banded = 1e30;
-    for (int32_t round = 0; round < rounds + 2; ++round)
-      for (const PreparationRunner *runner :
-           {static_cast<const PreparationRunner *>(nullptr), &bands}) {
-        const double start = Now();
-        PrepareFastFrame(rig.Host.Record().AlphaIndex, Settings, source.data(), runner);
-        const double ms = Now() - start;
-        ReleaseFastFrame();
-        if (round < 2) continue; // warming up
-        double &best = runner == nullptr ? alone : banded;
-        best = std::min(best, ms);
-      }
-    std::printf("%4dx%-7d %12.3f %12.3f %8.2f\n", side, side, alone, banded, alone / banded);
-  }
-  SourceSnapshot.Pixels = nullptr;
-  FreeFastFramePlanes();
-  return 0;
-}
-
-} // namespace
+#include "bench/driver/DriverRig.h"
+#include "bench/driver/IndependentRenders.h"
 
 int main(int argc, char **argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--preparation") == 0)
@@ -284,6 +38,8 @@ int main(int argc, char **argv) {
     }
     return 0;
   }
+  if (argc >= 2 && std::strcmp(argv[1], "--threads") == 0)
+    return WholeFramesInThreads(argv[0], argc >= 3 ? std::max(1, std::atoi(argv[2])) : 6);
   if (argc == 3 && std::strcmp(argv[1], "--alone") == 0)
     return RenderAlone(std::max(1, std::atoi(argv[2])));
   int32_t rounds = 5;
