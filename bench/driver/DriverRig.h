@@ -1,18 +1,18 @@
 // What the driver benchmark's modes share: a full-HD frame through PI_Work
 // on the stand-in host (the Rig), its calls of service 968 timed, and the
-// processors' count and the clock. One Rig a process: the plug-in's state is
-// the process's.
+// processors' count (the clock is SelfTimed.h's). One Rig a process: the
+// plug-in's state is the process's.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "bench/common/SelfTimed.h"
 #include "platform/host/StandInHost.h"
 
 constexpr int32_t Width = 1920, Height = 1080;
 
 int32_t Cores();
-double Now(); // ms
 
 // The last frame's calls of service 968, in ms: the render's (its last) and
 // the preparation's before it.
@@ -36,8 +36,6 @@ struct Rig {
 // The benchmark's modes besides the scaling run; each returns the exit code.
 // The frame's preparation alone at several sizes, on one thread and in bands.
 int PreparationTimes(int32_t rounds);
-// One of the independent renders the parent starts (see IndependentRenders).
-int RenderAlone(int32_t frames);
 // Whole frames in threads of this process beside whole frames in processes
 // and beside the plug-in's frames on all processors, in turns.
 int WholeFramesInThreads(const char *self, int32_t rounds);

@@ -34,3 +34,6 @@ private:
   std::vector<Child> Children;
   bool Failed = false;
 };
+
+// One of the independent renders, in the child: the program's --alone mode.
+int RenderAlone(int32_t frames);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/SelfTimed.h"
 #include "bench/driver/DriverRig.h"
 #include "bench/driver/IndependentRenders.h"
 #include "frame/PluginState.h"
@@ -57,11 +58,6 @@ double WholeFramesRound(Rig &rig, int32_t count, std::vector<uint8_t> &snapshot,
   for (double ms : best)
     sum += ms;
   return sum / count;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 } // namespace

@@ -4,13 +4,13 @@
 // the same source runs natively and as a 32-bit Windows program under wine;
 // scripts/product-bench.sh runs both side by side. Owns the frames it times.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "bench/common/BenchImage.h"
+#include "bench/common/SelfTimed.h"
 #include "frame/EntryPoints.h"
 #include "frame/PluginState.h"
 #include "settings/RenderSettings.h"
@@ -47,16 +47,6 @@ void ApplyOptionSet(const OptionSet &o, int32_t width, int32_t height) {
   s.Glow = o.Glow;
   s.DistanceFade = o.Fade;
   s.Rays = o.Rays;
-}
-
-double Now() {
-  using Milliseconds = std::chrono::duration<double, std::milli>;
-  return Milliseconds(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 int Usage() {

@@ -13,7 +13,7 @@ namespace solvanetool {
 // The processors a stripe-cut frame uses: beyond four, memory, not the
 // processors, bounds a conversion.
 constexpr int32_t FrameStripes = 4;
-// Every processor of the machine, for work that computing bounds, not
+// Every processor of the machine, for work bound by computing, not by
 // memory: compressing the file a run waits for.
 int32_t ProcessorStripes();
 
