@@ -15,6 +15,7 @@
 #include "render/FastRenderPass.h"
 #include "render/fast/AlphaSumRows.h"
 #include "render/fast/PreparationRows.h"
+#include "render/fast/SharedRays.h"
 
 FastFrameData FastFrame = {};
 
@@ -31,14 +32,15 @@ size_t CheckedBytes(uint64_t count, uint64_t unit) {
 
 // What a band with these settings reads.
 struct Needs {
-  bool Alpha, AlphaByColumn, AlphaSums;
+  bool Alpha, AlphaByColumn, AlphaSums, SharedRays;
 };
 
-Needs NeedsOf(const RenderSettings &s) {
+Needs NeedsOf(const RenderSettings &s, int32_t width, int32_t height) {
   // Only the fade and the ray haze use a shadow ray's result.
   const bool rays = s.Rays && (s.Glow || s.DistanceFade);
   const bool probes = s.Lighten || s.Darken;
-  return Needs{rays || probes, rays, probes && s.RenderMode == 0 && s.SampleSize != 1};
+  return Needs{rays || probes, rays, probes && s.RenderMode == 0 && s.SampleSize != 1,
+               rays && RaysShared(width, height, s.LightX, s.LightY)};
 }
 
 // A band of distance rows looks this many rows beyond its own for each pass.
@@ -67,6 +69,8 @@ struct KeptPlanes {
   int32_t RunChunks;
   uint32_t *AlphaSums;
   uint32_t *SumEdges; // each row's sums at the edges of the sums' strips
+  uint32_t *RayOcclusion;
+  uint32_t *RayDepths; // SharedRayDepths entries for each unit of the shared rays
   uint8_t *Done;      // with a runner, a flag for each unit of the job running
   size_t Bytes;
 };
@@ -95,6 +99,9 @@ struct PreparationJob {
   int32_t ChunkRows;
   int32_t ForwardChunks; // distance chunks of each call, 0 without distances
   uint8_t *Merged;
+  int32_t RayUnits; // units of the third call, the shared rays; 0 without them
+  bool RayEveryPixel;
+  double RayFalloff;
 };
 PreparationJob Job = {};
 
@@ -267,6 +274,18 @@ int32_t SOLVANE_CDECL SecondCall(int32_t, int32_t first, int32_t last, void *) {
   return 1;
 }
 
+// Units first … last of the third call: the shared rays, which read the
+// distances.
+int32_t SOLVANE_CDECL ThirdCall(int32_t, int32_t first, int32_t last, void *) {
+  const size_t depths = SharedRayDepths(FastFrame.Width, FastFrame.Height);
+  for (int32_t unit = first; unit <= last; ++unit) {
+    MarkDone(unit);
+    SumSharedRays(FastFrame, unit, Job.RayEveryPixel, Job.RayFalloff,
+                  Kept.RayDepths + static_cast<size_t>(unit) * depths);
+  }
+  return 1;
+}
+
 // Runs worker over units 0 … count − 1 through the runner, then does on this
 // thread every unit the runner left out.
 void RunUnits(const PreparationRunner *runner, BandWorkerFunction worker, int32_t count) {
@@ -285,7 +304,7 @@ void RunUnits(const PreparationRunner *runner, BandWorkerFunction worker, int32_
 // the groups of rows of the first call or the strips of the second.
 size_t FlagCount(int32_t width, int32_t height) {
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-  return h + (h - 1) / GroupRows + 1 + SumStrips(w);
+  return h + (h - 1) / GroupRows + 1 + SumStrips(w) + SharedRayUnits;
 }
 
 // Keeps `rows` padded rows of `stride` bytes for each of `chunks` chunks in
@@ -343,6 +362,14 @@ bool KeepPlanes(const Needs &needs, int32_t width, int32_t height, int32_t chunk
       return false;
     if (!Keep(Kept.Distance, planeBytes)) return false;
   }
+  if (needs.SharedRays) {
+    const size_t rayBytes = CheckedBytes(pixels, sizeof(uint32_t));
+    const size_t depthBytes =
+        CheckedBytes(static_cast<uint64_t>(SharedRayUnits) * SharedRayDepths(width, height),
+                     sizeof(uint32_t));
+    if (rayBytes == 0 || !Keep(Kept.RayOcclusion, rayBytes) || !Keep(Kept.RayDepths, depthBytes))
+      return false;
+  }
   const size_t edgeBytes = CheckedBytes(
       static_cast<uint64_t>(height) * SumStrips(static_cast<size_t>(width)), sizeof(uint32_t));
   return !needs.AlphaSums || (Keep(Kept.AlphaSums, sumBytes) && Keep(Kept.SumEdges, edgeBytes));
@@ -359,6 +386,8 @@ size_t FrameBytes(const Needs &needs, int32_t width, int32_t height, int32_t chu
   if (needs.AlphaByColumn && chunks > 1)
     bytes += RunRows * RunRowStride(w) * static_cast<size_t>(chunks);
   if (needs.AlphaSums) bytes += ((w + 1) * (h + 1) + h * SumStrips(w)) * sizeof(uint32_t);
+  if (needs.SharedRays)
+    bytes += (w * h + SharedRayUnits * SharedRayDepths(width, height)) * sizeof(uint32_t);
   return bytes;
 }
 
@@ -369,7 +398,7 @@ bool FastFrameServes(int32_t alphaIndex, const RenderSettings &settings) {
         FastFrame.SnapshotPixels == SourceSnapshot.Pixels &&
         FastFrame.Width == SourceSnapshot.Width && FastFrame.Height == SourceSnapshot.Height))
     return false;
-  const Needs needs = NeedsOf(settings);
+  const Needs needs = NeedsOf(settings, SourceSnapshot.Width, SourceSnapshot.Height);
   return (!needs.Alpha || FastFrame.Alpha != nullptr) &&
          (!needs.AlphaByColumn ||
           (FastFrame.AlphaByColumn != nullptr && FastFrame.Distance != nullptr)) &&
@@ -399,12 +428,12 @@ bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings, const 
 
   // Below 2^30 a side every position and window bound of the fast pass, one
   // image beyond the edge included, fits in 32 bits.
-  Needs needs = NeedsOf(settings);
+  Needs needs = NeedsOf(settings, width, height);
   bool made = alphaIndex >= 0 && alphaIndex <= 3 && width < (1 << 30) && height < (1 << 30);
-  if (!made) needs = Needs{false, false, false};
+  if (!made) needs = Needs{false, false, false, false};
   made = KeepPlanes(needs, width, height, chunks, runner != nullptr) && made;
   if (!made) {
-    needs = Needs{false, false, false};
+    needs = Needs{false, false, false, false};
     // Without its flags the copy can only be made on this thread.
     if (Kept.Done == nullptr) runner = nullptr;
   }
@@ -415,11 +444,21 @@ bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings, const 
                        alphaIndex,
                        chunkRows,
                        needs.AlphaByColumn ? chunks : 0,
-                       needs.AlphaByColumn ? Kept.MergedBlock + PlanePadding : nullptr};
+                       needs.AlphaByColumn ? Kept.MergedBlock + PlanePadding : nullptr,
+                       needs.SharedRays ? SharedRayUnits : 0,
+                       settings.Glow != 0,
+                       static_cast<double>(settings.Falloff)};
   if (needs.Alpha) FastFrame.Alpha = Kept.AlphaBlock + PlanePadding;
   if (needs.AlphaByColumn) {
     FastFrame.AlphaByColumn = Kept.AlphaByColumnBlock + PlanePadding;
     FastFrame.Distance = Kept.Distance;
+  }
+  if (needs.SharedRays) {
+    FastFrame.RayOcclusion = Kept.RayOcclusion;
+    FastFrame.RayLightX = settings.LightX;
+    FastFrame.RayLightY = settings.LightY;
+    FastFrame.RayFalloff = Job.RayFalloff;
+    FastFrame.RayEveryPixel = Job.RayEveryPixel;
   }
   if (needs.AlphaSums) {
     FastFrame.AlphaSums = Kept.AlphaSums;
@@ -437,8 +476,10 @@ bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings, const 
   const int32_t sumGroups =
       needs.AlphaSums ? static_cast<int32_t>(SumStrips(static_cast<size_t>(width))) : 0;
   RunUnits(runner, SecondCall, Job.ForwardChunks + sumGroups);
+  // The shared rays read the frame's size.
   FastFrame.Width = width;
   FastFrame.Height = height;
+  RunUnits(runner, ThirdCall, Job.RayUnits);
   FastFrame.AlphaIndex = alphaIndex;
   FastFrame.SnapshotPixels = SourceSnapshot.Pixels;
   FastFrame.Bytes = FrameBytes(needs, width, height, chunks, runner != nullptr);
@@ -458,6 +499,8 @@ void FreeFastFramePlanes() {
   std::free(Kept.Runs);
   std::free(Kept.AlphaSums);
   std::free(Kept.SumEdges);
+  std::free(Kept.RayOcclusion);
+  std::free(Kept.RayDepths);
   std::free(Kept.Done);
   Kept = KeptPlanes{};
 }

@@ -33,6 +33,14 @@ struct FastFrameData {
   // step, so for that many steps it meets only zeros, or only 255s. Walks
   // along columns read it across.
   uint8_t *Distance;
+  // With a light on a whole pixel inside the image (SharedRays.h), Width ×
+  // Height in row order: each pixel's shadow-ray occlusion toward
+  // (RayLightX, RayLightY), or RayWalked. Summed for the falloff RayFalloff:
+  // pixels beyond it, the light's own pixel and, unless RayEveryPixel, pixels
+  // without alpha may hold anything.
+  uint32_t *RayOcclusion;
+  double RayLightX, RayLightY, RayFalloff;
+  bool RayEveryPixel;
   size_t Bytes; // everything above, for the memory report
 };
 

@@ -80,6 +80,11 @@ PixelBand BandOf(const RenderSettings &s, const BandConstants &c, int32_t alphaI
   b.Darken = s.Darken != 0;
   b.LanedProbes = s.RenderMode == 0 && s.SampleSize == 1 &&
                   static_cast<int64_t>(FastFrame.Width) * FastFrame.Height < INT32_MAX;
+  const FastFrameData &f = FastFrame;
+  b.SharedRays = f.RayOcclusion != nullptr && f.RayLightX == s.LightX && f.RayLightY == s.LightY &&
+                 f.RayFalloff == static_cast<double>(s.Falloff) && (f.RayEveryPixel || !s.Glow);
+  b.LightColumn = b.SharedRays ? static_cast<int32_t>(s.LightX) : 0;
+  b.LightRow = b.SharedRays ? static_cast<int32_t>(s.LightY) : 0;
   b.Width = width;
   for (int32_t j = 0; j < 4; ++j)
     b.ChannelShift[j] = 8 * ((alphaIndex + 1 + j) & 3);
