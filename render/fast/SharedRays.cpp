@@ -223,16 +223,24 @@ private:
         carryOver(carry, run);
         continue;
       }
-      // Piece positions at most, read one by one.
+      // Piece positions at most, read one by one: each one's minor move
+      // from this one's, rest + i × p over q, apart from the others', so
+      // that the reads need not wait on each other.
       const int32_t count = Piece < left ? Piece : left;
+      uint32_t *out = Depths + depth;
       for (int32_t i = 0; i < count; ++i) {
-        total += *at;
-        Depths[depth] = total;
-        rest += p;
-        const int32_t carry = rest >= q;
-        rest -= carry ? q : 0;
-        carryOver(carry, 1);
+        const int32_t moved = rest + i * p;
+        const int32_t carry =
+            static_cast<int32_t>((static_cast<uint64_t>(moved) * reciprocal) >> 38);
+        const int32_t next =
+            MinorSign > 0 ? whole + carry : whole + carry + (moved - carry * q != 0);
+        total += at[i * planeMajor + (next - offset) * planeMinor];
+        out[i] = total;
       }
+      rest += count * p;
+      const int32_t carry = static_cast<int32_t>((static_cast<uint64_t>(rest) * reciprocal) >> 38);
+      rest -= carry * q;
+      carryOver(carry, count);
     }
   }
 
