@@ -13,6 +13,7 @@
 #include "frei0r/FilterHost.h"
 #include "frei0r/FilterParameters.h"
 #include "platform/host/StandInHost.h"
+#include "render/FastRenderPass.h"
 #include "settings/RenderSettings.h"
 
 namespace solvanefrei0r {
@@ -41,6 +42,8 @@ struct FilterInstance {
   // The frame premultiplied in RGBA order: the snapshot the render reads,
   // and the image it writes. Made at construction: frames allocate nothing.
   std::vector<uint8_t> Snapshot, Image;
+  // The fast pass's planes, kept from one frame to the next.
+  FastScratch Fast{};
 
   // Host calls under way on this instance, and whether it was ever found to
   // be handed slices of a frame instead of the whole frame.
@@ -50,6 +53,8 @@ struct FilterInstance {
   double LastTime = 0.0;
   const uint8_t *LastIn = nullptr;
   uint8_t *LastOut = nullptr;
+
+  ~FilterInstance() { FreeFastFramePlanes(Fast); }
 };
 
 // Null when the size is zero-free but its buffers cannot be had.

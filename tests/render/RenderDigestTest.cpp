@@ -131,7 +131,7 @@ TEST(RenderDigest, BandsOnSeveralThreadsGiveTheBytesOfOneBand) {
   std::vector<std::thread> bands;
   for (int32_t first = 0; first < 16; first += 4)
     bands.emplace_back([&rig, &settings, first] {
-      EXPECT_EQ(RenderBand(&rig.Record, &rig.Image, settings, first, first + 3), 1);
+      EXPECT_EQ(RenderBand(rig.With(settings), first, first + 3), 1);
     });
   for (std::thread &band : bands)
     band.join();
