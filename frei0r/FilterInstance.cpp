@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "frei0r/BandPool.h"
 #include "frei0r/FilterPreset.h"
@@ -129,17 +130,6 @@ int32_t ThreadCount(const FilterInstance &instance) {
   return int32_t(std::lround(v));
 }
 
-// Two calls for one time whose frames lie side by side in both buffers, a
-// whole number of this instance's frames apart: parts of one larger frame.
-bool NextSliceOfOneFrame(const FilterInstance &instance, double time, const uint8_t *in,
-                         const uint8_t *out) {
-  if (!instance.HaveLastFrame || time != instance.LastTime) return false;
-  const intptr_t bytes = intptr_t(instance.Snapshot.size());
-  const intptr_t inStep = intptr_t(uintptr_t(in) - uintptr_t(instance.LastIn));
-  const intptr_t outStep = intptr_t(uintptr_t(out) - uintptr_t(instance.LastOut));
-  return bytes > 0 && inStep != 0 && inStep == outStep && inStep % bytes == 0;
-}
-
 void PassThrough(const FilterInstance &instance, const uint32_t *inframe, uint32_t *outframe) {
   if (inframe != outframe) std::memmove(outframe, inframe, instance.Snapshot.size());
 }
@@ -221,14 +211,16 @@ FilterInstance *CreateInstance(uint32_t width, uint32_t height) {
   if (width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)) return nullptr;
   size_t bytes = 0;
   if (!standin::HostImage::ByteCount(int32_t(width), int32_t(height), bytes)) return nullptr;
-  FilterInstance *instance = new FilterInstance;
+  // Owned here until both frames are had: memory running out on the second
+  // gives back the instance and the first.
+  std::unique_ptr<FilterInstance> instance(new FilterInstance);
   instance->Width = int32_t(width);
   instance->Height = int32_t(height);
   instance->Values[ParamX] = 0.5;
   instance->Values[ParamY] = 0.5;
   instance->Snapshot.assign(bytes, 0);
   instance->Image.assign(bytes, 0);
-  return instance;
+  return instance.release();
 }
 
 void SetParameter(FilterInstance &instance, int32_t index, const void *value) {
@@ -293,13 +285,14 @@ void GetParameter(FilterInstance &instance, int32_t index, void *value) {
   }
 }
 
-void UpdateFrame(FilterInstance &instance, double time, const uint32_t *inframe,
-                 uint32_t *outframe) {
+void UpdateFrame(FilterInstance &instance, double, const uint32_t *inframe, uint32_t *outframe) {
   if (inframe == nullptr || outframe == nullptr || instance.Snapshot.empty()) return;
   const auto *in = reinterpret_cast<const uint8_t *>(inframe);
   auto *out = reinterpret_cast<uint8_t *>(outframe);
   // The frei0r API allows one call at a time per instance; a second one now
-  // is a host that runs slices of one frame side by side.
+  // is a host that runs slices of one frame side by side. Calls one after
+  // the other prove nothing: a host may hand several frames of one time
+  // from buffers laid out in one block, exactly as slices would lie.
   const bool overlapping = instance.InFlight.fetch_add(1) > 0;
   if (overlapping) ReportSlices(instance);
   if (instance.Sliced.load()) {
@@ -311,15 +304,7 @@ void UpdateFrame(FilterInstance &instance, double time, const uint32_t *inframe,
   bool rendered = false;
   {
     std::lock_guard<std::mutex> lock(RenderLock());
-    if (NextSliceOfOneFrame(instance, time, in, out)) {
-      ReportSlices(instance);
-    } else {
-      instance.HaveLastFrame = true;
-      instance.LastTime = time;
-      instance.LastIn = in;
-      instance.LastOut = out;
-      rendered = RenderLocked(instance, in, out);
-    }
+    rendered = RenderLocked(instance, in, out);
   }
   if (!rendered || instance.Sliced.load()) PassThrough(instance, inframe, outframe);
   instance.InFlight.fetch_sub(1);

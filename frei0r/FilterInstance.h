@@ -46,10 +46,6 @@ struct FilterInstance {
   // be handed slices of a frame instead of the whole frame.
   std::atomic<int32_t> InFlight{0};
   std::atomic<bool> Sliced{false};
-  bool HaveLastFrame = false;
-  double LastTime = 0.0;
-  const uint8_t *LastIn = nullptr;
-  uint8_t *LastOut = nullptr;
 };
 
 // Null when the size is zero-free but its buffers cannot be had.
