@@ -5,7 +5,7 @@
 // wait for conditions; nothing in the studio reads it. No state.
 #pragma once
 
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 
 #include <string>
 #include <vector>

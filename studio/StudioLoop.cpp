@@ -4,7 +4,7 @@
 #include "studio/StudioLoop.h"
 #include "studio/Theme.h"
 
-#include "tools/png/PngFile.h"
+#include "hostkit/png/PngFile.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
