@@ -130,8 +130,16 @@ int32_t ThreadCount(const FilterInstance &instance) {
   return int32_t(std::lround(v));
 }
 
-void PassThrough(const FilterInstance &instance, const uint32_t *inframe, uint32_t *outframe) {
-  if (inframe != outframe) std::memmove(outframe, inframe, instance.Snapshot.size());
+// Copies the frame's rows unchanged from in to out, stride bytes apart.
+void PassThrough(const FilterInstance &instance, const uint8_t *in, uint8_t *out, int64_t stride) {
+  if (in == out) return;
+  const size_t row = size_t(instance.Width) * 4;
+  if (int64_t(row) == stride) {
+    std::memmove(out, in, row * size_t(instance.Height));
+    return;
+  }
+  for (int32_t y = 0; y < instance.Height; ++y)
+    std::memmove(out + size_t(y) * size_t(stride), in + size_t(y) * size_t(stride), row);
 }
 
 void ReportSlices(FilterInstance &instance) {
@@ -147,29 +155,34 @@ void ReportSlices(FilterInstance &instance) {
 struct ConversionJob {
   const uint8_t *In;
   uint8_t *Out;
+  int64_t Stride; // of the host's rows; the instance's own are packed
   FilterInstance *Instance;
 };
 
 void ConvertRowsIn(void *context, int32_t firstRow, int32_t lastRow) {
   const ConversionJob &job = *static_cast<const ConversionJob *>(context);
-  const size_t offset = size_t(firstRow) * size_t(job.Instance->Width) * 4;
-  const size_t count = size_t(lastRow - firstRow + 1) * size_t(job.Instance->Width);
-  uint8_t *snapshot = job.Instance->Snapshot.data() + offset;
-  standin::StraightToHost(job.In + offset, snapshot, count, RgbaOrder);
-  std::memcpy(job.Instance->Image.data() + offset, snapshot, count * 4);
+  const size_t row = size_t(job.Instance->Width) * 4;
+  for (int32_t y = firstRow; y <= lastRow; ++y) {
+    uint8_t *snapshot = job.Instance->Snapshot.data() + size_t(y) * row;
+    standin::StraightToHost(job.In + size_t(y) * size_t(job.Stride), snapshot,
+                            size_t(job.Instance->Width), RgbaOrder);
+    std::memcpy(job.Instance->Image.data() + size_t(y) * row, snapshot, row);
+  }
 }
 
 void ConvertRowsOut(void *context, int32_t firstRow, int32_t lastRow) {
   const ConversionJob &job = *static_cast<const ConversionJob *>(context);
-  const size_t offset = size_t(firstRow) * size_t(job.Instance->Width) * 4;
-  const size_t count = size_t(lastRow - firstRow + 1) * size_t(job.Instance->Width);
-  standin::HostToStraight(job.Instance->Image.data() + offset, job.In + offset, job.Out + offset,
-                          count, RgbaOrder);
+  const size_t row = size_t(job.Instance->Width) * 4;
+  for (int32_t y = firstRow; y <= lastRow; ++y) {
+    const size_t host = size_t(y) * size_t(job.Stride);
+    standin::HostToStraight(job.Instance->Image.data() + size_t(y) * row, job.In + host,
+                            job.Out + host, size_t(job.Instance->Width), RgbaOrder);
+  }
 }
 
 // Lights the frame from in into out, under RenderLock; false when it must
 // pass through instead.
-bool RenderLocked(FilterInstance &instance, const uint8_t *in, uint8_t *out) {
+bool RenderLocked(FilterInstance &instance, const uint8_t *in, uint8_t *out, int64_t stride) {
   if (instance.Stale) DeriveSettings(instance);
   if (instance.Preset == PresetState::Bad) return false;
   RenderSettings settings = instance.Derived;
@@ -181,7 +194,7 @@ bool RenderLocked(FilterInstance &instance, const uint8_t *in, uint8_t *out) {
                         : double(instance.Height / 2);
 
   const int32_t threads = ThreadCount(instance);
-  ConversionJob conversion = {in, out, &instance};
+  ConversionJob conversion = {in, out, stride, &instance};
   RunBands(instance.Height, threads, ConvertRowsIn, &conversion);
 
   FloatingPointHold hold;
@@ -285,10 +298,22 @@ void GetParameter(FilterInstance &instance, int32_t index, void *value) {
   }
 }
 
-void UpdateFrame(FilterInstance &instance, double, const uint32_t *inframe, uint32_t *outframe) {
+void UpdateFrame(FilterInstance &instance, double, const uint32_t *inframe, uint32_t *outframe,
+                 const void *caller) {
   if (inframe == nullptr || outframe == nullptr || instance.Snapshot.empty()) return;
   const auto *in = reinterpret_cast<const uint8_t *>(inframe);
   auto *out = reinterpret_cast<uint8_t *>(outframe);
+  if (!instance.HostKnown) {
+    instance.Host = HostAt(caller);
+    instance.HostKnown = true;
+  }
+  std::string reason;
+  const int64_t stride = HostRowStride(instance.Host, instance.Width, in, out, reason);
+  if (stride == 0) {
+    WarnOnce(instance, RowLayoutWarning, reason);
+    PassThrough(instance, in, out, int64_t(instance.Width) * 4);
+    return;
+  }
   // The frei0r API allows one call at a time per instance; a second one now
   // is a host that runs slices of one frame side by side. Calls one after
   // the other prove nothing: a host may hand several frames of one time
@@ -296,7 +321,7 @@ void UpdateFrame(FilterInstance &instance, double, const uint32_t *inframe, uint
   const bool overlapping = instance.InFlight.fetch_add(1) > 0;
   if (overlapping) ReportSlices(instance);
   if (instance.Sliced.load()) {
-    PassThrough(instance, inframe, outframe);
+    PassThrough(instance, in, out, stride);
     instance.InFlight.fetch_sub(1);
     return;
   }
@@ -304,9 +329,9 @@ void UpdateFrame(FilterInstance &instance, double, const uint32_t *inframe, uint
   bool rendered = false;
   {
     std::lock_guard<std::mutex> lock(RenderLock());
-    rendered = RenderLocked(instance, in, out);
+    rendered = RenderLocked(instance, in, out, stride);
   }
-  if (!rendered || instance.Sliced.load()) PassThrough(instance, inframe, outframe);
+  if (!rendered || instance.Sliced.load()) PassThrough(instance, in, out, stride);
   instance.InFlight.fetch_sub(1);
 }
 

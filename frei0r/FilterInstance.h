@@ -12,6 +12,7 @@
 
 #include "frei0r/FilterHost.h"
 #include "frei0r/FilterParameters.h"
+#include "frei0r/HostRows.h"
 #include "hostkit/HostSession.h"
 #include "settings/RenderSettings.h"
 
@@ -27,7 +28,11 @@ struct FilterInstance {
   double Values[ParameterCount] = {};
   bool Explicit[ParameterCount] = {};
   std::string PresetPath, GradientText;
-  uint32_t Warned = 0; // one bit per parameter already reported bad
+  uint32_t Warned = 0; // one bit per parameter already reported bad, and
+                       // RowLayoutWarning
+  // The library that calls f0r_update, found at the first frame.
+  bool HostKnown = false;
+  CallingHost Host;
 
   PresetState Preset = PresetState::None;
   standin::IniStore PresetStore;
@@ -57,7 +62,12 @@ void GetParameter(FilterInstance &instance, int32_t index, void *value);
 
 // Lights inframe into outframe (straight-alpha RGBA, Width × Height pixels,
 // rows back to back); passes it through unchanged when it must not render.
-void UpdateFrame(FilterInstance &instance, double time, const uint32_t *inframe,
-                 uint32_t *outframe);
+// caller: an address in the code that called f0r_update, which tells the
+// host's row layout (see HostRows.h).
+void UpdateFrame(FilterInstance &instance, double time, const uint32_t *inframe, uint32_t *outframe,
+                 const void *caller = nullptr);
+
+// The bit of FilterInstance::Warned for frames whose rows cannot be read.
+constexpr int32_t RowLayoutWarning = 31;
 
 } // namespace solvanefrei0r

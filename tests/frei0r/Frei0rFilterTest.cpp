@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "frei0r/FilterHost.h"
+#include "frei0r/HostRows.h"
 
 namespace {
 
@@ -224,7 +225,8 @@ TEST(Frei0rFilter, DeinitWhileAFrameIsLitEndsTheFrameWhole) {
     }
   });
   std::atomic<int> frames{0};
-  std::string failure;
+  std::atomic<bool> failed{false};
+  std::string failure; // written by the host's thread only
   std::thread host([&] {
     f0r_instance_t instance = f0r_construct(96, 64);
     SetParams(instance, params);
@@ -233,11 +235,12 @@ TEST(Frei0rFilter, DeinitWhileAFrameIsLitEndsTheFrameWhole) {
       f0r_update(instance, k, reinterpret_cast<const uint32_t *>(Frame().Pixels.data()),
                  reinterpret_cast<uint32_t *>(out.Pixels.data()));
       failure = FirstDifference(out, lit);
+      failed.store(!failure.empty());
       frames.fetch_add(1);
     }
     f0r_destruct(instance);
   });
-  while (frames.load() < 300 && failure.empty()) {
+  while (frames.load() < 300 && !failed.load()) {
     f0r_deinit();
     std::this_thread::yield();
   }
@@ -405,6 +408,48 @@ TEST(Frei0rFilter, DescribesItsParametersAndShowsTheirValues) {
   f0r_get_param_value(instance, &text, P_Preset);
   EXPECT_EQ(std::string(text), ExamplesDir() + "/raytraced.light");
   f0r_destruct(instance);
+}
+
+} // namespace
+
+namespace {
+
+// The rows' stride by the library that calls the filter: packed for any
+// other host, for ffmpeg 6.1 and later, and for widths of whole 64-byte
+// rows; ffmpeg 5's pool stride for frames of its pools; refused, with what
+// to do, where the layout cannot be known.
+TEST(Frei0rFilter, RowStrideFollowsTheCallingHost) {
+  using solvanefrei0r::CallingHost;
+  alignas(64) static uint8_t frames[256];
+  const uint8_t *aligned = frames, *offset = frames + 12;
+  auto ffmpeg = [](uint32_t major, uint32_t minor) {
+    return CallingHost{true, major << 16 | minor << 8 | 100};
+  };
+  struct Case {
+    CallingHost Host;
+    int32_t Width;
+    const uint8_t *In;
+    int64_t Stride;
+  };
+  const Case cases[] = {
+      {CallingHost{}, 61, offset, 244},       // melt, GStreamer: packed
+      {ffmpeg(9, 12), 61, offset, 244},       // 6.1 copies to packed rows
+      {ffmpeg(8, 44), 64, offset, 256},       // whole 64-byte rows
+      {ffmpeg(8, 44), 61, aligned, 256},      // 5.1: the pool's stride
+      {ffmpeg(8, 44), 854, aligned, 3456},    //
+      {ffmpeg(8, 44), 61, offset, 0},         // not a frame of its pools
+      {ffmpeg(9, 3), 61, aligned, 0},         // 6.0: not checked
+      {ffmpeg(7, 110), 61, aligned, 0},       // 4.4: not checked
+      {CallingHost{true, 0}, 61, aligned, 0}, // no version to be had
+  };
+  for (const Case &c : cases) {
+    std::string reason;
+    EXPECT_EQ(solvanefrei0r::HostRowStride(c.Host, c.Width, c.In, aligned, reason), c.Stride)
+        << std::hex << c.Host.Version << std::dec << " width " << c.Width;
+    if (c.Stride == 0) {
+      EXPECT_NE(reason.find("Use ffmpeg 6.1 or later"), std::string::npos) << reason;
+    }
+  }
 }
 
 } // namespace
