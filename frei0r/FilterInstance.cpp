@@ -11,8 +11,8 @@
 
 #include "frei0r/BandPool.h"
 #include "frei0r/FilterPreset.h"
-#include "platform/host/ColourGradient.h"
-#include "platform/host/StraightAlpha.h"
+#include "hostkit/ColourGradient.h"
+#include "hostkit/StraightAlpha.h"
 #include "render/FastRenderPass.h"
 #include "render/FloatingPointHold.h"
 #include "render/RenderPass.h"

@@ -12,7 +12,7 @@
 
 #include "frei0r/FilterHost.h"
 #include "frei0r/FilterParameters.h"
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 #include "settings/RenderSettings.h"
 
 namespace solvanefrei0r {

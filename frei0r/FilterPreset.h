@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 
 namespace solvanefrei0r {
 

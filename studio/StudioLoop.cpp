@@ -5,7 +5,7 @@
 #include "studio/Probe.h"
 #include "studio/Theme.h"
 
-#include "tools/png/PngFile.h"
+#include "hostkit/png/PngFile.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>

@@ -6,7 +6,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/release/bin/studio_bench
 #include "studio/HostSide.h"
 #include "studio/StudioLoop.h"
-#include "tools/png/PngFile.h"
+#include "hostkit/png/PngFile.h"
 
 #include <benchmark/benchmark.h>
 

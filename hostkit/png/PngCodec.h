@@ -6,7 +6,7 @@
 // replication, 16-bit samples scaled to 8 bits with rounding. No state.
 #pragma once
 
-#include "tools/png/PngImage.h"
+#include "hostkit/png/PngImage.h"
 
 #include <cstdint>
 #include <functional>

@@ -9,8 +9,8 @@
 // (452 against 386 KB); the three levels then give the same file. Runs reach
 // no farther back than a pixel, so the pieces cost them nothing. Levels 4 to
 // 9 are zlib's own.
-#include "tools/png/PngDeflate.h"
-#include "tools/png/PngPieces.h"
+#include "hostkit/png/PngDeflate.h"
+#include "hostkit/png/PngPieces.h"
 
 #include <zlib.h>
 

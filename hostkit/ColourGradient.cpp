@@ -1,7 +1,7 @@
 // The colour range of a gradient text, as the stand-in hosts let a user give
 // the host's colour range: stops #RRGGBB or #RRGGBBAA, evenly spaced, linear
 // in between. No state.
-#include "platform/host/ColourGradient.h"
+#include "hostkit/ColourGradient.h"
 
 #include <algorithm>
 

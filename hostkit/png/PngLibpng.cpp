@@ -2,7 +2,7 @@
 // with the transforms of PngCodec.h. No state. libpng reports
 // errors by longjmp: nothing with a destructor is created between the setjmp
 // and the end of the function's libpng calls.
-#include "tools/png/PngCodec.h"
+#include "hostkit/png/PngCodec.h"
 
 #include <png.h>
 

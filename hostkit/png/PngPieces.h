@@ -4,7 +4,7 @@
 // PngDeflate.h). No state.
 #pragma once
 
-#include "tools/png/Stripes.h"
+#include "hostkit/png/Stripes.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
 // ServiceCall: finds a record's session, journals each call's words and
 // answers it (139 and 968 live in CommandLanguage.cpp, AllProcessors.cpp).
 // Owns no state beyond the sessions' own.
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 
 #include <algorithm>
 #include <cfenv>

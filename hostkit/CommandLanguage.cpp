@@ -1,7 +1,7 @@
 // The host's command language (service 139), numbers in the "C" form
 // whatever the locale. Owns no state beyond the session's stroke, colour
 // range and overlay segments.
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 
 #include <algorithm>
 #include <charconv>

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 
 namespace standin {
 

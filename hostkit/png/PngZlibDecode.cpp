@@ -1,8 +1,8 @@
 // The project's own PNG decoder on zlib: chunks, CRCs, inflate, unfiltering,
 // Adam7 and the conversions of PngCodec.h into straight RGBA8. No state.
 // It reads files from outside: every length and offset is checked before use.
-#include "tools/png/PngChunks.h"
-#include "tools/png/PngCodec.h"
+#include "hostkit/png/PngChunks.h"
+#include "hostkit/png/PngCodec.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
 // Loading a plug-in library by path and finding its ten entry points, as the
 // host does before it opens a plug-in. Owns only the handle of each loaded
 // library (one per PluginLibrary).
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 
 #if defined(_WIN32)
 #include <windows.h>

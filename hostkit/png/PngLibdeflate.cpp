@@ -3,9 +3,9 @@
 // the next. Lit full-HD frames come out 0.2 to 1.3 per cent larger than from
 // one stream (more at the higher levels); the last frame of a run compresses
 // 7 times as fast on 15 processors. No state.
-#include "tools/png/DeflateEnd.h"
-#include "tools/png/PngDeflate.h"
-#include "tools/png/PngPieces.h"
+#include "hostkit/png/DeflateEnd.h"
+#include "hostkit/png/PngDeflate.h"
+#include "hostkit/png/PngPieces.h"
 
 #include <libdeflate.h>
 

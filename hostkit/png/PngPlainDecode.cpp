@@ -1,9 +1,9 @@
 // The fast way in for the PNGs the tool meets most (its own files and most
 // software's): 8-bit RGB or RGBA, not interlaced, inflated by libdeflate in
 // one call and unfiltered here. Anything else is left to libpng. No state.
-#include "tools/png/PngChunks.h"
-#include "tools/png/PngCodec.h"
-#include "tools/png/Stripes.h"
+#include "hostkit/png/PngChunks.h"
+#include "hostkit/png/PngCodec.h"
+#include "hostkit/png/Stripes.h"
 
 #include <libdeflate.h>
 

@@ -1,7 +1,7 @@
 // The table of temporary files being written (see the header). A slot's path
 // is written before its flag is set and the flag cleared before the slot is
 // reused, so the handler never reads a path being written.
-#include "tools/png/TemporaryFiles.h"
+#include "hostkit/png/TemporaryFiles.h"
 
 #include <atomic>
 #include <cerrno>

@@ -8,7 +8,7 @@
 // from one, far beyond the rounding, so truncating it gives the integer
 // quotient. The channel order is a lane shuffle whose immediate is a template
 // argument: one instance per permutation of RGBA, chosen once per call.
-#include "platform/host/StraightAlphaBlocks.h"
+#include "hostkit/StraightAlphaBlocks.h"
 
 #include <array>
 #include <utility>

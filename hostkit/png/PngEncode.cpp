@@ -1,9 +1,9 @@
 // The PNG encoder of both builds: every row filtered with one fixed filter,
 // the rows compressed by zlib or libdeflate (PngDeflate.h), the stream laid
 // out in chunks. No state.
-#include "tools/png/PngChunks.h"
-#include "tools/png/PngCodec.h"
-#include "tools/png/PngDeflate.h"
+#include "hostkit/png/PngChunks.h"
+#include "hostkit/png/PngCodec.h"
+#include "hostkit/png/PngDeflate.h"
 
 #include <zlib.h>
 

@@ -1,5 +1,5 @@
 // Stripes of a range on short-lived threads (see the header).
-#include "tools/png/Stripes.h"
+#include "hostkit/png/Stripes.h"
 
 #include <algorithm>
 #include <thread>

@@ -1,6 +1,6 @@
 // The host's dialogs on a terminal: messages, confirmations and the file
 // requester answered by the person at the keyboard. No state of its own.
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 
 namespace standin {
 

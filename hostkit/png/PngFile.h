@@ -5,8 +5,8 @@
 // all giving the same pixels; written by the project's encoder. Owns no state.
 #pragma once
 
-#include "tools/png/PngCodec.h"
-#include "tools/png/PngImage.h"
+#include "hostkit/png/PngCodec.h"
+#include "hostkit/png/PngImage.h"
 
 #include <string>
 

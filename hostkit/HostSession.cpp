@@ -1,7 +1,7 @@
 // One host session: the record and its image, the entry point calls, the
 // sequence run of service 130, the message pump and the panel helpers. Owns
 // the registry of live sessions that maps a record back to its session.
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 
 #include "platform/toolbox/ToolboxUser.h"
 

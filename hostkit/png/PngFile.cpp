@@ -1,10 +1,10 @@
 // Reading and writing PNG files: file access, the choice of codec, and the
 // temporary-name-and-rename discipline of every write. A per-process counter
 // keeps the temporary names of concurrent writers apart.
-#include "tools/png/PngFile.h"
+#include "hostkit/png/PngFile.h"
 
-#include "tools/png/PngCodec.h"
-#include "tools/png/TemporaryFiles.h"
+#include "hostkit/png/PngCodec.h"
+#include "hostkit/png/TemporaryFiles.h"
 
 #include <atomic>
 #include <cerrno>

@@ -2,7 +2,7 @@
 // header read, its Huffman codes built, and every symbol decoded and passed
 // over with its extra bits. Nothing is written out, so nothing is checked
 // that only the output could show (a distance reaching before the start).
-#include "tools/png/DeflateEnd.h"
+#include "hostkit/png/DeflateEnd.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // roundings. Runs of four pixels go through the SIMD blocks
 // (StraightAlphaBlocks.h), the rest pixel by pixel here, with the order's
 // byte positions read once, outside the loops.
-#include "platform/host/StraightAlpha.h"
-#include "platform/host/StraightAlphaBlocks.h"
+#include "hostkit/StraightAlpha.h"
+#include "hostkit/StraightAlphaBlocks.h"
 
 namespace standin {
 

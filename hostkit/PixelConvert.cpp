@@ -1,9 +1,9 @@
 // Pixel conversion between the PNG side and the host side; see the header
 // for the roundings. The mode is chosen once, outside the loops; each pixel
 // depends on itself alone, so stripes of pixels convert apart. No state.
-#include "tools/PixelConvert.h"
+#include "hostkit/PixelConvert.h"
 
-#include "tools/png/Stripes.h"
+#include "hostkit/png/Stripes.h"
 
 namespace solvanetool {
 namespace {

@@ -2,7 +2,7 @@
 // bands and the run of the plug-in's worker over them. Owns each session's
 // pool (the calling thread and one more per processor it reports beyond the
 // first) and its last run's bands.
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 
 #include <immintrin.h>
 

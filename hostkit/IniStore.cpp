@@ -1,7 +1,7 @@
 // The INI form behind the host's preference store and its keyed files:
 // reading, writing and looking up "[Section]" / "KEY=value" texts. Owns no
 // state beyond each IniStore's own sections.
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 
 #include <cstdio>
 

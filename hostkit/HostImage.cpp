@@ -1,6 +1,6 @@
 // Host images, the host's statement of a pixel's byte order, and the
 // Latin-1 to UTF-8 conversion of the texts the host shows. No state.
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 
 #include <cstdint>
 

@@ -8,9 +8,9 @@
 // Opaque pixels pass both ways unchanged.
 #pragma once
 
-#include "platform/host/StandInHost.h"
-#include "platform/host/StraightAlpha.h"
-#include "tools/png/PngImage.h"
+#include "hostkit/HostSession.h"
+#include "hostkit/StraightAlpha.h"
+#include "hostkit/png/PngImage.h"
 
 namespace solvanetool {
 
