@@ -404,12 +404,12 @@ TEST(Frei0rFilter, DescribesItsParametersAndShowsTheirValues) {
                          "density",
                          "preset first",
                          "reach",
-                         "strength %",
-                         "falloff px",
-                         "sampling px",
-                         "size px",
-                         "power %",
-                         "mult x",
+                         "strength percent",
+                         "falloff pixels",
+                         "sampling radius",
+                         "size pixels",
+                         "power percent",
+                         "fade multiplier",
                          "reference width"};
   for (int i = 0; i < info.num_params; ++i) {
     f0r_param_info_t param{};
