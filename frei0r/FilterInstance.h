@@ -30,7 +30,7 @@ struct FilterInstance {
   uint32_t Warned = 0; // one bit per parameter already reported bad
 
   PresetState Preset = PresetState::None;
-  standin::IniStore PresetStore;
+  hostkit::IniStore PresetStore;
   bool HaveGradient = false;
   ColourRange Gradient{};
 

@@ -118,7 +118,7 @@ void StudioWindow::DrawCanvas(const HostView &view) {
   draw->AddRect(ImVec2(a.x - 1, a.y - 1), ImVec2(b.x + 1, b.y + 1), IM_COL32(0, 0, 0, 120));
 
   // The stroke the light follows, and the one being drawn.
-  auto polyline = [&](const std::vector<standin::StrokePoint> &points, ImU32 colour) {
+  auto polyline = [&](const std::vector<hostkit::StrokePoint> &points, ImU32 colour) {
     for (size_t k = 1; k < points.size(); ++k)
       draw->AddLine(ImageToScreen(points[k - 1].X + 0.5, points[k - 1].Y + 0.5),
                     ImageToScreen(points[k].X + 0.5, points[k].Y + 0.5), colour, 2);
@@ -130,7 +130,7 @@ void StudioWindow::DrawCanvas(const HostView &view) {
 
   // The marker exactly as the plug-in drew it: its ghost lines, pixel (x, y)
   // at the centre of the pixel's square.
-  for (const standin::GhostSegment &g : view.Ghosts)
+  for (const hostkit::GhostSegment &g : view.Ghosts)
     draw->AddLine(ImageToScreen(g.X1 + 0.5, g.Y1 + 0.5), ImageToScreen(g.X2 + 0.5, g.Y2 + 0.5),
                   MarkerColour, 1.5f);
   // Outside picking the plug-in draws nothing; a small handle shows where the
@@ -185,11 +185,11 @@ void StudioWindow::DrawCanvas(const HostView &view) {
     const double sx = std::round(ix * 100) / 100, sy = std::round(iy * 100) / 100;
     if (View.Drawing.empty() ||
         std::hypot(View.Drawing.back().X - sx, View.Drawing.back().Y - sy) >= 1)
-      View.Drawing.push_back(standin::StrokePoint{sx, sy, 0, 0});
+      View.Drawing.push_back(hostkit::StrokePoint{sx, sy, 0, 0});
   }
   if (ImGui::IsItemDeactivated()) {
     if (View.RecordStroke && !View.Drawing.empty()) {
-      std::vector<standin::StrokePoint> points = View.Drawing;
+      std::vector<hostkit::StrokePoint> points = View.Drawing;
       View.Drawing.clear();
       Change([points](HostSide &side) { side.SetStroke(points); });
     }

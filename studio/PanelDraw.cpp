@@ -43,7 +43,7 @@ void StudioWindow::DrawPanel(const HostView &view) {
   const PanelView &panel = view.Panel;
   if (!panel.Open) return;
   ImGuiIO &io = ImGui::GetIO();
-  const ImVec2 content(standin::PanelPixelWidth * S, standin::PanelPixelHeight * S);
+  const ImVec2 content(hostkit::PanelPixelWidth * S, hostkit::PanelPixelHeight * S);
   const float titleHeight = ImGui::GetFontSize() + ImGui::GetStyle().FramePadding.y * 2;
   const ImVec2 outer(content.x, content.y + titleHeight);
   const ImVec2 display = io.DisplaySize;
@@ -142,10 +142,10 @@ void StudioWindow::DrawPanel(const HostView &view) {
         // The face the plug-in painted, inside the button's frame.
         const ImVec2 a = at(float(item.X + 2), float(item.Y + 2));
         const ImVec2 b = at(float(item.X + item.Width - 1), float(item.Y + item.Height - 1));
-        const float u0 = float(item.X + 2) / standin::PanelPixelWidth,
-                    v0 = float(item.Y + 2) / standin::PanelPixelHeight;
-        const float u1 = float(item.X + item.Width - 1) / standin::PanelPixelWidth,
-                    v1 = float(item.Y + item.Height - 1) / standin::PanelPixelHeight;
+        const float u0 = float(item.X + 2) / hostkit::PanelPixelWidth,
+                    v0 = float(item.Y + 2) / hostkit::PanelPixelHeight;
+        const float u1 = float(item.X + item.Width - 1) / hostkit::PanelPixelWidth,
+                    v1 = float(item.Y + item.Height - 1) / hostkit::PanelPixelHeight;
         draw->AddImage(PanelTexture.Handle(), a, b, ImVec2(u0, v0), ImVec2(u1, v1));
       } else {
         const std::string face = item.Text + "##button";

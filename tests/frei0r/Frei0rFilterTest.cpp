@@ -35,8 +35,8 @@ struct CaughtMessages {
   }
 };
 
-const RgbaImage &Frame() {
-  static const RgbaImage frame = Sprite(96, 64, 40, 26);
+const hostkit::RgbaImage &Frame() {
+  static const hostkit::RgbaImage frame = Sprite(96, 64, 40, 26);
   return frame;
 }
 
@@ -57,8 +57,8 @@ TEST(Frei0rFilter, GivesTheToolsBytesForEveryRowOfSettings) {
   ScratchDir dir;
   SavePng(dir / "in.png", Frame());
   for (const SettingsRow &row : SettingsTable()) {
-    const RgbaImage filtered = Filter(Frame(), row.Params);
-    const RgbaImage tool = ToolRender(dir, dir / "in.png", row.ToolArgs);
+    const hostkit::RgbaImage filtered = Filter(Frame(), row.Params);
+    const hostkit::RgbaImage tool = ToolRender(dir, dir / "in.png", row.ToolArgs);
     EXPECT_EQ(DifferenceFromTool(dir, filtered, tool, Frame()), "") << row.Name;
     EXPECT_NE(FirstDifference(filtered, Frame()), "") << row.Name << " lit nothing";
   }
@@ -66,24 +66,25 @@ TEST(Frei0rFilter, GivesTheToolsBytesForEveryRowOfSettings) {
 
 TEST(Frei0rFilter, UnsetLightSitsWhereThePanelPutsIt) {
   ScratchDir dir;
-  const RgbaImage odd = Sprite(95, 63, 30, 30);
+  const hostkit::RgbaImage odd = Sprite(95, 63, 30, 30);
   SavePng(dir / "odd.png", odd);
-  const RgbaImage filtered =
+  const hostkit::RgbaImage filtered =
       Filter(odd, {Number(P_Lighted, 1), Number(P_Fade, 1), Number(P_Rays, 1)});
-  const RgbaImage tool = ToolRender(
+  const hostkit::RgbaImage tool = ToolRender(
       dir, dir / "odd.png", {"--set", "LIGHTEN=1", "--set", "DISTANCEFADE=1", "--set", "RAYS=1"});
   EXPECT_EQ(DifferenceFromTool(dir, filtered, tool, odd), "");
 }
 
 TEST(Frei0rFilter, AnyNumberOfProcessorsAndBandSplitGivesTheSameBytes) {
-  const RgbaImage one = Filter(Frame(), With(EveryOption(), {Number(P_Processors, 1)}));
+  const hostkit::RgbaImage one = Filter(Frame(), With(EveryOption(), {Number(P_Processors, 1)}));
   for (double processors : {0.0, 2.0, 3.0, 7.0, 1000.0}) {
-    const RgbaImage many = Filter(Frame(), With(EveryOption(), {Number(P_Processors, processors)}));
+    const hostkit::RgbaImage many =
+        Filter(Frame(), With(EveryOption(), {Number(P_Processors, processors)}));
     EXPECT_EQ(FirstDifference(many, one), "") << processors << " processors";
   }
   // A frame of fewer rows than bands, and one of a single row.
   for (int32_t height : {5, 1}) {
-    const RgbaImage small = Sprite(40, height, 20, 0);
+    const hostkit::RgbaImage small = Sprite(40, height, 20, 0);
     EXPECT_EQ(FirstDifference(Filter(small, With(EveryOption(), {Number(P_Processors, 0)})),
                               Filter(small, With(EveryOption(), {Number(P_Processors, 1)}))),
               "")
@@ -93,8 +94,8 @@ TEST(Frei0rFilter, AnyNumberOfProcessorsAndBandSplitGivesTheSameBytes) {
 
 // A host may hand the same buffer in and out.
 TEST(Frei0rFilter, AFrameLitInPlaceGivesTheSameBytes) {
-  const RgbaImage lit = Filter(Frame(), EveryOption());
-  RgbaImage frame = Frame();
+  const hostkit::RgbaImage lit = Filter(Frame(), EveryOption());
+  hostkit::RgbaImage frame = Frame();
   f0r_instance_t instance = f0r_construct(96, 64);
   SetParams(instance, EveryOption());
   f0r_update(instance, 0.0, reinterpret_cast<const uint32_t *>(frame.Pixels.data()),
@@ -107,9 +108,9 @@ TEST(Frei0rFilter, AFrameLitInPlaceGivesTheSameBytes) {
 // frame size, render together what each renders alone.
 TEST(Frei0rFilter, InstancesOnSeveralThreadsRenderAsEachAlone) {
   struct Job {
-    RgbaImage In;
+    hostkit::RgbaImage In;
     std::vector<Param> Params;
-    RgbaImage Alone;
+    hostkit::RgbaImage Alone;
   };
   std::vector<Job> jobs;
   for (int k = 0; k < 4; ++k) {
@@ -127,7 +128,7 @@ TEST(Frei0rFilter, InstancesOnSeveralThreadsRenderAsEachAlone) {
       f0r_instance_t instance =
           f0r_construct(unsigned(jobs[k].In.Width), unsigned(jobs[k].In.Height));
       SetParams(instance, jobs[k].Params);
-      RgbaImage out = jobs[k].In;
+      hostkit::RgbaImage out = jobs[k].In;
       for (int frame = 0; frame < 6 && failures[k].empty(); ++frame) {
         f0r_update(instance, frame * 0.04,
                    reinterpret_cast<const uint32_t *>(jobs[k].In.Pixels.data()),
@@ -147,13 +148,13 @@ TEST(Frei0rFilter, InstancesOnSeveralThreadsRenderAsEachAlone) {
 // slices of later frames too, with one message.
 TEST(Frei0rFilter, SlicesOfAFrameOnSeveralThreadsPassThroughWithOneMessage) {
   CaughtMessages caught;
-  const RgbaImage frame = Sprite(64, 64, 30, 30);
+  const hostkit::RgbaImage frame = Sprite(64, 64, 30, 30);
   const int32_t sliceRows = 16;
   const size_t sliceWords = size_t(64) * sliceRows;
   f0r_instance_t instance = f0r_construct(64, unsigned(sliceRows));
   SetParams(instance, EveryOption());
   for (int pass = 0; pass < 2; ++pass) {
-    RgbaImage out = Blank(64, 64);
+    hostkit::RgbaImage out = Blank(64, 64);
     const auto *in = reinterpret_cast<const uint32_t *>(frame.Pixels.data());
     auto *dst = reinterpret_cast<uint32_t *>(out.Pixels.data());
     std::barrier start(4);
@@ -175,12 +176,12 @@ TEST(Frei0rFilter, SlicesOfAFrameOnSeveralThreadsPassThroughWithOneMessage) {
 // of a frame pass through, and so does every frame after.
 TEST(Frei0rFilter, SlicesOfAFrameOneAfterTheOtherAreFoundFromTheSecondOn) {
   CaughtMessages caught;
-  const RgbaImage frame = Sprite(64, 64, 30, 30);
+  const hostkit::RgbaImage frame = Sprite(64, 64, 30, 30);
   const size_t sliceWords = size_t(64) * 16;
   f0r_instance_t instance = f0r_construct(64, 16);
   SetParams(instance, EveryOption());
-  RgbaImage first = Blank(64, 64), second = Blank(64, 64);
-  for (RgbaImage *out : {&first, &second}) {
+  hostkit::RgbaImage first = Blank(64, 64), second = Blank(64, 64);
+  for (hostkit::RgbaImage *out : {&first, &second}) {
     const auto *in = reinterpret_cast<const uint32_t *>(frame.Pixels.data());
     auto *dst = reinterpret_cast<uint32_t *>(out->Pixels.data());
     for (size_t s = 0; s < 4; ++s)
@@ -201,11 +202,11 @@ TEST(Frei0rFilter, SlicesOfAFrameOneAfterTheOtherAreFoundFromTheSecondOn) {
 // slices: a host may render a still image again for the same time.
 TEST(Frei0rFilter, TheSameTimeAgainInOtherBuffersIsAFrame) {
   CaughtMessages caught;
-  const RgbaImage lit = Filter(Frame(), EveryOption());
+  const hostkit::RgbaImage lit = Filter(Frame(), EveryOption());
   f0r_instance_t instance = f0r_construct(96, 64);
   SetParams(instance, EveryOption());
   for (int k = 0; k < 3; ++k) {
-    RgbaImage out = Blank(96, 64);
+    hostkit::RgbaImage out = Blank(96, 64);
     f0r_update(instance, 0.0, reinterpret_cast<const uint32_t *>(Frame().Pixels.data()),
                reinterpret_cast<uint32_t *>(out.Pixels.data()));
     EXPECT_EQ(FirstDifference(out, lit), "") << "frame " << k;
@@ -227,7 +228,7 @@ TEST(Frei0rFilter, BadPresetPassesFramesThroughWithOneMessage) {
     f0r_instance_t instance = f0r_construct(96, 64);
     SetParams(instance, With(EveryOption(), {Text(P_Preset, path)}));
     for (int frame = 0; frame < 3; ++frame) {
-      RgbaImage out = Blank(96, 64);
+      hostkit::RgbaImage out = Blank(96, 64);
       // Hosts set the parameters again before each frame.
       SetParams(instance, {Text(P_Preset, path)});
       f0r_update(instance, frame, reinterpret_cast<const uint32_t *>(Frame().Pixels.data()),
@@ -243,10 +244,10 @@ TEST(Frei0rFilter, BadPresetPassesFramesThroughWithOneMessage) {
 
 TEST(Frei0rFilter, ANewPresetTakesOverAndAnEmptyOneGivesTheDefaults) {
   const std::string combined = ExamplesDir() + "/combined.light";
-  const RgbaImage preset = Filter(Frame(), {Number(P_X, 0.25), Text(P_Preset, combined)});
-  const RgbaImage defaults = Filter(Frame(), {Number(P_X, 0.25), Number(P_Lighted, 1)});
+  const hostkit::RgbaImage preset = Filter(Frame(), {Number(P_X, 0.25), Text(P_Preset, combined)});
+  const hostkit::RgbaImage defaults = Filter(Frame(), {Number(P_X, 0.25), Number(P_Lighted, 1)});
   f0r_instance_t instance = f0r_construct(96, 64);
-  RgbaImage out = Blank(96, 64);
+  hostkit::RgbaImage out = Blank(96, 64);
   auto frame = [&] {
     f0r_update(instance, 0.0, reinterpret_cast<const uint32_t *>(Frame().Pixels.data()),
                reinterpret_cast<uint32_t *>(out.Pixels.data()));
@@ -267,11 +268,11 @@ TEST(Frei0rFilter, NumbersThatAreNotFiniteAreIgnoredOrHeldWithOneMessageEach) {
   CaughtMessages caught;
   const double nan = std::nan(""), inf = INFINITY;
   // NaN leaves the last value; infinities hold to the range's ends.
-  const RgbaImage expected =
+  const hostkit::RgbaImage expected =
       Filter(Frame(), With(EveryOption(), {Number(P_Strength, 1.0), Number(P_Density, 0.0)}));
   f0r_instance_t instance = f0r_construct(96, 64);
   SetParams(instance, EveryOption());
-  RgbaImage out = Blank(96, 64);
+  hostkit::RgbaImage out = Blank(96, 64);
   for (int frame = 0; frame < 3; ++frame) {
     SetParams(instance, {Number(P_X, nan), Number(P_Y, nan), Number(P_Lighted, nan),
                          Number(P_Strength, inf), Number(P_Density, -inf),
@@ -285,7 +286,7 @@ TEST(Frei0rFilter, NumbersThatAreNotFiniteAreIgnoredOrHeldWithOneMessageEach) {
   f0r_update(instance, 9, reinterpret_cast<const uint32_t *>(Frame().Pixels.data()),
              reinterpret_cast<uint32_t *>(out.Pixels.data()));
   f0r_destruct(instance);
-  const RgbaImage far =
+  const hostkit::RgbaImage far =
       Filter(Frame(), With(EveryOption(), {Number(P_Strength, 1.0), Number(P_Density, 0.0),
                                            Number(P_X, 32767.0 / 96), Number(P_Y, -32768.0 / 64)}));
   EXPECT_EQ(FirstDifference(out, far), "");
