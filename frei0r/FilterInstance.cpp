@@ -5,6 +5,7 @@
 #include "frei0r/FilterInstance.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +45,10 @@ void LoadPreset(FilterInstance &instance) {
                     "): frames pass through unchanged");
 }
 
+bool PresetFirst(const FilterInstance &instance) {
+  return instance.Explicit[ParamPresetFirst] && instance.Values[ParamPresetFirst] >= 0.5;
+}
+
 // The gradient's stops as the tool's syntax has them: an editor's colour
 // control gives one colour, "#RRGGBB", "#RRGGBBAA" or MLT's "0xRRGGBBAA",
 // which lights in that one colour throughout.
@@ -53,6 +58,19 @@ std::string GradientStops(const std::string &text) {
     stops = "#" + stops.substr(2);
   if (stops.find(',') == std::string::npos) stops += "," + stops;
   return stops;
+}
+
+// An editor's colour control left at its white: the plug-in's own white
+// light, which under preset first leaves the preset's ramp.
+bool IsPlainWhite(const std::string &text) {
+  std::string lower;
+  for (char c : text)
+    lower += char(std::tolower(static_cast<unsigned char>(c)));
+  return lower == "#ffffff" || lower == "#ffffffff" || lower == "0xffffffff";
+}
+
+bool UsesGradient(const FilterInstance &instance) {
+  return instance.HaveGradient && !(PresetFirst(instance) && IsPlainWhite(instance.GradientText));
 }
 
 void TakeGradient(FilterInstance &instance) {
@@ -92,10 +110,6 @@ void ReadFromPreset(void *context, const char *key, char *buffer, const char *de
   CopyValue(store.Get(SettingsSection, key, defaultText), buffer, size);
 }
 
-bool PresetFirst(const FilterInstance &instance) {
-  return instance.Explicit[ParamPresetFirst] && instance.Values[ParamPresetFirst] >= 0.5;
-}
-
 // The value a new instance shows for a tick or a box of the old fractions.
 double DefaultShown(const ParameterInfo &info, const RenderSettings &defaults) {
   switch (info.Kind) {
@@ -127,13 +141,14 @@ void ScaleToReferenceWidth(const FilterInstance &instance, RenderSettings &setti
 // and the boxes and ticks the host set are typed in last. Under RenderLock.
 void DeriveSettings(FilterInstance &instance) {
   FilterRecord *record = FilterHostRecord();
-  SetColourRange(instance.HaveGradient ? &instance.Gradient : nullptr);
+  const bool gradient = UsesGradient(instance);
+  SetColourRange(gradient ? &instance.Gradient : nullptr);
   std::memset(&Settings, 0, sizeof Settings);
   ReadParameterKeys(record, ReadDefaults, nullptr);
   const RenderSettings defaults = Settings;
   if (instance.Preset == PresetState::Good)
     ReadParameterKeys(record, ReadFromPreset, &instance.PresetStore);
-  if (instance.HaveGradient) GrabHostRange(record);
+  if (gradient) GrabHostRange(record);
   SetColourRange(nullptr);
   const bool presetFirst = PresetFirst(instance);
   for (int32_t i = 0; i < ParameterCount; ++i) {
