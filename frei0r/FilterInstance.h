@@ -36,7 +36,7 @@ struct FilterInstance {
   CallingHost Host;
 
   PresetState Preset = PresetState::None;
-  standin::IniStore PresetStore;
+  hostkit::IniStore PresetStore;
   bool HaveGradient = false;
   ColourRange Gradient{};
 

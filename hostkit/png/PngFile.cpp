@@ -21,7 +21,7 @@
 #define SOLVANE_GETPID getpid
 #endif
 
-namespace solvanetool {
+namespace hostkit {
 namespace {
 
 std::atomic<uint32_t> TemporaryCounter{0};
@@ -143,4 +143,4 @@ bool WritePngFile(const std::string &path, const RgbaImage &image, std::string &
   return WriteFileAtomically(path, bytes, error);
 }
 
-} // namespace solvanetool
+} // namespace hostkit

@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace solvanetool {
+namespace hostkit {
 
 // Errors are one line naming the file: "in.png: not a PNG file".
 bool ReadPngHeaderFile(const std::string &path, PngHeader &header, std::string &error);
@@ -29,4 +29,4 @@ bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes, std::st
 bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes,
                          std::string &error);
 
-} // namespace solvanetool
+} // namespace hostkit

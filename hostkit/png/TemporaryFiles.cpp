@@ -16,7 +16,7 @@
 #define SOLVANE_UNLINK unlink
 #endif
 
-namespace solvanetool {
+namespace hostkit {
 namespace {
 
 constexpr int Slots = 64;
@@ -80,4 +80,4 @@ void RemoveTemporariesNow() {
     if (SlotState[i].load(std::memory_order_acquire) == 2) SOLVANE_UNLINK(SlotPath[i]);
 }
 
-} // namespace solvanetool
+} // namespace hostkit

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-namespace solvanetool {
+namespace hostkit {
 
 // Remembers path until ForgetTemporary; -1 when every slot is taken (the
 // write goes on, unremembered) or the path does not fit a slot.
@@ -21,4 +21,4 @@ FILE *CreateTemporary(const std::string &path, int &slot);
 // handler.
 void RemoveTemporariesNow();
 
-} // namespace solvanetool
+} // namespace hostkit

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-using standin::IniStore;
+using hostkit::IniStore;
 
 TEST(IniStore, ParsesSectionsKeysAndKeepsValuesAsWritten) {
   IniStore store;
