@@ -66,6 +66,29 @@ std::string ReadFailure(const std::string &path, const char *what) {
   return path + ": cannot read " + what + " (" + std::strerror(errno) + ")";
 }
 
+// The whole of a file that InputFileTakeable passes, read with the same
+// bound (a file that grows meanwhile is refused, not followed).
+bool ReadBoundedText(const std::string &path, const char *what, uint64_t limit, std::string &text,
+                     std::string &error) {
+  if (!InputFileTakeable("", path, what, limit, false, error)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = ReadFailure(path, what);
+    return false;
+  }
+  text.clear();
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, size_t(in.gcount()));
+    if (text.size() > limit) {
+      error = path + ": cannot read " + what + " (it grew past " + std::to_string(limit) +
+              " bytes while being read)";
+      return false;
+    }
+  }
+  return true;
+}
+
 // Splits a line into blank-separated words.
 std::vector<std::string> Words(const std::string &line) {
   std::vector<std::string> words;
@@ -100,13 +123,46 @@ bool IntegerText(const std::string &text, int32_t &value) {
 
 bool RealText(const std::string &text, double &value) { return WholeReal(text, value); }
 
-bool ReadRangeFile(const std::string &path, std::vector<std::array<uint8_t, 4>> &range,
-                   std::string &error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in || IsDirectory(path)) {
-    error = ReadFailure(path, "the colour range");
+bool InputFileTakeable(const std::string &option, const std::string &path, const char *what,
+                       uint64_t limit, bool missingIsFine, std::string &error) {
+  namespace fs = std::filesystem;
+  const bool spaced = option.empty() || option.back() == ' ';
+  const std::string named = option + (spaced ? "" : " ") + path;
+  std::error_code code;
+  const fs::file_status status = fs::status(path, code);
+  if (status.type() == fs::file_type::not_found) {
+    if (missingIsFine) return true;
+    error = named + ": cannot read " + what + " (" + std::strerror(ENOENT) + ")";
     return false;
   }
+  if (code) {
+    error = named + ": cannot read " + what + " (" + code.message() + ")";
+    return false;
+  }
+  if (status.type() != fs::file_type::regular) {
+    const char *kind = status.type() == fs::file_type::directory   ? "a directory"
+                       : status.type() == fs::file_type::fifo      ? "a named pipe"
+                       : status.type() == fs::file_type::character ? "a character device"
+                       : status.type() == fs::file_type::block     ? "a block device"
+                       : status.type() == fs::file_type::socket    ? "a socket"
+                                                                   : "not a regular file";
+    error = named + ": cannot read " + what + " (it is " + kind + ", not a regular file)";
+    return false;
+  }
+  const uintmax_t size = fs::file_size(path, code);
+  if (!code && size > limit) {
+    error = named + ": cannot read " + what + " (" + std::to_string(size) +
+            " bytes; such a file has at most " + std::to_string(limit) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool ReadRangeFile(const std::string &path, std::vector<std::array<uint8_t, 4>> &range,
+                   std::string &error) {
+  std::string text;
+  if (!ReadBoundedText(path, "the colour range", LargestRangeFile, text, error)) return false;
+  std::istringstream in(text);
   range.clear();
   std::string line;
   int lineNumber = 0;
@@ -137,11 +193,9 @@ bool ReadRangeFile(const std::string &path, std::vector<std::array<uint8_t, 4>> 
 
 bool ReadStrokeFile(const std::string &path, std::vector<standin::StrokePoint> &stroke,
                     std::string &error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in || IsDirectory(path)) {
-    error = ReadFailure(path, "the stroke");
-    return false;
-  }
+  std::string text;
+  if (!ReadBoundedText(path, "the stroke", LargestStrokeFile, text, error)) return false;
+  std::istringstream in(text);
   stroke.clear();
   std::string line;
   int lineNumber = 0;

@@ -20,6 +20,9 @@ namespace solvanetool {
 constexpr int ExitDone = 0;
 constexpr int ExitStopped = 1;  // the user stopped the render
 constexpr int ExitBadInput = 2; // nothing was written
+// A write failed or met a file in its way after the run began: the lines
+// said name what was written and kept, and what was not.
+constexpr int ExitIncomplete = 3;
 
 // Says why the run cannot go on, in one line "solvane: LINE" on stderr, and
 // answers ExitBadInput.
@@ -90,6 +93,18 @@ bool ChosenFrames(const ToolOptions &options, int32_t &first, int32_t &last, std
 // A whole text as a 32-bit integer / a real, in the "C" form whatever the locale.
 bool IntegerText(const std::string &text, int32_t &value);
 bool RealText(const std::string &text, double &value);
+
+// The largest option files taken: far above any real one, so that an
+// endless file (/dev/zero, a pipe) is refused rather than read for ever.
+constexpr uint64_t LargestRangeFile = 1u << 20;
+constexpr uint64_t LargestStrokeFile = 64u << 20;
+constexpr uint64_t LargestKeyedFile = 16u << 20; // presets and preference stores
+
+// Whether path names a regular file of at most limit bytes; false with one
+// line "OPTION PATH: cannot read WHAT (...)" when it is something else. A
+// missing file passes when missingIsFine.
+bool InputFileTakeable(const std::string &option, const std::string &path, const char *what,
+                       uint64_t limit, bool missingIsFine, std::string &error);
 
 // Readers of the option files; false with one line naming the file.
 bool ReadRangeFile(const std::string &path, std::vector<std::array<uint8_t, 4>> &range,

@@ -171,13 +171,14 @@ TEST(TemporaryFiles, RememberedFilesAreRemovedForgottenOnesKeptAndLaterOnesNotMa
         solvanetool::RemoveTemporariesNow();
         // No temporary file is made any more: it would outlive the removal.
         int slot = 0;
-        const FILE *made = solvanetool::CreateTemporary(late, slot);
-        std::_Exit(made == nullptr && slot == -1 ? 0 : 3);
+        standin::DurableTemporary made;
+        const bool created = solvanetool::CreateTemporary(late, made, slot);
+        std::_Exit(!created && slot == -1 && made.Descriptor < 0 ? 0 : 3);
       },
       testing::ExitedWithCode(0), "");
   EXPECT_TRUE(fs::exists(kept));
   EXPECT_FALSE(fs::exists(removed));
-  EXPECT_FALSE(fs::exists(late));
+  EXPECT_TRUE(TemporaryFiles(dir.Path).size() == 1) << "only kept.tmp";
   // A path too long for a slot is not remembered; the write goes on without it.
   EXPECT_EQ(solvanetool::RememberTemporary(std::string(5000, 'x')), -1);
 }
