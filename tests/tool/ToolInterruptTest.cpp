@@ -3,7 +3,7 @@
 // file. POSIX only (the signal is sent to a child process).
 #include "ChildRuns.h"
 #include "ToolTestSupport.h"
-#include "tools/png/TemporaryFiles.h"
+#include "hostkit/png/TemporaryFiles.h"
 
 #include <chrono>
 #include <csignal>
