@@ -139,9 +139,12 @@ bool InputFileTakeable(const std::string &option, const std::string &path, const
     error = named + ": cannot read " + what + " (" + code.message() + ")";
     return false;
   }
+  if (status.type() == fs::file_type::directory) {
+    error = named + ": cannot read " + what + " (it is a directory)";
+    return false;
+  }
   if (status.type() != fs::file_type::regular) {
-    const char *kind = status.type() == fs::file_type::directory   ? "a directory"
-                       : status.type() == fs::file_type::fifo      ? "a named pipe"
+    const char *kind = status.type() == fs::file_type::fifo        ? "a named pipe"
                        : status.type() == fs::file_type::character ? "a character device"
                        : status.type() == fs::file_type::block     ? "a block device"
                        : status.type() == fs::file_type::socket    ? "a socket"
