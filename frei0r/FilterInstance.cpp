@@ -22,7 +22,7 @@ namespace solvanefrei0r {
 
 namespace {
 
-const standin::ChannelOrder RgbaOrder = {0, 1, 2, 3};
+const hostkit::ChannelOrder RgbaOrder = {0, 1, 2, 3};
 
 void WarnOnce(FilterInstance &instance, int32_t index, const std::string &text) {
   const uint32_t bit = 1u << index;
@@ -51,7 +51,7 @@ void TakeGradient(FilterInstance &instance) {
   }
   std::vector<std::array<uint8_t, 4>> range;
   std::string error;
-  if (!standin::ParseGradient(instance.GradientText, range, error) || range.size() != 256) {
+  if (!hostkit::ParseGradient(instance.GradientText, range, error) || range.size() != 256) {
     // The option's name in the tool's message is this parameter here.
     const std::string prefix = "--gradient: ";
     if (error.compare(0, prefix.size(), prefix) == 0) error.erase(0, prefix.size());
@@ -63,7 +63,7 @@ void TakeGradient(FilterInstance &instance) {
   instance.HaveGradient = true;
 }
 
-// The stored text of a key, as the stand-in host's keyed files give it.
+// The stored text of a key, as the host kit's keyed files give it.
 void CopyValue(const std::string &value, char *buffer, int32_t size) {
   const size_t length = std::min(value.size(), size_t(size > 0 ? size : 0));
   std::memcpy(buffer, value.data(), length);
@@ -76,7 +76,7 @@ void ReadDefaults(void *, const char *, char *buffer, const char *defaultText, i
 
 void ReadFromPreset(void *context, const char *key, char *buffer, const char *defaultText,
                     int32_t size) {
-  const standin::IniStore &store = *static_cast<const standin::IniStore *>(context);
+  const hostkit::IniStore &store = *static_cast<const hostkit::IniStore *>(context);
   CopyValue(store.Get(SettingsSection, key, defaultText), buffer, size);
 }
 
@@ -164,7 +164,7 @@ void ConvertRowsIn(void *context, int32_t firstRow, int32_t lastRow) {
   const size_t row = size_t(job.Instance->Width) * 4;
   for (int32_t y = firstRow; y <= lastRow; ++y) {
     uint8_t *snapshot = job.Instance->Snapshot.data() + size_t(y) * row;
-    standin::StraightToHost(job.In + size_t(y) * size_t(job.Stride), snapshot,
+    hostkit::StraightToHost(job.In + size_t(y) * size_t(job.Stride), snapshot,
                             size_t(job.Instance->Width), RgbaOrder);
     std::memcpy(job.Instance->Image.data() + size_t(y) * row, snapshot, row);
   }
@@ -175,7 +175,7 @@ void ConvertRowsOut(void *context, int32_t firstRow, int32_t lastRow) {
   const size_t row = size_t(job.Instance->Width) * 4;
   for (int32_t y = firstRow; y <= lastRow; ++y) {
     const size_t host = size_t(y) * size_t(job.Stride);
-    standin::HostToStraight(job.Instance->Image.data() + size_t(y) * row, job.In + host,
+    hostkit::HostToStraight(job.Instance->Image.data() + size_t(y) * row, job.In + host,
                             job.Out + host, size_t(job.Instance->Width), RgbaOrder);
   }
 }
@@ -223,7 +223,7 @@ bool RenderLocked(FilterInstance &instance, const uint8_t *in, uint8_t *out, int
 FilterInstance *CreateInstance(uint32_t width, uint32_t height) {
   if (width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)) return nullptr;
   size_t bytes = 0;
-  if (!standin::HostImage::ByteCount(int32_t(width), int32_t(height), bytes)) return nullptr;
+  if (!hostkit::HostImage::ByteCount(int32_t(width), int32_t(height), bytes)) return nullptr;
   // Owned here until both frames are had: memory running out on the second
   // gives back the instance and the first.
   std::unique_ptr<FilterInstance> instance(new FilterInstance);

@@ -35,7 +35,7 @@ struct FilterInstance {
   CallingHost Host;
 
   PresetState Preset = PresetState::None;
-  standin::IniStore PresetStore;
+  hostkit::IniStore PresetStore;
   bool HaveGradient = false;
   ColourRange Gradient{};
 

@@ -1,4 +1,4 @@
-// The stand-in host around the linked plug-in for one fuzz input: a fresh
+// The host kit's session around the linked plug-in for one fuzz input: a fresh
 // toolbox and session, the image the panel opens over, and the checks every
 // target makes when the plug-in is closed again. Owns no module state.
 #pragma once
@@ -16,14 +16,14 @@ inline std::string Text(const std::vector<uint8_t> &bytes) {
   return std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size());
 }
 
-inline standin::ReplyOverride Reply(const std::vector<uint8_t> &bytes) {
-  standin::ReplyOverride reply;
+inline hostkit::ReplyOverride Reply(const std::vector<uint8_t> &bytes) {
+  hostkit::ReplyOverride reply;
   reply.Bytes = bytes;
   return reply;
 }
 
-inline standin::ReplyOverride UntouchedReply() {
-  standin::ReplyOverride reply;
+inline hostkit::ReplyOverride UntouchedReply() {
+  hostkit::ReplyOverride reply;
   reply.Untouched = true;
   return reply;
 }
@@ -42,10 +42,10 @@ inline void ChooseChannelOrder(uint8_t choice, int8_t positions[4]) {
   }
 }
 
-inline void UseChannelOrder(standin::HostSession &host, uint8_t choice) {
+inline void UseChannelOrder(hostkit::HostSession &host, uint8_t choice) {
   int8_t p[4];
   ChooseChannelOrder(choice, p);
-  standin::ChannelOrder order;
+  hostkit::ChannelOrder order;
   order.Red = p[0];
   order.Green = p[1];
   order.Blue = p[2];
@@ -55,7 +55,7 @@ inline void UseChannelOrder(standin::HostSession &host, uint8_t choice) {
 
 // Closes the plug-in the way the host does and checks that it left nothing
 // behind: no panel, every toolbox allocation released.
-inline void CloseAndCheck(standin::HostSession &host) {
+inline void CloseAndCheck(hostkit::HostSession &host) {
   if (host.Panel() != nullptr) host.UserClosePanel(0);
   Check(host.Panel() == nullptr, "the panel is still open after its close message");
   Check(host.Close() == 1, "verifie_memoire did not answer 1 at PI_Close");

@@ -22,11 +22,11 @@ bool IsFuzzedCommand(const std::string &command) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzing::FuzzInput in(data, size);
   TBUReset();
-  standin::HostSession host(LinkedPluginEntryPoints());
+  hostkit::HostSession host(LinkedPluginEntryPoints());
   host.SetRecording(false);
   const uint8_t flags = in.Byte();
   fuzzing::UseChannelOrder(host, in.Byte());
-  host.SetImage(standin::HostImage::Filled(1 + in.Byte() % 24, 1 + in.Byte() % 24, in.Word32()));
+  host.SetImage(hostkit::HostImage::Filled(1 + in.Byte() % 24, 1 + in.Byte() % 24, in.Word32()));
   host.SetProcessorCount(flags & 4 ? 3 : 1);
   host.Preferences().Set("Solvane", "POSITIONSOURCE", flags & 2 ? "1" : "0");
   host.Preferences().Set("Solvane", "LIGHTEN", "1");
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const int32_t frames = in.Byte() % 5;
 
   host.SetReplyCallback(
-      [&in](int32_t service, const std::string &what) -> std::optional<standin::ReplyOverride> {
+      [&in](int32_t service, const std::string &what) -> std::optional<hostkit::ReplyOverride> {
         if (service != ServiceHostCommand || !IsFuzzedCommand(what) || in.Empty())
           return std::nullopt;
         const uint8_t kind = in.Byte();

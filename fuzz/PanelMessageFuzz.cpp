@@ -23,10 +23,10 @@ constexpr int32_t SetButton = 1, ColorsButton = 19;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzing::FuzzInput in(data, size);
   TBUReset();
-  standin::HostSession host(LinkedPluginEntryPoints());
+  hostkit::HostSession host(LinkedPluginEntryPoints());
   host.SetRecording(false);
   fuzzing::UseChannelOrder(host, in.Byte());
-  host.SetImage(standin::HostImage::Filled(1 + in.Byte() % 40, 1 + in.Byte() % 40, in.Word32()));
+  host.SetImage(hostkit::HostImage::Filled(1 + in.Byte() % 40, 1 + in.Byte() % 40, in.Word32()));
   host.Preferences().Set("Solvane", "LIGHTEN", "1");
   host.Preferences().Set("Solvane", "GLOW", "1");
 

@@ -1,11 +1,11 @@
-// The colour range of a gradient text, as the stand-in hosts let a user give
+// The colour range of a gradient text, as the hosts let a user give
 // the host's colour range: stops #RRGGBB or #RRGGBBAA, evenly spaced, linear
 // in between. No state.
 #include "hostkit/ColourGradient.h"
 
 #include <algorithm>
 
-namespace standin {
+namespace hostkit {
 namespace {
 
 std::string Trim(const std::string &text) {
@@ -68,4 +68,4 @@ bool ParseGradient(const std::string &text, std::vector<std::array<uint8_t, 4>> 
   return true;
 }
 
-} // namespace standin
+} // namespace hostkit

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace standin {
+namespace hostkit {
 
 // text: stops "#RRGGBB" (opaque) or "#RRGGBBAA", straight alpha, separated
 // by commas, evenly spaced over the 256 entries of range, linear in between
@@ -15,4 +15,4 @@ namespace standin {
 bool ParseGradient(const std::string &text, std::vector<std::array<uint8_t, 4>> &range,
                    std::string &error);
 
-} // namespace standin
+} // namespace hostkit

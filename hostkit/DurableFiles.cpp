@@ -28,7 +28,7 @@
 
 namespace fs = std::filesystem;
 
-namespace standin {
+namespace hostkit {
 namespace {
 
 std::atomic<uint64_t> NameCounter{0};
@@ -260,4 +260,4 @@ int32_t RemoveStaleTemporaries(const std::string &target) {
   return removed;
 }
 
-} // namespace standin
+} // namespace hostkit

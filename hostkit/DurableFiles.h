@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace standin {
+namespace hostkit {
 
 // A temporary being written. While it is open, its writer holds a lock on
 // it, by which another process tells a live temporary from a stale one.
@@ -62,4 +62,4 @@ bool SyncFolderOf(const std::string &path);
 // changed some seconds ago): what a killed process left. Returns how many.
 int32_t RemoveStaleTemporaries(const std::string &target);
 
-} // namespace standin
+} // namespace hostkit

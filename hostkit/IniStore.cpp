@@ -1,7 +1,9 @@
 // The INI form behind the host's preference store and its keyed files:
 // reading, writing and looking up "[Section]" / "KEY=value" texts. Owns no
 // state beyond each IniStore's own sections.
-#include "hostkit/HostSession.h"
+#include "hostkit/IniStore.h"
+
+#include "hostkit/HostText.h"
 
 #include "hostkit/DurableFiles.h"
 
@@ -16,18 +18,7 @@
 #include <unistd.h>
 #endif
 
-namespace standin {
-
-bool SameIgnoringCase(const std::string &a, const std::string &b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+namespace hostkit {
 
 namespace {
 
@@ -303,4 +294,4 @@ IniStore::Entries(const std::string &section) const {
   return s ? s->Entries : std::vector<std::pair<std::string, std::string>>{};
 }
 
-} // namespace standin
+} // namespace hostkit

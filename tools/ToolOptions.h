@@ -5,9 +5,11 @@
 
 #include "hostkit/ColourGradient.h"
 #include "hostkit/HostSession.h"
+#include "hostkit/HostText.h"
 #include "hostkit/PixelConvert.h"
-#include "tools/farm/FarmOptions.h"
+#include "hostkit/RangeFile.h"
 #include "hostkit/png/PngCodec.h"
+#include "tools/farm/FarmOptions.h"
 
 #include <array>
 #include <optional>
@@ -20,9 +22,6 @@ namespace solvanetool {
 constexpr int ExitDone = 0;
 constexpr int ExitStopped = 1;  // the user stopped the render
 constexpr int ExitBadInput = 2; // nothing was written
-// A write failed or met a file in its way after the run began: the lines
-// said name what was written and kept, and what was not.
-constexpr int ExitIncomplete = 3;
 
 // Says why the run cannot go on, in one line "solvane: LINE" on stderr, and
 // answers ExitBadInput.
@@ -64,10 +63,10 @@ struct ToolOptions {
   std::optional<std::array<std::string, 2>> Light;
   // The host's colour range, straight RGBA; empty when none was given.
   std::vector<std::array<uint8_t, 4>> Range;
-  std::vector<standin::StrokePoint> Stroke;
+  std::vector<hostkit::StrokePoint> Stroke;
   bool HaveStroke = false;
-  standin::ChannelOrder Channels;
-  AlphaMode Alpha = AlphaMode::Straight;
+  hostkit::ChannelOrder Channels;
+  hostkit::AlphaMode Alpha = hostkit::AlphaMode::Straight;
   int32_t Threads = 0; // 0: all processors
   bool ThreadsGiven = false;
   int32_t HostMajor = 6, HostMinor = 0;
@@ -78,7 +77,7 @@ struct ToolOptions {
   bool Yes = false; // an existing output or preset is replaced without asking
   bool Stats = false;
   FarmOptions Farm;    // farm slurm only
-  PngWriteOptions Png; // how the lit frames are written
+  hostkit::PngWriteOptions Png; // how the lit frames are written
 };
 
 // Parses argv. On a bad command line prints one line to stderr and returns
@@ -89,28 +88,5 @@ int ParseCommandLine(int argc, char **argv, ToolOptions &options);
 // The frames first … last that --frames chooses of the inputs (all without
 // it); false with the refusal's line when --frames goes past the last one.
 bool ChosenFrames(const ToolOptions &options, int32_t &first, int32_t &last, std::string &error);
-
-// A whole text as a 32-bit integer / a real, in the "C" form whatever the locale.
-bool IntegerText(const std::string &text, int32_t &value);
-bool RealText(const std::string &text, double &value);
-
-// The largest option files taken: far above any real one, so that an
-// endless file (/dev/zero, a pipe) is refused rather than read for ever.
-constexpr uint64_t LargestRangeFile = 1u << 20;
-constexpr uint64_t LargestStrokeFile = 64u << 20;
-constexpr uint64_t LargestKeyedFile = 16u << 20; // presets and preference stores
-
-// Whether path names a regular file of at most limit bytes; false with one
-// line "OPTION PATH: cannot read WHAT (...)" when it is something else. A
-// missing file passes when missingIsFine.
-bool InputFileTakeable(const std::string &option, const std::string &path, const char *what,
-                       uint64_t limit, bool missingIsFine, std::string &error);
-
-// Readers of the option files; false with one line naming the file.
-bool ReadRangeFile(const std::string &path, std::vector<std::array<uint8_t, 4>> &range,
-                   std::string &error);
-using standin::ParseGradient;
-bool ReadStrokeFile(const std::string &path, std::vector<standin::StrokePoint> &stroke,
-                    std::string &error);
 
 } // namespace solvanetool

@@ -1,5 +1,5 @@
 // One run of the plug-in as the host drives it for the tool: the library
-// loaded by path, a stand-in host session around it, the panel opened, and
+// loaded by path, a host kit session around it, the panel opened, and
 // the options applied through the panel's items with the user actions a
 // person would make. A ToolSession is owned by the command being run, on the
 // host's (main) thread only.
@@ -22,8 +22,8 @@ constexpr int32_t ColorsItem = 19;
 constexpr int32_t LightXItem = 2, LightYItem = 3;
 
 struct ToolSession {
-  standin::PluginLibrary Library;
-  std::unique_ptr<standin::HostSession> Host;
+  hostkit::PluginLibrary Library;
+  std::unique_ptr<hostkit::HostSession> Host;
   bool Opened = false;
   bool UsingPreferenceFile = false;
   std::string PreferencePath; // --prefs, when it is written back
@@ -39,9 +39,6 @@ struct ToolSession {
   std::vector<std::string> Messages;
 };
 
-// The plug-in library beside the running tool.
-std::string DefaultPluginPath();
-
 // What a command does with the preference store of --prefs. Without --prefs
 // every command starts from the plug-in's defaults in a store of its own,
 // kept nowhere, so that a command line means the same at every run.
@@ -55,7 +52,7 @@ enum class PreferenceUse {
 // colour range, stroke, preference store, language) with image as the
 // current image, and opens the plug-in and its panel. ExitBadInput with one
 // line printed on failure, else -1.
-int StartSession(const ToolOptions &options, standin::HostImage image, PreferenceUse use,
+int StartSession(const ToolOptions &options, hostkit::HostImage image, PreferenceUse use,
                  ToolSession &session);
 
 // --preset, --set, --light and the colour range, in that order, through the

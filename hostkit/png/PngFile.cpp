@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace solvanetool {
+namespace hostkit {
 namespace {
 
 std::string SystemReason() { return std::strerror(errno); }
@@ -36,37 +36,37 @@ bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes, std::st
   return true;
 }
 
-standin::PlaceOutcome PutFileInPlace(const std::string &path, const std::vector<uint8_t> &bytes,
+hostkit::PlaceOutcome PutFileInPlace(const std::string &path, const std::vector<uint8_t> &bytes,
                                      bool mayReplace, std::string &error) {
   // Remembered from its creation until it is gone or in place: a process
   // ended at once removes it, whatever moment it comes.
   int slot = -1;
-  standin::DurableTemporary file;
+  hostkit::DurableTemporary file;
   if (!CreateTemporary(path, file, slot)) {
     error = path + ": cannot write (" + SystemReason() + ")";
-    return standin::PlaceOutcome::Failed;
+    return hostkit::PlaceOutcome::Failed;
   }
   // An empty vector may have no storage at all, which write must not be given.
-  const bool good = (bytes.empty() || standin::WriteAll(file.Descriptor, bytes.data(), bytes.size())) &&
-                    standin::SyncAndClose(file);
+  const bool good = (bytes.empty() || hostkit::WriteAll(file.Descriptor, bytes.data(), bytes.size())) &&
+                    hostkit::SyncAndClose(file);
   if (!good) {
     error = path + ": cannot write (" + SystemReason() + ")";
-    standin::DiscardTemporary(file);
+    hostkit::DiscardTemporary(file);
     ForgetTemporary(slot);
-    return standin::PlaceOutcome::Failed;
+    return hostkit::PlaceOutcome::Failed;
   }
-  const standin::PlaceOutcome placed = standin::PlaceTemporary(file.Path, path, mayReplace);
+  const hostkit::PlaceOutcome placed = hostkit::PlaceTemporary(file.Path, path, mayReplace);
   ForgetTemporary(slot);
-  if (placed == standin::PlaceOutcome::Occupied)
+  if (placed == hostkit::PlaceOutcome::Occupied)
     error = path + ": appeared while this run was writing it; left as it is";
-  else if (placed == standin::PlaceOutcome::Failed)
+  else if (placed == hostkit::PlaceOutcome::Failed)
     error = path + ": cannot write (" + SystemReason() + ")";
   return placed;
 }
 
 bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes,
                          std::string &error) {
-  return PutFileInPlace(path, bytes, true, error) == standin::PlaceOutcome::Placed;
+  return PutFileInPlace(path, bytes, true, error) == hostkit::PlaceOutcome::Placed;
 }
 
 bool ReadPngHeaderFile(const std::string &path, PngHeader &header, std::string &error) {
@@ -118,21 +118,21 @@ bool ReadPngFile(const std::string &path, RgbaImage &image, std::string &error,
   return true;
 }
 
-standin::PlaceOutcome PutPngFile(const std::string &path, const RgbaImage &image, bool mayReplace,
+hostkit::PlaceOutcome PutPngFile(const std::string &path, const RgbaImage &image, bool mayReplace,
                                  std::string &error, const PngWriteOptions &options,
                                  PngScratch *scratch) {
   std::vector<uint8_t> bytes;
   std::string reason;
   if (!EncodePng(image, options, bytes, reason, scratch)) {
     error = path + ": cannot encode (" + reason + ")";
-    return standin::PlaceOutcome::Failed;
+    return hostkit::PlaceOutcome::Failed;
   }
   return PutFileInPlace(path, bytes, mayReplace, error);
 }
 
 bool WritePngFile(const std::string &path, const RgbaImage &image, std::string &error,
                   const PngWriteOptions &options, PngScratch *scratch) {
-  return PutPngFile(path, image, true, error, options, scratch) == standin::PlaceOutcome::Placed;
+  return PutPngFile(path, image, true, error, options, scratch) == hostkit::PlaceOutcome::Placed;
 }
 
-} // namespace solvanetool
+} // namespace hostkit

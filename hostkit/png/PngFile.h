@@ -11,7 +11,7 @@
 
 #include <string>
 
-namespace solvanetool {
+namespace hostkit {
 
 // Errors are one line naming the file: "in.png: not a PNG file".
 bool ReadPngHeaderFile(const std::string &path, PngHeader &header, std::string &error);
@@ -21,7 +21,7 @@ bool ReadPngFile(const std::string &path, RgbaImage &image, std::string &error,
                  PngReadScratch *scratch = nullptr);
 // Writes the file as WriteFileAtomically does; with mayReplace false a file
 // that is under path by then is left alone (Occupied, error naming it).
-standin::PlaceOutcome PutPngFile(const std::string &path, const RgbaImage &image, bool mayReplace,
+hostkit::PlaceOutcome PutPngFile(const std::string &path, const RgbaImage &image, bool mayReplace,
                                  std::string &error, const PngWriteOptions &options = {},
                                  PngScratch *scratch = nullptr);
 // scratch: see PngScratch; may be null.
@@ -33,9 +33,9 @@ bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes, std::st
 // Writes bytes to path through a fresh temporary file in the same directory,
 // flushed to the disk with the folder, and a rename; on failure nothing is
 // left behind at either name. mayReplace false: see PutPngFile.
-standin::PlaceOutcome PutFileInPlace(const std::string &path, const std::vector<uint8_t> &bytes,
+hostkit::PlaceOutcome PutFileInPlace(const std::string &path, const std::vector<uint8_t> &bytes,
                                      bool mayReplace, std::string &error);
 bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes,
                          std::string &error);
 
-} // namespace solvanetool
+} // namespace hostkit

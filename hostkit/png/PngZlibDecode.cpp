@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace solvanetool {
+namespace hostkit {
 namespace {
 
 const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -362,4 +362,4 @@ bool DecodePngZlib(const uint8_t *data, size_t size, RgbaImage &image, std::stri
   return true;
 }
 
-} // namespace solvanetool
+} // namespace hostkit

@@ -15,7 +15,7 @@
 #define SOLVANE_UNLINK unlink
 #endif
 
-namespace solvanetool {
+namespace hostkit {
 namespace {
 
 constexpr int Slots = 64;
@@ -47,7 +47,7 @@ void ForgetTemporary(int slot) {
   if (slot >= 0 && slot < Slots) SlotState[slot].store(0, std::memory_order_release);
 }
 
-bool CreateTemporary(const std::string &target, standin::DurableTemporary &file, int &slot) {
+bool CreateTemporary(const std::string &target, hostkit::DurableTemporary &file, int &slot) {
   slot = -1;
   Creating.fetch_add(1);
   bool made = false;
@@ -56,9 +56,9 @@ bool CreateTemporary(const std::string &target, standin::DurableTemporary &file,
   // removes it whatever moment it comes; a name that another writer took
   // is forgotten and another tried.
   for (int attempt = 0; attempt < 8 && !Closing.load(); ++attempt) {
-    const std::string path = standin::TemporaryNameBeside(target);
+    const std::string path = hostkit::TemporaryNameBeside(target);
     slot = RememberTemporary(path);
-    made = standin::CreateTemporaryNamed(path, file);
+    made = hostkit::CreateTemporaryNamed(path, file);
     reason = errno;
     if (made) break;
     ForgetTemporary(slot);
@@ -82,4 +82,4 @@ void RemoveTemporariesNow() {
     if (SlotState[i].load(std::memory_order_acquire) == 2) SOLVANE_UNLINK(SlotPath[i]);
 }
 
-} // namespace solvanetool
+} // namespace hostkit

@@ -37,7 +37,8 @@ std::string Ffmpeg(const std::string &arguments) {
          " -nostdin -v error -y " + arguments;
 }
 
-std::string Melt(const ScratchDir &dir, const RgbaImage &image, const std::string &arguments) {
+std::string Melt(const ScratchDir &dir, const hostkit::RgbaImage &image,
+                 const std::string &arguments) {
   // A square-pixel profile of the frame's size, or melt scales the frame.
   WriteText(dir / "profile.txt",
             "description=solvane test\nframe_rate_num=25\nframe_rate_den=1\nwidth=" +
@@ -134,7 +135,7 @@ std::string MeltFilter(const std::vector<Param> &params) {
   return filter;
 }
 
-std::vector<RgbaImage> MeltFrames(const ScratchDir &dir) {
+std::vector<hostkit::RgbaImage> MeltFrames(const ScratchDir &dir) {
   std::vector<std::string> names;
   for (const auto &entry : fs::directory_iterator(dir.Path)) {
     const std::string name = entry.path().filename().string();
@@ -142,7 +143,7 @@ std::vector<RgbaImage> MeltFrames(const ScratchDir &dir) {
       names.push_back(entry.path().string());
   }
   std::sort(names.begin(), names.end());
-  std::vector<RgbaImage> frames;
+  std::vector<hostkit::RgbaImage> frames;
   for (const std::string &name : names)
     frames.push_back(LoadPng(name));
   for (const std::string &name : names)
@@ -150,8 +151,8 @@ std::vector<RgbaImage> MeltFrames(const ScratchDir &dir) {
   return frames;
 }
 
-const RgbaImage &Frame() {
-  static const RgbaImage frame = Sprite(96, 64, 40, 26);
+const hostkit::RgbaImage &Frame() {
+  static const hostkit::RgbaImage frame = Sprite(96, 64, 40, 26);
   return frame;
 }
 
@@ -159,7 +160,7 @@ TEST(Frei0rHosts, FfmpegAndMeltGiveTheToolsBytes) {
   ScratchDir dir;
   SavePng(dir / "in.png", Frame());
   for (const HostRow &row : HostTable()) {
-    const RgbaImage tool = ToolRender(dir, dir / "in.png", row.ToolArgs);
+    const hostkit::RgbaImage tool = ToolRender(dir, dir / "in.png", row.ToolArgs);
     const HostRun ffmpeg = Shell(dir, Ffmpeg("-i in.png -vf " + Quote(FfmpegFilter(row.Params)) +
                                              " -pix_fmt rgba ffmpeg.png"));
     ASSERT_EQ(ffmpeg.Status, 0) << row.Name << ": " << ffmpeg.Err;
@@ -167,7 +168,7 @@ TEST(Frei0rHosts, FfmpegAndMeltGiveTheToolsBytes) {
         << row.Name << " in ffmpeg";
     const HostRun melt = Shell(dir, Melt(dir, Frame(), "in.png out=0 " + MeltFilter(row.Params)));
     ASSERT_EQ(melt.Status, 0) << row.Name << ": " << melt.Err;
-    const std::vector<RgbaImage> frames = MeltFrames(dir);
+    const std::vector<hostkit::RgbaImage> frames = MeltFrames(dir);
     ASSERT_EQ(frames.size(), 1u) << row.Name;
     EXPECT_EQ(DifferenceFromTool(dir, frames[0], tool, Frame()), "") << row.Name << " in melt";
     EXPECT_EQ(ffmpeg.FilterMessages() + melt.FilterMessages(), 0u) << ffmpeg.Err << melt.Err;
@@ -179,7 +180,7 @@ TEST(Frei0rHosts, FfmpegAndMeltGiveTheToolsBytes) {
 // taking one command a frame.
 TEST(Frei0rHosts, TheLightFollowsMeltKeyframesAndFfmpegCommands) {
   ScratchDir dir;
-  const RgbaImage frame = Sprite(64, 64, 34, 30);
+  const hostkit::RgbaImage frame = Sprite(64, 64, 34, 30);
   SavePng(dir / "in.png", frame);
   const std::string options = "y|y|y|y|y";
   std::string commands;
@@ -199,10 +200,10 @@ TEST(Frei0rHosts, TheLightFollowsMeltKeyframesAndFfmpegCommands) {
                       "in.png out=24 -filter frei0r.solvane 'x=0=0;32=1' 'y=0=1;32=0' lighted=1 "
                       "shaded=1 fade=1 'volumic haze=1' raytracing=1"));
   ASSERT_EQ(melt.Status, 0) << melt.Err;
-  const std::vector<RgbaImage> meltFrames = MeltFrames(dir);
+  const std::vector<hostkit::RgbaImage> meltFrames = MeltFrames(dir);
   ASSERT_EQ(meltFrames.size(), 25u);
   for (int i = 0; i < 25; ++i) {
-    const RgbaImage tool = ToolRender(
+    const hostkit::RgbaImage tool = ToolRender(
         dir, dir / "in.png",
         {"--set", "LIGHTEN=1", "--set", "DARKEN=1", "--set", "DISTANCEFADE=1", "--set", "GLOW=1",
          "--set", "RAYS=1", "--light", std::to_string(2 * i) + "," + std::to_string(64 - 2 * i)});
@@ -222,9 +223,9 @@ TEST(Frei0rHosts, FfmpegFramesOfEveryWidthGiveTheToolsBytes) {
   ScratchDir dir;
   for (const int32_t width : {854, 1080, 1366, 61, 333}) {
     const int32_t height = 24;
-    const RgbaImage frame = Sprite(width, height, width * 0.4, 12);
+    const hostkit::RgbaImage frame = Sprite(width, height, width * 0.4, 12);
     SavePng(dir / "in.png", frame);
-    const RgbaImage tool = ToolRender(
+    const hostkit::RgbaImage tool = ToolRender(
         dir, dir / "in.png",
         {"--set", "LIGHTEN=1", "--set", "DARKEN=1", "--set", "DISTANCEFADE=1", "--set", "GLOW=1",
          "--set", "RAYS=1", "--set", "FALLOFF=600", "--light", Real(0.9 * width) + ",4"});
@@ -260,9 +261,9 @@ TEST(Frei0rHosts, ABadPresetPassesFramesThroughWithOneMessage) {
                                            Quote("preset=" + missing) + " lighted=1 fade=1"));
   ASSERT_EQ(melt.Status, 0) << melt.Err;
   EXPECT_EQ(melt.FilterMessages(), 1u) << melt.Err;
-  const std::vector<RgbaImage> frames = MeltFrames(dir);
+  const std::vector<hostkit::RgbaImage> frames = MeltFrames(dir);
   ASSERT_EQ(frames.size(), 3u);
-  for (const RgbaImage &out : frames)
+  for (const hostkit::RgbaImage &out : frames)
     EXPECT_EQ(FirstDifference(out, Frame()), "");
 }
 
@@ -272,14 +273,14 @@ TEST(Frei0rHosts, MeltSlicesPassThroughWithOneMessage) {
   if (std::thread::hardware_concurrency() < 2)
     GTEST_SKIP() << "melt cuts no slices on one processor";
   ScratchDir dir;
-  const RgbaImage frame = Sprite(320, 240, 150, 120);
+  const hostkit::RgbaImage frame = Sprite(320, 240, 150, 120);
   SavePng(dir / "in.png", frame);
   const HostRun melt = Shell(dir, Melt(dir, frame,
                                        "in.png out=2 -filter frei0r.solvane threads=0 lighted=1 "
                                        "shaded=1 fade=1 'volumic haze=1' raytracing=1"));
   ASSERT_EQ(melt.Status, 0) << melt.Err;
   EXPECT_EQ(melt.FilterMessages(), 1u) << melt.Err;
-  const std::vector<RgbaImage> frames = MeltFrames(dir);
+  const std::vector<hostkit::RgbaImage> frames = MeltFrames(dir);
   ASSERT_EQ(frames.size(), 3u);
   for (size_t i = 0; i < frames.size(); ++i)
     EXPECT_EQ(FirstDifference(frames[i], frame), "") << "frame " << i;

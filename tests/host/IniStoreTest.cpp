@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-using standin::IniStore;
+using hostkit::IniStore;
 
 TEST(IniStore, ParsesSectionsKeysAndKeepsValuesAsWritten) {
   IniStore store;

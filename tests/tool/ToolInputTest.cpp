@@ -30,12 +30,12 @@ protected:
     WriteText(Dir / "text.png", "this is not a picture\n");
     std::vector<uint8_t> good;
     std::string error;
-    ASSERT_TRUE(solvanetool::ReadWholeFile(Dir / "a.png", good, error));
+    ASSERT_TRUE(hostkit::ReadWholeFile(Dir / "a.png", good, error));
     std::vector<uint8_t> cut(good.begin(), good.begin() + long(good.size() / 2));
-    ASSERT_TRUE(solvanetool::WriteFileAtomically(Dir / "cut.png", cut, error));
+    ASSERT_TRUE(hostkit::WriteFileAtomically(Dir / "cut.png", cut, error));
     std::vector<uint8_t> flipped = good;
     flipped[good.size() / 2] ^= 0x10; // inside the image data: its CRC fails
-    ASSERT_TRUE(solvanetool::WriteFileAtomically(Dir / "crc.png", flipped, error));
+    ASSERT_TRUE(hostkit::WriteFileAtomically(Dir / "crc.png", flipped, error));
     std::vector<uint8_t> huge = good;
     huge[16] = 0; // width 40000: 0x00009C40
     huge[17] = 0;
@@ -44,8 +44,8 @@ protected:
     const uLong crc = crc32(0L, huge.data() + 12, 17);
     for (int k = 0; k < 4; ++k)
       huge[size_t(29 + k)] = uint8_t(crc >> (24 - 8 * k));
-    ASSERT_TRUE(solvanetool::WriteFileAtomically(Dir / "huge.png", huge, error));
-    ASSERT_TRUE(solvanetool::WriteFileAtomically(Dir / "huge2.png", huge, error));
+    ASSERT_TRUE(hostkit::WriteFileAtomically(Dir / "huge.png", huge, error));
+    ASSERT_TRUE(hostkit::WriteFileAtomically(Dir / "huge2.png", huge, error));
     WriteText(Dir / "range.txt", "255 255 255 255\n1 2 3\n");
     WriteText(Dir / "stroke.txt", "10 ten\n");
     WriteText(Dir / "preset.ini", "[Solvane]\nFORCE=3\n");

@@ -63,9 +63,9 @@ TEST(ToolInterrupt, StopsASequenceKeepingTheWholeFramesOnly) {
   size_t written = 0;
   for (const auto &entry : fs::directory_iterator(dir / "out")) {
     ++written;
-    RgbaImage image;
+    hostkit::RgbaImage image;
     std::string error;
-    EXPECT_TRUE(solvanetool::ReadPngFile(entry.path().string(), image, error)) << error;
+    EXPECT_TRUE(hostkit::ReadPngFile(entry.path().string(), image, error)) << error;
   }
   EXPECT_GE(written, 1u);
   EXPECT_LT(written, 40u);
@@ -83,7 +83,7 @@ TEST(ToolInterrupt, ASecondStopEndsAtOnceAndLeavesNoTemporaryFile) {
   // Opaque noise: the edge light has no contour to light, so each frame
   // renders at once, while the writers take long over every frame at level
   // 9, so they are still busy when the second stop comes.
-  RgbaImage noise = Blank(900, 900);
+  hostkit::RgbaImage noise = Blank(900, 900);
   uint32_t seed = 777;
   for (size_t i = 0; i < noise.Pixels.size(); ++i) {
     seed = seed * 1664525u + 1013904223u;
@@ -121,15 +121,15 @@ TEST(TemporaryFiles, RememberedFilesAreRemovedForgottenOnesKeptAndLaterOnesNotMa
   // right after it: it runs in a child.
   EXPECT_EXIT(
       {
-        const int keptSlot = solvanetool::RememberTemporary(kept);
-        const int removedSlot = solvanetool::RememberTemporary(removed);
+        const int keptSlot = hostkit::RememberTemporary(kept);
+        const int removedSlot = hostkit::RememberTemporary(removed);
         if (keptSlot < 0 || removedSlot < 0 || keptSlot == removedSlot) std::_Exit(2);
-        solvanetool::ForgetTemporary(keptSlot);
-        solvanetool::RemoveTemporariesNow();
+        hostkit::ForgetTemporary(keptSlot);
+        hostkit::RemoveTemporariesNow();
         // No temporary file is made any more: it would outlive the removal.
         int slot = 0;
-        standin::DurableTemporary made;
-        const bool created = solvanetool::CreateTemporary(late, made, slot);
+        hostkit::DurableTemporary made;
+        const bool created = hostkit::CreateTemporary(late, made, slot);
         std::_Exit(!created && slot == -1 && made.Descriptor < 0 ? 0 : 3);
       },
       testing::ExitedWithCode(0), "");
@@ -137,7 +137,7 @@ TEST(TemporaryFiles, RememberedFilesAreRemovedForgottenOnesKeptAndLaterOnesNotMa
   EXPECT_FALSE(fs::exists(removed));
   EXPECT_TRUE(TemporaryFiles(dir.Path).size() == 1) << "only kept.tmp";
   // A path too long for a slot is not remembered; the write goes on without it.
-  EXPECT_EQ(solvanetool::RememberTemporary(std::string(5000, 'x')), -1);
+  EXPECT_EQ(hostkit::RememberTemporary(std::string(5000, 'x')), -1);
 }
 
 } // namespace
