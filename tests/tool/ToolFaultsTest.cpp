@@ -41,7 +41,7 @@ std::vector<std::string> NoiseFrames(const ScratchDir &dir, int count, int32_t s
 bool WholePng(const std::string &path, int32_t width, int32_t height) {
   RgbaImage image;
   std::string error;
-  return solvanetool::ReadPngFile(path, image, error) && image.Width == width &&
+  return hostkit::ReadPngFile(path, image, error) && image.Width == width &&
          image.Height == height;
 }
 
