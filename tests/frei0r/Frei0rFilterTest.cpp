@@ -4,6 +4,7 @@
 // and bad numbers refused, clamped or ignored with one message.
 #include "tests/frei0r/Frei0rTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <chrono>
@@ -383,11 +384,34 @@ TEST(Frei0rFilter, DescribesItsParametersAndShowsTheirValues) {
   EXPECT_EQ(std::string(info.name), "solvane");
   EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
   EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_FILTER);
-  ASSERT_EQ(info.num_params, 18);
-  const char *names[] = {"preset",       "x",        "y",       "gradient",     "processors",
-                         "lighted",      "shaded",   "fade",    "volumic haze", "raytracing",
-                         "high quality", "strength", "falloff", "sampling",     "size",
-                         "power",        "mult",     "density"};
+  ASSERT_EQ(info.num_params, 27);
+  const char *names[] = {"preset",
+                         "x",
+                         "y",
+                         "gradient",
+                         "processors",
+                         "lighted",
+                         "shaded",
+                         "fade",
+                         "volumic haze",
+                         "raytracing",
+                         "high quality",
+                         "strength",
+                         "falloff",
+                         "sampling",
+                         "size",
+                         "power",
+                         "mult",
+                         "density",
+                         "preset first",
+                         "reach",
+                         "strength percent",
+                         "falloff pixels",
+                         "sampling radius",
+                         "size pixels",
+                         "power percent",
+                         "fade multiplier",
+                         "reference width"};
   for (int i = 0; i < info.num_params; ++i) {
     f0r_param_info_t param{};
     f0r_get_param_info(&param, i);
@@ -400,6 +424,10 @@ TEST(Frei0rFilter, DescribesItsParametersAndShowsTheirValues) {
   EXPECT_DOUBLE_EQ(value, (20.0 - 1.0) / 99.0) << "the plug-in's default Strength, 20 %";
   f0r_get_param_value(instance, &value, P_X);
   EXPECT_EQ(value, 0.5);
+  f0r_get_param_value(instance, &value, P_PresetFirst);
+  EXPECT_EQ(value, 1.0) << "shown on, so that hosts that set every parameter turn it on";
+  f0r_get_param_value(instance, &value, P_StrengthPercent);
+  EXPECT_EQ(value, 0.0) << "not given";
   SetParams(instance, {Number(P_Falloff, 1.0), Text(P_Preset, ExamplesDir() + "/raytraced.light")});
   f0r_get_param_value(instance, &value, P_Falloff);
   EXPECT_EQ(value, 1.0);
@@ -451,6 +479,106 @@ TEST(Frei0rFilter, RowStrideFollowsTheCallingHost) {
       EXPECT_NE(reason.find("Use ffmpeg 6.1 or later"), std::string::npos) << reason;
     }
   }
+}
+
+} // namespace
+
+namespace {
+
+// Every parameter set to what a new instance shows for it, as GStreamer does
+// when it builds an instance, then the ones the user gave.
+std::vector<Param> AsAHostThatSetsEverything(const std::vector<Param> &given) {
+  std::vector<Param> all;
+  f0r_instance_t fresh = f0r_construct(16, 16);
+  f0r_plugin_info_t info{};
+  f0r_get_plugin_info(&info);
+  for (int i = 0; i < info.num_params; ++i) {
+    f0r_param_info_t param{};
+    f0r_get_param_info(&param, i);
+    auto mine =
+        std::find_if(given.begin(), given.end(), [i](const Param &p) { return p.Index == i; });
+    if (mine != given.end()) {
+      all.push_back(*mine);
+    } else if (param.type == F0R_PARAM_STRING) {
+      char *text = nullptr;
+      f0r_get_param_value(fresh, &text, i);
+      all.push_back(Text(i, text));
+    } else {
+      double value = 0;
+      f0r_get_param_value(fresh, &value, i);
+      all.push_back(Number(i, value));
+    }
+  }
+  f0r_destruct(fresh);
+  return all;
+}
+
+// Hosts that set every parameter (GStreamer at its defaults, the editors'
+// descriptions) against the tool: the preset's ticks and boxes win over
+// values at their defaults, a value given wins over the preset, "0" texts
+// are none, the boxes in their own units, the light beyond the frame with
+// reach, and the pixel settings scaled to a reference width.
+TEST(Frei0rFilter, HostsThatSetEveryParameterGiveTheToolsBytes) {
+  ScratchDir dir;
+  SavePng(dir / "in.png", Frame());
+  const std::string raytraced = ExamplesDir() + "/raytraced.light";
+  struct Row {
+    std::string Name;
+    std::vector<Param> Given;
+    std::vector<std::string> ToolArgs;
+  };
+  const std::vector<Row> rows = {
+      {"Preset", {Text(P_Preset, raytraced)}, {"--preset", raytraced}},
+      {"PresetAndLight",
+       {Text(P_Preset, raytraced), Number(P_X, 0.25), Number(P_Y, 0.75)},
+       {"--preset", raytraced, "--light", "24,48"}},
+      {"PresetOverriddenByAGivenValue",
+       {Text(P_Preset, raytraced), Number(P_Fade, 1), Number(P_Strength, 1.0)},
+       {"--preset", raytraced, "--set", "DISTANCEFADE=1", "--set", "FORCE=100"}},
+      {"ZeroTextsAreNone",
+       {Text(P_Preset, "0"), Text(P_Gradient, "0"), Number(P_Fade, 1), Number(P_Haze, 1)},
+       {"--set", "DISTANCEFADE=1", "--set", "GLOW=1"}},
+      {"OneColour",
+       {Text(P_Gradient, "0xff8020c0"), Number(P_Fade, 1), Number(P_Haze, 1)},
+       {"--set", "DISTANCEFADE=1", "--set", "GLOW=1", "--gradient", "#ff8020c0,#ff8020c0"}},
+      {"BoxesInTheirOwnUnits",
+       {Text(P_Preset, raytraced), Number(P_StrengthPercent, 51), Number(P_FalloffPixels, 83),
+        Number(P_SizePixels, 11), Number(P_PowerPercent, 50.05), Number(P_MultTimes, 5.05),
+        Number(P_Density, 0.25)},
+       {"--preset", raytraced, "--set", "FORCE=51", "--set", "FALLOFF=83", "--set", "SHADOW=11",
+        "--set", "SHADEFORCE=" + Real(50.05), "--set", "FADEMULTIPLIER=" + Real(5.05), "--set",
+        "MULTIPLIER=25"}},
+      {"LightBeyondTheFrame",
+       {Text(P_Preset, raytraced), Number(P_X, 0.0), Number(P_Y, 1.0), Number(P_Reach, 0.5)},
+       {"--preset", raytraced, "--light", "-48,96"}},
+      {"ReferenceWidth",
+       {Number(P_Lighted, 1), Number(P_Fade, 1), Number(P_HighQuality, 1),
+        Number(P_FalloffPixels, 300), Number(P_SizePixels, 20), Number(P_SamplingPixels, 5),
+        Number(P_ReferenceWidth, 192)},
+       {"--set", "LIGHTEN=1", "--set", "DISTANCEFADE=1", "--set", "RENDERMODE=1", "--set",
+        "FALLOFF=150", "--set", "SHADOW=10", "--set", "SAMPLESIZE=3"}},
+  };
+  for (const Row &row : rows) {
+    CaughtMessages caught;
+    const RgbaImage filtered = Filter(Frame(), AsAHostThatSetsEverything(row.Given));
+    const RgbaImage tool = ToolRender(dir, dir / "in.png", row.ToolArgs);
+    EXPECT_EQ(DifferenceFromTool(dir, filtered, tool, Frame()), "") << row.Name;
+    EXPECT_NE(FirstDifference(filtered, Frame()), "") << row.Name << " lit nothing";
+    EXPECT_TRUE(caught.Lines().empty()) << row.Name << ": " << caught.Lines()[0];
+  }
+}
+
+// Never set, preset first is off: a host that gives values by index or name
+// overrides the preset with each of them, its defaults' values included.
+TEST(Frei0rFilter, WithoutPresetFirstEveryValueGivenOverridesThePreset) {
+  ScratchDir dir;
+  SavePng(dir / "in.png", Frame());
+  const std::string raytraced = ExamplesDir() + "/raytraced.light";
+  const RgbaImage filtered = Filter(
+      Frame(), {Text(P_Preset, raytraced), Number(P_Rays, 0), Number(P_Strength, 19.0 / 99)});
+  const RgbaImage tool = ToolRender(
+      dir, dir / "in.png", {"--preset", raytraced, "--set", "RAYS=0", "--set", "FORCE=20"});
+  EXPECT_EQ(DifferenceFromTool(dir, filtered, tool, Frame()), "");
 }
 
 } // namespace

@@ -287,3 +287,51 @@ TEST(Frei0rHosts, MeltSlicesPassThroughWithOneMessage) {
 }
 
 } // namespace
+
+namespace {
+
+// GStreamer's frei0r wrapper sets every parameter when it builds the
+// instance, each one nobody gave at what a new instance shows: the preset's
+// look stays, and reach takes the light past the frame although x and y are
+// held to 0 to 1.
+TEST(Frei0rHosts, GStreamerGivesTheToolsBytesWithAPresetAndTheLightOutside) {
+  const std::string launch = SOLVANE_GST_LAUNCH;
+  if (launch.empty() || launch.find("NOTFOUND") != std::string::npos)
+    GTEST_SKIP() << "gst-launch-1.0 is not installed (gstreamer1.0-tools)";
+  ScratchDir dir;
+  SavePng(dir / "in.png", Frame());
+  const std::string raytraced = ExamplesDir() + "/raytraced.light";
+  struct Row {
+    std::string Name, Properties;
+    std::vector<std::string> ToolArgs;
+  };
+  const std::vector<Row> rows = {
+      {"Preset", "preset=" + Quote(raytraced), {"--preset", raytraced}},
+      {"PresetAndLight",
+       "preset=" + Quote(raytraced) + " x=0.25 y=0.2",
+       {"--preset", raytraced, "--light", Real(0.25 * 96) + "," + Real(0.2 * 64)}},
+      {"LightOutside",
+       "preset=" + Quote(raytraced) + " reach=1 x=0 y=0.75 falloff=" + Real(399.0 / 32767),
+       {"--preset", raytraced, "--set", "FALLOFF=400", "--light=-96," + Real((0.75 * 3 - 1) * 64)}},
+      {"TicksAndBoxes",
+       "lighted=true fade=true volumic-haze=true strength=0.5 x=0.7",
+       {"--set", "LIGHTEN=1", "--set", "DISTANCEFADE=1", "--set", "GLOW=1", "--set", "FORCE=51",
+        "--light", Real(0.7 * 96) + ",32"}},
+  };
+  for (const Row &row : rows) {
+    const HostRun gst = Shell(
+        dir, "FREI0R_PATH=" + Quote(SOLVANE_FREI0R_DIR) + " " + Quote(launch) +
+                 " -q filesrc location=in.png ! pngdec ! videoconvert ! video/x-raw,format=RGBA"
+                 " ! frei0r-filter-solvane " +
+                 row.Properties +
+                 " ! videoconvert ! video/x-raw,format=RGBA ! pngenc ! filesink location=gst.png");
+    ASSERT_EQ(gst.Status, 0) << row.Name << ": " << gst.Err;
+    const RgbaImage tool = ToolRender(dir, dir / "in.png", row.ToolArgs);
+    const RgbaImage got = LoadPng(dir / "gst.png");
+    EXPECT_EQ(DifferenceFromTool(dir, got, tool, Frame()), "") << row.Name;
+    EXPECT_NE(FirstDifference(got, Frame()), "") << row.Name << " lit nothing";
+    EXPECT_EQ(gst.FilterMessages(), 0u) << gst.Err;
+  }
+}
+
+} // namespace

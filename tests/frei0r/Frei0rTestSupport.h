@@ -47,7 +47,16 @@ enum : int {
   P_Size,
   P_Power,
   P_Mult,
-  P_Density
+  P_Density,
+  P_PresetFirst,
+  P_Reach,
+  P_StrengthPercent,
+  P_FalloffPixels,
+  P_SamplingPixels,
+  P_SizePixels,
+  P_PowerPercent,
+  P_MultTimes,
+  P_ReferenceWidth
 };
 
 inline void SetParams(f0r_instance_t instance, const std::vector<Param> &params) {
