@@ -1,6 +1,7 @@
-// The host kit's session around the linked plug-in for one fuzz input: a fresh
-// toolbox and session, the image the panel opens over, and the checks every
-// target makes when the plug-in is closed again. Owns no module state.
+// The host around the linked plug-in for one fuzz input: a fresh toolbox and
+// host kit session, the image the panel opens over, opening the plug-in and
+// its panel, and the checks every target makes when the plug-in is closed
+// again. Owns the session of the input being run.
 #pragma once
 
 #include "fuzz/FuzzInput.h"
@@ -52,6 +53,36 @@ inline void UseChannelOrder(hostkit::HostSession &host, uint8_t choice) {
   order.Alpha = p[3];
   host.SetChannelOrder(order);
 }
+
+// Resets the toolbox before the session that uses it is made.
+struct FreshToolbox {
+  FreshToolbox() { TBUReset(); }
+};
+
+// One input's host, its journal off so that a long fuzzing run keeps its
+// memory flat.
+struct FuzzSession : private FreshToolbox {
+  hostkit::HostSession Host{LinkedPluginEntryPoints()};
+
+  FuzzSession() { Host.SetRecording(false); }
+
+  // An image of 1 to maxSide pixels a side, all of one pixel value: width,
+  // height and value read from in, in that order.
+  void UseFuzzedImage(FuzzInput &in, int32_t maxSide) {
+    const int32_t width = 1 + in.Byte() % maxSide;
+    const int32_t height = 1 + in.Byte() % maxSide;
+    Host.SetImage(hostkit::HostImage::Filled(width, height, in.Word32()));
+  }
+
+  // PI_Open, and PI_Parameters with its panel when withPanel; a failure
+  // stops the run.
+  void Open(bool withPanel) {
+    Check(Host.Open() == 1, "PI_Open failed");
+    if (!withPanel) return;
+    Host.Parameters();
+    Check(Host.Panel() != nullptr, "PI_Parameters opened no panel");
+  }
+};
 
 // Closes the plug-in the way the host does and checks that it left nothing
 // behind: no panel, every toolbox allocation released.

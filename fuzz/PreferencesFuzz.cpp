@@ -46,13 +46,11 @@ void CheckWrittenStore(hostkit::HostSession &host) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzing::FuzzInput in(data, size);
-  TBUReset();
-  hostkit::HostSession host(LinkedPluginEntryPoints());
-  host.SetRecording(false);
+  fuzzing::FuzzSession session;
+  hostkit::HostSession &host = session.Host;
   const uint8_t mode = in.Byte();
   fuzzing::UseChannelOrder(host, in.Byte());
-  const int32_t width = 1 + in.Byte() % 64, height = 1 + in.Byte() % 64;
-  host.SetImage(hostkit::HostImage::Filled(width, height, in.Word32()));
+  session.UseFuzzedImage(in, 64);
   const int32_t closeFlag = in.Byte() & 1;
 
   if (mode & 1) {
@@ -72,9 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     host.Preferences().ParseText(text);
   }
 
-  Check(host.Open() == 1, "PI_Open failed");
-  host.Parameters();
-  Check(host.Panel() != nullptr, "PI_Parameters opened no panel");
+  session.Open(true);
   // The stored folder and file name make the requester's proposed path.
   for (int32_t choice : {FileLoad, FileSave}) {
     host.QueueRequesterCancel();

@@ -19,9 +19,8 @@ const char *const StableKeys[] = {"FORCE",   "SHADOW",       "SAMPLESIZE", "POSI
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzing::FuzzInput in(data, size);
-  TBUReset();
-  hostkit::HostSession host(LinkedPluginEntryPoints());
-  host.SetRecording(false);
+  fuzzing::FuzzSession session;
+  hostkit::HostSession &host = session.Host;
   const uint8_t flags = in.Byte();
   fuzzing::UseChannelOrder(host, in.Byte());
   host.SetImage(hostkit::HostImage::Filled(17, 9, 0xFF336699u));
@@ -34,11 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzing::RemoveFile(saved);
   fuzzing::RemoveFile(again);
 
-  Check(host.Open() == 1, "PI_Open failed");
-  if (flags & 1) {
-    host.Parameters();
-    Check(host.Panel() != nullptr, "PI_Parameters opened no panel");
-  }
+  session.Open(flags & 1);
   FilterRecord *record = &host.Record();
   Check(LoadPreset(record, loaded.c_str()) == 1, "an existing preset file did not load");
 

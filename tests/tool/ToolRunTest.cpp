@@ -336,19 +336,22 @@ TEST(ToolPreset, SayingWhyAPresetCannotBeWritten) {
       << save.Err;
 }
 
-// The README's render examples, run as written from the repository root
-// with a fresh store, each change every image they write visibly.
+// The render examples of the README and of the command line's page, run as
+// written from the repository root with a fresh store, each change every
+// image they write visibly.
 std::vector<std::string> ReadmeRenderExamples() {
-  std::istringstream in(ReadText(std::string(SOLVANE_SOURCE_DIR) + "/README.md"));
   std::vector<std::string> commands;
-  std::string line, command;
-  while (std::getline(in, line)) {
-    if (command.empty() && line.rfind("$tool render ", 0) != 0) continue;
-    const bool continued = !line.empty() && line.back() == '\\';
-    command += continued ? line.substr(0, line.size() - 1) : line;
-    if (!continued) {
-      commands.push_back(command);
-      command.clear();
+  for (const char *page : {"/README.md", "/docs/command-line.md"}) {
+    std::istringstream in(ReadText(std::string(SOLVANE_SOURCE_DIR) + page));
+    std::string line, command;
+    while (std::getline(in, line)) {
+      if (command.empty() && line.rfind("$tool render ", 0) != 0) continue;
+      const bool continued = !line.empty() && line.back() == '\\';
+      command += continued ? line.substr(0, line.size() - 1) : line;
+      if (!continued) {
+        commands.push_back(command);
+        command.clear();
+      }
     }
   }
   return commands;
