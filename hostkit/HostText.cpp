@@ -29,11 +29,6 @@ bool WholeReal(const std::string &text, double &value) {
   return result.ec == std::errc() && result.ptr == end && begin != end && std::isfinite(value);
 }
 
-bool IsDirectory(const std::string &path) {
-  std::error_code code;
-  return std::filesystem::is_directory(path, code);
-}
-
 } // namespace
 
 bool SameIgnoringCase(const std::string &a, const std::string &b) {
@@ -80,13 +75,49 @@ std::vector<std::string> Words(const std::string &line) {
   return words;
 }
 
-bool OpenOptionFile(const std::string &path, const char *what, std::ifstream &in,
-                    std::string &error) {
-  in.open(path, std::ios::binary);
-  if (IsDirectory(path)) {
-    error = path + ": cannot read " + what + " (it is a directory)";
+bool OptionFileTakeable(const std::string &option, const std::string &path, const char *what,
+                        uint64_t limit, bool missingIsFine, std::string &error) {
+  namespace fs = std::filesystem;
+  const bool spaced = option.empty() || option.back() == ' ';
+  const std::string named = option + (spaced ? "" : " ") + path;
+  std::error_code code;
+  const fs::file_status status = fs::status(path, code);
+  if (status.type() == fs::file_type::not_found) {
+    if (missingIsFine) return true;
+    error = named + ": cannot read " + what + " (" + std::strerror(ENOENT) + ")";
     return false;
   }
+  if (code) {
+    error = named + ": cannot read " + what + " (" + code.message() + ")";
+    return false;
+  }
+  if (status.type() == fs::file_type::directory) {
+    error = named + ": cannot read " + what + " (it is a directory)";
+    return false;
+  }
+  if (status.type() != fs::file_type::regular) {
+    // Opening a pipe would wait for a writer, and a device may never end.
+    const char *kind = status.type() == fs::file_type::fifo        ? "a named pipe"
+                       : status.type() == fs::file_type::character ? "a character device"
+                       : status.type() == fs::file_type::block     ? "a block device"
+                       : status.type() == fs::file_type::socket    ? "a socket"
+                                                                   : "something else";
+    error = named + ": cannot read " + what + " (it is " + kind + ", not a regular file)";
+    return false;
+  }
+  const uintmax_t size = fs::file_size(path, code);
+  if (!code && size > limit) {
+    error = named + ": cannot read " + what + " (" + std::to_string(size) +
+            " bytes; such a file has at most " + std::to_string(limit) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool OpenOptionFile(const std::string &path, const char *what, uint64_t limit, std::ifstream &in,
+                    std::string &error) {
+  if (!OptionFileTakeable("", path, what, limit, false, error)) return false;
+  in.open(path, std::ios::binary);
   if (!in) {
     error = path + ": cannot read " + what + " (" + std::strerror(errno) + ")";
     return false;

@@ -23,9 +23,21 @@ bool RealText(const std::string &text, double &value);
 
 // The blank-separated words of one line.
 std::vector<std::string> Words(const std::string &line);
-// Opens an option file for reading; false with "PATH: cannot read WHAT
-// (reason)" in error, the reason from errno or a directory.
-bool OpenOptionFile(const std::string &path, const char *what, std::ifstream &in,
+// The largest option files taken: far above any real one, so that an
+// endless file (/dev/zero, a pipe) is refused rather than read for ever.
+constexpr uint64_t LargestRangeFile = 1u << 20;
+constexpr uint64_t LargestStrokeFile = 64u << 20;
+constexpr uint64_t LargestKeyedFile = 16u << 20; // presets and preference stores
+
+// Whether path names a regular file of at most limit bytes (links
+// followed); false with one line "OPTION PATH: cannot read WHAT (reason)"
+// when it is missing (unless missingIsFine), a directory, a device, a pipe
+// or larger. option may be empty.
+bool OptionFileTakeable(const std::string &option, const std::string &path, const char *what,
+                        uint64_t limit, bool missingIsFine, std::string &error);
+// Opens an option file for reading once OptionFileTakeable passes it; false
+// with "PATH: cannot read WHAT (reason)" in error.
+bool OpenOptionFile(const std::string &path, const char *what, uint64_t limit, std::ifstream &in,
                     std::string &error);
 
 } // namespace hostkit

@@ -10,7 +10,7 @@ namespace hostkit {
 bool ReadRangeFile(const std::string &path, std::vector<std::array<uint8_t, 4>> &range,
                    std::string &error) {
   std::ifstream in;
-  if (!OpenOptionFile(path, "the colour range", in, error)) return false;
+  if (!OpenOptionFile(path, "the colour range", LargestRangeFile, in, error)) return false;
   range.clear();
   std::string line;
   int lineNumber = 0;

@@ -9,7 +9,7 @@ namespace hostkit {
 
 bool ReadStrokeFile(const std::string &path, std::vector<StrokePoint> &stroke, std::string &error) {
   std::ifstream in;
-  if (!OpenOptionFile(path, "the stroke", in, error)) return false;
+  if (!OpenOptionFile(path, "the stroke", LargestStrokeFile, in, error)) return false;
   stroke.clear();
   std::string line;
   int lineNumber = 0;

@@ -203,13 +203,13 @@ FrameWriter::~FrameWriter() {
     worker.join();
 }
 
-void FrameWriter::Put(const std::string &path, hostkit::HostImage &&image,
-                      hostkit::RgbaImage &&original, bool last) {
+void FrameWriter::Put(int32_t frame, const std::string &path, bool mayReplace,
+                      hostkit::HostImage &&image, hostkit::RgbaImage &&original, bool last) {
   const double start = NowSeconds();
   std::unique_lock<std::mutex> guard(Lock);
   Changed.wait(guard, [this] { return Queue.size() < Workers.size(); });
   Spent.WaitForWriter += NowSeconds() - start;
-  Queue.push_back(Item{path, std::move(image), std::move(original), last});
+  Queue.push_back(Item{frame, path, mayReplace, std::move(image), std::move(original), last});
   // The run now waits for every frame still being written, not only the
   // last one: none of them is batch work any more.
   if (last)
@@ -242,7 +242,7 @@ void FrameWriter::Run() {
     hostkit::RgbaImage &straight = own->Straight;
     hostkit::PngScratch &scratch = own->Png;
     std::string error;
-    bool good = true, unchanged = false;
+    bool good = true, unchanged = false, occupied = false;
     double start = NowSeconds(), convertedAt = start, encodeProcessor = 0;
     {
       std::lock_guard<std::mutex> guard(Lock);
@@ -259,7 +259,10 @@ void FrameWriter::Run() {
       const double processorAt = ThreadProcessorSeconds();
       hostkit::PngWriteOptions png = Png;
       png.Stripes = item.Last ? hostkit::ProcessorStripes() : 1;
-      good = hostkit::WritePngFile(item.Path, straight, error, png, &scratch);
+      const hostkit::PlaceOutcome placed =
+          hostkit::PutPngFile(item.Path, straight, item.MayReplace, error, png, &scratch);
+      good = placed == hostkit::PlaceOutcome::Placed;
+      occupied = placed == hostkit::PlaceOutcome::Occupied;
       encodeProcessor = ThreadProcessorSeconds() - processorAt;
     }
     const double writtenAt = NowSeconds();
@@ -270,7 +273,10 @@ void FrameWriter::Run() {
     Spent.EncodeProcessor += encodeProcessor;
     if (good) {
       Files.push_back(item.Path);
+      FileFrames.push_back(item.Frame);
       UnchangedFiles += unchanged ? 1 : 0;
+    } else if (occupied) {
+      OccupiedLines.push_back(error);
     } else if (FirstError.empty() && !error.empty())
       FirstError = error;
     --Busy;
@@ -293,6 +299,16 @@ bool FrameWriter::Failed() const {
 std::vector<std::string> FrameWriter::Written() const {
   std::lock_guard<std::mutex> guard(Lock);
   return Files;
+}
+
+std::vector<int32_t> FrameWriter::WrittenFrames() const {
+  std::lock_guard<std::mutex> guard(Lock);
+  return FileFrames;
+}
+
+std::vector<std::string> FrameWriter::Occupied() const {
+  std::lock_guard<std::mutex> guard(Lock);
+  return OccupiedLines;
 }
 
 int32_t FrameWriter::Unchanged() const {

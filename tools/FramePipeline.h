@@ -78,24 +78,31 @@ public:
   FrameWriter(hostkit::ChannelOrder order, hostkit::AlphaMode mode, int32_t threads,
               const hostkit::PngWriteOptions &png);
   ~FrameWriter();
-  // Queues a lit frame for path with the image it was made from; waits while
-  // as many frames as there are threads are already queued. last: the
-  // sequence's last frame, which the run waits for.
-  void Put(const std::string &path, hostkit::HostImage &&image, hostkit::RgbaImage &&original,
-           bool last = false);
+  // Queues lit frame `frame` for path with the image it was made from; waits
+  // while as many frames as there are threads are already queued. last: the
+  // sequence's last frame, which the run waits for. mayReplace false: a file
+  // that is under path when the frame is put in place is left alone.
+  void Put(int32_t frame, const std::string &path, bool mayReplace, hostkit::HostImage &&image,
+           hostkit::RgbaImage &&original, bool last = false);
   // Waits until every queued frame is written; false with the first error.
   bool Finish(std::string &error);
   // True once a write has failed.
   bool Failed() const;
-  // The files written so far.
+  // The files written so far, and their frames.
   std::vector<std::string> Written() const;
+  std::vector<int32_t> WrittenFrames() const;
+  // A line for each frame not written because a file appeared under its
+  // name meanwhile; the other frames are written all the same.
+  std::vector<std::string> Occupied() const;
   // How many of them came out exactly as their input.
   int32_t Unchanged() const;
   PipelineTimes Times() const;
 
 private:
   struct Item {
+    int32_t Frame = 0;
     std::string Path;
+    bool MayReplace = true;
     hostkit::HostImage Image;
     hostkit::RgbaImage Original;
     bool Last = false;
@@ -120,6 +127,8 @@ private:
   bool Stopping = false;
   std::string FirstError;
   std::vector<std::string> Files;
+  std::vector<int32_t> FileFrames;
+  std::vector<std::string> OccupiedLines;
   int32_t UnchangedFiles = 0;
   PipelineTimes Spent;
   std::vector<std::thread> Workers;

@@ -62,14 +62,14 @@ int RunPresetSave(const ToolOptions &options) {
     EndSession(session, false);
     return Refuse(target + ": " + said + (why.empty() ? "" : " " + why));
   }
-  EndSession(session);
+  const bool storeSaved = EndSession(session);
   if (refused) {
     std::fprintf(stderr, "solvane: %s not overwritten\n", target.c_str());
     return ExitStopped;
   }
   if (!options.Quiet)
     std::fprintf(stderr, "solvane: saved %s%s\n", target.c_str(), asked ? " (replaced)" : "");
-  return ExitDone;
+  return storeSaved ? ExitDone : ExitIncomplete;
 }
 
 int RunPresetShow(const ToolOptions &options) {

@@ -13,6 +13,7 @@
 #include "tools/RenderNotes.h"
 #include "tools/RenderProgress.h"
 #include "tools/ToolSession.h"
+#include "tools/farm/FarmPlan.h"
 #include "hostkit/png/PngFile.h"
 #include "hostkit/png/Stripes.h"
 
@@ -162,10 +163,20 @@ bool CheckInputs(const std::vector<std::string> &inputs, hostkit::PngHeader &fir
   return true;
 }
 
-void RemoveFiles(const std::vector<std::string> &paths) {
-  std::error_code code;
-  for (const std::string &path : paths)
-    fs::remove(path, code);
+// The frames a failed run wrote and keeps, said in one line: whole files,
+// each as good as a run that had not failed would have left it.
+void SayKeptFrames(const std::vector<int32_t> &frames, int32_t total) {
+  if (frames.empty()) return;
+  std::vector<int32_t> sorted = frames;
+  std::sort(sorted.begin(), sorted.end());
+  std::fprintf(stderr, "solvane: kept the %d of %d frames written before that (frames %s)\n",
+               int(sorted.size()), int(total), RunsText(RunsOf(sorted)).c_str());
+}
+
+// Frames that another process wrote meanwhile, each on a line of its own.
+void SayOccupied(const std::vector<std::string> &lines) {
+  for (const std::string &line : lines)
+    std::fprintf(stderr, "solvane: %s\n", line.c_str());
 }
 
 } // namespace
@@ -177,6 +188,10 @@ struct RenderRun {
   const ToolOptions &Options;
   ToolSession &Session;
   const std::vector<std::string> &Outputs;
+  // Per output: whether a file under its name may be replaced (--yes, or
+  // it was there at the start and the user agreed); otherwise a file that
+  // appears there during the run is left alone.
+  const std::vector<bool> &MayReplace;
   int32_t First, Last;
   bool Terminal;
   RunTimes Times;
@@ -222,13 +237,18 @@ int RenderOneImage(RenderRun &run, const hostkit::RgbaImage &decoded) {
   std::string error;
   hostkit::PngWriteOptions png = options.Png;
   png.Stripes = hostkit::ProcessorStripes();
-  const bool written = hostkit::WritePngFile(output, lit, error, png);
+  const hostkit::PlaceOutcome placed =
+      hostkit::PutPngFile(output, lit, run.MayReplace[size_t(run.First)], error, png);
   run.Times.Out.ConvertOut = encoding - converting;
   run.Times.Out.Encode = NowSeconds() - encoding;
   run.Times.Out.EncodeProcessor = ThreadProcessorSeconds() - encodingProcessor;
   run.Times.Finished = NowSeconds();
-  EndSession(session);
-  if (!written) return Refuse(error);
+  const bool storeSaved = EndSession(session);
+  if (placed == hostkit::PlaceOutcome::Occupied) {
+    SayOccupied({error});
+    return ExitIncomplete;
+  }
+  if (placed != hostkit::PlaceOutcome::Placed) return Refuse(error);
   run.Times.Frames = 1;
   if (!options.Quiet) {
     run.Notes.push_back(
@@ -242,7 +262,7 @@ int RenderOneImage(RenderRun &run, const hostkit::RgbaImage &decoded) {
                  output.c_str());
     return ExitStopped;
   }
-  return ExitDone;
+  return storeSaved ? ExitDone : ExitIncomplete;
 }
 
 // A sequence: frames First..Last of n, each at its place i / n, read ahead
@@ -273,7 +293,8 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
       n,
       [&](int32_t frame, hostkit::HostImage &current) {
         if (pendingLit >= 0)
-          writer.Put(outputs[size_t(pendingLit)], std::move(current), std::move(original));
+          writer.Put(pendingLit, outputs[size_t(pendingLit)], run.MayReplace[size_t(pendingLit)],
+                     std::move(current), std::move(original));
         pendingLit = -1;
         hostkit::HostImage next;
         if (stopped || !readError.empty() || writer.Failed() ||
@@ -309,7 +330,8 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
   const bool clicked = host.UserClick(ApplyItem) != 0 && !host.Applies().empty();
   run.Times.Applied = NowSeconds();
   if (pendingLit >= 0)
-    writer.Put(outputs[size_t(pendingLit)], std::move(host.Image()), std::move(original), true);
+    writer.Put(pendingLit, outputs[size_t(pendingLit)], run.MayReplace[size_t(pendingLit)],
+               std::move(host.Image()), std::move(original), true);
   host.ClearSequence();
   // The last frame's pixels went to the writer; leave the host a valid image.
   if (host.Image().Pixels.empty()) host.SetImage(hostkit::HostImage::Filled(1, 1));
@@ -322,11 +344,15 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
   const bool written = writer.Finish(writeError);
   run.Times.Finished = NowSeconds();
 
-  // A sequence that fails leaves none of its frames behind.
+  // A sequence that fails keeps every whole frame it wrote, and says which:
+  // a rerun need not make them again, and no file it replaced is lost.
   auto abandon = [&](const std::string &line) {
     EndSession(session, false);
-    RemoveFiles(writer.Written());
-    return Refuse(line);
+    Refuse(line);
+    SayOccupied(writer.Occupied());
+    SayKeptFrames(writer.WrittenFrames(), total);
+    return writer.WrittenFrames().empty() && writer.Occupied().empty() ? ExitBadInput
+                                                                       : ExitIncomplete;
   };
   if (!clicked) return abandon("the panel's Apply button did not respond");
   if (applied.SequenceStartResult == 0) {
@@ -337,7 +363,7 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
   PrintMessages(session);
   if (!readError.empty() || !written) return abandon(!readError.empty() ? readError : writeError);
   if (run.Terminal && stopped) std::fputc('\n', stderr);
-  EndSession(session);
+  const bool storeSaved = EndSession(session);
   if (!options.Quiet) {
     run.Notes.push_back(UnchangedNote(writer.Unchanged(), framesDone,
                                       options.Inputs[size_t(run.First)], !run.Notes.empty()));
@@ -347,6 +373,12 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
   run.Times.In = reader->Times();
   run.Times.Out = writer.Times();
   if (options.Stats) PrintStats(run.Times);
+  if (!writer.Occupied().empty()) {
+    SayOccupied(writer.Occupied());
+    std::fprintf(stderr, "solvane: %d of %d frames written; the rest were already there\n",
+                 int(writer.Written().size()), int(total));
+    return ExitIncomplete;
+  }
   if (stopped) {
     std::fprintf(stderr, "solvane: stopped after %d of %d frames\n", framesDone, total);
     return ExitStopped;
@@ -359,7 +391,7 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
                  total);
     return ExitStopped;
   }
-  return ExitDone;
+  return storeSaved ? ExitDone : ExitIncomplete;
 }
 
 } // namespace
@@ -376,10 +408,18 @@ int RunRender(const ToolOptions &options) {
   if (!CheckInputs(options.Inputs, firstHeader, error)) return Refuse(error);
   std::vector<std::string> outputs;
   if (!OutputPaths(options, outputs, error)) return Refuse(error);
-  const int agreed = AgreeToReplace(
-      ExistingFiles({outputs.begin() + first, outputs.begin() + last + 1}), options.Yes);
+  const std::vector<std::string> existing =
+      ExistingFiles({outputs.begin() + first, outputs.begin() + last + 1});
+  const int agreed = AgreeToReplace(existing, options.Yes);
   if (agreed >= 0) return agreed;
   if (!OutputsWritable(options, outputs, error)) return Refuse(error);
+  const std::set<std::string> agreedToReplace(existing.begin(), existing.end());
+  std::vector<bool> mayReplace(outputs.size(), options.Yes);
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (agreedToReplace.count(outputs[i]) != 0) mayReplace[i] = true;
+    // What an earlier run of these outputs left when it was killed.
+    if (int32_t(i) >= first && int32_t(i) <= last) hostkit::RemoveStaleTemporaries(outputs[i]);
+  }
 
   // A sequence's reader starts now and the plug-in opens on its first frame,
   // so that the frame is decoded once and the next ones while the plug-in opens.
@@ -413,8 +453,8 @@ int RunRender(const ToolOptions &options) {
   TBUItemInfo pathItem{};
   const bool followsStroke = FindPanelItem(session, 7, pathItem) && pathItem.IntValue != nullptr &&
                              *pathItem.IntValue == 1;
-  RenderRun run{options, session, outputs, first, last, StderrIsTerminal() && !options.Quiet,
-                times,   {}};
+  RenderRun run{options, session, outputs, mayReplace, first, last,
+                StderrIsTerminal() && !options.Quiet, times, {}};
   run.Notes = IneffectiveOptionNotes(ReadLighting(session), opaque, options.Inputs[size_t(first)]);
   if (options.HaveStroke && !followsStroke)
     run.Notes.push_back("--stroke is not followed: the light follows the stroke only with "

@@ -22,6 +22,9 @@ namespace solvanetool {
 constexpr int ExitDone = 0;
 constexpr int ExitStopped = 1;  // the user stopped the render
 constexpr int ExitBadInput = 2; // nothing was written
+// A write failed or met a file in its way after the run began: the lines
+// said name what was written and kept, and what was not.
+constexpr int ExitIncomplete = 3;
 
 // Says why the run cannot go on, in one line "solvane: LINE" on stderr, and
 // answers ExitBadInput.

@@ -228,6 +228,8 @@ int StartSession(const ToolOptions &options, hostkit::HostImage image, Preferenc
 
   const std::string &prefs = options.PreferencesPath;
   if (!prefs.empty() && use != PreferenceUse::None) {
+    if (!hostkit::OptionFileTakeable("--prefs", prefs, "the preference store", hostkit::LargestKeyedFile, true, error))
+      return Refuse(error);
     std::error_code code;
     const bool missing = !std::filesystem::exists(prefs, code) && !code;
     if (std::filesystem::is_directory(prefs, code))
@@ -237,6 +239,7 @@ int StartSession(const ToolOptions &options, hostkit::HostImage image, Preferenc
         return Refuse("--prefs " + prefs + ": cannot read the preference store (" +
                       std::strerror(errno) + ")");
       session.UsingPreferenceFile = true;
+      session.PreferencePath = prefs;
     } else if (!missing && !host.Preferences().LoadFile(prefs)) {
       return Refuse("--prefs " + prefs + ": cannot read the preference store (" +
                     std::strerror(errno) + ")");
@@ -271,6 +274,9 @@ int StartSession(const ToolOptions &options, hostkit::HostImage image, Preferenc
 int LoadPresetThroughPanel(const std::string &path, const char *optionName, ToolSession &session) {
   const std::string named = std::string(optionName) + path;
   if (!EndsWithLight(path)) return Refuse(named + ": a preset file's name ends in .light");
+  std::string error;
+  if (!hostkit::OptionFileTakeable(optionName, path, "the preset", hostkit::LargestKeyedFile, false, error))
+    return Refuse(error);
   FILE *probe = std::fopen(path.c_str(), "rb");
   if (probe == nullptr) return Refuse(named + ": cannot read (" + std::strerror(errno) + ")");
   std::fclose(probe);
@@ -330,8 +336,8 @@ void ClosePlugIn(ToolSession &session) {
   session.Opened = false;
 }
 
-void EndSession(ToolSession &session, bool keepSettings) {
-  if (!session.Host) return;
+bool EndSession(ToolSession &session, bool keepSettings) {
+  if (!session.Host) return true;
   ClosePlugIn(session);
   hostkit::HostSession &host = *session.Host;
   if (session.LanguageTouched) {
@@ -343,10 +349,16 @@ void EndSession(ToolSession &session, bool keepSettings) {
     session.LanguageTouched = false;
   }
   if (!keepSettings) host.Preferences().ParseText(session.PreferencesAtStart);
-  if (session.UsingPreferenceFile && !host.SavePreferences())
-    std::fprintf(stderr, "solvane: could not write the preference store\n");
+  bool saved = true;
+  if (session.UsingPreferenceFile && !host.SavePreferences()) {
+    saved = false;
+    std::fprintf(stderr, "solvane: --prefs %s: could not write the preference store (%s)%s\n",
+                 session.PreferencePath.c_str(), std::strerror(errno),
+                 keepSettings ? "; this run's settings were not kept" : "");
+  }
   PrintMessages(session);
   session.Host.reset();
+  return saved;
 }
 
 void PrintMessages(ToolSession &session) {

@@ -26,6 +26,7 @@ struct ToolSession {
   std::unique_ptr<hostkit::HostSession> Host;
   bool Opened = false;
   bool UsingPreferenceFile = false;
+  std::string PreferencePath; // --prefs, when it is written back
   // The language preference as it stood before --lang, put back at the end
   // so that one run's language does not become the store's.
   bool LanguageTouched = false;
@@ -70,8 +71,9 @@ void ClosePlugIn(ToolSession &session);
 
 // Closes the panel and the plug-in where ClosePlugIn has not, puts the
 // language preference back and saves the store; with keepSettings false (a
-// refused run) the store is saved as it was found.
-void EndSession(ToolSession &session, bool keepSettings = true);
+// refused run) the store is saved as it was found. False, the line said,
+// when the store could not be written: the run then ends ExitIncomplete.
+bool EndSession(ToolSession &session, bool keepSettings = true);
 
 // Prints and forgets the collected plug-in messages ("Solvane: ..." on stderr).
 void PrintMessages(ToolSession &session);

@@ -5,6 +5,8 @@
 #include "tests/frei0r/Frei0rTestSupport.h"
 
 #include <algorithm>
+#include <map>
+#include <regex>
 #include <thread>
 
 namespace {
@@ -332,6 +334,53 @@ TEST(Frei0rHosts, GStreamerGivesTheToolsBytesWithAPresetAndTheLightOutside) {
     EXPECT_NE(FirstDifference(got, Frame()), "") << row.Name << " lit nothing";
     EXPECT_EQ(gst.FilterMessages(), 0u) << gst.Err;
   }
+}
+
+} // namespace
+
+namespace {
+
+// Kdenlive's description: every parameter it lists at the default it gives,
+// as Kdenlive writes them into a project (by index, the colour as 0xRRGGBBAA),
+// and the user's preset and light on top; the project rendered by melt, as
+// Kdenlive renders, gives the tool's bytes for the preset alone.
+TEST(Frei0rHosts, AKdenliveProjectAtTheDescriptionsDefaultsKeepsThePreset) {
+  ScratchDir dir;
+  SavePng(dir / "in.png", Frame());
+  const std::string description =
+      ReadText(std::string(SOLVANE_SOURCE_DIR) + "/frei0r/editors/frei0r_solvane.xml");
+  ASSERT_FALSE(description.empty());
+  std::map<std::string, std::string> values;
+  const std::regex parameter(
+      "<parameter type=\"([a-z]+)\" name=\"([0-9]+)\"[^>]*default=\"([^\"]*)\"");
+  for (std::sregex_iterator it(description.begin(), description.end(), parameter), end; it != end;
+       ++it)
+    values[(*it)[2]] = (*it)[3];
+  ASSERT_EQ(values.size(), 19u) << "parameters in the description";
+  EXPECT_EQ(values["18"], "1") << "preset first";
+  const std::string raytraced = ExamplesDir() + "/raytraced.light";
+  values["0"] = raytraced;
+  values["1"] = "0=0.25;24=0.25";
+  values["2"] = "0=0.75;24=0.75";
+  std::string properties;
+  for (const auto &[name, value] : values)
+    properties += "   <property name=\"" + name + "\">" + value + "</property>\n";
+  WriteText(dir / "project.mlt",
+            "<?xml version=\"1.0\"?>\n<mlt>\n <producer id=\"clip\">\n"
+            "  <property name=\"resource\">" +
+                (dir / "in.png") +
+                "</property>\n </producer>\n"
+                " <playlist id=\"track\">\n  <entry producer=\"clip\" in=\"0\" out=\"0\">\n"
+                "   <filter>\n    <property name=\"mlt_service\">frei0r.solvane</property>\n" +
+                properties + "   </filter>\n  </entry>\n </playlist>\n</mlt>\n");
+  const HostRun melt = Shell(dir, Melt(dir, Frame(), "project.mlt"));
+  ASSERT_EQ(melt.Status, 0) << melt.Err;
+  const std::vector<RgbaImage> frames = MeltFrames(dir);
+  ASSERT_EQ(frames.size(), 1u);
+  const RgbaImage tool =
+      ToolRender(dir, dir / "in.png", {"--preset", raytraced, "--light", "24,48"});
+  EXPECT_EQ(DifferenceFromTool(dir, frames[0], tool, Frame()), "");
+  EXPECT_EQ(melt.FilterMessages(), 0u) << melt.Err;
 }
 
 } // namespace
