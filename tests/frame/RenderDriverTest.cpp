@@ -46,7 +46,7 @@ struct Driver : ::testing::Test {
     SequenceFrames = 1.0;
     SequenceElapsed = SequenceFrame = 0.0;
     StrokeSize = 0;
-    RenderAborted.store(0);
+    WorkJob.Stopped.store(0);
     FrameClockMilliseconds = SteadyClockMilliseconds;
     Original = Fixture(96, 64);
     Host.SetImage(Original);
@@ -111,10 +111,12 @@ struct Driver : ::testing::Test {
     hostkit::HostImage image = Original;
     ImageBlock block{image.Width, image.Height, 0, image.Pixels.data()};
     std::vector<uint8_t> snapshot = Original.Pixels;
-    SourceSnapshot = ImageBlock{Original.Width, Original.Height, 0, snapshot.data()};
-    RenderAborted.store(0);
-    EXPECT_EQ(RenderBand(&Host.Record(), &block, Settings, 0, image.Height - 1), 1);
-    SourceSnapshot.Pixels = nullptr;
+    RenderJob job;
+    job.Snapshot = ImageBlock{Original.Width, Original.Height, 0, snapshot.data()};
+    job.Target = &block;
+    job.Settings = Settings;
+    job.AlphaIndex = Host.Record().AlphaIndex;
+    EXPECT_EQ(RenderBand(job, 0, image.Height - 1), 1);
     return image.Pixels;
   }
   std::vector<uint8_t> RenderOn(int32_t processors, int32_t threads, std::vector<int32_t> bands) {
@@ -248,10 +250,10 @@ TEST_F(Driver, AStaleAbortFromTheLastFrameIsCleared) {
   OpenPanel();
   AllOptions();
   ProcessorCount = 1;
-  RenderAborted.store(1);
+  WorkJob.Stopped.store(1);
   EXPECT_EQ(Host.Work(), 1);
   EXPECT_EQ(RowRedraws(), 64);
-  EXPECT_EQ(RenderAborted.load(), 0);
+  EXPECT_EQ(WorkJob.Stopped.load(), 0);
 }
 
 TEST_F(Driver, MultiBandRendersTheSameBytesAsOneBand) {
@@ -370,7 +372,7 @@ TEST_F(Driver, EscapeOnOneProcessorStopsAtTheFirstRow) {
   EXPECT_EQ(Host.Work(), 0);
   TBUSetEscape(0);
   EXPECT_EQ(Host.Image().Pixels, Original.Pixels);
-  EXPECT_EQ(RenderAborted.load(), 1);
+  EXPECT_EQ(WorkJob.Stopped.load(), 1);
   EXPECT_TRUE(StatusText(5).has_value());
 }
 
@@ -422,8 +424,8 @@ TEST_F(Driver, ASizeThatCannotBeAllocatedRendersNothing) {
     EXPECT_EQ(PI_Work(&Host.Record()), 1) << c.Width << " x " << c.Height;
     EXPECT_TRUE(Host.JournalOf(ServiceRedrawArea).empty());
     EXPECT_TRUE(StatusText(5).has_value());
-    EXPECT_EQ(SourceSnapshot.Width, c.Width);
-    EXPECT_EQ(SourceSnapshot.Pixels, nullptr);
+    EXPECT_EQ(WorkJob.Snapshot.Width, c.Width);
+    EXPECT_EQ(WorkJob.Snapshot.Pixels, nullptr);
   }
   Host.Record().Image = hostImage;
 }
