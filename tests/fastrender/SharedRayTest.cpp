@@ -19,6 +19,10 @@ namespace {
 
 using namespace rendertest;
 
+// The snapshot and the fast pass's scratch of this file's frames.
+ImageBlock Snapshot{};
+FastScratch Shared{};
+
 // The plain walk's result for pixel (x, y), its step made as the render
 // pass makes it.
 RayResult PlainRay(int32_t x, int32_t y, double lx, double ly) {
@@ -29,7 +33,7 @@ RayResult PlainRay(int32_t x, int32_t y, double lx, double ly) {
     dx = (lx - x) / g;
     dy = (ly - y) / g;
   }
-  return TraceLightRay(x, y, dx, dy, lx, ly, 3);
+  return TraceLightRay(Snapshot, x, y, dx, dy, lx, ly, 3);
 }
 
 enum class Ground { Random, Shapes, Clear };
@@ -57,7 +61,7 @@ struct SharedCounts {
 // the plane holds one, is the plain walk's occlusion.
 SharedCounts ExpectSharedRaysPlain(int32_t width, int32_t height, const std::vector<uint8_t> &pixels,
                                    double lx, double ly, bool haze, int32_t falloff) {
-  SourceSnapshot = ImageBlock{width, height, 0, const_cast<uint8_t *>(pixels.data())};
+  Snapshot = ImageBlock{width, height, 0, const_cast<uint8_t *>(pixels.data())};
   RenderSettings s = DefaultSettings();
   s.DistanceFade = s.Rays = 1;
   s.Glow = haze ? 1 : 0;
@@ -65,16 +69,16 @@ SharedCounts ExpectSharedRaysPlain(int32_t width, int32_t height, const std::vec
   s.LightY = ly;
   s.Falloff = falloff;
   SharedCounts counts;
-  EXPECT_TRUE(PrepareFastFrame(3, s));
-  EXPECT_NE(FastFrame.RayOcclusion, nullptr);
-  if (FastFrame.RayOcclusion == nullptr) return counts;
+  EXPECT_TRUE(PrepareFastFrame(Shared, Snapshot, 3, s));
+  EXPECT_NE(Shared.Frame.RayOcclusion, nullptr);
+  if (Shared.Frame.RayOcclusion == nullptr) return counts;
   const double f2 = static_cast<double>(falloff) * falloff;
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x) {
       const double ox = x - lx, oy = y - ly;
       if (!(ox * ox + oy * oy < f2) || (x == lx && y == ly)) continue;
       if (!haze && pixels[(static_cast<size_t>(y) * width + x) * 4 + 3] == 0) continue;
-      const uint32_t shared = FastFrame.RayOcclusion[static_cast<size_t>(y) * width + x];
+      const uint32_t shared = Shared.Frame.RayOcclusion[static_cast<size_t>(y) * width + x];
       if (shared == RayWalked) {
         ++counts.Walked;
         continue;
@@ -87,8 +91,8 @@ SharedCounts ExpectSharedRaysPlain(int32_t width, int32_t height, const std::vec
         return counts;
       }
     }
-  ReleaseFastFrame();
-  SourceSnapshot = ImageBlock{0, 0, 0, nullptr};
+  ReleaseFastFrame(Shared);
+  Snapshot = ImageBlock{0, 0, 0, nullptr};
   return counts;
 }
 
@@ -159,29 +163,29 @@ TEST(SharedRays, LongRaysAcrossTheWidestImage) {
       const uint8_t alpha = stretch == 0 ? 0 : stretch == 1 ? 255 : static_cast<uint8_t>(rng());
       pixels[(static_cast<size_t>(y) * width + x) * 4 + 3] = rng() % 50 == 0 ? 77 : alpha;
     }
-  SourceSnapshot = ImageBlock{width, height, 0, pixels.data()};
+  Snapshot = ImageBlock{width, height, 0, pixels.data()};
   RenderSettings s = DefaultSettings();
   s.Glow = s.Rays = 1;
   s.Falloff = 40000;
   for (const double lx : {0.0, 32766.0}) {
     s.LightX = lx;
     s.LightY = 1;
-    ASSERT_TRUE(PrepareFastFrame(3, s));
-    ASSERT_NE(FastFrame.RayOcclusion, nullptr);
+    ASSERT_TRUE(PrepareFastFrame(Shared, Snapshot, 3, s));
+    ASSERT_NE(Shared.Frame.RayOcclusion, nullptr);
     int32_t compared = 0;
     for (int32_t n = 0; n < 150; ++n) {
       const int32_t x = n < 5 ? width - 1 - n : static_cast<int32_t>(rng() % width);
       const int32_t y = static_cast<int32_t>(rng() % height);
       if (x == lx && y == 1) continue;
-      const uint32_t shared = FastFrame.RayOcclusion[static_cast<size_t>(y) * width + x];
+      const uint32_t shared = Shared.Frame.RayOcclusion[static_cast<size_t>(y) * width + x];
       if (shared == RayWalked) continue;
       ++compared;
       ASSERT_EQ(shared, PlainRay(x, y, lx, 1).Occlusion) << "light " << lx << ": pixel " << x << ", " << y;
     }
     EXPECT_GT(compared, 30);
-    ReleaseFastFrame();
+    ReleaseFastFrame(Shared);
   }
-  SourceSnapshot = ImageBlock{0, 0, 0, nullptr};
+  Snapshot = ImageBlock{0, 0, 0, nullptr};
 }
 
 TEST(SharedRays, OnlyLightsOnWholePixelsInsideTheImage) {
