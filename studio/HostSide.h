@@ -32,7 +32,7 @@ public:
   // Frames, stroke and the render.
   bool OpenFrames(const std::vector<std::string> &paths);
   void LoadStroke(const std::string &path);
-  void SetStroke(std::vector<standin::StrokePoint> points);
+  void SetStroke(std::vector<hostkit::StrokePoint> points);
   void SetFrame(int32_t frame);
   void SetLive(bool live);
   void RenderSequence();
@@ -50,16 +50,16 @@ private:
   enum class RenderScope { Frame, Sequence };
   void Render(RenderScope scope, bool throughApply);
   void PrepareImage(RenderScope scope);
-  standin::HostImage ToHost(int32_t frame) const;
-  ImagePointer FromHost(const standin::HostImage &image, int32_t frame) const;
+  hostkit::HostImage ToHost(int32_t frame) const;
+  ImagePointer FromHost(const hostkit::HostImage &image, int32_t frame) const;
   bool ApplyEnabled() const;
   int32_t ItemInt(int32_t item) const;
   void TakeAboutBoxes();
   void Tell(const std::string &text) { Owner.ShowMessage(text); }
 
   HostThread &Owner;
-  standin::PluginLibrary Library;
-  std::unique_ptr<standin::HostSession> Host;
+  hostkit::PluginLibrary Library;
+  std::unique_ptr<hostkit::HostSession> Host;
   bool Opened = false;
   std::string PreferencesAtStart;
   bool LanguageTouched = false, LanguageWasSet = false;
@@ -68,7 +68,7 @@ private:
   std::vector<ImagePointer> Frames, Lit;
   std::vector<std::string> Paths;
   int32_t Current = 0;
-  std::vector<standin::StrokePoint> Stroke;
+  std::vector<hostkit::StrokePoint> Stroke;
   bool Live = true;
   bool RenderWanted = false;
   std::chrono::steady_clock::time_point ChangedAt{};

@@ -2,11 +2,13 @@
 // SOLVANE_STUDIO_PROBE names one: where each panel item is on the screen,
 // the light, the marker's ghost lines, the canvas's placement and the
 // render's state. The studio's tests read it to find what to click and to
-// wait for conditions; nothing in the studio reads it. No state.
+// wait for conditions; nothing in the studio reads it. State: the ProbeFile's
+// places of the frame being drawn and the text last written.
 #pragma once
 
-#include "platform/host/StandInHost.h"
+#include "studio/WindowWatcher.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,7 @@ struct ProbeState {
   int64_t Renders = 0;
   double LightX = 0, LightY = 0;
   int32_t Falloff = 0;
-  std::vector<standin::GhostSegment> Ghosts;
+  std::vector<hostkit::GhostSegment> Ghosts;
   float CanvasX = 0, CanvasY = 0, Zoom = 1; // window position of the image's corner
   float SplitX = -1;                        // the before/after line, -1 without one
   int32_t Frames = 0, CurrentFrame = 0, LitFrames = 0;
@@ -41,5 +43,22 @@ struct ProbeState {
 std::string FormatProbe(const ProbeState &state);
 // Written under a temporary name and renamed, so a reader never sees half.
 void WriteProbeFile(const std::string &path, const std::string &text);
+
+// The watcher that keeps the probe file up to date, once a frame.
+class ProbeFile : public WindowWatcher {
+public:
+  explicit ProbeFile(std::string path) : Path(std::move(path)) {}
+  void ItemPlaced(int32_t item, ImVec2 min, ImVec2 max) override;
+  void ControlPlaced(const char *name, ImVec2 min, ImVec2 max) override;
+  void LitUploaded() override {}
+  void FrameDrawn(const StudioWindow &window, const HostView &view) override;
+  void FrameShown(double, bool) override {}
+
+private:
+  std::string Path;
+  std::string Written;
+  std::map<int32_t, ImVec4> ItemRects; // x, y, width, height
+  std::map<std::string, ImVec4> ControlRects;
+};
 
 } // namespace studio

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "studio/HostThread.h"
+#include "studio/WindowWatcher.h"
 
 #include <SDL.h>
 #include <imgui.h>
@@ -67,7 +68,7 @@ struct Canvas {
   bool SplitFromMiddle = true; // the line starts through the image's middle
   bool HoldBefore = false;
   bool RecordStroke = false;
-  std::vector<standin::StrokePoint> Drawing;
+  std::vector<hostkit::StrokePoint> Drawing;
   bool DraggingLight = false, Panning = false, DraggingSplit = false;
   int32_t LastPostedX = INT32_MIN, LastPostedY = INT32_MIN;
   ImVec2 Pointer{-1, -1}; // image coordinates under the pointer, -1 outside
@@ -77,6 +78,10 @@ struct Playback {
   bool Playing = false;
   std::chrono::steady_clock::time_point Next{};
 };
+
+// The corner that keeps a window of this size inside the area; when it is
+// larger, its top left corner stays in.
+ImVec2 KeptInside(ImVec2 corner, ImVec2 size, ImVec2 area);
 
 class StudioWindow {
 public:
@@ -89,19 +94,6 @@ public:
   bool Animating() const;
   bool WantsQuit() const { return Quit; }
   void RequestQuit() { Quit = true; }
-  // Interface frame times, in milliseconds, while a render ran.
-  std::vector<double> RenderFrameTimes;
-  // The work of each of those frames, from its events to its swap.
-  std::vector<double> RenderFrameWork;
-  std::vector<double> IdleFrameWork; // and of the frames drawn while no render ran
-  // The work of the frames that took a newly lit image: they upload it.
-  std::vector<double> NewPixelsFrameWork;
-  bool NewPixelsThisFrame = false;
-  void KeepFrameLogsShort() {
-    for (std::vector<double> *log :
-         {&RenderFrameTimes, &RenderFrameWork, &IdleFrameWork, &NewPixelsFrameWork})
-      if (log->size() > 100000) log->clear();
-  }
   // The panel's scale from panel pixels to window pixels.
   static constexpr float PanelScale = 1.5f;
 
@@ -111,6 +103,12 @@ public:
   void DrawTimeline(const HostView &view);
   void DrawToolbar(const HostView &view);
   void DrawDialogs(const HostView &view);
+  void DrawFileDialog(const HostView &view, ImVec2 centre);
+  // What the file dialog chose happens: frames opened, a stroke loaded, a
+  // save asked for (with its question when it would replace files).
+  void FilesChosen(const HostView &view, FileDialog::Purpose purpose,
+                   std::vector<std::string> paths);
+  void DrawModal(ImVec2 centre);
   void DrawStatusBar(const HostView &view);
   void OpenFileDialog(FileDialog::Purpose purpose, const std::string &proposed);
   void StartSave(const HostView &view);
@@ -119,7 +117,6 @@ public:
   void Change(HostThread::Action action) { Host.PostChange(std::move(action)); }
   void Post(HostThread::Action action) { Host.Post(std::move(action)); }
   void ShowMessage(const std::string &text);
-  void WriteProbe(const HostView &view);
   ImVec2 ImageToScreen(double x, double y) const;
   const ImagePointer &ShownImage(const HostView &view, bool lit) const;
 
@@ -128,12 +125,10 @@ public:
   StudioOptions Options;
   bool Quit = false;
   Texture PanelTexture, OriginalTexture, LitTexture, CheckerTexture;
-  uint64_t PanelTextureVersion = 0, ImageVersion = UINT64_MAX;
-  int32_t OriginalFrame = -1;
+  uint64_t PanelTextureVersion = 0;
   const void *OriginalShown = nullptr, *LitShown = nullptr;
   std::map<int32_t, std::string> EditText; // a box being typed into
-  int32_t EditingItem = 0;
-  ImVec2 PanelOrigin{0, 0}; // window position of panel pixel (0, 0)
+  ImVec2 PanelOrigin{0, 0};                // window position of panel pixel (0, 0)
   bool PanelPlaced = false;
   ImVec2 PanelWindowPos{0, 0};
   ImVec2 PanelPosted{-1, -1};
@@ -142,21 +137,11 @@ public:
   FileDialog Files;
   std::vector<Modal> Modals;
   bool QuestionOpen = false; // the host's question has its dialog
-  std::string ProbePath;
-  std::string ProbeText;
-  std::map<int32_t, ImVec4> ItemRects; // for the probe: window coordinates
-  std::map<std::string, ImVec4> ControlRects;
-  // The last ImGui item's place, under a name for the probe.
-  void NoteControl(const char *name);
-  std::chrono::steady_clock::time_point LastFrame{};
-  uint64_t RenderSeen = 0;
-  double LastShownLatencyMs = 0;
-  std::chrono::steady_clock::time_point ChangeSent{};
-  bool AwaitingPixels = false;
-  bool PixelsInThisFrame = false;
-  // After the swap: the change's new pixels are on the screen now.
-  void FrameShown();
-  std::vector<double> ChangeToScreenMs;
+  // The probe or the benchmark, told where things are drawn; null without.
+  WindowWatcher *Watcher = nullptr;
+  // The last ImGui item's place, for the watcher, as a panel item or under a name.
+  void NoteItem(int32_t item) const;
+  void NoteControl(const char *name) const;
 };
 
 } // namespace studio

@@ -4,7 +4,7 @@
 // the Studio and XServer records of one test.
 #pragma once
 
-#include "tools/png/PngImage.h"
+#include "hostkit/png/PngImage.h"
 
 #include <functional>
 #include <map>
@@ -78,7 +78,7 @@ public:
   void Type(const std::string &text);
   void Resize(int width, int height);
   // The window's pixels now, through xwd.
-  bool Screenshot(solvanetool::RgbaImage &image);
+  bool Screenshot(hostkit::RgbaImage &image);
 
   // Asks the studio to quit (Ctrl+Q) and waits; its exit status, or -1.
   int Quit();

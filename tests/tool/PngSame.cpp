@@ -2,7 +2,7 @@
 // 1 (with the first difference) when they do not, 2 when one cannot be
 // read. Built for the Windows target, where it runs under wine beside the
 // tool it checks.
-#include "tools/png/PngFile.h"
+#include "hostkit/png/PngFile.h"
 
 #include <cstdio>
 
@@ -11,10 +11,9 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: tool_png_same A.png B.png\n");
     return 2;
   }
-  solvanetool::RgbaImage a, b;
+  hostkit::RgbaImage a, b;
   std::string error;
-  if (!solvanetool::ReadPngFile(argv[1], a, error) ||
-      !solvanetool::ReadPngFile(argv[2], b, error)) {
+  if (!hostkit::ReadPngFile(argv[1], a, error) || !hostkit::ReadPngFile(argv[2], b, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }

@@ -4,7 +4,7 @@
 // against the library loaded by path. Owns no state.
 #pragma once
 
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,7 +33,7 @@ struct Outcome {
 struct Scenario {
   const char *Name;
   const char *Summary;
-  std::function<Outcome(standin::PluginLibrary &library)> Run;
+  std::function<Outcome(hostkit::PluginLibrary &library)> Run;
 };
 
 const std::vector<Scenario> &Scenarios();

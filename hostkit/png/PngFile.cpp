@@ -1,0 +1,138 @@
+// Reading and writing PNG files: file access, the choice of codec, and the
+// temporary-name-and-rename discipline of every write. Owns no state.
+#include "hostkit/png/PngFile.h"
+
+#include "hostkit/png/PngCodec.h"
+#include "hostkit/png/TemporaryFiles.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace hostkit {
+namespace {
+
+std::string SystemReason() { return std::strerror(errno); }
+
+} // namespace
+
+bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes, std::string &error) {
+  FILE *file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = path + ": cannot read (" + SystemReason() + ")";
+    return false;
+  }
+  bytes.clear();
+  uint8_t buffer[1 << 16];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    error = path + ": cannot read (read error)";
+    return false;
+  }
+  return true;
+}
+
+hostkit::PlaceOutcome PutFileInPlace(const std::string &path, const std::vector<uint8_t> &bytes,
+                                     bool mayReplace, std::string &error) {
+  // Remembered from its creation until it is gone or in place: a process
+  // ended at once removes it, whatever moment it comes.
+  int slot = -1;
+  hostkit::DurableTemporary file;
+  if (!CreateTemporary(path, file, slot)) {
+    error = path + ": cannot write (" + SystemReason() + ")";
+    return hostkit::PlaceOutcome::Failed;
+  }
+  // An empty vector may have no storage at all, which write must not be given.
+  const bool good = (bytes.empty() || hostkit::WriteAll(file.Descriptor, bytes.data(), bytes.size())) &&
+                    hostkit::SyncAndClose(file);
+  if (!good) {
+    error = path + ": cannot write (" + SystemReason() + ")";
+    hostkit::DiscardTemporary(file);
+    ForgetTemporary(slot);
+    return hostkit::PlaceOutcome::Failed;
+  }
+  const hostkit::PlaceOutcome placed = hostkit::PlaceTemporary(file.Path, path, mayReplace);
+  ForgetTemporary(slot);
+  if (placed == hostkit::PlaceOutcome::Occupied)
+    error = path + ": appeared while this run was writing it; left as it is";
+  else if (placed == hostkit::PlaceOutcome::Failed)
+    error = path + ": cannot write (" + SystemReason() + ")";
+  return placed;
+}
+
+bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes,
+                         std::string &error) {
+  return PutFileInPlace(path, bytes, true, error) == hostkit::PlaceOutcome::Placed;
+}
+
+bool ReadPngHeaderFile(const std::string &path, PngHeader &header, std::string &error) {
+  FILE *file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = path + ": cannot read (" + SystemReason() + ")";
+    return false;
+  }
+  uint8_t start[33];
+  const size_t got = std::fread(start, 1, sizeof start, file);
+  std::fclose(file);
+  std::string reason;
+  if (!ParsePngHeader(start, got, header, reason)) {
+    error = path + ": " + reason;
+    return false;
+  }
+  return true;
+}
+
+bool ReadPngFile(const std::string &path, RgbaImage &image, std::string &error,
+                 PngReadScratch *scratch) {
+  PngReadScratch own;
+  PngReadScratch &work = scratch != nullptr ? *scratch : own;
+  std::vector<uint8_t> &bytes = work.File;
+  if (!ReadWholeFile(path, bytes, error)) return false;
+  auto beforePixels = [&work] {
+    if (work.BeforePixels) work.BeforePixels();
+  };
+  std::string reason;
+#if defined(SOLVANE_HAVE_LIBPNG)
+  bool good = false;
+#if defined(SOLVANE_HAVE_LIBDEFLATE)
+  good = DecodePlainPng(bytes.data(), bytes.size(), image, work); // calls BeforePixels itself
+#endif
+  if (!good) {
+    // Whatever the fast path refused, libpng decodes or names the fault.
+    beforePixels();
+    good = DecodePngLibpng(bytes.data(), bytes.size(), image, reason);
+  }
+#else
+  beforePixels();
+  const bool good = DecodePngZlib(bytes.data(), bytes.size(), image, reason);
+#endif
+  if (!good) {
+    error = path + ": " +
+            (reason == "not a PNG file" ? reason : "corrupt or unsupported PNG (" + reason + ")");
+    return false;
+  }
+  return true;
+}
+
+hostkit::PlaceOutcome PutPngFile(const std::string &path, const RgbaImage &image, bool mayReplace,
+                                 std::string &error, const PngWriteOptions &options,
+                                 PngScratch *scratch) {
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  if (!EncodePng(image, options, bytes, reason, scratch)) {
+    error = path + ": cannot encode (" + reason + ")";
+    return hostkit::PlaceOutcome::Failed;
+  }
+  return PutFileInPlace(path, bytes, mayReplace, error);
+}
+
+bool WritePngFile(const std::string &path, const RgbaImage &image, std::string &error,
+                  const PngWriteOptions &options, PngScratch *scratch) {
+  return PutPngFile(path, image, true, error, options, scratch) == hostkit::PlaceOutcome::Placed;
+}
+
+} // namespace hostkit
