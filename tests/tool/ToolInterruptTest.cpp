@@ -3,6 +3,7 @@
 // file. POSIX only (the signal is sent to a child process).
 #include "ChildRuns.h"
 #include "ToolTestSupport.h"
+#include "hostkit/HostText.h"
 #include "hostkit/png/TemporaryFiles.h"
 
 #include <chrono>
@@ -119,10 +120,12 @@ TEST(ToolInterrupt, AStopDuringALongPresetEndsTheReading) {
   ScratchDir dir;
   SavePng(dir / "in.png", Sprite(16, 16, 8, 8));
   {
+    // As long as the host reads a keyed file: lines of about 10 bytes up to
+    // nearly its limit.
     std::ofstream preset(dir / "long.light");
     preset << "[Solvane]\nFORCE=40\nLIGHTEN=1\n";
-    for (int i = 0; i < 2000000; ++i)
-      preset << "UNUSED" << i << "=x\n";
+    for (uint64_t i = 0; i < hostkit::LargestKeyedFile / 11; ++i)
+      preset << "U" << i << "=x\n";
   }
   const std::vector<std::string> args = {"render", dir / "in.png",      "-o",
                                          dir / "out.png", "--preset", dir / "long.light",
