@@ -25,14 +25,17 @@ enum PresetMessage : int32_t {
 
 // The question names the file; a name of the longest kind still fits.
 constexpr size_t QuestionSize = 512;
-// An existing preset waits under its name with this suffix (and a number
-// when that is taken) until its replacement is open.
-inline constexpr const char AsideSuffix[] = ".replaced";
-// The new content waits under this suffix where the old file must be
-// rewritten in place.
-inline constexpr const char TemporarySuffix[] = ".new";
-constexpr int32_t AsideAttempts = 100;
-constexpr size_t AsidePathSize = 8192 + sizeof AsideSuffix + 2;
+// The new content is written under the preset's name with this suffix (and
+// a number when that is taken), read back whole, and only then put under
+// the name itself, replacing the old file in one step.
+inline constexpr const char TemporarySuffix[] = ".solvane-new";
+constexpr int32_t TemporaryAttempts = 100;
+// A temporary left this long ago was left by a save that never finished:
+// no save takes minutes.
+constexpr int32_t StaleTemporarySeconds = 600;
+constexpr size_t TemporaryPathSize = 8192 + sizeof TemporarySuffix + 2;
+// Room for any value read back: the ramp's text is the longest.
+constexpr int32_t ReadBackSize = 10240;
 
 struct KeyFileAccess {
   FilterRecord *Record;
@@ -50,89 +53,99 @@ void WriteToKeyFile(void *context, const char *key, const char *value) {
   WriteFileKey(file->Record, file->Handle, SettingsSection, key, value);
 }
 
-// A name beside path with the suffix (and a number when that is taken)
-// that no file has; false when there is none.
-bool FreeNameBeside(const char *path, const char *suffix, char *name, size_t nameSize) {
-  // Room for the suffix and a two-digit number.
-  if (std::strlen(path) + std::strlen(suffix) + 3 > nameSize) return false;
-  for (int32_t attempt = 0; attempt < AsideAttempts; ++attempt) {
-    if (attempt == 0)
-      FormatText(name, nameSize, "%s%s", path, suffix);
-    else
-      FormatText(name, nameSize, "%s%s%d", path, suffix, attempt);
-    if (!PresetFileExists(name)) return true;
-  }
-  return false;
+// Compares each entry that would be written with what the file holds.
+struct ReadBackCheck {
+  KeyFileAccess File;
+  bool Same;
+  char Buffer[ReadBackSize];
+};
+
+void CompareWithKeyFile(void *context, const char *key, const char *value) {
+  ReadBackCheck *check = static_cast<ReadBackCheck *>(context);
+  if (!check->Same) return;
+  // A default no value can be: a missing entry never passes for a written one.
+  check->Buffer[0] = '\0';
+  ReadFileKey(check->File.Record, check->File.Handle, SettingsSection, key, check->Buffer, "\x01",
+              ReadBackSize - 1);
+  check->Buffer[ReadBackSize - 1] = '\0';
+  check->Same = std::strcmp(check->Buffer, value) == 0;
 }
 
-// Moves the existing file at path to a free name beside it; false when that
-// cannot be done.
-bool MoveAside(const char *path, char *aside, size_t asideSize) {
-  if (!FreeNameBeside(path, AsideSuffix, aside, asideSize)) return false;
-  if (RenamePresetFile(path, aside)) return true;
-  aside[0] = '\0';
-  return false;
-}
-
-// Puts the old file back where the new one could not be made.
-void PutBack(const char *aside, const char *path) {
-  RemovePresetFile(path);
-  RenamePresetFile(aside, path);
-}
-
-// The fifteen entries into a new key file at path; false when the host
-// cannot open it.
-bool WritePresetFile(FilterRecord *record, const char *path) {
+// The fifteen entries into the key file at path through the host. The
+// host's replies say nothing of whether its writes reached the disk: the
+// file is opened again and every entry read back; true only when all are
+// there as written.
+bool WriteWholePreset(FilterRecord *record, const char *path) {
   const int32_t handle = OpenKeyFile(record, path, 1);
   if (handle == 0) return false;
   KeyFileAccess file{record, handle};
   WriteParameterKeys(record, WriteToKeyFile, &file);
   CloseKeyFile(record, handle);
-  return true;
+  ReadBackCheck check;
+  check.File = KeyFileAccess{record, OpenKeyFile(record, path, 0)};
+  if (check.File.Handle == 0) return false;
+  check.Same = true;
+  WriteParameterKeys(record, CompareWithKeyFile, &check);
+  CloseKeyFile(record, check.File.Handle);
+  return check.Same;
 }
 
-// The host's write landed when the file holds something: a preset is never
-// empty.
-bool ReadWrittenPreset(const char *path, PresetBytes *bytes) {
-  if (ReadPresetBytes(path, bytes) && bytes->Size > 0) return true;
-  ReleasePresetBytes(bytes);
+// A fresh empty file beside path, with the suffix and a number, made here
+// so that no other save and no link can share it; temporaries that a save
+// ended midway left long ago are removed on the way. False when the folder
+// takes no new file.
+bool MakeTemporaryBeside(const char *path, char *name, size_t nameSize) {
+  // Room for the suffix and a two-digit number.
+  if (std::strlen(path) + std::strlen(TemporarySuffix) + 3 > nameSize) return false;
+  for (int32_t attempt = 0; attempt < TemporaryAttempts; ++attempt) {
+    if (attempt == 0)
+      FormatText(name, nameSize, "%s%s", path, TemporarySuffix);
+    else
+      FormatText(name, nameSize, "%s%s%d", path, TemporarySuffix, attempt);
+    if (PresetFileOlderThan(name, StaleTemporarySeconds)) RemovePresetFile(name);
+    if (CreateFreshPresetFile(name)) return true;
+    if (!PresetFileExists(name)) return false; // not taken: the folder refuses
+  }
   return false;
 }
 
-// Writes the preset over path in place, for a directory that does not let
-// the old file be set aside. The old content is held until the new one is
-// in the file. The new content is made first in a temporary file beside it
-// when the directory lets one be created, otherwise by the host in place.
+// Writes bytes over the existing file at path, for a folder that lets a
+// file be made but not put over another's (a sticky folder) or takes no
+// new file at all. The old content is held and written back when the new
+// one cannot be written whole.
+bool OverwriteKeepingOld(const char *path, const PresetBytes &made) {
+  PresetBytes old;
+  if (!ReadPresetBytes(path, &old)) return false;
+  const bool written = WritePresetBytesInPlace(path, made) && FlushPresetFile(path);
+  if (!written) WritePresetBytesInPlace(path, old);
+  ReleasePresetBytes(&old);
+  return written;
+}
+
+// In a folder that takes no new file: the host writes the file itself in
+// place, emptied first (it keeps the entries already in a file it writes,
+// and the file must hold only the fifteen), the old content held and
+// written back unless the new one reads back whole.
 bool ReplaceInPlace(FilterRecord *record, const char *path) {
   PresetBytes old;
   if (!ReadPresetBytes(path, &old)) return false;
-  bool written = false;
-  char temporary[AsidePathSize];
-  if (FreeNameBeside(path, TemporarySuffix, temporary, sizeof temporary)) {
-    if (WritePresetFile(record, temporary)) {
-      PresetBytes made;
-      if (ReadWrittenPreset(temporary, &made)) {
-        written = WritePresetBytesInPlace(path, made);
-        ReleasePresetBytes(&made);
-        if (!written) WritePresetBytesInPlace(path, old);
-      }
-      RemovePresetFile(temporary);
-      ReleasePresetBytes(&old);
-      return written;
-    }
-    // The host may have made the file before refusing it.
-    RemovePresetFile(temporary);
-  }
-  // The host keeps the entries already in a file it writes: it is emptied
-  // first, so that the file holds only the fifteen.
   const PresetBytes empty;
-  if (WritePresetBytesInPlace(path, empty) && WritePresetFile(record, path)) {
-    PresetBytes made;
-    written = ReadWrittenPreset(path, &made);
-    ReleasePresetBytes(&made);
-  }
+  const bool written =
+      WritePresetBytesInPlace(path, empty) && WriteWholePreset(record, path) && FlushPresetFile(path);
   if (!written) WritePresetBytesInPlace(path, old);
   ReleasePresetBytes(&old);
+  return written;
+}
+
+// The whole temporary under path: renamed over it in one step, or, where
+// the folder forbids that, its bytes written over the old file.
+bool PutInPlace(const char *temporary, const char *path, bool replacing) {
+  if (ReplacePresetFile(temporary, path)) return true;
+  if (!replacing) return false;
+  PresetBytes made;
+  if (!ReadPresetBytes(temporary, &made)) return false;
+  const bool written = made.Size > 0 && OverwriteKeepingOld(path, made);
+  ReleasePresetBytes(&made);
   return written;
 }
 
@@ -146,34 +159,30 @@ int32_t SavePreset(FilterRecord *record, const char *path) {
     ShowMessage(record, RecordMessage(record, MessageCannotOpen));
     return 0;
   }
-  char aside[AsidePathSize];
-  aside[0] = '\0';
   if (kind == PresetPathKind::RegularFile) {
     char question[QuestionSize];
     FormatText(question, sizeof question, RecordMessage(record, MessageOverwrite), PresetFileName);
     if (ConfirmChoice(CurrentFilterRecord, question, RecordMessage(record, MessageContinue),
                       RecordMessage(record, MessageCancel)) == 0)
       return 0;
-    // The new file must hold only what is written below, but the old one is
-    // kept until the new one exists, so a failed save loses nothing. Setting
-    // it aside is a safety measure: where the directory forbids it, the file
-    // is written in place.
-    if (!MoveAside(path, aside, sizeof aside)) {
-      if (ReplaceInPlace(record, path)) return 1;
-      ShowMessage(record, RecordMessage(record, MessageCannotOpen));
-      return 0;
-    }
   }
-  const int32_t handle = OpenKeyFile(record, path, 1);
-  if (handle == 0) {
-    if (aside[0] != '\0') PutBack(aside, path);
+  // The new file holds only what is written here, and the name holds the
+  // old preset until the new one is whole on the disk: a full disk, a
+  // failed write or a save ended midway loses nothing.
+  char temporary[TemporaryPathSize];
+  if (!MakeTemporaryBeside(path, temporary, sizeof temporary)) {
+    if (kind == PresetPathKind::RegularFile && ReplaceInPlace(record, path)) return 1;
     ShowMessage(record, RecordMessage(record, MessageCannotOpen));
     return 0;
   }
-  if (aside[0] != '\0') RemovePresetFile(aside);
-  KeyFileAccess file{record, handle};
-  WriteParameterKeys(record, WriteToKeyFile, &file);
-  CloseKeyFile(record, handle);
+  if (!WriteWholePreset(record, temporary) || !FlushPresetFile(temporary) ||
+      !PutInPlace(temporary, path, kind == PresetPathKind::RegularFile)) {
+    RemovePresetFile(temporary);
+    ShowMessage(record, RecordMessage(record, MessageCannotOpen));
+    return 0;
+  }
+  // Gone once renamed; left only where its bytes were copied.
+  RemovePresetFile(temporary);
   return 1;
 }
 
