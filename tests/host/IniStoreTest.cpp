@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -146,7 +147,7 @@ TEST(IniStore, FileRoundTripAndMissingFile) {
 // Reading, looking up, setting and writing cost time in proportion to the
 // lines: ten times the keys take well under twenty times as long (a cost that
 // grew with the square of the lines, as a search of every key before each
-// new one does, takes a hundred times). Best of five runs of each size, in
+// new one does, takes a hundred times). Best of seven runs of each size, in
 // one run of the test, so that the machine's load cancels out.
 TEST(IniStore, EveryOperationIsLinearInTheLines) {
   auto text = [](int32_t keys) {
@@ -156,9 +157,19 @@ TEST(IniStore, EveryOperationIsLinearInTheLines) {
     return out;
   };
   auto seconds = [](const std::function<void()> &run) {
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    // The thread's own processor time: what other processes take meanwhile
+    // does not count.
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    run();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return double(end.tv_sec - start.tv_sec) + 1e-9 * double(end.tv_nsec - start.tv_nsec);
+#else
     const auto start = std::chrono::steady_clock::now();
     run();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+#endif
   };
   struct Operation {
     const char *Name;
@@ -190,7 +201,7 @@ TEST(IniStore, EveryOperationIsLinearInTheLines) {
   for (const Operation &op : operations) {
     // The sizes alternate, so that a busy moment of the machine falls on both.
     double smallTime = 1e30, largeTime = 1e30;
-    for (int32_t round = 0; round < 5; ++round) {
+    for (int32_t round = 0; round < 7; ++round) {
       smallTime = std::min(smallTime, seconds([&] { op.Run(smallText, small); }));
       largeTime = std::min(largeTime, seconds([&] { op.Run(largeText, large); }));
     }
