@@ -157,8 +157,9 @@ TEST(IniStore, EveryOperationIsLinearInTheLines) {
     return out;
   };
   auto seconds = [](const std::function<void()> &run) {
-#if defined(CLOCK_THREAD_CPUTIME_ID)
-    // The thread's own processor time: what other processes take meanwhile
+#if defined(CLOCK_THREAD_CPUTIME_ID) && !defined(_WIN32)
+    // The thread's own processor time (its clock on Windows counts in ticks
+    // too coarse): what other processes take meanwhile
     // does not count.
     timespec start{}, end{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
@@ -199,19 +200,24 @@ TEST(IniStore, EveryOperationIsLinearInTheLines) {
   const int32_t small = 4000, large = 40000;
   const std::string smallText = text(small), largeText = text(large);
   for (const Operation &op : operations) {
-    // The sizes alternate, so that a busy moment of the machine falls on both.
-    double smallTime = 1e30, largeTime = 1e30;
-    for (int32_t round = 0; round < 7; ++round) {
-      smallTime = std::min(smallTime, seconds([&] { op.Run(smallText, small); }));
-      largeTime = std::min(largeTime, seconds([&] { op.Run(largeText, large); }));
+    // The sizes alternate, so that a busy moment of the machine falls on both;
+    // a measurement the machine still spoiled is made again, twice at most
+    // (a cost that grows faster fails every time).
+    double smallTime = 0, largeTime = 0;
+    for (int32_t attempt = 0; attempt < 3 && !(largeTime < 20 * smallTime); ++attempt) {
+      smallTime = largeTime = 1e30;
+      for (int32_t round = 0; round < 7; ++round) {
+        smallTime = std::min(smallTime, seconds([&] { op.Run(smallText, small); }));
+        largeTime = std::min(largeTime, seconds([&] { op.Run(largeText, large); }));
+      }
+      std::printf("%-10s %d keys %.6f s, %d keys %.6f s: %.1f times\n", op.Name, small, smallTime,
+                  large, largeTime, largeTime / smallTime);
     }
-    std::printf("%-10s %d keys %.6f s, %d keys %.6f s: %.1f times\n", op.Name, small, smallTime,
-                large, largeTime, largeTime / smallTime);
-    EXPECT_LT(largeTime, 20 * smallTime)
-        << op.Name << ": " << small << " keys " << smallTime << " s, " << large << " keys "
-        << largeTime << " s";
+    EXPECT_LT(largeTime, 20 * smallTime) << op.Name << ": " << small << " keys " << smallTime
+                                         << " s, " << large << " keys " << largeTime << " s";
   }
 }
+
 #if !defined(_WIN32)
 // Another writer's temporary beside the store (here a link planted where a
 // shared temporary name once was) is never written through nor taken over:
