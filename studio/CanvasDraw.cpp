@@ -150,6 +150,8 @@ void StudioWindow::DrawCanvas(const HostView &view) {
   if (ImGui::IsItemActivated() && ImGui::IsMouseClicked(0)) {
     View.DraggingLight =
         !view.Picking && !View.RecordStroke && view.PositionSource != 1 && nearLight < 12;
+    // A drag of the light is one undo step.
+    if (View.DraggingLight) Post([](HostSide &side) { side.BeginGesture(); });
     View.DraggingSplit = !View.DraggingLight && onSplit && !view.Picking;
     View.Panning =
         !View.DraggingLight && !View.DraggingSplit && !view.Picking && !View.RecordStroke;
@@ -193,6 +195,7 @@ void StudioWindow::DrawCanvas(const HostView &view) {
       View.Drawing.clear();
       Change([points](HostSide &side) { side.SetStroke(points); });
     }
+    if (View.DraggingLight) Change([](HostSide &side) { side.EndGesture(); });
     View.DraggingLight = View.DraggingSplit = View.Panning = false;
   }
   if (!hovered && !View.DraggingLight) View.LastPostedX = View.LastPostedY = INT32_MIN;

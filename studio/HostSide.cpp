@@ -49,6 +49,12 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
   const std::string pluginPath =
       options.PluginPath.empty() ? solvanetool::DefaultPluginPath() : options.PluginPath;
   if (!Library.Load(pluginPath, error)) return false;
+  if (!options.PluginPath.empty()) {
+    std::error_code absoluteCode;
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(options.PluginPath, absoluteCode);
+    PluginPath = absoluteCode ? options.PluginPath : absolute.string();
+  }
   Host = std::make_unique<standin::HostSession>(Library.Entry());
   standin::HostSession &host = *Host;
   host.SetProcessorCount(options.Threads);
@@ -73,11 +79,14 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
     asked.Title = shown.Title ? standin::Latin1ToUtf8(*shown.Title) : "";
     asked.Filter = shown.Filter;
     asked.Proposed = shown.ProposedPath;
-    return Owner.AskFile(asked);
+    std::optional<std::string> chosen = Owner.AskFile(asked);
+    ChosenPath = chosen ? *chosen : "";
+    return chosen;
   });
 
   std::error_code code;
   std::filesystem::path prefs(options.PreferencesPath);
+  StoreFolder = std::filesystem::absolute(prefs, code).parent_path().string();
   if (prefs.has_parent_path()) std::filesystem::create_directories(prefs.parent_path(), code);
   if (!host.UsePreferenceFile(options.PreferencesPath)) {
     error = options.PreferencesPath + ": cannot read the preference store";
@@ -100,6 +109,14 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
                                        : "english");
   }
 
+  // The host's colour range is the gradient the editor left last time.
+  EditorGradient = store.Get(StudioSection, "GRADIENT");
+  HostRange.assign(256, {255, 255, 255, 255});
+  if (!EditorGradient.empty() && !standin::ParseGradient(EditorGradient, HostRange, error)) {
+    HostRange.assign(256, {255, 255, 255, 255});
+    error.clear();
+  }
+  host.SetColourRange(HostRange);
   if (!options.StrokePath.empty()) LoadStroke(options.StrokePath);
   if (!options.Images.empty()) OpenFrames(options.Images);
   if (!Frames.empty()) host.SetImage(ToHost(0));
@@ -115,11 +132,14 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
     error = pluginPath + ": the plug-in's panel did not open";
     return false;
   }
+  RampFromText(store.Get("Solvane", "COLORS"));
   if (!options.PresetPath.empty()) {
     std::filesystem::path absolute = std::filesystem::absolute(options.PresetPath, code);
-    host.QueueRequesterPath(code ? options.PresetPath : absolute.string());
+    const std::string path = code ? options.PresetPath : absolute.string();
+    host.QueueRequesterPath(path);
     RequesterMode = 0;
     host.UserChoosePopupValue(FileMenuItem, 0);
+    RampFromPreset(path);
   }
   if (options.Light) {
     if (host.UserType(LightXItem, options.Light->first) == 0 ||
@@ -130,6 +150,7 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
   RenderWanted = Live;
   ChangedAt = std::chrono::steady_clock::now();
   TakeAboutBoxes();
+  RecordEdit();
   return true;
 }
 
@@ -173,8 +194,10 @@ void HostSide::Choose(int32_t item, int32_t entryIndex) {
     if (panel != nullptr && TBUFindItem(panel, item, &info) != 0 && entryIndex >= 0 &&
         entryIndex < info.PopupEntryCount)
       RequesterMode = info.PopupEntries[entryIndex].Value;
+    ChosenPath.clear();
   }
   Host->UserChoosePopupEntry(item, entryIndex);
+  if (item == FileMenuItem && RequesterMode == 0 && !ChosenPath.empty()) RampFromPreset(ChosenPath);
 }
 void HostSide::Click(int32_t item) {
   if (!Host) return;
@@ -182,7 +205,7 @@ void HostSide::Click(int32_t item) {
     Render(Frames.size() > 1 ? RenderScope::Sequence : RenderScope::Frame, true);
     return;
   }
-  Host->UserClick(item);
+  if (Host->UserClick(item) != 0 && item == ColorsItem) SetRampRange(HostRange);
 }
 void HostSide::MovePanel(int32_t x, int32_t y) {
   if (!Host) return;
@@ -272,10 +295,12 @@ void HostSide::LoadStroke(const std::string &path) {
     return;
   }
   SetStroke(std::move(points));
+  StrokePath = path;
 }
 
 void HostSide::SetStroke(std::vector<standin::StrokePoint> points) {
   Stroke = std::move(points);
+  StrokePath.clear();
   if (Host) Host->SetStroke(Stroke);
 }
 
@@ -507,6 +532,11 @@ void HostSide::Publish() {
   view->WindowWidth = WindowWidth;
   view->WindowHeight = WindowHeight;
   view->PanelPlaceStored = PanelPlaceStored;
+  view->CanUndo = Edits.CanUndo();
+  view->CanRedo = Edits.CanRedo();
+  view->Gradient = EditorGradient;
+  view->Command = Command;
+  view->CommandVersion = CommandVersion;
   Owner.Publish(std::move(view));
 }
 

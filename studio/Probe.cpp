@@ -35,6 +35,12 @@ std::string FormatProbe(const ProbeState &s) {
         << rect.Height << "\n";
   for (const std::string &text : s.Texts)
     out << "text " << text << "\n";
+  for (const auto &[key, value] : s.Extra) {
+    std::string line = value;
+    for (char &c : line)
+      if (c == '\n') c = ' ';
+    out << key << " " << line << "\n";
+  }
   return out.str();
 }
 

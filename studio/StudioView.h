@@ -90,6 +90,10 @@ struct HostView {
   // The window's size from the preference store (0: none stored yet).
   int32_t WindowWidth = 0, WindowHeight = 0;
   bool PanelPlaceStored = false;
+  bool CanUndo = false, CanRedo = false;
+  std::string Gradient; // the gradient editor's text of the host's colour range
+  std::string Command;  // the last copied command, and a count of copies
+  uint64_t CommandVersion = 0;
 };
 
 } // namespace studio

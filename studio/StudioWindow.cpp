@@ -59,6 +59,7 @@ void Texture::Release() {
 StudioWindow::StudioWindow(HostThread &host, SDL_Window *window, const StudioOptions &options)
     : Host(host), Window(window), Options(options) {
   if (const char *probe = std::getenv("SOLVANE_STUDIO_PROBE")) ProbePath = probe;
+  if (options.Language == "fr") Language = StudioLanguage::French;
   std::error_code code;
   Files.Directory = std::filesystem::current_path(code).string();
   const uint8_t dark = 58, light = 84;
@@ -86,6 +87,11 @@ void StudioWindow::FrameShown() {
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ChangeSent)
           .count());
   PixelsInThisFrame = false;
+}
+
+void StudioWindow::ShowNotice(const std::string &text) {
+  Notice = text;
+  NoticeUntil = std::chrono::steady_clock::now() + std::chrono::seconds(6);
 }
 
 void StudioWindow::ShowMessage(const std::string &text) {
@@ -135,6 +141,13 @@ bool StudioWindow::Frame() {
 
   for (const std::string &message : Host.TakeMessages())
     ShowMessage(message);
+  if (view.CommandVersion != CommandSeen) {
+    CommandSeen = view.CommandVersion;
+    if (!view.Command.empty()) {
+      ImGui::SetClipboardText(view.Command.c_str());
+      ShowNotice(Text("Copied the command line that gives this render"));
+    }
+  }
   if (auto question = Host.Question(); question && !QuestionOpen) {
     QuestionOpen = true;
     if (question->Which == UserQuestion::Confirm) {
@@ -213,12 +226,20 @@ bool StudioWindow::Frame() {
   ImGui::End();
 
   DrawPanel(view);
+  DrawGradientEditor(view);
   DrawDialogs(view);
 
   // Keys of the studio itself, when no text box or dialog has the keyboard.
   const bool free = !io.WantTextInput && Modals.empty() && Files.For == FileDialog::None;
   if (free) {
     const bool ctrl = io.KeyCtrl;
+    if (ctrl && !io.KeyShift && ImGui::IsKeyPressed(SDL_SCANCODE_Z))
+      Change([](HostSide &side) { side.Undo(); });
+    if (ctrl && ((io.KeyShift && ImGui::IsKeyPressed(SDL_SCANCODE_Z)) ||
+                 ImGui::IsKeyPressed(SDL_SCANCODE_Y)))
+      Change([](HostSide &side) { side.Redo(); });
+    if (ctrl && io.KeyShift && ImGui::IsKeyPressed(SDL_SCANCODE_C))
+      Post([](HostSide &side) { side.CopyCommand(); });
     if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_O)) OpenFileDialog(FileDialog::OpenImages, "");
     if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_S)) StartSave(view);
     if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_Q)) Quit = true;
@@ -299,6 +320,37 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     ImGui::SetTooltip("Stop the render (Escape)");
   ImGui::SameLine(0, 24);
+  ImGui::BeginDisabled(!view.CanUndo);
+  if (ImGui::Button(Text("Undo"))) Change([](HostSide &side) { side.Undo(); });
+  ImGui::EndDisabled();
+  NoteControl("undo");
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+    ImGui::SetTooltip("%s", Text("Undo the last change of a setting or of the light (Ctrl+Z)"));
+  ImGui::SameLine();
+  ImGui::BeginDisabled(!view.CanRedo);
+  if (ImGui::Button(Text("Redo"))) Change([](HostSide &side) { side.Redo(); });
+  ImGui::EndDisabled();
+  NoteControl("redo");
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+    ImGui::SetTooltip("%s", Text("Redo what was undone (Ctrl+Shift+Z, Ctrl+Y)"));
+  ImGui::SameLine();
+  if (ImGui::Button(Text("Reset"))) Change([](HostSide &side) { side.ResetToDefaults(); });
+  NoteControl("reset");
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip("%s", Text("Every setting back to the plug-in's defaults (undo takes it back)"));
+  ImGui::SameLine();
+  if (ImGui::Button(Text("Colours..."))) OpenGradientEditor(view);
+  NoteControl("colours");
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip("%s", Text("The host's colour range, which the panel's Colors button takes"));
+  ImGui::SameLine();
+  ImGui::BeginDisabled(view.Frames.empty());
+  if (ImGui::Button(Text("Copy command"))) Post([](HostSide &side) { side.CopyCommand(); });
+  ImGui::EndDisabled();
+  NoteControl("copycommand");
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+    ImGui::SetTooltip("%s", Text("Copy the solvane render command that gives this very render (Ctrl+Shift+C)"));
+  ImGui::SameLine(0, 24);
   ImGui::TextDisabled("Stroke");
   ImGui::SameLine();
   if (ImGui::Button("Load...")) OpenFileDialog(FileDialog::LoadStroke, "");
@@ -349,7 +401,9 @@ void StudioWindow::DrawStatusBar(const HostView &view) {
   ImGui::SameLine(0, 24);
   ImGui::Text("Light %.2f, %.2f", view.LightX, view.LightY);
   ImGui::SameLine(0, 24);
-  if (view.Picking)
+  if (!Notice.empty() && std::chrono::steady_clock::now() < NoticeUntil)
+    ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "%s", Notice.c_str());
+  else if (view.Picking)
     ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "Placing the light: click on the image");
   else if (view.Rendering)
     ImGui::Text("Rendering...");
@@ -427,6 +481,12 @@ void StudioWindow::WriteProbe(const HostView &view) {
   }
   for (const PanelTextView &text : view.Panel.Texts)
     state.Texts.push_back(text.Text);
+  state.Extra.emplace_back("undo", std::string(view.CanUndo ? "1" : "0") + " " +
+                                       (view.CanRedo ? "1" : "0"));
+  state.Extra.emplace_back("gradient", view.Gradient.empty() ? "-" : view.Gradient);
+  state.Extra.emplace_back("gradienteditor", Gradient.Open ? "1" : "0");
+  state.Extra.emplace_back("command", std::to_string(view.CommandVersion) + " " + view.Command);
+  state.Extra.emplace_back("notice", std::chrono::steady_clock::now() < NoticeUntil ? Notice : "-");
   std::string text = FormatProbe(state);
   if (text != ProbeText) {
     WriteProbeFile(ProbePath, text);

@@ -6,6 +6,9 @@
 #pragma once
 
 #include "studio/HostThread.h"
+#include "studio/StudioTexts.h"
+
+#include "platform/host/ColourGradient.h"
 
 #include <SDL.h>
 #include <imgui.h>
@@ -73,6 +76,12 @@ struct Canvas {
   ImVec2 Pointer{-1, -1}; // image coordinates under the pointer, -1 outside
 };
 
+// The gradient editor's stops while it is open.
+struct GradientEditing {
+  bool Open = false;
+  std::vector<standin::GradientStop> Stops;
+};
+
 struct Playback {
   bool Playing = false;
   std::chrono::steady_clock::time_point Next{};
@@ -112,6 +121,12 @@ public:
   void DrawToolbar(const HostView &view);
   void DrawDialogs(const HostView &view);
   void DrawStatusBar(const HostView &view);
+  void DrawGradientEditor(const HostView &view);
+  void OpenGradientEditor(const HostView &view);
+  // The studio's own text in its language.
+  const char *Text(const char *english) const { return Translate(Language, english); }
+  // A line in the status bar for a few seconds ("Copied ...", "Saved ...").
+  void ShowNotice(const std::string &text);
   void OpenFileDialog(FileDialog::Purpose purpose, const std::string &proposed);
   void StartSave(const HostView &view);
   // Writes what the save dialog chose (an image, frames or the stroke).
@@ -140,6 +155,11 @@ public:
   Canvas View;
   Playback Play;
   FileDialog Files;
+  GradientEditing Gradient;
+  StudioLanguage Language = StudioLanguage::English;
+  std::string Notice;
+  std::chrono::steady_clock::time_point NoticeUntil{};
+  uint64_t CommandSeen = 0;
   std::vector<Modal> Modals;
   bool QuestionOpen = false; // the host's question has its dialog
   std::string ProbePath;
