@@ -4,7 +4,7 @@
 // coverage is found by 4x4 supersampling of the shape's inside test. With
 // --checkerboard it instead lays a PNG over a grey checkerboard, so that
 // pictures of lit sprites show their transparency. No state.
-#include "tools/png/PngFile.h"
+#include "hostkit/png/PngFile.h"
 
 #include <cmath>
 #include <cstdio>

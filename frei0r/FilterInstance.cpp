@@ -8,11 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "frei0r/BandPool.h"
 #include "frei0r/FilterPreset.h"
-#include "platform/host/ColourGradient.h"
-#include "platform/host/StraightAlpha.h"
+#include "hostkit/ColourGradient.h"
+#include "hostkit/StraightAlpha.h"
 #include "render/FastRenderPass.h"
 #include "render/FloatingPointHold.h"
 #include "render/RenderPass.h"
@@ -129,19 +130,16 @@ int32_t ThreadCount(const FilterInstance &instance) {
   return int32_t(std::lround(v));
 }
 
-// Two calls for one time whose frames lie side by side in both buffers, a
-// whole number of this instance's frames apart: parts of one larger frame.
-bool NextSliceOfOneFrame(const FilterInstance &instance, double time, const uint8_t *in,
-                         const uint8_t *out) {
-  if (!instance.HaveLastFrame || time != instance.LastTime) return false;
-  const intptr_t bytes = intptr_t(instance.Snapshot.size());
-  const intptr_t inStep = intptr_t(uintptr_t(in) - uintptr_t(instance.LastIn));
-  const intptr_t outStep = intptr_t(uintptr_t(out) - uintptr_t(instance.LastOut));
-  return bytes > 0 && inStep != 0 && inStep == outStep && inStep % bytes == 0;
-}
-
-void PassThrough(const FilterInstance &instance, const uint32_t *inframe, uint32_t *outframe) {
-  if (inframe != outframe) std::memmove(outframe, inframe, instance.Snapshot.size());
+// Copies the frame's rows unchanged from in to out, stride bytes apart.
+void PassThrough(const FilterInstance &instance, const uint8_t *in, uint8_t *out, int64_t stride) {
+  if (in == out) return;
+  const size_t row = size_t(instance.Width) * 4;
+  if (int64_t(row) == stride) {
+    std::memmove(out, in, row * size_t(instance.Height));
+    return;
+  }
+  for (int32_t y = 0; y < instance.Height; ++y)
+    std::memmove(out + size_t(y) * size_t(stride), in + size_t(y) * size_t(stride), row);
 }
 
 void ReportSlices(FilterInstance &instance) {
@@ -157,29 +155,34 @@ void ReportSlices(FilterInstance &instance) {
 struct ConversionJob {
   const uint8_t *In;
   uint8_t *Out;
+  int64_t Stride; // of the host's rows; the instance's own are packed
   FilterInstance *Instance;
 };
 
 void ConvertRowsIn(void *context, int32_t firstRow, int32_t lastRow) {
   const ConversionJob &job = *static_cast<const ConversionJob *>(context);
-  const size_t offset = size_t(firstRow) * size_t(job.Instance->Width) * 4;
-  const size_t count = size_t(lastRow - firstRow + 1) * size_t(job.Instance->Width);
-  uint8_t *snapshot = job.Instance->Snapshot.data() + offset;
-  standin::StraightToHost(job.In + offset, snapshot, count, RgbaOrder);
-  std::memcpy(job.Instance->Image.data() + offset, snapshot, count * 4);
+  const size_t row = size_t(job.Instance->Width) * 4;
+  for (int32_t y = firstRow; y <= lastRow; ++y) {
+    uint8_t *snapshot = job.Instance->Snapshot.data() + size_t(y) * row;
+    standin::StraightToHost(job.In + size_t(y) * size_t(job.Stride), snapshot,
+                            size_t(job.Instance->Width), RgbaOrder);
+    std::memcpy(job.Instance->Image.data() + size_t(y) * row, snapshot, row);
+  }
 }
 
 void ConvertRowsOut(void *context, int32_t firstRow, int32_t lastRow) {
   const ConversionJob &job = *static_cast<const ConversionJob *>(context);
-  const size_t offset = size_t(firstRow) * size_t(job.Instance->Width) * 4;
-  const size_t count = size_t(lastRow - firstRow + 1) * size_t(job.Instance->Width);
-  standin::HostToStraight(job.Instance->Image.data() + offset, job.In + offset, job.Out + offset,
-                          count, RgbaOrder);
+  const size_t row = size_t(job.Instance->Width) * 4;
+  for (int32_t y = firstRow; y <= lastRow; ++y) {
+    const size_t host = size_t(y) * size_t(job.Stride);
+    standin::HostToStraight(job.Instance->Image.data() + size_t(y) * row, job.In + host,
+                            job.Out + host, size_t(job.Instance->Width), RgbaOrder);
+  }
 }
 
 // Lights the frame from in into out, under RenderLock; false when it must
 // pass through instead.
-bool RenderLocked(FilterInstance &instance, const uint8_t *in, uint8_t *out) {
+bool RenderLocked(FilterInstance &instance, const uint8_t *in, uint8_t *out, int64_t stride) {
   if (instance.Stale) DeriveSettings(instance);
   if (instance.Preset == PresetState::Bad) return false;
   RenderSettings settings = instance.Derived;
@@ -191,7 +194,7 @@ bool RenderLocked(FilterInstance &instance, const uint8_t *in, uint8_t *out) {
                         : double(instance.Height / 2);
 
   const int32_t threads = ThreadCount(instance);
-  ConversionJob conversion = {in, out, &instance};
+  ConversionJob conversion = {in, out, stride, &instance};
   RunBands(instance.Height, threads, ConvertRowsIn, &conversion);
 
   FloatingPointHold hold;
@@ -221,14 +224,16 @@ FilterInstance *CreateInstance(uint32_t width, uint32_t height) {
   if (width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)) return nullptr;
   size_t bytes = 0;
   if (!standin::HostImage::ByteCount(int32_t(width), int32_t(height), bytes)) return nullptr;
-  FilterInstance *instance = new FilterInstance;
+  // Owned here until both frames are had: memory running out on the second
+  // gives back the instance and the first.
+  std::unique_ptr<FilterInstance> instance(new FilterInstance);
   instance->Width = int32_t(width);
   instance->Height = int32_t(height);
   instance->Values[ParamX] = 0.5;
   instance->Values[ParamY] = 0.5;
   instance->Snapshot.assign(bytes, 0);
   instance->Image.assign(bytes, 0);
-  return instance;
+  return instance.release();
 }
 
 void SetParameter(FilterInstance &instance, int32_t index, const void *value) {
@@ -293,17 +298,30 @@ void GetParameter(FilterInstance &instance, int32_t index, void *value) {
   }
 }
 
-void UpdateFrame(FilterInstance &instance, double time, const uint32_t *inframe,
-                 uint32_t *outframe) {
+void UpdateFrame(FilterInstance &instance, double, const uint32_t *inframe, uint32_t *outframe,
+                 const void *caller) {
   if (inframe == nullptr || outframe == nullptr || instance.Snapshot.empty()) return;
   const auto *in = reinterpret_cast<const uint8_t *>(inframe);
   auto *out = reinterpret_cast<uint8_t *>(outframe);
+  if (!instance.HostKnown) {
+    instance.Host = HostAt(caller);
+    instance.HostKnown = true;
+  }
+  std::string reason;
+  const int64_t stride = HostRowStride(instance.Host, instance.Width, in, out, reason);
+  if (stride == 0) {
+    WarnOnce(instance, RowLayoutWarning, reason);
+    PassThrough(instance, in, out, int64_t(instance.Width) * 4);
+    return;
+  }
   // The frei0r API allows one call at a time per instance; a second one now
-  // is a host that runs slices of one frame side by side.
+  // is a host that runs slices of one frame side by side. Calls one after
+  // the other prove nothing: a host may hand several frames of one time
+  // from buffers laid out in one block, exactly as slices would lie.
   const bool overlapping = instance.InFlight.fetch_add(1) > 0;
   if (overlapping) ReportSlices(instance);
   if (instance.Sliced.load()) {
-    PassThrough(instance, inframe, outframe);
+    PassThrough(instance, in, out, stride);
     instance.InFlight.fetch_sub(1);
     return;
   }
@@ -311,17 +329,9 @@ void UpdateFrame(FilterInstance &instance, double time, const uint32_t *inframe,
   bool rendered = false;
   {
     std::lock_guard<std::mutex> lock(RenderLock());
-    if (NextSliceOfOneFrame(instance, time, in, out)) {
-      ReportSlices(instance);
-    } else {
-      instance.HaveLastFrame = true;
-      instance.LastTime = time;
-      instance.LastIn = in;
-      instance.LastOut = out;
-      rendered = RenderLocked(instance, in, out);
-    }
+    rendered = RenderLocked(instance, in, out, stride);
   }
-  if (!rendered || instance.Sliced.load()) PassThrough(instance, inframe, outframe);
+  if (!rendered || instance.Sliced.load()) PassThrough(instance, in, out, stride);
   instance.InFlight.fetch_sub(1);
 }
 

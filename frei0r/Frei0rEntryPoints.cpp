@@ -90,7 +90,7 @@ void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int index) 
 void f0r_update(f0r_instance_t instance, double time, const uint32_t *inframe, uint32_t *outframe) {
   if (instance == nullptr) return;
   try {
-    UpdateFrame(*InstanceOf(instance), time, inframe, outframe);
+    UpdateFrame(*InstanceOf(instance), time, inframe, outframe, __builtin_return_address(0));
   } catch (...) {
     ShowFilterMessage("no memory for the frame: it passes through unchanged");
     if (inframe != nullptr && outframe != nullptr && inframe != outframe)

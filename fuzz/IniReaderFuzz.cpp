@@ -2,7 +2,7 @@
 // store and every key file. Any bytes must parse; what it writes must read
 // back to the same text. Owns no state.
 #include "fuzz/FuzzInput.h"
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 
 #include <string>
 

@@ -5,8 +5,8 @@
 // pixels, and the fast path takes no file that libpng refuses. Owns no state.
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzInput.h"
-#include "tools/png/PngCodec.h"
-#include "tools/png/PngFile.h"
+#include "hostkit/png/PngCodec.h"
+#include "hostkit/png/PngFile.h"
 
 #include <string>
 

@@ -15,190 +15,236 @@ const ImU32 MarkerColour = IM_COL32(255, 176, 64, 255);
 const ImU32 HandleColour = IM_COL32(255, 255, 255, 200);
 const ImU32 StrokeColour = IM_COL32(96, 200, 255, 230);
 
-} // namespace
+// One frame of the canvas: the image placed in the free area, its layers,
+// what is drawn over it, and the pointer's actions.
+class CanvasPainter {
+public:
+  CanvasPainter(StudioWindow &window, const HostView &view)
+      : Window(window), View(view), C(window.View) {}
+  void Draw();
 
-void StudioWindow::DrawCanvas(const HostView &view) {
-  ImGuiIO &io = ImGui::GetIO();
-  ImDrawList *draw = ImGui::GetWindowDrawList();
-  View.AreaMin = ImGui::GetCursorScreenPos();
-  View.AreaSize = ImGui::GetContentRegionAvail();
-  const ImVec2 areaMax(View.AreaMin.x + View.AreaSize.x, View.AreaMin.y + View.AreaSize.y);
-  const ImagePointer &original = ShownImage(view, false);
-  View.Pointer = ImVec2(-1, -1);
-  if (!original) {
-    const char *hint = "Open an image (Ctrl+O) or drop frames on the command line";
-    const ImVec2 size = ImGui::CalcTextSize(hint);
-    draw->AddText(ImVec2(View.AreaMin.x + (View.AreaSize.x - size.x) / 2,
-                         View.AreaMin.y + (View.AreaSize.y - size.y) / 2),
-                  ImGui::GetColorU32(ImGuiCol_TextDisabled), hint);
-    ImGui::SetCursorScreenPos(ImVec2(View.AreaMin.x + (View.AreaSize.x - 120) / 2,
-                                     View.AreaMin.y + View.AreaSize.y / 2 + 24));
-    if (ImGui::Button("Open...", ImVec2(120, 0))) OpenFileDialog(FileDialog::OpenImages, "");
-    return;
-  }
-  const float w = float(original->Width), h = float(original->Height);
+private:
+  void DrawEmptyHint();
+  // Zoom and offset for the image: fitted, zoomed to a ratio, or about the
+  // pointer by the wheel.
+  void PlaceImage(float w, float h);
+  void ZoomAboutPointer();
+  void DrawLayers(ImVec2 a, ImVec2 b);
+  void DrawStrokesAndMarker();
+  void HandlePointer();
+
+  StudioWindow &Window;
+  const HostView &View;
+  Canvas &C;
+  ImDrawList *DrawList = nullptr;
+  ImVec2 AreaMax{0, 0};
+  ImVec2 Mouse{0, 0};
+  double PointerX = 0, PointerY = 0; // image coordinates under the pointer
+  bool Hovered = false, Active = false, HaveLit = false;
+};
+
+void CanvasPainter::DrawEmptyHint() {
+  const char *hint = "Open an image (Ctrl+O) or drop frames on the command line";
+  const ImVec2 size = ImGui::CalcTextSize(hint);
+  DrawList->AddText(
+      ImVec2(C.AreaMin.x + (C.AreaSize.x - size.x) / 2, C.AreaMin.y + (C.AreaSize.y - size.y) / 2),
+      ImGui::GetColorU32(ImGuiCol_TextDisabled), hint);
+  ImGui::SetCursorScreenPos(
+      ImVec2(C.AreaMin.x + (C.AreaSize.x - 120) / 2, C.AreaMin.y + C.AreaSize.y / 2 + 24));
+  if (ImGui::Button("Open...", ImVec2(120, 0))) Window.OpenFileDialog(FileDialog::OpenImages, "");
+}
+
+void CanvasPainter::PlaceImage(float w, float h) {
   // Fitting and zooming leave the panel's side free when the panel stands at
   // the right.
-  float room = View.AreaSize.x;
-  if (view.Panel.Open && PanelWindowPos.x > View.AreaMin.x + View.AreaSize.x / 2)
-    room = std::max(room / 2, PanelWindowPos.x - View.AreaMin.x);
-  if (View.ZoomTo > 0 && !View.Fit) {
-    const ImVec2 middle(room / 2, View.AreaSize.y / 2);
-    const float ix = (middle.x - View.Offset.x) / View.Zoom;
-    const float iy = (middle.y - View.Offset.y) / View.Zoom;
-    View.Zoom = View.ZoomTo;
-    View.Offset =
-        ImVec2(std::floor(middle.x - ix * View.Zoom), std::floor(middle.y - iy * View.Zoom));
+  float room = C.AreaSize.x;
+  if (View.Panel.Open && Window.PanelWindowPos.x > C.AreaMin.x + C.AreaSize.x / 2)
+    room = std::max(room / 2, Window.PanelWindowPos.x - C.AreaMin.x);
+  if (C.ZoomTo > 0 && !C.Fit) {
+    const ImVec2 middle(room / 2, C.AreaSize.y / 2);
+    const float ix = (middle.x - C.Offset.x) / C.Zoom;
+    const float iy = (middle.y - C.Offset.y) / C.Zoom;
+    C.Zoom = C.ZoomTo;
+    C.Offset = ImVec2(std::floor(middle.x - ix * C.Zoom), std::floor(middle.y - iy * C.Zoom));
   }
-  View.ZoomTo = 0;
-  if (View.Fit) {
+  C.ZoomTo = 0;
+  if (C.Fit) {
     const float margin = 24;
-    View.Zoom = std::min((room - 2 * margin) / w, (View.AreaSize.y - 2 * margin) / h);
-    View.Zoom = std::max(0.02f, std::min(View.Zoom, 8.0f));
-    View.Offset = ImVec2(std::floor((room - w * View.Zoom) / 2),
-                         std::floor((View.AreaSize.y - h * View.Zoom) / 2));
+    C.Zoom = std::min((room - 2 * margin) / w, (C.AreaSize.y - 2 * margin) / h);
+    C.Zoom = std::max(0.02f, std::min(C.Zoom, 8.0f));
+    C.Offset =
+        ImVec2(std::floor((room - w * C.Zoom) / 2), std::floor((C.AreaSize.y - h * C.Zoom) / 2));
   }
+}
 
-  ImGui::SetCursorScreenPos(View.AreaMin);
-  ImGui::InvisibleButton("##canvasinput", View.AreaSize,
-                         ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
-                             ImGuiButtonFlags_MouseButtonMiddle);
-  const bool hovered = ImGui::IsItemHovered();
-  const bool active = ImGui::IsItemActive();
-  const ImVec2 mouse = io.MousePos;
-  const double ix = (mouse.x - View.AreaMin.x - View.Offset.x) / View.Zoom;
-  const double iy = (mouse.y - View.AreaMin.y - View.Offset.y) / View.Zoom;
-  const bool overImage = hovered && ix >= 0 && iy >= 0 && ix < w && iy < h;
-  if (overImage) View.Pointer = ImVec2(float(std::floor(ix)), float(std::floor(iy)));
+void CanvasPainter::ZoomAboutPointer() {
+  const ImGuiIO &io = ImGui::GetIO();
+  if (!Hovered || io.MouseWheel == 0) return;
+  const float factor = io.MouseWheel > 0 ? 1.25f : 0.8f;
+  const float zoom = std::max(0.02f, std::min(C.Zoom * factor, 32.0f));
+  C.Offset.x = float(Mouse.x - C.AreaMin.x - PointerX * zoom);
+  C.Offset.y = float(Mouse.y - C.AreaMin.y - PointerY * zoom);
+  C.Zoom = zoom;
+  C.Fit = false;
+}
 
-  // Zoom around the pointer.
-  if (hovered && io.MouseWheel != 0) {
-    const float factor = io.MouseWheel > 0 ? 1.25f : 0.8f;
-    const float zoom = std::max(0.02f, std::min(View.Zoom * factor, 32.0f));
-    View.Offset.x = float(mouse.x - View.AreaMin.x - ix * zoom);
-    View.Offset.y = float(mouse.y - View.AreaMin.y - iy * zoom);
-    View.Zoom = zoom;
-    View.Fit = false;
-  }
-
-  const ImVec2 a = ImageToScreen(0, 0), b = ImageToScreen(w, h);
-  draw->PushClipRect(View.AreaMin, areaMax, true);
+// The checkerboard, then the frame before or after, or both beside the
+// split line.
+void CanvasPainter::DrawLayers(ImVec2 a, ImVec2 b) {
   // The checkerboard is one quad of a tiled 2 × 2 texture, 12-pixel cells:
   // every layer over the whole canvas costs a software renderer dearly.
   {
-    const ImVec2 ca(std::max(a.x, View.AreaMin.x), std::max(a.y, View.AreaMin.y));
-    const ImVec2 cb(std::min(b.x, areaMax.x), std::min(b.y, areaMax.y));
+    const ImVec2 ca(std::max(a.x, C.AreaMin.x), std::max(a.y, C.AreaMin.y));
+    const ImVec2 cb(std::min(b.x, AreaMax.x), std::min(b.y, AreaMax.y));
     const float cell = 24;
-    draw->AddImage(CheckerTexture.Handle(), ca, cb,
-                   ImVec2((ca.x - a.x) / cell, (ca.y - a.y) / cell),
-                   ImVec2((cb.x - a.x) / cell, (cb.y - a.y) / cell));
+    DrawList->AddImage(Window.CheckerTexture.Handle(), ca, cb,
+                       ImVec2((ca.x - a.x) / cell, (ca.y - a.y) / cell),
+                       ImVec2((cb.x - a.x) / cell, (cb.y - a.y) / cell));
   }
-  const bool haveLit = ShownImage(view, true) != nullptr && LitTexture.Id != 0;
-  if (View.Split && View.SplitFromMiddle && View.AreaSize.x > 0) {
-    View.SplitAt =
-        std::max(0.0f, std::min(1.0f, ((a.x + b.x) / 2 - View.AreaMin.x) / View.AreaSize.x));
-    View.SplitFromMiddle = false;
+  if (C.Split && C.SplitFromMiddle && C.AreaSize.x > 0) {
+    C.SplitAt = std::max(0.0f, std::min(1.0f, ((a.x + b.x) / 2 - C.AreaMin.x) / C.AreaSize.x));
+    C.SplitFromMiddle = false;
   }
-  const bool before = View.HoldBefore || !haveLit;
-  if (View.Split && haveLit) {
-    const float line = View.AreaMin.x + View.SplitAt * View.AreaSize.x;
+  const bool before = C.HoldBefore || !HaveLit;
+  if (C.Split && HaveLit) {
+    const float line = C.AreaMin.x + C.SplitAt * C.AreaSize.x;
     const float cut = std::max(a.x, std::min(b.x, line));
     const float u = (cut - a.x) / (b.x - a.x);
-    draw->AddImage(OriginalTexture.Handle(), a, ImVec2(cut, b.y), ImVec2(0, 0), ImVec2(u, 1));
-    draw->AddImage(LitTexture.Handle(), ImVec2(cut, a.y), b, ImVec2(u, 0), ImVec2(1, 1));
-    draw->AddLine(ImVec2(line, View.AreaMin.y), ImVec2(line, areaMax.y),
-                  IM_COL32(255, 255, 255, 180), 2);
-    draw->AddCircleFilled(ImVec2(line, View.AreaMin.y + View.AreaSize.y / 2), 7,
-                          IM_COL32(255, 255, 255, 220));
-    draw->AddText(ImVec2(line - 58, View.AreaMin.y + 8), IM_COL32(255, 255, 255, 160), "before");
-    draw->AddText(ImVec2(line + 10, View.AreaMin.y + 8), IM_COL32(255, 255, 255, 160), "after");
+    DrawList->AddImage(Window.OriginalTexture.Handle(), a, ImVec2(cut, b.y), ImVec2(0, 0),
+                       ImVec2(u, 1));
+    DrawList->AddImage(Window.LitTexture.Handle(), ImVec2(cut, a.y), b, ImVec2(u, 0), ImVec2(1, 1));
+    DrawList->AddLine(ImVec2(line, C.AreaMin.y), ImVec2(line, AreaMax.y),
+                      IM_COL32(255, 255, 255, 180), 2);
+    DrawList->AddCircleFilled(ImVec2(line, C.AreaMin.y + C.AreaSize.y / 2), 7,
+                              IM_COL32(255, 255, 255, 220));
+    DrawList->AddText(ImVec2(line - 58, C.AreaMin.y + 8), IM_COL32(255, 255, 255, 160), "before");
+    DrawList->AddText(ImVec2(line + 10, C.AreaMin.y + 8), IM_COL32(255, 255, 255, 160), "after");
   } else {
-    draw->AddImage(before ? OriginalTexture.Handle() : LitTexture.Handle(), a, b);
+    DrawList->AddImage(before ? Window.OriginalTexture.Handle() : Window.LitTexture.Handle(), a, b);
   }
-  draw->AddRect(ImVec2(a.x - 1, a.y - 1), ImVec2(b.x + 1, b.y + 1), IM_COL32(0, 0, 0, 120));
+  DrawList->AddRect(ImVec2(a.x - 1, a.y - 1), ImVec2(b.x + 1, b.y + 1), IM_COL32(0, 0, 0, 120));
+}
 
+void CanvasPainter::DrawStrokesAndMarker() {
   // The stroke the light follows, and the one being drawn.
   auto polyline = [&](const std::vector<standin::StrokePoint> &points, ImU32 colour) {
     for (size_t k = 1; k < points.size(); ++k)
-      draw->AddLine(ImageToScreen(points[k - 1].X + 0.5, points[k - 1].Y + 0.5),
-                    ImageToScreen(points[k].X + 0.5, points[k].Y + 0.5), colour, 2);
+      DrawList->AddLine(Window.ImageToScreen(points[k - 1].X + 0.5, points[k - 1].Y + 0.5),
+                        Window.ImageToScreen(points[k].X + 0.5, points[k].Y + 0.5), colour, 2);
     if (!points.empty())
-      draw->AddCircleFilled(ImageToScreen(points[0].X + 0.5, points[0].Y + 0.5), 4, colour);
+      DrawList->AddCircleFilled(Window.ImageToScreen(points[0].X + 0.5, points[0].Y + 0.5), 4,
+                                colour);
   };
-  polyline(view.Stroke, StrokeColour);
-  polyline(View.Drawing, IM_COL32(255, 255, 255, 200));
+  polyline(View.Stroke, StrokeColour);
+  polyline(C.Drawing, IM_COL32(255, 255, 255, 200));
 
   // The marker exactly as the plug-in drew it: its ghost lines, pixel (x, y)
   // at the centre of the pixel's square.
-  for (const standin::GhostSegment &g : view.Ghosts)
-    draw->AddLine(ImageToScreen(g.X1 + 0.5, g.Y1 + 0.5), ImageToScreen(g.X2 + 0.5, g.Y2 + 0.5),
-                  MarkerColour, 1.5f);
+  for (const standin::GhostSegment &g : View.Ghosts)
+    DrawList->AddLine(Window.ImageToScreen(g.X1 + 0.5, g.Y1 + 0.5),
+                      Window.ImageToScreen(g.X2 + 0.5, g.Y2 + 0.5), MarkerColour, 1.5f);
   // Outside picking the plug-in draws nothing; a small handle shows where the
   // light is and can be dragged.
-  const ImVec2 light = ImageToScreen(view.LightX + 0.5, view.LightY + 0.5);
-  if (!view.Picking && view.PositionSource != 1) {
-    draw->AddCircle(light, 7, IM_COL32(0, 0, 0, 160), 20, 3.5f);
-    draw->AddCircle(light, 7, HandleColour, 20, 1.5f);
-    draw->AddCircleFilled(light, 2, HandleColour);
+  const ImVec2 light = Window.ImageToScreen(View.LightX + 0.5, View.LightY + 0.5);
+  if (!View.Picking && View.PositionSource != 1) {
+    DrawList->AddCircle(light, 7, IM_COL32(0, 0, 0, 160), 20, 3.5f);
+    DrawList->AddCircle(light, 7, HandleColour, 20, 1.5f);
+    DrawList->AddCircleFilled(light, 2, HandleColour);
   }
-  draw->PopClipRect();
+}
 
-  // Pointer actions.
-  const float nearLight = std::hypot(mouse.x - light.x, mouse.y - light.y);
-  const bool onSplit = View.Split && haveLit &&
-                       std::fabs(mouse.x - (View.AreaMin.x + View.SplitAt * View.AreaSize.x)) < 8;
+void CanvasPainter::HandlePointer() {
+  const ImGuiIO &io = ImGui::GetIO();
+  const ImVec2 light = Window.ImageToScreen(View.LightX + 0.5, View.LightY + 0.5);
+  const float nearLight = std::hypot(Mouse.x - light.x, Mouse.y - light.y);
+  const bool onSplit =
+      C.Split && HaveLit && std::fabs(Mouse.x - (C.AreaMin.x + C.SplitAt * C.AreaSize.x)) < 8;
   if (ImGui::IsItemActivated() && ImGui::IsMouseClicked(0)) {
-    View.DraggingLight =
-        !view.Picking && !View.RecordStroke && view.PositionSource != 1 && nearLight < 12;
+    C.DraggingLight =
+        !View.Picking && !C.RecordStroke && View.PositionSource != 1 && nearLight < 12;
     // A drag of the light is one undo step.
-    if (View.DraggingLight) Post([](HostSide &side) { side.BeginGesture(); });
-    View.DraggingSplit = !View.DraggingLight && onSplit && !view.Picking;
-    View.Panning =
-        !View.DraggingLight && !View.DraggingSplit && !view.Picking && !View.RecordStroke;
-    if (View.RecordStroke) View.Drawing.clear();
+    if (C.DraggingLight) Window.Post([](HostSide &side) { side.BeginGesture(); });
+    C.DraggingSplit = !C.DraggingLight && onSplit && !View.Picking;
+    C.Panning = !C.DraggingLight && !C.DraggingSplit && !View.Picking && !C.RecordStroke;
+    if (C.RecordStroke) C.Drawing.clear();
   }
   if (ImGui::IsItemActivated() && (ImGui::IsMouseClicked(1) || ImGui::IsMouseClicked(2)))
-    View.Panning = true;
-  if (hovered && (nearLight < 12 || onSplit) && !view.Picking)
+    C.Panning = true;
+  if (Hovered && (nearLight < 12 || onSplit) && !View.Picking)
     ImGui::SetMouseCursor(onSplit ? ImGuiMouseCursor_ResizeEW : ImGuiMouseCursor_Hand);
 
   // While picking, pointing at the canvas is the host's position message;
   // so is dragging the light. Positions are the pixel under the pointer.
-  const int32_t px = int32_t(std::floor(ix)), py = int32_t(std::floor(iy));
-  const bool pointing =
-      view.Picking && hovered && (px != View.LastPostedX || py != View.LastPostedY);
-  const bool dragging =
-      View.DraggingLight && active && (px != View.LastPostedX || py != View.LastPostedY);
-  if (pointing || dragging || (view.Picking && hovered && ImGui::IsMouseClicked(0))) {
-    View.LastPostedX = px;
-    View.LastPostedY = py;
-    Change([px, py](HostSide &side) { side.CanvasPosition(px, py); });
-    ChangeSent = std::chrono::steady_clock::now();
-    AwaitingPixels = view.Live;
+  const int32_t px = int32_t(std::floor(PointerX)), py = int32_t(std::floor(PointerY));
+  const bool moved = px != C.LastPostedX || py != C.LastPostedY;
+  const bool pointing = View.Picking && Hovered && moved;
+  const bool dragging = C.DraggingLight && Active && moved;
+  if (pointing || dragging || (View.Picking && Hovered && ImGui::IsMouseClicked(0))) {
+    C.LastPostedX = px;
+    C.LastPostedY = py;
+    Window.Change([px, py](HostSide &side) { side.CanvasPosition(px, py); });
   }
-  if (active && View.Panning) {
-    View.Offset.x += io.MouseDelta.x;
-    View.Offset.y += io.MouseDelta.y;
-    if (io.MouseDelta.x != 0 || io.MouseDelta.y != 0) View.Fit = false;
+  if (Active && C.Panning) {
+    C.Offset.x += io.MouseDelta.x;
+    C.Offset.y += io.MouseDelta.y;
+    if (io.MouseDelta.x != 0 || io.MouseDelta.y != 0) C.Fit = false;
   }
-  if (active && View.DraggingSplit)
-    View.SplitAt = std::max(0.0f, std::min(1.0f, (mouse.x - View.AreaMin.x) / View.AreaSize.x));
-  if (active && View.RecordStroke && ImGui::IsMouseDown(0)) {
-    const double sx = std::round(ix * 100) / 100, sy = std::round(iy * 100) / 100;
-    if (View.Drawing.empty() ||
-        std::hypot(View.Drawing.back().X - sx, View.Drawing.back().Y - sy) >= 1)
-      View.Drawing.push_back(standin::StrokePoint{sx, sy, 0, 0});
+  if (Active && C.DraggingSplit)
+    C.SplitAt = std::max(0.0f, std::min(1.0f, (Mouse.x - C.AreaMin.x) / C.AreaSize.x));
+  if (Active && C.RecordStroke && ImGui::IsMouseDown(0)) {
+    const double sx = std::round(PointerX * 100) / 100, sy = std::round(PointerY * 100) / 100;
+    if (C.Drawing.empty() || std::hypot(C.Drawing.back().X - sx, C.Drawing.back().Y - sy) >= 1)
+      C.Drawing.push_back(standin::StrokePoint{sx, sy, 0, 0});
   }
   if (ImGui::IsItemDeactivated()) {
-    if (View.RecordStroke && !View.Drawing.empty()) {
-      std::vector<standin::StrokePoint> points = View.Drawing;
-      View.Drawing.clear();
-      Change([points](HostSide &side) { side.SetStroke(points); });
+    if (C.RecordStroke && !C.Drawing.empty()) {
+      std::vector<standin::StrokePoint> points = C.Drawing;
+      C.Drawing.clear();
+      Window.Change([points](HostSide &side) { side.SetStroke(points); });
     }
-    if (View.DraggingLight) Change([](HostSide &side) { side.EndGesture(); });
-    View.DraggingLight = View.DraggingSplit = View.Panning = false;
+    if (C.DraggingLight) Window.Change([](HostSide &side) { side.EndGesture(); });
+    C.DraggingLight = C.DraggingSplit = C.Panning = false;
   }
-  if (!hovered && !View.DraggingLight) View.LastPostedX = View.LastPostedY = INT32_MIN;
+  if (!Hovered && !C.DraggingLight) C.LastPostedX = C.LastPostedY = INT32_MIN;
 }
+
+void CanvasPainter::Draw() {
+  DrawList = ImGui::GetWindowDrawList();
+  C.AreaMin = ImGui::GetCursorScreenPos();
+  C.AreaSize = ImGui::GetContentRegionAvail();
+  AreaMax = ImVec2(C.AreaMin.x + C.AreaSize.x, C.AreaMin.y + C.AreaSize.y);
+  C.Pointer = ImVec2(-1, -1);
+  const ImagePointer &original = Window.ShownImage(View, false);
+  if (!original) {
+    DrawEmptyHint();
+    return;
+  }
+  const float w = float(original->Width), h = float(original->Height);
+  PlaceImage(w, h);
+
+  ImGui::SetCursorScreenPos(C.AreaMin);
+  ImGui::InvisibleButton("##canvasinput", C.AreaSize,
+                         ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                             ImGuiButtonFlags_MouseButtonMiddle);
+  Hovered = ImGui::IsItemHovered();
+  Active = ImGui::IsItemActive();
+  Mouse = ImGui::GetIO().MousePos;
+  PointerX = (Mouse.x - C.AreaMin.x - C.Offset.x) / C.Zoom;
+  PointerY = (Mouse.y - C.AreaMin.y - C.Offset.y) / C.Zoom;
+  if (Hovered && PointerX >= 0 && PointerY >= 0 && PointerX < w && PointerY < h)
+    C.Pointer = ImVec2(float(std::floor(PointerX)), float(std::floor(PointerY)));
+  ZoomAboutPointer();
+
+  HaveLit = Window.ShownImage(View, true) != nullptr && Window.LitTexture.Id != 0;
+  DrawList->PushClipRect(C.AreaMin, AreaMax, true);
+  DrawLayers(Window.ImageToScreen(0, 0), Window.ImageToScreen(w, h));
+  DrawStrokesAndMarker();
+  DrawList->PopClipRect();
+  HandlePointer();
+}
+
+} // namespace
+
+void StudioWindow::DrawCanvas(const HostView &view) { CanvasPainter(*this, view).Draw(); }
 
 } // namespace studio

@@ -77,192 +77,222 @@ void StudioWindow::PostSave(FileDialog::Purpose purpose, const std::string &targ
     Post([target](HostSide &side) { side.SaveFrame(target); });
 }
 
+namespace {
+
+// The folder's entries, folders first, hidden ones and other extensions left
+// out.
+std::vector<fs::directory_entry> ListedEntries(const FileDialog &files) {
+  std::error_code code;
+  std::vector<fs::directory_entry> entries;
+  for (fs::directory_iterator it(files.Directory, code), end; !code && it != end;
+       it.increment(code)) {
+    std::error_code c;
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    if (!it->is_directory(c) && !HasExtension(it->path(), files.Extension)) continue;
+    entries.push_back(*it);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const fs::directory_entry &x, const fs::directory_entry &y) {
+              std::error_code c;
+              const bool dx = x.is_directory(c), dy = y.is_directory(c);
+              return dx != dy ? dx : x.path().filename() < y.path().filename();
+            });
+  return entries;
+}
+
+// The list of the folder: a double click opens a folder or takes a file;
+// Ctrl adds images to the selection. True when a file was double-clicked.
+bool DrawFolderList(FileDialog &files) {
+  bool finished = false;
+  ImGui::BeginChild("##list", ImVec2(0, -70), true);
+  if (ImGui::Selectable("../", false, ImGuiSelectableFlags_AllowDoubleClick) &&
+      ImGui::IsMouseDoubleClicked(0))
+    files.Directory = fs::path(files.Directory).parent_path().string();
+  for (const fs::directory_entry &entry : ListedEntries(files)) {
+    std::error_code c;
+    const bool folder = entry.is_directory(c);
+    const std::string name = entry.path().filename().string();
+    std::vector<std::string> &selection = files.Selected;
+    const bool selected = std::find(selection.begin(), selection.end(), name) != selection.end();
+    if (!ImGui::Selectable((folder ? name + "/" : name).c_str(), selected || files.Name == name,
+                           ImGuiSelectableFlags_AllowDoubleClick))
+      continue;
+    if (folder && ImGui::IsMouseDoubleClicked(0)) {
+      files.Directory = entry.path().string();
+      selection.clear();
+    } else if (!folder || files.Folder) {
+      if (ImGui::GetIO().KeyCtrl && files.For == FileDialog::OpenImages) {
+        if (selected)
+          selection.erase(std::find(selection.begin(), selection.end(), name));
+        else
+          selection.push_back(name);
+      } else {
+        selection = {name};
+      }
+      files.Name = name;
+      if (!folder && ImGui::IsMouseDoubleClicked(0)) finished = true;
+    }
+  }
+  ImGui::EndChild();
+  return finished;
+}
+
+// The paths chosen: the selection, or the name typed (a whole path or a name
+// in the folder). A folder typed is entered instead; empty while nothing is
+// chosen.
+std::vector<std::string> ChosenPaths(FileDialog &files) {
+  std::vector<std::string> paths;
+  const std::vector<std::string> names =
+      files.Selected.size() > 1 ? files.Selected : std::vector<std::string>{files.Name};
+  for (const std::string &name : names) {
+    if (name.empty()) continue;
+    const fs::path p(name);
+    paths.push_back(p.is_absolute() ? p.string() : (fs::path(files.Directory) / p).string());
+  }
+  std::error_code code;
+  if (paths.size() == 1 && !files.Folder && fs::is_directory(paths[0], code)) {
+    files.Directory = paths[0];
+    files.Name.clear();
+    paths.clear();
+  }
+  return paths;
+}
+
+} // namespace
+
+// The file dialog, while one is open; when it closes, what it was for happens
+// with the paths chosen (none: cancelled).
+void StudioWindow::DrawFileDialog(const HostView &view, ImVec2 centre) {
+  if (Files.JustOpened) ImGui::OpenPopup("##files");
+  ImGui::SetNextWindowPos(centre, ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSize(ImVec2(560, 420), ImGuiCond_Appearing);
+  bool closed = false;
+  std::vector<std::string> chosen;
+  if (ImGui::BeginPopupModal("##files", nullptr, ImGuiWindowFlags_NoSavedSettings)) {
+    ImGui::TextUnformatted(Files.Title.c_str());
+    ImGui::TextDisabled("%s", Files.Directory.c_str());
+    ImGui::Separator();
+    bool finished = DrawFolderList(Files);
+    char buffer[4096];
+    std::snprintf(buffer, sizeof buffer, "%s", Files.Name.c_str());
+    if (Files.JustOpened) ImGui::SetKeyboardFocusHere();
+    ImGui::SetNextItemWidth(-190);
+    if (ImGui::InputText("##name", buffer, sizeof buffer, ImGuiInputTextFlags_EnterReturnsTrue))
+      finished = true;
+    if (Files.Name != buffer) {
+      Files.Name = buffer;
+      Files.Selected.clear();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button(Files.Saving ? "Save" : "Open", ImVec2(86, 0))) finished = true;
+    ImGui::SameLine();
+    const bool cancelled =
+        ImGui::Button("Cancel", ImVec2(86, 0)) || ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE);
+    if (finished) chosen = ChosenPaths(Files);
+    closed = cancelled || !chosen.empty();
+    if (closed) ImGui::CloseCurrentPopup();
+    Files.JustOpened = false;
+    ImGui::EndPopup();
+  }
+  if (!closed) return;
+  const FileDialog::Purpose purpose = Files.For;
+  Files.For = FileDialog::None;
+  if (purpose == FileDialog::Requester) {
+    QuestionOpen = false;
+    Host.AnswerFile(!chosen.empty() ? std::optional<std::string>(chosen[0]) : std::nullopt);
+  } else if (!chosen.empty()) {
+    FilesChosen(view, purpose, std::move(chosen));
+  }
+}
+
+void StudioWindow::FilesChosen(const HostView &view, FileDialog::Purpose purpose,
+                               std::vector<std::string> paths) {
+  if (purpose == FileDialog::OpenImages) {
+    std::sort(paths.begin(), paths.end());
+    Change([paths](HostSide &side) { side.OpenFrames(paths); });
+    View.Fit = true;
+    return;
+  }
+  if (purpose == FileDialog::LoadStroke) {
+    const std::string path = paths[0];
+    Change([path](HostSide &side) { side.LoadStroke(path); });
+    return;
+  }
+  // Saving asks before it replaces anything.
+  std::vector<std::string> targets;
+  if (purpose == FileDialog::SaveSequence)
+    for (size_t i = 0; i < view.Frames.size(); ++i)
+      targets.push_back(SequenceFramePath(paths[0], view.FramePaths[i], int32_t(i)));
+  else
+    targets.push_back(paths[0]);
+  const std::vector<std::string> existing = ExistingTargets(targets);
+  if (existing.empty()) {
+    PostSave(purpose, paths[0]);
+    return;
+  }
+  Modal ask;
+  ask.Which = Modal::Overwrite;
+  ask.SaveFor = purpose;
+  ask.Target = paths[0];
+  ask.Text = existing.size() == 1 ? existing[0] + " exists already. Replace it?"
+                                  : std::to_string(existing.size()) + " frames exist already in " +
+                                        paths[0] + ". Replace them?";
+  ask.First = "Replace";
+  ask.Second = "Cancel";
+  Modals.push_back(ask);
+}
+
+// The first of the waiting messages and questions; its answer goes where it
+// came from.
+void StudioWindow::DrawModal(ImVec2 centre) {
+  Modal &modal = Modals.front();
+  ImGui::OpenPopup("##modal");
+  ImGui::SetNextWindowPos(centre, ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+  if (!ImGui::BeginPopupModal("##modal", nullptr,
+                              ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                                  ImGuiWindowFlags_NoTitleBar))
+    return;
+  ImGui::Dummy(ImVec2(300, 2));
+  ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "Solvane");
+  ImGui::Separator();
+  ImGui::PushTextWrapPos(460);
+  ImGui::TextUnformatted(modal.Text.c_str());
+  ImGui::PopTextWrapPos();
+  ImGui::Spacing();
+  int answer = -1;
+  const bool keys = modal.FramesShown++ > 0;
+  if (modal.Which == Modal::Message) {
+    if (ImGui::Button("OK", ImVec2(96, 0)) || (keys && (ImGui::IsKeyPressed(SDL_SCANCODE_RETURN) ||
+                                                        ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE))))
+      answer = 1;
+  } else {
+    if (ImGui::Button(modal.First.c_str(), ImVec2(110, 0)) ||
+        (keys && ImGui::IsKeyPressed(SDL_SCANCODE_RETURN)))
+      answer = 1;
+    ImGui::SameLine();
+    if (ImGui::Button(modal.Second.c_str(), ImVec2(110, 0)) ||
+        (keys && ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE)))
+      answer = 0;
+  }
+  if (answer >= 0) {
+    if (modal.Which == Modal::Confirm) {
+      QuestionOpen = false;
+      Host.AnswerConfirm(answer == 1);
+    }
+    if (modal.Which == Modal::Overwrite && answer == 1) PostSave(modal.SaveFor, modal.Target);
+    ImGui::CloseCurrentPopup();
+    Modals.erase(Modals.begin());
+  }
+  ImGui::EndPopup();
+}
+
 void StudioWindow::DrawDialogs(const HostView &view) {
   const ImGuiViewport *viewport = ImGui::GetMainViewport();
   const ImVec2 centre(viewport->Pos.x + viewport->Size.x / 2,
                       viewport->Pos.y + viewport->Size.y / 2);
-
-  if (Files.For != FileDialog::None) {
-    if (Files.JustOpened) ImGui::OpenPopup("##files");
-    ImGui::SetNextWindowPos(centre, ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSize(ImVec2(560, 420), ImGuiCond_Appearing);
-    bool finished = false;
-    std::optional<std::vector<std::string>> chosen;
-    if (ImGui::BeginPopupModal("##files", nullptr, ImGuiWindowFlags_NoSavedSettings)) {
-      ImGui::TextUnformatted(Files.Title.c_str());
-      ImGui::TextDisabled("%s", Files.Directory.c_str());
-      ImGui::Separator();
-      std::error_code code;
-      std::vector<fs::directory_entry> entries;
-      for (fs::directory_iterator it(Files.Directory, code), end; !code && it != end;
-           it.increment(code))
-        entries.push_back(*it);
-      std::sort(entries.begin(), entries.end(),
-                [](const fs::directory_entry &x, const fs::directory_entry &y) {
-                  std::error_code c;
-                  const bool dx = x.is_directory(c), dy = y.is_directory(c);
-                  return dx != dy ? dx : x.path().filename() < y.path().filename();
-                });
-      ImGui::BeginChild("##list", ImVec2(0, -70), true);
-      if (ImGui::Selectable("../", false, ImGuiSelectableFlags_AllowDoubleClick) &&
-          ImGui::IsMouseDoubleClicked(0))
-        Files.Directory = fs::path(Files.Directory).parent_path().string();
-      for (const fs::directory_entry &entry : entries) {
-        std::error_code c;
-        const bool folder = entry.is_directory(c);
-        const std::string name = entry.path().filename().string();
-        if (!name.empty() && name[0] == '.') continue;
-        if (!folder && !HasExtension(entry.path(), Files.Extension)) continue;
-        const bool selected =
-            std::find(Files.Selected.begin(), Files.Selected.end(), name) != Files.Selected.end();
-        if (ImGui::Selectable((folder ? name + "/" : name).c_str(), selected || Files.Name == name,
-                              ImGuiSelectableFlags_AllowDoubleClick)) {
-          if (folder && ImGui::IsMouseDoubleClicked(0)) {
-            Files.Directory = entry.path().string();
-            Files.Selected.clear();
-          } else if (!folder || Files.Folder) {
-            if (ImGui::GetIO().KeyCtrl && Files.For == FileDialog::OpenImages) {
-              if (selected)
-                Files.Selected.erase(std::find(Files.Selected.begin(), Files.Selected.end(), name));
-              else
-                Files.Selected.push_back(name);
-            } else {
-              Files.Selected = {name};
-            }
-            Files.Name = name;
-            if (!folder && ImGui::IsMouseDoubleClicked(0)) finished = true;
-          }
-        }
-      }
-      ImGui::EndChild();
-      char buffer[4096];
-      std::snprintf(buffer, sizeof buffer, "%s", Files.Name.c_str());
-      if (Files.JustOpened) ImGui::SetKeyboardFocusHere();
-      ImGui::SetNextItemWidth(-190);
-      if (ImGui::InputText("##name", buffer, sizeof buffer, ImGuiInputTextFlags_EnterReturnsTrue))
-        finished = true;
-      if (Files.Name != buffer) {
-        Files.Name = buffer;
-        Files.Selected.clear();
-      }
-      ImGui::SameLine();
-      if (ImGui::Button(Files.Saving ? "Save" : "Open", ImVec2(86, 0))) finished = true;
-      ImGui::SameLine();
-      const bool cancelled =
-          ImGui::Button("Cancel", ImVec2(86, 0)) || ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE);
-      if (finished) {
-        std::vector<std::string> paths;
-        const std::vector<std::string> names =
-            Files.Selected.size() > 1 ? Files.Selected : std::vector<std::string>{Files.Name};
-        for (const std::string &name : names) {
-          if (name.empty()) continue;
-          const fs::path p(name);
-          paths.push_back(p.is_absolute() ? p.string() : (fs::path(Files.Directory) / p).string());
-        }
-        if (!paths.empty() && paths.size() == 1 && !Files.Folder &&
-            fs::is_directory(paths[0], code)) {
-          Files.Directory = paths[0];
-          Files.Name.clear();
-          finished = false;
-        } else if (!paths.empty()) {
-          chosen = paths;
-        } else {
-          finished = false;
-        }
-      }
-      if (finished || cancelled) {
-        ImGui::CloseCurrentPopup();
-        finished = true;
-      }
-      Files.JustOpened = false;
-      ImGui::EndPopup();
-    }
-    if (finished) {
-      const FileDialog::Purpose purpose = Files.For;
-      Files.For = FileDialog::None;
-      if (purpose == FileDialog::Requester) {
-        QuestionOpen = false;
-        Host.AnswerFile(chosen ? std::optional<std::string>((*chosen)[0]) : std::nullopt);
-      } else if (chosen) {
-        std::vector<std::string> paths = *chosen;
-        if (purpose == FileDialog::OpenImages) {
-          std::sort(paths.begin(), paths.end());
-          Change([paths](HostSide &side) { side.OpenFrames(paths); });
-          View.Fit = true;
-        } else if (purpose == FileDialog::LoadStroke) {
-          const std::string path = paths[0];
-          Change([path](HostSide &side) { side.LoadStroke(path); });
-        } else {
-          // Saving asks before it replaces anything.
-          std::vector<std::string> targets;
-          const bool sequence = purpose == FileDialog::SaveSequence;
-          if (sequence)
-            for (size_t i = 0; i < view.Frames.size(); ++i)
-              targets.push_back(SequenceFramePath(paths[0], view.FramePaths[i], int32_t(i)));
-          else
-            targets.push_back(paths[0]);
-          const std::vector<std::string> existing = ExistingTargets(targets);
-          Modal ask;
-          ask.Which = Modal::Overwrite;
-          ask.SaveFor = purpose;
-          ask.Target = paths[0];
-          if (existing.empty()) {
-            PostSave(purpose, ask.Target);
-          } else {
-            ask.Text = existing.size() == 1
-                           ? existing[0] + " exists already. Replace it?"
-                           : std::to_string(existing.size()) + " frames exist already in " +
-                                 paths[0] + ". Replace them?";
-            ask.First = "Replace";
-            ask.Second = "Cancel";
-            Modals.push_back(ask);
-          }
-        }
-      }
-    }
-  }
-
-  if (Modals.empty()) return;
-  Modal &modal = Modals.front();
-  ImGui::OpenPopup("##modal");
-  ImGui::SetNextWindowPos(centre, ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-  if (ImGui::BeginPopupModal("##modal", nullptr,
-                             ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
-                                 ImGuiWindowFlags_NoTitleBar)) {
-    ImGui::Dummy(ImVec2(300, 2));
-    ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "Solvane");
-    ImGui::Separator();
-    ImGui::PushTextWrapPos(460);
-    ImGui::TextUnformatted(modal.Text.c_str());
-    ImGui::PopTextWrapPos();
-    ImGui::Spacing();
-    int answer = -1;
-    const bool keys = modal.FramesShown++ > 0;
-    if (modal.Which == Modal::Message) {
-      if (ImGui::Button("OK", ImVec2(96, 0)) ||
-          (keys &&
-           (ImGui::IsKeyPressed(SDL_SCANCODE_RETURN) || ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE))))
-        answer = 1;
-    } else {
-      if (ImGui::Button(modal.First.c_str(), ImVec2(110, 0)) ||
-          (keys && ImGui::IsKeyPressed(SDL_SCANCODE_RETURN)))
-        answer = 1;
-      ImGui::SameLine();
-      if (ImGui::Button(modal.Second.c_str(), ImVec2(110, 0)) ||
-          (keys && ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE)))
-        answer = 0;
-    }
-    if (answer >= 0) {
-      if (modal.Which == Modal::Confirm) {
-        QuestionOpen = false;
-        Host.AnswerConfirm(answer == 1);
-      }
-      if (modal.Which == Modal::Overwrite && answer == 1) PostSave(modal.SaveFor, modal.Target);
-      ImGui::CloseCurrentPopup();
-      Modals.erase(Modals.begin());
-    }
-    ImGui::EndPopup();
-  }
+  if (Files.For != FileDialog::None) DrawFileDialog(view, centre);
+  if (!Modals.empty()) DrawModal(centre);
 }
 
 } // namespace studio

@@ -30,8 +30,7 @@ void StudioWindow::OpenGradientEditor(const HostView &view) {
   Gradient.Stops = StopsOf(view.Gradient);
 }
 
-void StudioWindow::DrawGradientEditor(const HostView &view) {
-  (void)view;
+void StudioWindow::DrawGradientEditor(const HostView &) {
   if (!Gradient.Open) return;
   ImGui::SetNextWindowSize(ImVec2(430, 0), ImGuiCond_Always);
   ImGui::SetNextWindowPos(ImVec2(60, 80), ImGuiCond_Appearing);
@@ -122,8 +121,6 @@ void StudioWindow::DrawGradientEditor(const HostView &view) {
   ImGui::SameLine();
   if (ImGui::Button(Text("Take")) && valid) {
     Change([text](HostSide &side) { side.SetGradient(text); });
-    ChangeSent = std::chrono::steady_clock::now();
-    AwaitingPixels = view.Live;
   }
   NoteControl("gradient.take");
   if (ImGui::IsItemHovered())

@@ -5,11 +5,11 @@
 #include "studio/HostSide.h"
 
 #include "studio/StudioFiles.h"
-#include "tools/PixelConvert.h"
+#include "hostkit/PixelConvert.h"
 #include "tools/ToolOptions.h"
 #include "tools/ToolSession.h"
-#include "tools/png/PngFile.h"
-#include "tools/png/Stripes.h"
+#include "hostkit/png/PngFile.h"
+#include "hostkit/png/Stripes.h"
 
 #include "platform/toolbox/ToolboxUser.h"
 

@@ -6,7 +6,7 @@
 #include "studio/History.h"
 #include "studio/HostThread.h"
 
-#include "platform/host/ColourGradient.h"
+#include "hostkit/ColourGradient.h"
 
 #include <chrono>
 

@@ -1,5 +1,8 @@
-// The probe file's text and its writing. No state.
+// The probe file's text, its writing, and the watcher that gathers it from
+// the window each frame. State: the ProbeFile's members.
 #include "studio/Probe.h"
+
+#include "studio/StudioWindow.h"
 
 #include <cstdio>
 #include <sstream>
@@ -50,6 +53,90 @@ void WriteProbeFile(const std::string &path, const std::string &text) {
   if (file == nullptr) return;
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   if (std::fclose(file) == 0 && written) std::rename(temporary.c_str(), path.c_str());
+}
+
+void ProbeFile::ItemPlaced(int32_t item, ImVec2 min, ImVec2 max) {
+  ItemRects[item] = ImVec4(min.x, min.y, max.x - min.x, max.y - min.y);
+}
+
+void ProbeFile::ControlPlaced(const char *name, ImVec2 min, ImVec2 max) {
+  ControlRects[name] = ImVec4(min.x, min.y, max.x - min.x, max.y - min.y);
+}
+
+void ProbeFile::FrameDrawn(const StudioWindow &window, const HostView &view) {
+  const Canvas &canvas = window.View;
+  ProbeState state;
+  state.Version = view.Version;
+  state.Rendering = view.Rendering;
+  state.Renders = view.Renders;
+  state.Picking = view.Picking;
+  state.LightX = view.LightX;
+  state.LightY = view.LightY;
+  state.Falloff = view.Falloff;
+  state.Ghosts = view.Ghosts;
+  state.CanvasX = canvas.AreaMin.x + canvas.Offset.x;
+  state.CanvasY = canvas.AreaMin.y + canvas.Offset.y;
+  state.Zoom = canvas.Zoom;
+  if (canvas.Split) state.SplitX = canvas.AreaMin.x + canvas.SplitAt * canvas.AreaSize.x;
+  state.Frames = int32_t(view.Frames.size());
+  state.CurrentFrame = view.CurrentFrame;
+  state.StrokePoints = int32_t(view.Stroke.size());
+  for (const ImagePointer &lit : view.Lit)
+    state.LitFrames += lit ? 1 : 0;
+  const std::vector<Modal> &modals = window.Modals;
+  state.Modal = !modals.empty() ? (modals.back().Which == Modal::Message ? "message" : "confirm")
+                                : (window.Files.For != FileDialog::None ? "file" : "");
+  state.ModalText = !modals.empty() ? modals.back().Text : window.Files.Title;
+  state.PanelOpen = view.Panel.Open;
+  state.Live = view.Live;
+  state.Idle = window.Host.Idle() && !window.Host.Question();
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window.Window, &w, &h);
+  state.WindowWidth = w;
+  state.WindowHeight = h;
+  auto probeRect = [](const ImVec4 &rect, ProbeItem &probe) {
+    probe.X = rect.x;
+    probe.Y = rect.y;
+    probe.Width = rect.z;
+    probe.Height = rect.w;
+  };
+  for (const ItemView &item : view.Panel.Items) {
+    ProbeItem probe;
+    probe.Item = item.Item;
+    probe.Flags = item.Flags;
+    probe.Value = item.ValueText;
+    probe.Label = item.Label.empty() ? item.Text : item.Label;
+    auto rect = ItemRects.find(item.Item);
+    if (rect != ItemRects.end()) probeRect(rect->second, probe);
+    state.Items.push_back(probe);
+  }
+  for (const auto &[number, rect] : ItemRects)
+    if (number < 0) {
+      ProbeItem entry;
+      entry.Item = number;
+      probeRect(rect, entry);
+      state.Items.push_back(entry);
+    }
+  for (const auto &[name, rect] : ControlRects) {
+    ProbeItem control;
+    probeRect(rect, control);
+    state.Controls.emplace_back(name, control);
+  }
+  for (const PanelTextView &text : view.Panel.Texts)
+    state.Texts.push_back(text.Text);
+  state.Extra.emplace_back("undo", std::string(view.CanUndo ? "1" : "0") + " " +
+                                       (view.CanRedo ? "1" : "0"));
+  state.Extra.emplace_back("gradient", view.Gradient.empty() ? "-" : view.Gradient);
+  state.Extra.emplace_back("gradienteditor", window.Gradient.Open ? "1" : "0");
+  state.Extra.emplace_back("command", std::to_string(view.CommandVersion) + " " + view.Command);
+  state.Extra.emplace_back("notice", window.NoticeShown() ? window.Notice : "-");
+  ItemRects.clear();
+  ControlRects.clear();
+  std::string text = FormatProbe(state);
+  if (text != Written) {
+    WriteProbeFile(Path, text);
+    Written = std::move(text);
+  }
 }
 
 } // namespace studio

@@ -2,11 +2,13 @@
 // SOLVANE_STUDIO_PROBE names one: where each panel item is on the screen,
 // the light, the marker's ghost lines, the canvas's placement and the
 // render's state. The studio's tests read it to find what to click and to
-// wait for conditions; nothing in the studio reads it. No state.
+// wait for conditions; nothing in the studio reads it. State: the ProbeFile's
+// places of the frame being drawn and the text last written.
 #pragma once
 
-#include "platform/host/StandInHost.h"
+#include "studio/WindowWatcher.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,5 +45,22 @@ struct ProbeState {
 std::string FormatProbe(const ProbeState &state);
 // Written under a temporary name and renamed, so a reader never sees half.
 void WriteProbeFile(const std::string &path, const std::string &text);
+
+// The watcher that keeps the probe file up to date, once a frame.
+class ProbeFile : public WindowWatcher {
+public:
+  explicit ProbeFile(std::string path) : Path(std::move(path)) {}
+  void ItemPlaced(int32_t item, ImVec2 min, ImVec2 max) override;
+  void ControlPlaced(const char *name, ImVec2 min, ImVec2 max) override;
+  void LitUploaded() override {}
+  void FrameDrawn(const StudioWindow &window, const HostView &view) override;
+  void FrameShown(double, bool) override {}
+
+private:
+  std::string Path;
+  std::string Written;
+  std::map<int32_t, ImVec4> ItemRects; // x, y, width, height
+  std::map<std::string, ImVec4> ControlRects;
+};
 
 } // namespace studio

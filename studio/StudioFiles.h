@@ -2,7 +2,7 @@
 // stroke file. No state.
 #pragma once
 
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 
 #include <cstdint>
 #include <string>

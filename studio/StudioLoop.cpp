@@ -2,9 +2,10 @@
 // 3, Dear ImGui) and runs the event-driven interface loop; --snapshot writes
 // one drawn frame to a PNG and exits. State: the locals of RunStudio.
 #include "studio/StudioLoop.h"
+#include "studio/Probe.h"
 #include "studio/Theme.h"
 
-#include "tools/png/PngFile.h"
+#include "hostkit/png/PngFile.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -14,7 +15,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -76,8 +79,7 @@ bool WriteSnapshot(SDL_Window *window, const std::string &path) {
 
 } // namespace
 
-int RunStudio(const StudioOptions &options, const FrameHook &hook) {
-
+int RunStudio(const StudioOptions &options, const FrameHook &hook, WindowWatcher *watcher) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "solvane-studio: no display (%s)\n", SDL_GetError());
     return 2;
@@ -133,6 +135,11 @@ int RunStudio(const StudioOptions &options, const FrameHook &hook) {
   int status = 0;
   {
     StudioWindow studioWindow(host, window, options);
+    std::unique_ptr<ProbeFile> probe;
+    if (watcher == nullptr)
+      if (const char *path = std::getenv("SOLVANE_STUDIO_PROBE"))
+        watcher = (probe = std::make_unique<ProbeFile>(path)).get();
+    studioWindow.Watcher = watcher;
     const bool snapshot = !options.SnapshotPath.empty();
     // Under Xvfb the SDL backend's global mouse position goes stale while a
     // button is held; the last motion event is the truth.
@@ -196,14 +203,11 @@ int RunStudio(const StudioOptions &options, const FrameHook &hook) {
         }
       }
       SDL_GL_SwapWindow(window);
-      studioWindow.FrameShown();
-      const double work =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart)
-              .count();
-      (host.View()->Rendering ? studioWindow.RenderFrameWork : studioWindow.IdleFrameWork)
-          .push_back(work);
-      if (studioWindow.NewPixelsThisFrame) studioWindow.NewPixelsFrameWork.push_back(work);
-      studioWindow.NewPixelsThisFrame = false;
+      if (watcher)
+        watcher->FrameShown(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart)
+                .count(),
+            host.View()->Rendering);
     }
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);

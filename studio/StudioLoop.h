@@ -14,7 +14,9 @@ namespace studio {
 using FrameHook = std::function<bool(StudioWindow &window, HostThread &host)>;
 
 // The exit status: 0 done, 1 the snapshot could not be written, 2 no display
-// or no plug-in.
-int RunStudio(const StudioOptions &options, const FrameHook &hook = nullptr);
+// or no plug-in. Without a watcher of the caller's, the probe file watches
+// when SOLVANE_STUDIO_PROBE names one.
+int RunStudio(const StudioOptions &options, const FrameHook &hook = nullptr,
+              WindowWatcher *watcher = nullptr);
 
 } // namespace studio

@@ -4,9 +4,9 @@
 // The interface never reads the host session or the toolbox itself.
 #pragma once
 
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 #include "platform/toolbox/ToolboxUser.h"
-#include "tools/png/PngImage.h"
+#include "hostkit/png/PngImage.h"
 
 #include <cstdint>
 #include <memory>

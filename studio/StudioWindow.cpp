@@ -1,16 +1,14 @@
 // The interface's frame: the main window's toolbar, status bar and keys, the
-// textures of the panel drawing and the frames, saving with its overwrite
-// question, and the probe file that tests read. State: the StudioWindow.
+// textures of the panel drawing and the frames, and saving with its
+// overwrite question. State: the StudioWindow.
 #include "studio/StudioWindow.h"
 
 #include "studio/HostSide.h"
-#include "studio/Probe.h"
 #include "studio/StudioFiles.h"
 
 #include <SDL_opengl.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 
 namespace studio {
@@ -58,7 +56,6 @@ void Texture::Release() {
 
 StudioWindow::StudioWindow(HostThread &host, SDL_Window *window, const StudioOptions &options)
     : Host(host), Window(window), Options(options) {
-  if (const char *probe = std::getenv("SOLVANE_STUDIO_PROBE")) ProbePath = probe;
   if (options.Language == "fr") Language = StudioLanguage::French;
   std::error_code code;
   Files.Directory = std::filesystem::current_path(code).string();
@@ -78,15 +75,12 @@ StudioWindow::~StudioWindow() {
 
 bool StudioWindow::Animating() const {
   const auto view = Host.View();
-  return view->Rendering || Play.Playing || !Host.Idle() || AwaitingPixels;
+  return view->Rendering || Play.Playing || !Host.Idle();
 }
 
-void StudioWindow::FrameShown() {
-  if (!PixelsInThisFrame) return;
-  ChangeToScreenMs.push_back(
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ChangeSent)
-          .count());
-  PixelsInThisFrame = false;
+ImVec2 KeptInside(ImVec2 corner, ImVec2 size, ImVec2 area) {
+  return ImVec2(std::max(0.0f, std::min(corner.x, area.x - size.x)),
+                std::max(0.0f, std::min(corner.y, area.y - size.y)));
 }
 
 void StudioWindow::ShowNotice(const std::string &text) {
@@ -131,13 +125,8 @@ void StudioWindow::StartSave(const HostView &view) {
 }
 
 bool StudioWindow::Frame() {
-  const auto now = std::chrono::steady_clock::now();
   const std::shared_ptr<const HostView> shared = Host.View();
   const HostView &view = *shared;
-  KeepFrameLogsShort();
-  if (view.Rendering && LastFrame.time_since_epoch().count() != 0)
-    RenderFrameTimes.push_back(std::chrono::duration<double, std::milli>(now - LastFrame).count());
-  LastFrame = now;
 
   for (const std::string &message : Host.TakeMessages())
     ShowMessage(message);
@@ -173,11 +162,7 @@ bool StudioWindow::Frame() {
   if (lit && lit.get() != LitShown) {
     LitTexture.Upload(lit->Pixels.data(), lit->Width, lit->Height);
     LitShown = lit.get();
-    NewPixelsThisFrame = true;
-    if (AwaitingPixels) {
-      PixelsInThisFrame = true; // timed once the frame is on the screen
-      AwaitingPixels = false;
-    }
+    if (Watcher) Watcher->LitUploaded();
   }
   if (!lit) LitShown = nullptr;
   if (view.Version != PanelTextureVersion && !view.Panel.Pixels.empty()) {
@@ -203,7 +188,6 @@ bool StudioWindow::Frame() {
   ImGui::PopStyleVar(3);
   const float timeline = view.Frames.size() > 1 ? TimelineHeight : 0;
   ImGui::BeginChild("##toolbar", ImVec2(0, ToolbarHeight), false, ImGuiWindowFlags_NoScrollbar);
-  ControlRects.clear();
   DrawToolbar(view);
   ImGui::EndChild();
   const float canvasHeight = viewport->Size.y - ToolbarHeight - StatusHeight - timeline;
@@ -271,7 +255,7 @@ bool StudioWindow::Frame() {
   } else {
     View.HoldBefore = false;
   }
-  if (!ProbePath.empty()) WriteProbe(view);
+  if (Watcher) Watcher->FrameDrawn(*this, view);
   return !Quit;
 }
 
@@ -401,7 +385,7 @@ void StudioWindow::DrawStatusBar(const HostView &view) {
   ImGui::SameLine(0, 24);
   ImGui::Text("Light %.2f, %.2f", view.LightX, view.LightY);
   ImGui::SameLine(0, 24);
-  if (!Notice.empty() && std::chrono::steady_clock::now() < NoticeUntil)
+  if (!Notice.empty() && NoticeShown())
     ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "%s", Notice.c_str());
   else if (view.Picking)
     ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "Placing the light: click on the image");
@@ -411,87 +395,12 @@ void StudioWindow::DrawStatusBar(const HostView &view) {
     ImGui::TextDisabled("Rendered in %.0f ms", view.LastRenderMs);
 }
 
-void StudioWindow::NoteControl(const char *name) {
-  if (ProbePath.empty()) return;
-  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-  ControlRects[name] = ImVec4(a.x, a.y, b.x - a.x, b.y - a.y);
+void StudioWindow::NoteItem(int32_t item) const {
+  if (Watcher) Watcher->ItemPlaced(item, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
 }
 
-void StudioWindow::WriteProbe(const HostView &view) {
-  ProbeState state;
-  state.Version = view.Version;
-  state.Rendering = view.Rendering;
-  state.Renders = view.Renders;
-  state.Picking = view.Picking;
-  state.LightX = view.LightX;
-  state.LightY = view.LightY;
-  state.Falloff = view.Falloff;
-  state.Ghosts = view.Ghosts;
-  state.CanvasX = View.AreaMin.x + View.Offset.x;
-  state.CanvasY = View.AreaMin.y + View.Offset.y;
-  state.Zoom = View.Zoom;
-  if (View.Split) state.SplitX = View.AreaMin.x + View.SplitAt * View.AreaSize.x;
-  state.Frames = int32_t(view.Frames.size());
-  state.CurrentFrame = view.CurrentFrame;
-  state.StrokePoints = int32_t(view.Stroke.size());
-  for (const ImagePointer &lit : view.Lit)
-    state.LitFrames += lit ? 1 : 0;
-  state.Modal = !Modals.empty() ? (Modals.back().Which == Modal::Message ? "message" : "confirm")
-                                : (Files.For != FileDialog::None ? "file" : "");
-  state.ModalText = !Modals.empty() ? Modals.back().Text : Files.Title;
-  state.PanelOpen = view.Panel.Open;
-  state.Live = view.Live;
-  state.Idle = Host.Idle() && !Host.Question();
-  int w = 0, h = 0;
-  SDL_GetWindowSize(Window, &w, &h);
-  state.WindowWidth = w;
-  state.WindowHeight = h;
-  for (const ItemView &item : view.Panel.Items) {
-    ProbeItem probe;
-    probe.Item = item.Item;
-    probe.Flags = item.Flags;
-    probe.Value = item.ValueText;
-    probe.Label = item.Label.empty() ? item.Text : item.Label;
-    auto rect = ItemRects.find(item.Item);
-    if (rect != ItemRects.end()) {
-      probe.X = rect->second.x;
-      probe.Y = rect->second.y;
-      probe.Width = rect->second.z;
-      probe.Height = rect->second.w;
-    }
-    state.Items.push_back(probe);
-  }
-  for (const auto &[number, rect] : ItemRects)
-    if (number < 0) {
-      ProbeItem entry;
-      entry.Item = number;
-      entry.X = rect.x;
-      entry.Y = rect.y;
-      entry.Width = rect.z;
-      entry.Height = rect.w;
-      state.Items.push_back(entry);
-    }
-  for (const auto &[name, rect] : ControlRects) {
-    ProbeItem control;
-    control.X = rect.x;
-    control.Y = rect.y;
-    control.Width = rect.z;
-    control.Height = rect.w;
-    state.Controls.emplace_back(name, control);
-  }
-  for (const PanelTextView &text : view.Panel.Texts)
-    state.Texts.push_back(text.Text);
-  state.Extra.emplace_back("undo", std::string(view.CanUndo ? "1" : "0") + " " +
-                                       (view.CanRedo ? "1" : "0"));
-  state.Extra.emplace_back("gradient", view.Gradient.empty() ? "-" : view.Gradient);
-  state.Extra.emplace_back("gradienteditor", Gradient.Open ? "1" : "0");
-  state.Extra.emplace_back("command", std::to_string(view.CommandVersion) + " " + view.Command);
-  state.Extra.emplace_back("notice", std::chrono::steady_clock::now() < NoticeUntil ? Notice : "-");
-  std::string text = FormatProbe(state);
-  if (text != ProbeText) {
-    WriteProbeFile(ProbePath, text);
-    ProbeText = std::move(text);
-  }
+void StudioWindow::NoteControl(const char *name) const {
+  if (Watcher) Watcher->ControlPlaced(name, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
 }
 
 } // namespace studio

@@ -7,8 +7,9 @@
 
 #include "studio/HostThread.h"
 #include "studio/StudioTexts.h"
+#include "studio/WindowWatcher.h"
 
-#include "platform/host/ColourGradient.h"
+#include "hostkit/ColourGradient.h"
 
 #include <SDL.h>
 #include <imgui.h>
@@ -87,6 +88,10 @@ struct Playback {
   std::chrono::steady_clock::time_point Next{};
 };
 
+// The corner that keeps a window of this size inside the area; when it is
+// larger, its top left corner stays in.
+ImVec2 KeptInside(ImVec2 corner, ImVec2 size, ImVec2 area);
+
 class StudioWindow {
 public:
   StudioWindow(HostThread &host, SDL_Window *window, const StudioOptions &options);
@@ -98,19 +103,6 @@ public:
   bool Animating() const;
   bool WantsQuit() const { return Quit; }
   void RequestQuit() { Quit = true; }
-  // Interface frame times, in milliseconds, while a render ran.
-  std::vector<double> RenderFrameTimes;
-  // The work of each of those frames, from its events to its swap.
-  std::vector<double> RenderFrameWork;
-  std::vector<double> IdleFrameWork; // and of the frames drawn while no render ran
-  // The work of the frames that took a newly lit image: they upload it.
-  std::vector<double> NewPixelsFrameWork;
-  bool NewPixelsThisFrame = false;
-  void KeepFrameLogsShort() {
-    for (std::vector<double> *log :
-         {&RenderFrameTimes, &RenderFrameWork, &IdleFrameWork, &NewPixelsFrameWork})
-      if (log->size() > 100000) log->clear();
-  }
   // The panel's scale from panel pixels to window pixels.
   static constexpr float PanelScale = 1.5f;
 
@@ -120,6 +112,12 @@ public:
   void DrawTimeline(const HostView &view);
   void DrawToolbar(const HostView &view);
   void DrawDialogs(const HostView &view);
+  void DrawFileDialog(const HostView &view, ImVec2 centre);
+  // What the file dialog chose happens: frames opened, a stroke loaded, a
+  // save asked for (with its question when it would replace files).
+  void FilesChosen(const HostView &view, FileDialog::Purpose purpose,
+                   std::vector<std::string> paths);
+  void DrawModal(ImVec2 centre);
   void DrawStatusBar(const HostView &view);
   void DrawGradientEditor(const HostView &view);
   void OpenGradientEditor(const HostView &view);
@@ -127,6 +125,7 @@ public:
   const char *Text(const char *english) const { return Translate(Language, english); }
   // A line in the status bar for a few seconds ("Copied ...", "Saved ...").
   void ShowNotice(const std::string &text);
+  bool NoticeShown() const { return std::chrono::steady_clock::now() < NoticeUntil; }
   void OpenFileDialog(FileDialog::Purpose purpose, const std::string &proposed);
   void StartSave(const HostView &view);
   // Writes what the save dialog chose (an image, frames or the stroke).
@@ -134,7 +133,6 @@ public:
   void Change(HostThread::Action action) { Host.PostChange(std::move(action)); }
   void Post(HostThread::Action action) { Host.Post(std::move(action)); }
   void ShowMessage(const std::string &text);
-  void WriteProbe(const HostView &view);
   ImVec2 ImageToScreen(double x, double y) const;
   const ImagePointer &ShownImage(const HostView &view, bool lit) const;
 
@@ -143,12 +141,10 @@ public:
   StudioOptions Options;
   bool Quit = false;
   Texture PanelTexture, OriginalTexture, LitTexture, CheckerTexture;
-  uint64_t PanelTextureVersion = 0, ImageVersion = UINT64_MAX;
-  int32_t OriginalFrame = -1;
+  uint64_t PanelTextureVersion = 0;
   const void *OriginalShown = nullptr, *LitShown = nullptr;
   std::map<int32_t, std::string> EditText; // a box being typed into
-  int32_t EditingItem = 0;
-  ImVec2 PanelOrigin{0, 0}; // window position of panel pixel (0, 0)
+  ImVec2 PanelOrigin{0, 0};                // window position of panel pixel (0, 0)
   bool PanelPlaced = false;
   ImVec2 PanelWindowPos{0, 0};
   ImVec2 PanelPosted{-1, -1};
@@ -162,21 +158,11 @@ public:
   uint64_t CommandSeen = 0;
   std::vector<Modal> Modals;
   bool QuestionOpen = false; // the host's question has its dialog
-  std::string ProbePath;
-  std::string ProbeText;
-  std::map<int32_t, ImVec4> ItemRects; // for the probe: window coordinates
-  std::map<std::string, ImVec4> ControlRects;
-  // The last ImGui item's place, under a name for the probe.
-  void NoteControl(const char *name);
-  std::chrono::steady_clock::time_point LastFrame{};
-  uint64_t RenderSeen = 0;
-  double LastShownLatencyMs = 0;
-  std::chrono::steady_clock::time_point ChangeSent{};
-  bool AwaitingPixels = false;
-  bool PixelsInThisFrame = false;
-  // After the swap: the change's new pixels are on the screen now.
-  void FrameShown();
-  std::vector<double> ChangeToScreenMs;
+  // The probe or the benchmark, told where things are drawn; null without.
+  WindowWatcher *Watcher = nullptr;
+  // The last ImGui item's place, for the watcher, as a panel item or under a name.
+  void NoteItem(int32_t item) const;
+  void NoteControl(const char *name) const;
 };
 
 } // namespace studio

@@ -1,7 +1,7 @@
 // Yes-or-no questions on the terminal (see the header). No state.
 #include "tools/Confirm.h"
 
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 #include "tools/TerminalText.h"
 
 #include <cstdio>

@@ -3,8 +3,8 @@
 // the images it works on belong to it alone between queue and queue.
 #include "tools/FramePipeline.h"
 
-#include "tools/png/PngFile.h"
-#include "tools/png/Stripes.h"
+#include "hostkit/png/PngFile.h"
+#include "hostkit/png/Stripes.h"
 
 #include <algorithm>
 #include <chrono>

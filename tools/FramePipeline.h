@@ -7,8 +7,8 @@
 // calls Take / Put / Finish.
 #pragma once
 
-#include "tools/PixelConvert.h"
-#include "tools/png/PngCodec.h"
+#include "hostkit/PixelConvert.h"
+#include "hostkit/png/PngCodec.h"
 
 #include <atomic>
 #include <condition_variable>

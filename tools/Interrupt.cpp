@@ -3,7 +3,7 @@
 #include "tools/Interrupt.h"
 
 #include "platform/toolbox/ToolboxUser.h"
-#include "tools/png/TemporaryFiles.h"
+#include "hostkit/png/TemporaryFiles.h"
 
 #include <atomic>
 #include <csignal>

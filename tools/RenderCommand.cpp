@@ -13,8 +13,8 @@
 #include "tools/RenderNotes.h"
 #include "tools/RenderProgress.h"
 #include "tools/ToolSession.h"
-#include "tools/png/PngFile.h"
-#include "tools/png/Stripes.h"
+#include "hostkit/png/PngFile.h"
+#include "hostkit/png/Stripes.h"
 
 #include <algorithm>
 #include <cerrno>

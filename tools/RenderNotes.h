@@ -5,7 +5,7 @@
 #pragma once
 
 #include "tools/ToolSession.h"
-#include "tools/png/PngImage.h"
+#include "hostkit/png/PngImage.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // bar of a sequence's frames or of one image's rows, and the --stats line.
 #pragma once
 
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 #include "tools/FramePipeline.h"
 
 #include <condition_variable>

@@ -3,7 +3,7 @@
 // console's output code page. The process locale itself is not changed.
 #include "tools/TerminalText.h"
 
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -3,11 +3,11 @@
 // been validated except what needs the files themselves (PNGs, presets).
 #pragma once
 
-#include "platform/host/ColourGradient.h"
-#include "platform/host/StandInHost.h"
-#include "tools/PixelConvert.h"
+#include "hostkit/ColourGradient.h"
+#include "hostkit/HostSession.h"
+#include "hostkit/PixelConvert.h"
 #include "tools/farm/FarmOptions.h"
-#include "tools/png/PngCodec.h"
+#include "hostkit/png/PngCodec.h"
 
 #include <array>
 #include <optional>

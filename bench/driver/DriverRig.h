@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/common/SelfTimed.h"
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 
 constexpr int32_t Width = 1920, Height = 1080;
 

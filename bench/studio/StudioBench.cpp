@@ -6,7 +6,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/release/bin/studio_bench
 #include "studio/HostSide.h"
 #include "studio/StudioLoop.h"
-#include "tools/png/PngFile.h"
+#include "hostkit/png/PngFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,6 +49,49 @@ std::string FullHdImage() {
   return path;
 }
 
+// The benchmark's clocks on the window: from a change it armed to the frame
+// that showed the change's pixels, and every frame's interval and work.
+class Clocks : public studio::WindowWatcher {
+public:
+  using Clock = std::chrono::steady_clock;
+  void Arm() {
+    ChangeSent = Clock::now();
+    Awaiting = true;
+  }
+  bool Waiting() const { return Awaiting || PixelsThisFrame; }
+  void ItemPlaced(int32_t, ImVec2, ImVec2) override {}
+  void ControlPlaced(const char *, ImVec2, ImVec2) override {}
+  void LitUploaded() override {
+    NewPixelsThisFrame = true;
+    if (Awaiting) PixelsThisFrame = true; // timed once the frame is on the screen
+    Awaiting = false;
+  }
+  void FrameDrawn(const studio::StudioWindow &, const studio::HostView &view) override {
+    const auto now = Clock::now();
+    if (view.Rendering && LastFrame.time_since_epoch().count() != 0)
+      RenderFrameTimes.push_back(
+          std::chrono::duration<double, std::milli>(now - LastFrame).count());
+    LastFrame = now;
+  }
+  void FrameShown(double workMs, bool rendering) override {
+    if (PixelsThisFrame)
+      ChangeToScreenMs.push_back(
+          std::chrono::duration<double, std::milli>(Clock::now() - ChangeSent).count());
+    PixelsThisFrame = false;
+    (rendering ? RenderFrameWork : IdleFrameWork).push_back(workMs);
+    if (NewPixelsThisFrame) NewPixelsFrameWork.push_back(workMs);
+    NewPixelsThisFrame = false;
+  }
+
+  std::vector<double> ChangeToScreenMs;
+  std::vector<double> RenderFrameTimes; // intervals of the frames drawn while a render ran
+  std::vector<double> RenderFrameWork, IdleFrameWork, NewPixelsFrameWork;
+
+private:
+  Clock::time_point ChangeSent{}, LastFrame{};
+  bool Awaiting = false, PixelsThisFrame = false, NewPixelsThisFrame = false;
+};
+
 double Percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -72,43 +115,40 @@ void StudioChangeToScreen(benchmark::State &state, std::vector<int32_t> options)
                       : int32_t(std::max(1u, std::thread::hardware_concurrency()));
     int phase = 0, changes = 0;
     std::vector<double> screen, host, frames, work, idle, newPixels;
-    int64_t rendersBefore = 0;
-    const int status =
-        studio::RunStudio(run, [&](studio::StudioWindow &window, studio::HostThread &thread) {
-          const auto view = thread.View();
-          if (!thread.Idle() || window.AwaitingPixels || window.PixelsInThisFrame) return true;
-          if (phase == 0 && view->Panel.Open) {
-            for (int32_t item : options)
-              window.Change([item](studio::HostSide &side) { side.Check(item, 1); });
-            phase = 1;
-            return true;
-          }
-          if (phase == 1 && view->Renders > 0) {
-            window.ChangeToScreenMs.clear();
-            window.RenderFrameTimes.clear();
-            window.NewPixelsFrameWork.clear();
-            phase = 2;
-          }
-          if (phase == 2) {
-            if (changes > 0) host.push_back(view->LastRenderMs);
-            if (changes == Changes) {
-              screen = window.ChangeToScreenMs;
-              frames = window.RenderFrameTimes;
-              work = window.RenderFrameWork;
-              idle = window.IdleFrameWork;
-              newPixels = window.NewPixelsFrameWork;
-              return false;
-            }
-            const std::string x = changes % 2 == 0 ? "961" : "960";
-            rendersBefore = view->Renders;
-            window.ChangeSent = std::chrono::steady_clock::now();
-            window.AwaitingPixels = true;
-            window.Change([x](studio::HostSide &side) { side.Type(studio::LightXItem, x); });
-            ++changes;
-          }
-          return true;
-        });
-    (void)rendersBefore;
+    Clocks clocks;
+    const auto drive = [&](studio::StudioWindow &window, studio::HostThread &thread) {
+      const auto view = thread.View();
+      if (!thread.Idle() || clocks.Waiting()) return true;
+      if (phase == 0 && view->Panel.Open) {
+        for (int32_t item : options)
+          window.Change([item](studio::HostSide &side) { side.Check(item, 1); });
+        phase = 1;
+        return true;
+      }
+      if (phase == 1 && view->Renders > 0) {
+        clocks.ChangeToScreenMs.clear();
+        clocks.RenderFrameTimes.clear();
+        clocks.NewPixelsFrameWork.clear();
+        phase = 2;
+      }
+      if (phase == 2) {
+        if (changes > 0) host.push_back(view->LastRenderMs);
+        if (changes == Changes) {
+          screen = clocks.ChangeToScreenMs;
+          frames = clocks.RenderFrameTimes;
+          work = clocks.RenderFrameWork;
+          idle = clocks.IdleFrameWork;
+          newPixels = clocks.NewPixelsFrameWork;
+          return false;
+        }
+        const std::string x = changes % 2 == 0 ? "961" : "960";
+        clocks.Arm();
+        window.Change([x](studio::HostSide &side) { side.Type(studio::LightXItem, x); });
+        ++changes;
+      }
+      return true;
+    };
+    const int status = studio::RunStudio(run, drive, &clocks);
     if (status != 0 || screen.empty()) {
       state.SkipWithError("the studio did not run");
       return;

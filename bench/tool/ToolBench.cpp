@@ -14,10 +14,10 @@
 // its plug-in beside it): the whole tool at the default level then runs
 // both, alternating, SOLVANE_BENCH_ROUNDS times (default 1), so that the two
 // are compared on the same machine load.
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 #include "tools/FramePipeline.h"
-#include "tools/PixelConvert.h"
-#include "tools/png/PngFile.h"
+#include "hostkit/PixelConvert.h"
+#include "hostkit/png/PngFile.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "frame/EntryPoints.h"
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 
 inline standin::PluginEntryPoints LinkedPluginEntryPoints() {
   standin::PluginEntryPoints entry;

@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <barrier>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <thread>
 
 #include "frei0r/FilterHost.h"
+#include "frei0r/HostRows.h"
 
 namespace {
 
@@ -171,30 +173,82 @@ TEST(Frei0rFilter, SlicesOfAFrameOnSeveralThreadsPassThroughWithOneMessage) {
   EXPECT_EQ(caught.Lines().size(), 1u);
 }
 
-// The same slices handed one after the other: the second and later slices
-// of a frame pass through, and so does every frame after.
-TEST(Frei0rFilter, SlicesOfAFrameOneAfterTheOtherAreFoundFromTheSecondOn) {
-  CaughtMessages caught;
-  const RgbaImage frame = Sprite(64, 64, 30, 30);
-  const size_t sliceWords = size_t(64) * 16;
-  f0r_instance_t instance = f0r_construct(64, 16);
-  SetParams(instance, EveryOption());
-  RgbaImage first = Blank(64, 64), second = Blank(64, 64);
-  for (RgbaImage *out : {&first, &second}) {
-    const auto *in = reinterpret_cast<const uint32_t *>(frame.Pixels.data());
-    auto *dst = reinterpret_cast<uint32_t *>(out->Pixels.data());
-    for (size_t s = 0; s < 4; ++s)
-      f0r_update(instance, out == &first ? 0.0 : 0.04, in + s * sliceWords, dst + s * sliceWords);
+// Frames of one time handed one after the other from buffers laid out in one
+// block (a host lighting a batch of stills) lie exactly as slices of one
+// frame would: each is a frame, lit, and the frames after it too; so are
+// frames of one, two and a row of two pixels, whose buffers are always a
+// whole number of frames apart.
+TEST(Frei0rFilter, FramesOfOneTimeFromOneBlockAreEachLitAsAFrame) {
+  struct Case {
+    int32_t Width, Height;
+  };
+  for (const Case c : {Case{96, 64}, Case{1, 1}, Case{1, 2}, Case{2, 1}}) {
+    CaughtMessages caught;
+    RgbaImage frame = c.Width > 2 ? Frame() : Blank(c.Width, c.Height);
+    // Tiny frames are transparent: the haze fills them with light.
+    const std::vector<Param> params = {Number(P_Fade, 1), Number(P_Haze, 1),
+                                       Number(P_Processors, 2)};
+    const RgbaImage lit = Filter(frame, params);
+    ASSERT_NE(FirstDifference(lit, frame), "") << c.Width << "x" << c.Height;
+    const size_t words = size_t(c.Width) * size_t(c.Height);
+    std::vector<uint32_t> in(4 * words), out(4 * words);
+    for (size_t k = 0; k < 4; ++k)
+      std::memcpy(in.data() + k * words, frame.Pixels.data(), words * 4);
+    f0r_instance_t instance = f0r_construct(unsigned(c.Width), unsigned(c.Height));
+    SetParams(instance, params);
+    for (double time : {0.0, 0.0, 40.0})
+      for (size_t k = 0; k < 4; ++k) {
+        f0r_update(instance, time, in.data() + k * words, out.data() + k * words);
+        RgbaImage got = Blank(c.Width, c.Height);
+        std::memcpy(got.Pixels.data(), out.data() + k * words, words * 4);
+        EXPECT_EQ(FirstDifference(got, lit), "")
+            << c.Width << "x" << c.Height << " frame " << k << " at " << time;
+      }
+    f0r_destruct(instance);
+    EXPECT_TRUE(caught.Lines().empty()) << caught.Lines()[0];
   }
-  f0r_destruct(instance);
-  const size_t sliceBytes = sliceWords * 4;
-  EXPECT_NE(std::memcmp(first.Pixels.data(), frame.Pixels.data(), sliceBytes), 0)
-      << "the first slice alone looks like a frame";
-  EXPECT_EQ(std::memcmp(first.Pixels.data() + sliceBytes, frame.Pixels.data() + sliceBytes,
-                        3 * sliceBytes),
-            0);
-  EXPECT_EQ(FirstDifference(second, frame), "");
-  EXPECT_EQ(caught.Lines().size(), 1u);
+}
+
+// f0r_deinit while another thread is in f0r_update: the frame in hand is
+// finished whole, the pool's threads end, and frames after it make them
+// again; nothing waits forever.
+TEST(Frei0rFilter, DeinitWhileAFrameIsLitEndsTheFrameWhole) {
+  const std::vector<Param> params = With(EveryOption(), {Number(P_Processors, 4)});
+  const RgbaImage lit = Filter(Frame(), params);
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int k = 0; k < 600 && !done.load(); ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!done.load()) {
+      std::fprintf(stderr, "f0r_deinit and f0r_update wait for each other\n");
+      std::_Exit(1);
+    }
+  });
+  std::atomic<int> frames{0};
+  std::atomic<bool> failed{false};
+  std::string failure; // written by the host's thread only
+  std::thread host([&] {
+    f0r_instance_t instance = f0r_construct(96, 64);
+    SetParams(instance, params);
+    RgbaImage out = Blank(96, 64);
+    for (int k = 0; k < 300 && failure.empty(); ++k) {
+      f0r_update(instance, k, reinterpret_cast<const uint32_t *>(Frame().Pixels.data()),
+                 reinterpret_cast<uint32_t *>(out.Pixels.data()));
+      failure = FirstDifference(out, lit);
+      failed.store(!failure.empty());
+      frames.fetch_add(1);
+    }
+    f0r_destruct(instance);
+  });
+  while (frames.load() < 300 && !failed.load()) {
+    f0r_deinit();
+    std::this_thread::yield();
+  }
+  host.join();
+  done.store(true);
+  watchdog.join();
+  EXPECT_EQ(failure, "");
+  f0r_init();
 }
 
 // Frames of one instance at one time but in other buffers are frames, not
@@ -239,6 +293,34 @@ TEST(Frei0rFilter, BadPresetPassesFramesThroughWithOneMessage) {
     ASSERT_EQ(lines.size(), 1u) << path;
     EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
   }
+}
+
+// A line that is not KEY=value is skipped, as the tool reads the file; only a
+// file with nothing in a [Solvane] section is refused, and the message says so.
+TEST(Frei0rFilter, APresetIsReadAsTheToolReadsIt) {
+  ScratchDir dir;
+  SavePng(dir / "in.png", Frame());
+  WriteText(dir / "odd.light",
+            "[Solvane]\nLIGHTEN=1\nDISTANCEFADE=1\nthis line has no equals sign\n"
+            "FORCE=80\nSHADEFORCE=60\n");
+  {
+    CaughtMessages caught;
+    const RgbaImage filtered =
+        Filter(Frame(), {Number(P_X, 0.25), Number(P_Y, 0.75), Text(P_Preset, dir / "odd.light")});
+    const RgbaImage tool =
+        ToolRender(dir, dir / "in.png", {"--preset", dir / "odd.light", "--light", "24,48"});
+    EXPECT_EQ(DifferenceFromTool(dir, filtered, tool, Frame()), "");
+    EXPECT_NE(FirstDifference(filtered, Frame()), "");
+    EXPECT_TRUE(caught.Lines().empty()) << caught.Lines()[0];
+  }
+  WriteText(dir / "empty.light", "[Solvane]\nno value here\n");
+  CaughtMessages caught;
+  const RgbaImage passed =
+      Filter(Frame(), {Text(P_Preset, dir / "empty.light"), Number(P_Fade, 1)});
+  EXPECT_EQ(FirstDifference(passed, Frame()), "");
+  ASSERT_EQ(caught.Lines().size(), 1u);
+  EXPECT_NE(caught.Lines()[0].find("no KEY=value line in a [Solvane] section"), std::string::npos)
+      << caught.Lines()[0];
 }
 
 TEST(Frei0rFilter, ANewPresetTakesOverAndAnEmptyOneGivesTheDefaults) {
@@ -326,6 +408,48 @@ TEST(Frei0rFilter, DescribesItsParametersAndShowsTheirValues) {
   f0r_get_param_value(instance, &text, P_Preset);
   EXPECT_EQ(std::string(text), ExamplesDir() + "/raytraced.light");
   f0r_destruct(instance);
+}
+
+} // namespace
+
+namespace {
+
+// The rows' stride by the library that calls the filter: packed for any
+// other host, for ffmpeg 6.1 and later, and for widths of whole 64-byte
+// rows; ffmpeg 5's pool stride for frames of its pools; refused, with what
+// to do, where the layout cannot be known.
+TEST(Frei0rFilter, RowStrideFollowsTheCallingHost) {
+  using solvanefrei0r::CallingHost;
+  alignas(64) static uint8_t frames[256];
+  const uint8_t *aligned = frames, *offset = frames + 12;
+  auto ffmpeg = [](uint32_t major, uint32_t minor) {
+    return CallingHost{true, major << 16 | minor << 8 | 100};
+  };
+  struct Case {
+    CallingHost Host;
+    int32_t Width;
+    const uint8_t *In;
+    int64_t Stride;
+  };
+  const Case cases[] = {
+      {CallingHost{}, 61, offset, 244},       // melt, GStreamer: packed
+      {ffmpeg(9, 12), 61, offset, 244},       // 6.1 copies to packed rows
+      {ffmpeg(8, 44), 64, offset, 256},       // whole 64-byte rows
+      {ffmpeg(8, 44), 61, aligned, 256},      // 5.1: the pool's stride
+      {ffmpeg(8, 44), 854, aligned, 3456},    //
+      {ffmpeg(8, 44), 61, offset, 0},         // not a frame of its pools
+      {ffmpeg(9, 3), 61, aligned, 0},         // 6.0: not checked
+      {ffmpeg(7, 110), 61, aligned, 0},       // 4.4: not checked
+      {CallingHost{true, 0}, 61, aligned, 0}, // no version to be had
+  };
+  for (const Case &c : cases) {
+    std::string reason;
+    EXPECT_EQ(solvanefrei0r::HostRowStride(c.Host, c.Width, c.In, aligned, reason), c.Stride)
+        << std::hex << c.Host.Version << std::dec << " width " << c.Width;
+    if (c.Stride == 0) {
+      EXPECT_NE(reason.find("Use ffmpeg 6.1 or later"), std::string::npos) << reason;
+    }
+  }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // solvane.so in Debian's real ffmpeg and melt: the tool's bytes for a table
 // of settings, a light that follows melt's keyframes and ffmpeg's sendcmd
-// over 25 frames, the padded form for widths whose rows ffmpeg pads, and
+// over 25 frames, frames of widths whose rows ffmpeg 5.1 pads, and
 // frames passed through for a bad preset and for melt's slices.
 #include "tests/frei0r/Frei0rTestSupport.h"
 
@@ -215,32 +215,32 @@ TEST(Frei0rHosts, TheLightFollowsMeltKeyframesAndFfmpegCommands) {
   }
 }
 
-// 61 pixels: rows of 244 bytes, which Debian's ffmpeg pads to 256 on this
-// processor. Padded to a multiple of 16 pixels with transparency, lit, and
-// cropped back, the frame is the tool's padded frame, cropped.
-TEST(Frei0rHosts, AnOddWidthLightsWholeInThePaddedForm) {
+// Widths whose rows are not a multiple of 64 bytes: Debian's ffmpeg 5.1 pads
+// them, in frames it decoded and in frames it converted (bgra to rgba) alike;
+// the filter reads and writes them at that stride, the tool's bytes.
+TEST(Frei0rHosts, FfmpegFramesOfEveryWidthGiveTheToolsBytes) {
   ScratchDir dir;
-  const RgbaImage frame = Sprite(61, 40, 25, 20);
-  RgbaImage padded = Blank(64, 40);
-  for (int32_t y = 0; y < 40; ++y)
-    std::memcpy(&padded.Pixels[size_t(y) * 64 * 4], &frame.Pixels[size_t(y) * 61 * 4], 61 * 4);
-  SavePng(dir / "in.png", frame);
-  SavePng(dir / "padded.png", padded);
-  const HostRun ffmpeg =
-      Shell(dir, Ffmpeg("-i in.png -vf " +
-                        Quote("format=rgba,pad=w=ceil(iw/16)*16:h=ih:x=0:y=0:color=black@0,"
-                              "frei0r=filter_name=solvane:filter_params='|0.25|0.75||0|y|y|y|y|y',"
-                              "crop=w=61:h=ih:x=0:y=0") +
-                        " -pix_fmt rgba ffmpeg.png"));
-  ASSERT_EQ(ffmpeg.Status, 0) << ffmpeg.Err;
-  const RgbaImage lit =
-      ToolRender(dir, dir / "padded.png",
-                 {"--set", "LIGHTEN=1", "--set", "DARKEN=1", "--set", "DISTANCEFADE=1", "--set",
-                  "GLOW=1", "--set", "RAYS=1", "--light", "16,30"});
-  RgbaImage expected = Blank(61, 40);
-  for (int32_t y = 0; y < 40; ++y)
-    std::memcpy(&expected.Pixels[size_t(y) * 61 * 4], &lit.Pixels[size_t(y) * 64 * 4], 61 * 4);
-  EXPECT_EQ(DifferenceFromTool(dir, LoadPng(dir / "ffmpeg.png"), expected, frame), "");
+  for (const int32_t width : {854, 1080, 1366, 61, 333}) {
+    const int32_t height = 24;
+    const RgbaImage frame = Sprite(width, height, width * 0.4, 12);
+    SavePng(dir / "in.png", frame);
+    const RgbaImage tool = ToolRender(
+        dir, dir / "in.png",
+        {"--set", "LIGHTEN=1", "--set", "DARKEN=1", "--set", "DISTANCEFADE=1", "--set", "GLOW=1",
+         "--set", "RAYS=1", "--set", "FALLOFF=600", "--light", Real(0.9 * width) + ",4"});
+    for (const std::string convert : {"", "format=bgra,"}) {
+      const HostRun ffmpeg =
+          Shell(dir, Ffmpeg("-i in.png -vf " +
+                            Quote(convert + "frei0r=filter_name=solvane:filter_params='|0.9|" +
+                                  Real(4.0 / height) + "||0|y|y|y|y|y|n|" + Real(19.0 / 99) + "|" +
+                                  Real(599.0 / 32767) + "'") +
+                            " -pix_fmt rgba ffmpeg.png"));
+      ASSERT_EQ(ffmpeg.Status, 0) << ffmpeg.Err;
+      EXPECT_EQ(ffmpeg.FilterMessages(), 0u) << ffmpeg.Err;
+      EXPECT_EQ(DifferenceFromTool(dir, LoadPng(dir / "ffmpeg.png"), tool, frame), "")
+          << "width " << width << " " << convert;
+    }
+  }
 }
 
 TEST(Frei0rHosts, ABadPresetPassesFramesThroughWithOneMessage) {

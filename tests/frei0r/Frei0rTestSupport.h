@@ -3,7 +3,7 @@
 // settings, and the table of settings both are compared on. No state.
 #pragma once
 
-#include "platform/host/StraightAlpha.h"
+#include "hostkit/StraightAlpha.h"
 #include "tests/tool/ToolTestSupport.h"
 
 extern "C" {

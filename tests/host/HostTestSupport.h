@@ -2,7 +2,7 @@
 // plug-in does, with a block of words padded with zeros.
 #pragma once
 
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 
 #include <initializer_list>
 #include <vector>

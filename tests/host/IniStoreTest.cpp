@@ -1,6 +1,6 @@
 // The INI form of the preference store and the keyed files: reading,
 // writing, malformed lines and file round trips.
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The product library loaded by path, as the host loads it, and driven only
 // through its entry points, the panel and the host's services: open, About,
 // the panel's round trip through the preference store, and an Apply.
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 #include "platform/toolbox/ToolboxUser.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/StraightAlpha.h"
+#include "hostkit/StraightAlpha.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the newer settings; the interface is never the one that waits.
 #include "studio/HostSide.h"
 #include "studio/HostThread.h"
-#include "tools/png/PngFile.h"
+#include "hostkit/png/PngFile.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // the Studio and XServer records of one test.
 #pragma once
 
-#include "tools/png/PngImage.h"
+#include "hostkit/png/PngImage.h"
 
 #include <functional>
 #include <map>

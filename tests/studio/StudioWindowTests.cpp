@@ -2,7 +2,7 @@
 // test's own, driven by real input events, read back from the screen and
 // from what it saves. The lit PNG it saves must equal solvane render's.
 #include "tests/studio/WindowTestSupport.h"
-#include "tools/png/PngFile.h"
+#include "hostkit/png/PngFile.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "tests/studio/StudioDriver.h"
-#include "tools/png/PngFile.h"
+#include "hostkit/png/PngFile.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +132,6 @@ protected:
   void SetUp() override { ASSERT_TRUE(Server.Running()) << "Xvfb did not start"; }
   XServer Server;
 };
-
 
 // A fresh folder of the test's own, removed with everything in it.
 struct ScopedFolder {

@@ -2,7 +2,7 @@
 // against zlib's inflate, which reports every block boundary to the bit:
 // streams of stored, fixed and dynamic blocks from both compressors, at every
 // level, and damaged streams that must be refused without reading past them.
-#include "tools/png/DeflateEnd.h"
+#include "hostkit/png/DeflateEnd.h"
 
 #include <gtest/gtest.h>
 

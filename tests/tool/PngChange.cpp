@@ -3,7 +3,7 @@
 // fewer did, 2 when a file cannot be read or the sizes differ. A pixel
 // changed visibly when, laid over mid grey, one of its colours moved by
 // VisibleStep or more.
-#include "tools/png/PngFile.h"
+#include "hostkit/png/PngFile.h"
 
 #include <cstdio>
 #include <cstdlib>

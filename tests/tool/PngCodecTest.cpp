@@ -6,9 +6,9 @@
 // that the tool reads each as it did with libpng alone. Then the encoder's
 // files, at every level, with every filter and both compressors, read back
 // exactly.
-#include "tools/png/PngCodec.h"
+#include "hostkit/png/PngCodec.h"
 #include "ToolTestSupport.h"
-#include "tools/png/PngFile.h"
+#include "hostkit/png/PngFile.h"
 
 #include <gtest/gtest.h>
 

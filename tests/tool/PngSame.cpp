@@ -2,7 +2,7 @@
 // 1 (with the first difference) when they do not, 2 when one cannot be
 // read. Built for the Windows target, where it runs under wine beside the
 // tool it checks.
-#include "tools/png/PngFile.h"
+#include "hostkit/png/PngFile.h"
 
 #include <cstdio>
 

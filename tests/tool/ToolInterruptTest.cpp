@@ -2,7 +2,7 @@
 // stops with exit status 1, keeps only whole frames and leaves no temporary
 // file. POSIX only (the signal is sent to a child process).
 #include "ToolTestSupport.h"
-#include "tools/png/TemporaryFiles.h"
+#include "hostkit/png/TemporaryFiles.h"
 
 #include <chrono>
 #include <csignal>

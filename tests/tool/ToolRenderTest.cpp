@@ -3,9 +3,9 @@
 // conversions both ways; and the host's channel orders.
 #include "ToolTestSupport.h"
 
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 #include "platform/toolbox/ToolboxUser.h"
-#include "tools/PixelConvert.h"
+#include "hostkit/PixelConvert.h"
 
 #include <cstring>
 

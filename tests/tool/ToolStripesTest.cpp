@@ -2,9 +2,9 @@
 // the stripes cover the range once, and the conversions and the encoder give
 // the very bytes one thread gives, for any number of stripes, including
 // stripes that cut SIMD blocks and rows at odd places.
-#include "tools/PixelConvert.h"
-#include "tools/png/PngCodec.h"
-#include "tools/png/Stripes.h"
+#include "hostkit/PixelConvert.h"
+#include "hostkit/png/PngCodec.h"
+#include "hostkit/png/Stripes.h"
 
 #include <gtest/gtest.h>
 

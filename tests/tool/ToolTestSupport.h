@@ -3,7 +3,7 @@
 // code. Owns no state beyond each ScratchDir's folder.
 #pragma once
 
-#include "tools/png/PngFile.h"
+#include "hostkit/png/PngFile.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "tools/farm/FarmProcess.h"
 #include "tools/farm/FarmScript.h"
 #include "tools/farm/SlurmJobs.h"
-#include "tools/png/PngFile.h"
+#include "hostkit/png/PngFile.h"
 
 #include <chrono>
 #include <cstdio>

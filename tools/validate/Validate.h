@@ -4,7 +4,7 @@
 // against the library loaded by path. Owns no state.
 #pragma once
 
-#include "platform/host/StandInHost.h"
+#include "hostkit/HostSession.h"
 
 #include <cstdint>
 #include <functional>

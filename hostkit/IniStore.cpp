@@ -1,0 +1,273 @@
+// The INI form behind the host's preference store and its keyed files:
+// reading, writing and looking up "[Section]" / "KEY=value" texts. Owns no
+// state beyond each IniStore's own sections.
+#include "hostkit/HostSession.h"
+
+#include <cstdio>
+
+namespace standin {
+
+bool SameIgnoringCase(const std::string &a, const std::string &b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool SameName(const std::string &a, const std::string &b) { return SameIgnoringCase(a, b); }
+
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string Trim(const std::string &text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && Blank(text[begin]))
+    ++begin;
+  while (end > begin && Blank(text[end - 1]))
+    --end;
+  return text.substr(begin, end - begin);
+}
+
+// A text written on one line of the INI form: line breaks become blanks and
+// the byte that would end the name (']' or '=') becomes '_'.
+std::string OneLine(const std::string &text, char forbidden) {
+  std::string out = text;
+  for (char &c : out) {
+    if (c == '\n' || c == '\r')
+      c = ' ';
+    else if (forbidden && c == forbidden)
+      c = '_';
+  }
+  return out;
+}
+
+// A key as written: one line, no '=', and not read back as a comment or a
+// section line.
+std::string KeyText(const std::string &key) {
+  std::string out = OneLine(key, '=');
+  if (!out.empty() && (out[0] == ';' || out[0] == '#' || out[0] == '[')) out[0] = '_';
+  return out;
+}
+
+} // namespace
+
+IniStore::Section *IniStore::FindSection(const std::string &name) {
+  for (Section &s : Data)
+    if (SameName(s.Name, name)) return &s;
+  return nullptr;
+}
+
+const IniStore::Section *IniStore::FindSection(const std::string &name) const {
+  for (const Section &s : Data)
+    if (SameName(s.Name, name)) return &s;
+  return nullptr;
+}
+
+void IniStore::ParseText(const char *text, size_t length) {
+  Data.clear();
+  Malformed = 0;
+  size_t pos = 0;
+  // A UTF-8 byte order mark written by an editor is not part of the first line.
+  if (length >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+      static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
+    pos = 3;
+  Section *current = nullptr;
+  while (pos < length) {
+    size_t end = pos;
+    while (end < length && text[end] != '\n')
+      ++end;
+    std::string line(text + pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t first = 0;
+    while (first < line.size() && Blank(line[first]))
+      ++first;
+    if (first == line.size() || line[first] == ';' || line[first] == '#') continue;
+    if (line[first] == '[') {
+      size_t close = line.find(']', first);
+      std::string name =
+          close == std::string::npos ? "" : Trim(line.substr(first + 1, close - first - 1));
+      if (name.empty()) {
+        ++Malformed;
+        current = nullptr;
+        continue;
+      }
+      current = FindSection(name);
+      if (current == nullptr) {
+        Data.push_back(Section{name, {}});
+        current = &Data.back();
+      }
+      continue;
+    }
+    size_t equals = line.find('=');
+    std::string key = equals == std::string::npos ? "" : Trim(line.substr(0, equals));
+    if (key.empty() || current == nullptr) {
+      ++Malformed;
+      continue;
+    }
+    bool known = false;
+    for (const auto &entry : current->Entries)
+      if (SameName(entry.first, key)) known = true;
+    if (!known) current->Entries.emplace_back(key, line.substr(equals + 1));
+  }
+}
+
+std::string IniStore::FormatText() const {
+  // Two names can be written alike (line breaks become blanks, ']' and '='
+  // become '_', outer blanks are lost on reading), and a reader takes only
+  // the first of them. What it would not take, or could not read at all, is
+  // left out, and sections written alike are written as one: the text then
+  // reads back to a store that writes the same text.
+  struct WrittenSection {
+    std::string Name;
+    std::vector<std::string> Keys; // as read back
+    std::string Lines;
+  };
+  std::vector<WrittenSection> written;
+  for (const Section &s : Data) {
+    const std::string name = Trim(OneLine(s.Name, ']'));
+    if (name.empty()) continue;
+    WrittenSection *w = nullptr;
+    for (WrittenSection &candidate : written)
+      if (SameName(candidate.Name, name)) w = &candidate;
+    if (w == nullptr) {
+      written.push_back(WrittenSection{name, {}, ""});
+      w = &written.back();
+    }
+    for (const auto &entry : s.Entries) {
+      const std::string key = KeyText(entry.first), readBack = Trim(key);
+      bool taken = readBack.empty();
+      for (const std::string &k : w->Keys)
+        taken = taken || SameName(k, readBack);
+      if (taken) continue;
+      w->Keys.push_back(readBack);
+      w->Lines += key + '=' + OneLine(entry.second, 0) + '\n';
+    }
+  }
+  std::string out;
+  for (const WrittenSection &w : written) {
+    if (!out.empty()) out += '\n';
+    out += '[' + w.Name + "]\n" + w.Lines;
+  }
+  return out;
+}
+
+bool IniStore::LoadFile(const std::string &path) {
+  Clear();
+  FILE *file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::string text;
+  char chunk[65536];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    text.append(chunk, got);
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return false;
+  ParseText(text);
+  return true;
+}
+
+bool IniStore::SaveFile(const std::string &path) const {
+  // Written beside the target and renamed over it, so that a failed write
+  // never leaves a half file where the old one was; in a directory that
+  // allows neither, a file that exists is written in place, as a profile
+  // write does.
+  const std::string text = FormatText();
+  std::string temporary = path + ".tmp";
+  FILE *file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) return WriteInPlace(path, text);
+  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  ok = (std::fclose(file) == 0) && ok;
+  if (!ok) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+#if defined(_WIN32)
+  std::remove(path.c_str());
+#endif
+  if (std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  std::remove(temporary.c_str());
+  return WriteInPlace(path, text);
+}
+
+bool IniStore::WriteInPlace(const std::string &path, const std::string &text) {
+  // Only over a file that is already there: a new one needs a directory
+  // that lets it be created, and then the way above works.
+  FILE *probe = std::fopen(path.c_str(), "rb");
+  if (probe == nullptr) return false;
+  std::fclose(probe);
+  FILE *file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return (std::fclose(file) == 0) && ok;
+}
+
+bool IniStore::Has(const std::string &section, const std::string &key) const {
+  const Section *s = FindSection(section);
+  if (s == nullptr) return false;
+  for (const auto &entry : s->Entries)
+    if (SameName(entry.first, key)) return true;
+  return false;
+}
+
+std::string IniStore::Get(const std::string &section, const std::string &key,
+                          const std::string &fallback) const {
+  const Section *s = FindSection(section);
+  if (s != nullptr)
+    for (const auto &entry : s->Entries)
+      if (SameName(entry.first, key)) return entry.second;
+  return fallback;
+}
+
+void IniStore::Set(const std::string &section, const std::string &key, const std::string &value) {
+  // Nameless entries could not be read back from the INI form.
+  if (Trim(section).empty() || Trim(key).empty()) return;
+  Section *s = FindSection(section);
+  if (s == nullptr) {
+    Data.push_back(Section{section, {}});
+    s = &Data.back();
+  }
+  for (auto &entry : s->Entries)
+    if (SameName(entry.first, key)) {
+      entry.second = value;
+      return;
+    }
+  s->Entries.emplace_back(key, value);
+}
+
+bool IniStore::Remove(const std::string &section, const std::string &key) {
+  Section *s = FindSection(section);
+  if (s == nullptr) return false;
+  for (size_t i = 0; i < s->Entries.size(); ++i)
+    if (SameName(s->Entries[i].first, key)) {
+      s->Entries.erase(s->Entries.begin() + static_cast<std::ptrdiff_t>(i));
+      return true;
+    }
+  return false;
+}
+
+void IniStore::Clear() {
+  Data.clear();
+  Malformed = 0;
+}
+
+std::vector<std::string> IniStore::Sections() const {
+  std::vector<std::string> names;
+  for (const Section &s : Data)
+    names.push_back(s.Name);
+  return names;
+}
+
+std::vector<std::pair<std::string, std::string>>
+IniStore::Entries(const std::string &section) const {
+  const Section *s = FindSection(section);
+  return s ? s->Entries : std::vector<std::pair<std::string, std::string>>{};
+}
+
+} // namespace standin

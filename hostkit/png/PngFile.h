@@ -1,0 +1,32 @@
+// PNG files for the tool: read into straight RGBA8, written from it under a
+// temporary name and renamed, so that no reader ever sees half a file.
+// Read natively through libdeflate for plain files and libpng for the rest,
+// in the Windows build through the project's own codec on zlib (PngCodec.h),
+// all giving the same pixels; written by the project's encoder. Owns no state.
+#pragma once
+
+#include "hostkit/png/PngCodec.h"
+#include "hostkit/png/PngImage.h"
+
+#include <string>
+
+namespace solvanetool {
+
+// Errors are one line naming the file: "in.png: not a PNG file".
+bool ReadPngHeaderFile(const std::string &path, PngHeader &header, std::string &error);
+// scratch: see PngReadScratch; may be null. image's pixels may come sized
+// already (their pages faulted in elsewhere): a plain file writes them over.
+bool ReadPngFile(const std::string &path, RgbaImage &image, std::string &error,
+                 PngReadScratch *scratch = nullptr);
+// scratch: see PngScratch; may be null.
+bool WritePngFile(const std::string &path, const RgbaImage &image, std::string &error,
+                  const PngWriteOptions &options = {}, PngScratch *scratch = nullptr);
+
+// The whole file into bytes; false with a reason naming the file.
+bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes, std::string &error);
+// Writes bytes to path through a temporary file in the same directory and a
+// rename; on failure nothing is left behind at either name.
+bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes,
+                         std::string &error);
+
+} // namespace solvanetool
