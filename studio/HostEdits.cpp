@@ -194,6 +194,14 @@ void HostSide::RampFromText(const std::string &text) {
   SetRampRange(range);
 }
 
+void HostSide::LoadPreset(const std::string &path) {
+  if (!Host || Host->Panel() == nullptr) return;
+  Host->QueueRequesterPath(path);
+  RequesterMode = 0;
+  Host->UserChoosePopupValue(FileMenuItem, 0);
+  RampFromPreset(path);
+}
+
 void HostSide::RampFromPreset(const std::string &path) {
   standin::IniStore preset;
   if (preset.LoadFile(path)) RampFromText(preset.Get(PluginSection, "COLORS"));

@@ -4,6 +4,7 @@
 // State: the HostSide's members, touched on the host thread only.
 #include "studio/HostSide.h"
 
+#include "studio/RecentFiles.h"
 #include "studio/StudioFiles.h"
 #include "hostkit/PixelConvert.h"
 #include "tools/ToolOptions.h"
@@ -280,6 +281,7 @@ bool HostSide::OpenFrames(const std::vector<std::string> &paths) {
   }
   Frames = std::move(frames);
   Paths = paths;
+  if (Host) AddRecent(Host->Preferences(), paths);
   Lit.assign(Frames.size(), nullptr);
   Current = 0;
   ++LitVersion;
@@ -416,7 +418,10 @@ void HostSide::SaveFrame(const std::string &path) {
     return;
   }
   std::string error;
-  if (!WriteLitFile(path, *Lit[size_t(Current)], error)) Tell(error);
+  if (!WriteLitFile(path, *Lit[size_t(Current)], error))
+    Tell(error);
+  else
+    Saved(path);
 }
 
 void HostSide::SaveSequence(const std::string &folder) {
@@ -431,6 +436,13 @@ void HostSide::SaveSequence(const std::string &folder) {
       return;
     }
   }
+  Saved(folder);
+}
+
+void HostSide::Saved(const std::string &where) {
+  SavedLitVersion = LitVersion;
+  SavedTo = where;
+  ++SavedCount;
 }
 
 void HostSide::SaveStroke(const std::string &path) {
@@ -537,6 +549,13 @@ void HostSide::Publish() {
   view->Gradient = EditorGradient;
   view->Command = Command;
   view->CommandVersion = CommandVersion;
+  bool anyLit = false;
+  for (const ImagePointer &lit : Lit)
+    anyLit = anyLit || lit != nullptr;
+  view->Unsaved = anyLit && LitVersion != SavedLitVersion;
+  view->SavedTo = SavedTo;
+  view->SavedCount = SavedCount;
+  view->Recent = ReadRecent(host.Preferences());
   Owner.Publish(std::move(view));
 }
 

@@ -55,6 +55,9 @@ public:
   // Frames, stroke and the render.
   bool OpenFrames(const std::vector<std::string> &paths);
   void LoadStroke(const std::string &path);
+  // A preset file loaded through the panel's File menu, the host's requester
+  // answering with the path.
+  void LoadPreset(const std::string &path);
   void SetStroke(std::vector<standin::StrokePoint> points);
   void SetFrame(int32_t frame);
   void SetLive(bool live);
@@ -88,6 +91,8 @@ private:
   void RampFromPreset(const std::string &path);
   std::string BuildCommand();
   void Tell(const std::string &text) { Owner.ShowMessage(text); }
+  // A save went well: the results count as saved, and the user is told where.
+  void Saved(const std::string &where);
 
   HostThread &Owner;
   standin::PluginLibrary Library;
@@ -126,6 +131,9 @@ private:
   std::string StrokePath;  // the file the stroke came from, "" when drawn
   std::string Command;
   uint64_t CommandVersion = 0;
+  uint64_t SavedLitVersion = 0; // LitVersion when the lit results were last saved
+  std::string SavedTo;
+  uint64_t SavedCount = 0;
   std::string StoreFolder; // the preference store's folder: drawn strokes go there
   std::string PluginPath; // as given with --plugin, "" for the one beside the tool
 };

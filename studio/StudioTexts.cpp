@@ -26,8 +26,8 @@ constexpr Translation French[] = {
     {"Undo", "Annuler"},
     {"Redo", "R\xc3\xa9tablir"},
     {"Reset", "R\xc3\xa9initialiser"},
-    {"Colours...", "Couleurs..."},
-    {"Copy command", "Copier la commande"},
+    {"Colours", "Couleurs"},
+    {"Copy", "Copier"},
     {"Undo the last change of a setting or of the light (Ctrl+Z)",
      "Annuler le dernier changement d'un r\xc3\xa9glage ou de la lumi\xc3\xa8re (Ctrl+Z)"},
     {"Redo what was undone (Ctrl+Shift+Z, Ctrl+Y)",
@@ -38,6 +38,18 @@ constexpr Translation French[] = {
      "La gamme de couleurs de l'h\xc3\xb4te, que prend le bouton Couleurs du panneau"},
     {"Copy the solvane render command that gives this very render (Ctrl+Shift+C)",
      "Copier la commande solvane render qui donne ce m\xc3\xaame rendu (Ctrl+Maj+C)"},
+    {"The lit results are not saved. Quit without saving them?",
+     "Les r\xc3\xa9sultats \xc3\xa9" "clair\xc3\xa9s ne sont pas enregistr\xc3\xa9s. Quitter sans les enregistrer ?"},
+    {"Quit", "Quitter"},
+    {"Cancel", "Annuler"},
+    {"Saved %s", "Enregistr\xc3\xa9 : %s"},
+    {"Nothing opened yet", "Rien n'a encore \xc3\xa9t\xc3\xa9 ouvert"},
+    {"Open a recent image or sequence", "Ouvrir une image ou une s\xc3\xa9quence r\xc3\xa9" "cente"},
+    {"Close the dialog first, then drop the files again",
+     "Fermez d'abord le dialogue, puis d\xc3\xa9posez \xc3\xa0 nouveau les fichiers"},
+    {"Not opened: %s. The studio takes PNG images, .light presets and .txt strokes.",
+     "Non ouverts : %s. Le studio prend les images PNG, les pr\xc3\xa9r\xc3\xa9glages .light "
+     "et les trac\xc3\xa9s .txt."},
 };
 
 // The printf conversions of a text, in order ("%d%s").

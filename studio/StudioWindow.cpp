@@ -4,6 +4,7 @@
 #include "studio/StudioWindow.h"
 
 #include "studio/HostSide.h"
+#include "studio/RecentFiles.h"
 #include "studio/StudioFiles.h"
 
 #include <SDL_opengl.h>
@@ -83,6 +84,21 @@ ImVec2 KeptInside(ImVec2 corner, ImVec2 size, ImVec2 area) {
                 std::max(0.0f, std::min(corner.y, area.y - size.y)));
 }
 
+void StudioWindow::AskQuit() {
+  if (!Host.View()->Unsaved) {
+    Quit = true;
+    return;
+  }
+  for (const Modal &open : Modals)
+    if (open.Which == Modal::QuitUnsaved) return;
+  Modal ask;
+  ask.Which = Modal::QuitUnsaved;
+  ask.Text = Text("The lit results are not saved. Quit without saving them?");
+  ask.First = Text("Quit");
+  ask.Second = Text("Cancel");
+  Modals.push_back(ask);
+}
+
 void StudioWindow::ShowNotice(const std::string &text) {
   Notice = text;
   NoticeUntil = std::chrono::steady_clock::now() + std::chrono::seconds(6);
@@ -130,6 +146,26 @@ bool StudioWindow::Frame() {
 
   for (const std::string &message : Host.TakeMessages())
     ShowMessage(message);
+  if (view.SavedCount != SavedSeen) {
+    SavedSeen = view.SavedCount;
+    char saved[4200];
+    std::snprintf(saved, sizeof saved, Text("Saved %s"), view.SavedTo.c_str());
+    ShowNotice(saved);
+  }
+  // The title names the image, marked while its lit results are unsaved.
+  {
+    std::string title = "Solvane Studio";
+    if (!view.FramePaths.empty()) {
+      title = std::filesystem::path(view.FramePaths[0]).filename().string();
+      if (view.FramePaths.size() > 1)
+        title += " +" + std::to_string(view.FramePaths.size() - 1);
+      title = (view.Unsaved ? "*" : "") + title + " - Solvane Studio";
+    }
+    if (title != TitleShown) {
+      SDL_SetWindowTitle(Window, title.c_str());
+      TitleShown = title;
+    }
+  }
   if (view.CommandVersion != CommandSeen) {
     CommandSeen = view.CommandVersion;
     if (!view.Command.empty()) {
@@ -226,7 +262,7 @@ bool StudioWindow::Frame() {
       Post([](HostSide &side) { side.CopyCommand(); });
     if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_O)) OpenFileDialog(FileDialog::OpenImages, "");
     if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_S)) StartSave(view);
-    if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_Q)) Quit = true;
+    if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_Q)) AskQuit();
     if ((ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_RETURN)) || ImGui::IsKeyPressed(SDL_SCANCODE_F5))
       Change([](HostSide &side) { side.Click(ApplyItem); });
     if (ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE)) Host.StopRender();
@@ -268,8 +304,23 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "Solvane");
   ImGui::SameLine(0, 4);
   ImGui::TextDisabled("Studio");
-  ImGui::SameLine(0, 24);
+  ImGui::SameLine(0, 16);
   if (ImGui::Button("Open...")) OpenFileDialog(FileDialog::OpenImages, "");
+  ImGui::SameLine(0, 0);
+  ImGui::SetNextItemWidth(ImGui::GetFrameHeight());
+  if (ImGui::BeginCombo("##recent", "", ImGuiComboFlags_NoPreview | ImGuiComboFlags_PopupAlignLeft)) {
+    if (view.Recent.empty()) ImGui::TextDisabled("%s", Text("Nothing opened yet"));
+    for (size_t k = 0; k < view.Recent.size(); ++k) {
+      const std::vector<std::string> &entry = view.Recent[k];
+      const std::string label = RecentLabel(entry) + "##recent" + std::to_string(k);
+      if (ImGui::Selectable(label.c_str())) FilesChosen(view, FileDialog::OpenImages, entry);
+      NoteControl(("recent" + std::to_string(k)).c_str());
+      if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", entry[0].c_str());
+    }
+    ImGui::EndCombo();
+  }
+  NoteControl("recent");
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", Text("Open a recent image or sequence"));
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Open an image, or several frames (Ctrl+O)");
   ImGui::SameLine();
   const size_t i = size_t(view.CurrentFrame);
@@ -279,7 +330,7 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     ImGui::SetTooltip("Save the lit image as PNG (Ctrl+S)");
-  ImGui::SameLine(0, 24);
+  ImGui::SameLine(0, 16);
   if (ImGui::Button("Fit")) View.Fit = true;
   ImGui::SameLine();
   if (ImGui::Button("1:1")) {
@@ -289,7 +340,7 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   ImGui::SameLine();
   ImGui::AlignTextToFramePadding();
   ImGui::Text("%3.0f%%", double(View.Zoom) * 100.0);
-  ImGui::SameLine(0, 24);
+  ImGui::SameLine(0, 16);
   if (ImGui::Checkbox("Split", &View.Split)) View.SplitFromMiddle = View.Split;
   if (ImGui::IsItemHovered())
     ImGui::SetTooltip("Before on the left of the line, after on its right (S); hold B for before");
@@ -297,22 +348,24 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   bool live = view.Live;
   if (ImGui::Checkbox("Live", &live)) Change([live](HostSide &side) { side.SetLive(live); });
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Render again after every change (L)");
-  ImGui::SameLine(0, 24);
+  ImGui::SameLine(0, 16);
   ImGui::BeginDisabled(!view.Rendering);
   if (ImGui::Button("Stop")) Host.StopRender();
   ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     ImGui::SetTooltip("Stop the render (Escape)");
-  ImGui::SameLine(0, 24);
+  ImGui::SameLine(0, 16);
+  // Undo and redo as arrows, with their keys in the tooltips: the toolbar
+  // keeps its room for the stroke's controls.
   ImGui::BeginDisabled(!view.CanUndo);
-  if (ImGui::Button(Text("Undo"))) Change([](HostSide &side) { side.Undo(); });
+  if (ImGui::ArrowButton("##undo", ImGuiDir_Left)) Change([](HostSide &side) { side.Undo(); });
   ImGui::EndDisabled();
   NoteControl("undo");
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     ImGui::SetTooltip("%s", Text("Undo the last change of a setting or of the light (Ctrl+Z)"));
-  ImGui::SameLine();
+  ImGui::SameLine(0, 2);
   ImGui::BeginDisabled(!view.CanRedo);
-  if (ImGui::Button(Text("Redo"))) Change([](HostSide &side) { side.Redo(); });
+  if (ImGui::ArrowButton("##redo", ImGuiDir_Right)) Change([](HostSide &side) { side.Redo(); });
   ImGui::EndDisabled();
   NoteControl("redo");
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
@@ -323,18 +376,18 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   if (ImGui::IsItemHovered())
     ImGui::SetTooltip("%s", Text("Every setting back to the plug-in's defaults (undo takes it back)"));
   ImGui::SameLine();
-  if (ImGui::Button(Text("Colours..."))) OpenGradientEditor(view);
+  if (ImGui::Button(Text("Colours"))) OpenGradientEditor(view);
   NoteControl("colours");
   if (ImGui::IsItemHovered())
     ImGui::SetTooltip("%s", Text("The host's colour range, which the panel's Colors button takes"));
   ImGui::SameLine();
   ImGui::BeginDisabled(view.Frames.empty());
-  if (ImGui::Button(Text("Copy command"))) Post([](HostSide &side) { side.CopyCommand(); });
+  if (ImGui::Button(Text("Copy"))) Post([](HostSide &side) { side.CopyCommand(); });
   ImGui::EndDisabled();
   NoteControl("copycommand");
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     ImGui::SetTooltip("%s", Text("Copy the solvane render command that gives this very render (Ctrl+Shift+C)"));
-  ImGui::SameLine(0, 24);
+  ImGui::SameLine(0, 16);
   ImGui::TextDisabled("Stroke");
   ImGui::SameLine();
   if (ImGui::Button("Load...")) OpenFileDialog(FileDialog::LoadStroke, "");
@@ -353,7 +406,7 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   if (ImGui::Button("Clear")) Change([](HostSide &side) { side.SetStroke({}); });
   NoteControl("clearstroke");
   ImGui::EndDisabled();
-  ImGui::SameLine(0, 24);
+  ImGui::SameLine(0, 16);
   if (!view.Panel.Open) {
     if (ImGui::Button("Panel")) Change([](HostSide &side) { side.OpenPanel(); });
     NoteControl("openpanel");

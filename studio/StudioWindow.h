@@ -52,7 +52,7 @@ struct FileDialog {
 };
 
 struct Modal {
-  enum Kind { Message, Confirm, Overwrite } Which = Message;
+  enum Kind { Message, Confirm, Overwrite, QuitUnsaved } Which = Message;
   std::string Text, First, Second;
   FileDialog::Purpose SaveFor = FileDialog::None; // Overwrite: what is written on yes
   std::string Target;
@@ -103,6 +103,13 @@ public:
   bool Animating() const;
   bool WantsQuit() const { return Quit; }
   void RequestQuit() { Quit = true; }
+  // Files dropped on the window, one event each, then the drop's end: PNG
+  // images open (several as a sequence in name order), a .light preset
+  // loads through the panel's File menu, a .txt stroke is the stroke.
+  void Dropped(const std::string &path) { DroppedPaths.push_back(path); }
+  void DropFinished();
+  // The user asks to quit: with lit results not saved, a question first.
+  void AskQuit();
   // The panel's scale from panel pixels to window pixels.
   static constexpr float PanelScale = 1.5f;
 
@@ -155,7 +162,9 @@ public:
   StudioLanguage Language = StudioLanguage::English;
   std::string Notice;
   std::chrono::steady_clock::time_point NoticeUntil{};
-  uint64_t CommandSeen = 0;
+  uint64_t CommandSeen = 0, SavedSeen = 0;
+  std::string TitleShown;
+  std::vector<std::string> DroppedPaths;
   std::vector<Modal> Modals;
   bool QuestionOpen = false; // the host's question has its dialog
   // The probe or the benchmark, told where things are drawn; null without.
