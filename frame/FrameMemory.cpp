@@ -1,12 +1,14 @@
 // KeptSnapshotPixels and FreeFrameMemory. Fresh pages for a large block
 // cost about as much as copying into it, and freeing them again as much
 // once more, every frame: the block is kept instead. Owns the snapshot's
-// block and its size.
+// block and its size, and the fast pass's scratch.
 #include "frame/FrameMemory.h"
 
 #include <cstdlib>
 
 #include "render/FastRenderPass.h"
+
+FastScratch FrameFastScratch = {};
 
 namespace {
 uint8_t *SnapshotBlock = nullptr;
@@ -25,5 +27,5 @@ void FreeFrameMemory() {
   std::free(SnapshotBlock);
   SnapshotBlock = nullptr;
   SnapshotBlockBytes = 0;
-  FreeFastFramePlanes();
+  FreeFastFramePlanes(FrameFastScratch);
 }

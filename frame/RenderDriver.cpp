@@ -1,7 +1,8 @@
-// PI_Work and the band workers: snapshots the host image, runs the light
-// render pass on this thread or on all processors, redraws, and writes the
-// frame time and time left into the panel's status line. Owns the sequence
-// bookkeeping and the status buffer, all on the host's thread.
+// PI_Work and the band workers: snapshots the host image into the frame's
+// render job, runs the light render pass on this thread or on all
+// processors, redraws, and writes the frame time and time left into the
+// panel's status line. Owns the sequence bookkeeping, the frame's job and the
+// status buffer, all on the host's thread.
 #include "frame/RenderDriver.h"
 
 #include <chrono>
@@ -12,6 +13,7 @@
 
 #include "frame/EntryPoints.h"
 #include "frame/FrameMemory.h"
+#include "frame/HostRenderCalls.h"
 #include "frame/HostServices.h"
 #include "frame/MessageCatalogue.h"
 #include "frame/PluginState.h"
@@ -25,6 +27,7 @@ double SequenceElapsed = 0.0;
 double SequenceFrame = 0.0;
 int32_t StrokeSize = 0;
 char CommandBuffer[HostReplySize] = {};
+RenderJob WorkJob;
 
 double SteadyClockMilliseconds() {
   using Milliseconds = std::chrono::duration<double, std::milli>;
@@ -43,12 +46,6 @@ char StatusBuffer[256] = {};
 constexpr int32_t StatusLeft = 1, StatusTop = 256, StatusRight = 296, StatusBottom = 271;
 constexpr int32_t FrameTimeX = 5, TimeLeftX = 150, StatusTextY = 260;
 constexpr int32_t StatusMode = 2;
-
-// The record and image of the frame PI_Work has snapshotted, which its bands
-// light; null outside PI_Work. Written on the host's thread before the bands
-// start and after they end, only read by them.
-FilterRecord *FrameRecord = nullptr;
-ImageBlock *FrameImage = nullptr;
 
 // Bytes of a width × height image of 4-byte pixels; false when the size is
 // negative or its byte count does not fit in memory.
@@ -121,16 +118,17 @@ int32_t RunOnAllProcessors(FilterRecord *record, BandWorkerFunction worker, int3
 }
 
 int32_t SOLVANE_CDECL RenderWorker(int32_t, int32_t firstRow, int32_t lastRow, void *settings) {
+  // The host hands back the settings PI_Work gave it; the band reads the
+  // frame's job, whose settings are the copy PI_Work took of them when the
+  // frame began and which nothing changes while the bands run.
   if (settings == nullptr) return 0;
-  RenderSettings band;
-  std::memcpy(&band, settings, sizeof band);
-  // The panel may belong to another of the host's images: a band lights only
-  // the image whose snapshot it reads.
-  if (FrameRecord == nullptr || FrameImage == nullptr) return 0;
+  // A band lights only the image of the frame being rendered, whose snapshot
+  // it reads: nothing once PI_Work has returned.
+  if (WorkJob.Target == nullptr) return 0;
   // The host's worker threads may run with floating-point traps enabled.
   FloatingPointHold hold;
   HoldFloatingPointTraps(hold);
-  const int32_t result = RenderBandFast(FrameRecord, FrameImage, band, firstRow, lastRow);
+  const int32_t result = RenderBandFast(WorkJob, firstRow, lastRow);
   ReleaseFloatingPointTraps(hold);
   return result;
 }
@@ -147,35 +145,37 @@ extern "C" int32_t SOLVANE_CDECL PI_Work(FilterRecord *record) {
   int32_t result = 1;
   ImageBlock *image = record->Image;
   size_t bytes = 0;
-  SourceSnapshot.Width = image != nullptr ? image->Width : 0;
-  SourceSnapshot.Height = image != nullptr ? image->Height : 0;
-  SourceSnapshot.Pixels = nullptr;
+  RenderJob &job = WorkJob;
+  job.Snapshot.Width = image != nullptr ? image->Width : 0;
+  job.Snapshot.Height = image != nullptr ? image->Height : 0;
+  job.Snapshot.Pixels = nullptr;
   // An empty image still takes a snapshot of one byte, so that every size
   // that fits goes the same way. The block is kept for the next frame.
   if (image != nullptr && ImageBytes(image->Width, image->Height, &bytes))
-    SourceSnapshot.Pixels = KeptSnapshotPixels(bytes > 0 ? bytes : 1);
+    job.Snapshot.Pixels = KeptSnapshotPixels(bytes > 0 ? bytes : 1);
 
-  if (SourceSnapshot.Pixels != nullptr) {
-    RenderAborted.store(0, std::memory_order_relaxed);
+  if (job.Snapshot.Pixels != nullptr) {
+    job.Settings = Settings;
+    job.AlphaIndex = record->AlphaIndex;
+    job.Fast = &FrameFastScratch;
+    UseHostRenderCalls(job, record);
+    job.Stopped.store(0, std::memory_order_relaxed);
     // The snapshot's copy and the data the fast pass derives once a frame,
     // in bands on all processors where they pay; when that data cannot be
     // made, the render's bands go the plain way.
     const PreparationRunner runner{RunPreparationBands, record, ProcessorCount, PixelsWorthBands,
                                    0};
-    PrepareFastFrame(record->AlphaIndex, Settings, bytes > 0 ? image->Pixels : nullptr,
-                     ProcessorCount > 1 ? &runner : nullptr);
+    PrepareFastFrame(*job.Fast, job.Snapshot, job.AlphaIndex, job.Settings,
+                     bytes > 0 ? image->Pixels : nullptr, ProcessorCount > 1 ? &runner : nullptr);
     int32_t lastRow = image->Height - 1;
-    if (ProcessorCount <= 1) {
-      result = RenderBandFast(record, image, Settings, 0, lastRow);
-    } else {
-      FrameRecord = record;
-      FrameImage = image;
+    job.Target = image;
+    if (ProcessorCount <= 1)
+      result = RenderBandFast(job, 0, lastRow);
+    else
       result = RunOnAllProcessors(record, RenderWorker, 0, lastRow, &Settings);
-      FrameRecord = nullptr;
-      FrameImage = nullptr;
-    }
-    ReleaseFastFrame();
-    SourceSnapshot.Pixels = nullptr;
+    job.Target = nullptr;
+    ReleaseFastFrame(*job.Fast);
+    job.Snapshot.Pixels = nullptr;
     RedrawImageArea(record, 0, 0, image->Width, image->Height);
   }
 

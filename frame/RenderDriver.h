@@ -1,8 +1,14 @@
 // The frame and sequence render driver: PI_Work and the sequence entry points.
-// Owns the sequence bookkeeping, written on the host's thread only.
+// Owns the sequence bookkeeping and the render job of the frame, written on
+// the host's thread only.
 #pragma once
 
 #include "platform/interface/HostInterface.h"
+#include "render/RenderJob.h"
+
+// The job of the frame PI_Work renders: filled from the module's settings
+// and the record before the bands start; its Target is null outside PI_Work.
+extern RenderJob WorkJob;
 
 extern double SequenceFrames;
 extern double SequenceElapsed;
@@ -23,5 +29,7 @@ void ClearStatusLine();
 
 int32_t RunOnAllProcessors(FilterRecord *record, BandWorkerFunction worker, int32_t firstRow,
                            int32_t lastRow, void *userData);
+// A band of WorkJob; settings: the module's settings record, as PI_Work
+// hands it to service 968.
 int32_t SOLVANE_CDECL RenderWorker(int32_t ignored, int32_t firstRow, int32_t lastRow,
                                    void *settings);

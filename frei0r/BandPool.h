@@ -1,6 +1,6 @@
 // The filter's render threads: one pool for the whole process, made at the
 // first frame and reused for every frame of every instance, that lights a
-// frame in small bands of rows handed out one at a time, as the stand-in host
+// frame in small bands of rows handed out one at a time, as the host kit
 // does for the plug-in. State: the pool's threads and the job in hand.
 #pragma once
 

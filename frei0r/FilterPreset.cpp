@@ -20,7 +20,7 @@ constexpr long PresetSizeLimit = 1 << 20;
 
 } // namespace
 
-bool ReadPresetFile(const std::string &path, standin::IniStore &store, std::string &reason) {
+bool ReadPresetFile(const std::string &path, hostkit::IniStore &store, std::string &reason) {
   store.Clear();
   struct stat status;
   if (stat(path.c_str(), &status) != 0) {

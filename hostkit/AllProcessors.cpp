@@ -11,7 +11,7 @@
 #include <cfenv>
 #include <chrono>
 
-namespace standin {
+namespace hostkit {
 
 namespace {
 // The session whose pool runs on this thread; a 968 from inside a band is
@@ -215,4 +215,4 @@ int32_t HostSession::ServeAllProcessors(HostWord *block, JournalEntry &) {
   return result;
 }
 
-} // namespace standin
+} // namespace hostkit

@@ -1,4 +1,4 @@
-// The colour range of a gradient text, as the stand-in hosts let a user give
+// The colour range of a gradient text, as the hosts let a user give
 // the host's colour range: stops #RRGGBB or #RRGGBBAA, evenly spaced or at
 // the entries given, linear in between; and the way back from a range to a
 // text. No state.
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace standin {
+namespace hostkit {
 namespace {
 
 using Colour = std::array<uint8_t, 4>;
@@ -179,4 +179,4 @@ std::string FormatGradient(const ColourRange &range) {
   return text;
 }
 
-} // namespace standin
+} // namespace hostkit

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace standin {
+namespace hostkit {
 
 using ColourRange = std::vector<std::array<uint8_t, 4>>;
 
@@ -38,4 +38,4 @@ std::string FormatGradientStops(const std::vector<GradientStop> &stops);
 // 256-entry range, with as few stops as a walk along it finds.
 std::string FormatGradient(const ColourRange &range);
 
-} // namespace standin
+} // namespace hostkit

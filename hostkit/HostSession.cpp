@@ -13,7 +13,7 @@
 #include <shared_mutex>
 #include <type_traits>
 
-namespace standin {
+namespace hostkit {
 
 namespace {
 
@@ -533,4 +533,4 @@ void HostSession::ClearReplyOverrides() {
   ReplyHook = nullptr;
 }
 
-} // namespace standin
+} // namespace hostkit

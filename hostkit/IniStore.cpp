@@ -1,22 +1,24 @@
 // The INI form behind the host's preference store and its keyed files:
 // reading, writing and looking up "[Section]" / "KEY=value" texts. Owns no
 // state beyond each IniStore's own sections.
-#include "hostkit/HostSession.h"
+#include "hostkit/IniStore.h"
 
+#include "hostkit/HostText.h"
+
+#include "hostkit/DurableFiles.h"
+
+#include <cerrno>
 #include <cstdio>
 
-namespace standin {
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
-bool SameIgnoringCase(const std::string &a, const std::string &b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+namespace hostkit {
 
 namespace {
 
@@ -174,38 +176,60 @@ bool IniStore::LoadFile(const std::string &path) {
 }
 
 bool IniStore::SaveFile(const std::string &path) const {
-  // Written beside the target and renamed over it, so that a failed write
-  // never leaves a half file where the old one was; in a directory that
-  // allows neither, a file that exists is written in place, as a profile
+  // Written beside the target under a name of its own, flushed and renamed
+  // over it, so that a failed write never leaves a half file where the old
+  // one was and two writers never share a temporary; in a directory that
+  // takes no new file, a file that exists is written in place, as a profile
   // write does.
   const std::string text = FormatText();
-  std::string temporary = path + ".tmp";
-  FILE *file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return WriteInPlace(path, text);
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  ok = (std::fclose(file) == 0) && ok;
-  if (!ok) {
-    std::remove(temporary.c_str());
+  RemoveStaleTemporaries(path);
+  DurableTemporary temporary;
+  if (!CreateTemporaryBeside(path, temporary)) return WriteInPlace(path, text);
+  if (!WriteAll(temporary.Descriptor, text.data(), text.size()) || !SyncAndClose(temporary)) {
+    DiscardTemporary(temporary);
     return false;
   }
-#if defined(_WIN32)
-  std::remove(path.c_str());
-#endif
-  if (std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  std::remove(temporary.c_str());
+  const PlaceOutcome placed = PlaceTemporary(temporary.Path, path, true);
+  if (placed == PlaceOutcome::Placed) return true;
   return WriteInPlace(path, text);
 }
 
 bool IniStore::WriteInPlace(const std::string &path, const std::string &text) {
   // Only over a file that is already there: a new one needs a directory
-  // that lets it be created, and then the way above works.
-  FILE *probe = std::fopen(path.c_str(), "rb");
-  if (probe == nullptr) return false;
-  std::fclose(probe);
-  FILE *file = std::fopen(path.c_str(), "wb");
+  // that lets it be created, and then the way above works. The old bytes
+  // stay until the new ones are sure to fit: the room is taken first, the
+  // text written over the old one and the file cut to its length last.
+#if defined(_WIN32)
+  FILE *file = std::fopen(path.c_str(), "r+b");
   if (file == nullptr) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  bool ok = std::fseek(file, 0, SEEK_END) == 0;
+  const long oldSize = ok ? std::ftell(file) : -1;
+  ok = ok && oldSize >= 0;
+  if (ok && size_t(oldSize) < text.size()) {
+    // Growing the file first: a full disk refuses here, before a byte of
+    // the old text is touched.
+    const std::string room(text.size() - size_t(oldSize), '\n');
+    ok = std::fwrite(room.data(), 1, room.size(), file) == room.size() && std::fflush(file) == 0;
+    if (!ok) _chsize(_fileno(file), oldSize);
+  }
+  ok = ok && std::fseek(file, 0, SEEK_SET) == 0 &&
+       std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 &&
+       _chsize(_fileno(file), long(text.size())) == 0 && _commit(_fileno(file)) == 0;
   return (std::fclose(file) == 0) && ok;
+#else
+  const int file = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (file < 0) return false;
+  struct stat status {};
+  bool ok = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+  if (ok && off_t(text.size()) > status.st_size) {
+    const int reserved = posix_fallocate(file, 0, off_t(text.size()));
+    // A file system that reserves no room is written all the same.
+    ok = reserved == 0 || reserved == EOPNOTSUPP || reserved == EINVAL;
+  }
+  ok = ok && WriteAll(file, text.data(), text.size()) &&
+       ftruncate(file, off_t(text.size())) == 0 && fsync(file) == 0;
+  return (close(file) == 0) && ok;
+#endif
 }
 
 bool IniStore::Has(const std::string &section, const std::string &key) const {
@@ -270,4 +294,4 @@ IniStore::Entries(const std::string &section) const {
   return s ? s->Entries : std::vector<std::pair<std::string, std::string>>{};
 }
 
-} // namespace standin
+} // namespace hostkit

@@ -7,7 +7,7 @@
 #include <cfenv>
 #include <cstring>
 
-namespace standin {
+namespace hostkit {
 
 thread_local int32_t HostSession::ServiceNesting = 0;
 
@@ -382,4 +382,4 @@ int32_t HostSession::ServeApply() {
   return 1;
 }
 
-} // namespace standin
+} // namespace hostkit

@@ -10,12 +10,12 @@
 namespace studio {
 namespace {
 
-std::vector<standin::GradientStop> StopsOf(const std::string &text) {
-  std::vector<standin::GradientStop> stops;
+std::vector<hostkit::GradientStop> StopsOf(const std::string &text) {
+  std::vector<hostkit::GradientStop> stops;
   std::string error;
-  if (text.empty() || !standin::ParseGradientStops(text, stops, error))
-    return {standin::GradientStop{{255, 255, 255, 255}, 0},
-            standin::GradientStop{{255, 255, 255, 255}, 255}};
+  if (text.empty() || !hostkit::ParseGradientStops(text, stops, error))
+    return {hostkit::GradientStop{{255, 255, 255, 255}, 0},
+            hostkit::GradientStop{{255, 255, 255, 255}, 255}};
   // Evenly spaced stops get the entries they stand nearest.
   const size_t gaps = std::max<size_t>(1, stops.size() - 1);
   for (size_t k = 0; k < stops.size(); ++k)
@@ -42,14 +42,14 @@ void StudioWindow::DrawGradientEditor(const HostView &) {
     Gradient.Open = open;
     return;
   }
-  std::vector<standin::GradientStop> &stops = Gradient.Stops;
+  std::vector<hostkit::GradientStop> &stops = Gradient.Stops;
   // Stops stay in entry order; two at one entry make a hard edge.
   std::stable_sort(stops.begin(), stops.end(),
                    [](const auto &a, const auto &b) { return a.Entry < b.Entry; });
-  const std::string text = standin::FormatGradientStops(stops);
-  standin::ColourRange range;
+  const std::string text = hostkit::FormatGradientStops(stops);
+  hostkit::ColourRange range;
   std::string error;
-  const bool valid = standin::ParseGradient(text, range, error);
+  const bool valid = hostkit::ParseGradient(text, range, error);
 
   // The preview: the range from the light's centre (left) to its edge.
   const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -64,7 +64,7 @@ void StudioWindow::DrawGradientEditor(const HostView &) {
                           ImVec2(at.x + width * float(i + 1) / 256 + 0.5f, at.y + height),
                           IM_COL32(c[0], c[1], c[2], c[3]));
     }
-  for (const standin::GradientStop &stop : stops) {
+  for (const hostkit::GradientStop &stop : stops) {
     const float x = at.x + width * (float(stop.Entry) + 0.5f) / 256;
     draw->AddTriangleFilled(ImVec2(x, at.y + height - 7), ImVec2(x - 5, at.y + height + 2),
                             ImVec2(x + 5, at.y + height + 2), IM_COL32(255, 255, 255, 230));
@@ -75,7 +75,7 @@ void StudioWindow::DrawGradientEditor(const HostView &) {
   int32_t remove = -1;
   for (size_t k = 0; k < stops.size(); ++k) {
     ImGui::PushID(int(k));
-    standin::GradientStop &stop = stops[k];
+    hostkit::GradientStop &stop = stops[k];
     int entry = stop.Entry;
     ImGui::SetNextItemWidth(110);
     if (ImGui::InputInt("##entry", &entry, 1, 16)) stop.Entry = std::clamp(entry, 0, 255);
@@ -112,7 +112,7 @@ void StudioWindow::DrawGradientEditor(const HostView &) {
         gap = stops[k].Entry - stops[k - 1].Entry;
         widest = k - 1;
       }
-    standin::GradientStop added;
+    hostkit::GradientStop added;
     added.Entry = stops.size() > 1 ? (stops[widest].Entry + stops[widest + 1].Entry) / 2 : 128;
     if (valid) added.Colour = range[size_t(added.Entry)];
     stops.push_back(added);

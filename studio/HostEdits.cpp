@@ -5,7 +5,7 @@
 #include "studio/HostSide.h"
 
 #include "studio/StudioFiles.h"
-#include "tools/ToolOptions.h"
+#include "hostkit/SettingItems.h"
 
 #include "platform/toolbox/ToolboxUser.h"
 
@@ -25,7 +25,7 @@ constexpr const char *StudioSection = "Studio";
 // Keys of the plug-in's section that are not settings: a reset keeps them.
 bool KeptByReset(const std::string &key) {
   for (const char *kept : {"WIN_X", "WIN_Y", "PATH", "FILENAME", "WASOPEN"})
-    if (standin::SameIgnoringCase(key, kept)) return true;
+    if (hostkit::SameIgnoringCase(key, kept)) return true;
   return false;
 }
 
@@ -47,7 +47,7 @@ std::string ShellWord(const std::string &word) {
   return quoted + "'";
 }
 
-standin::ColourRange WhiteRange() { return standin::ColourRange(256, {255, 255, 255, 255}); }
+hostkit::ColourRange WhiteRange() { return hostkit::ColourRange(256, {255, 255, 255, 255}); }
 
 } // namespace
 
@@ -109,9 +109,9 @@ void HostSide::PlayBack(const EditState &target) {
   if (target.Gradient != RampText && !target.Gradient.empty()) {
     // The plug-in takes the step's ramp from the host's range, which then
     // goes back to the one the editor holds.
-    standin::ColourRange range;
+    hostkit::ColourRange range;
     std::string error;
-    if (standin::ParseGradient(target.Gradient, range, error)) {
+    if (hostkit::ParseGradient(target.Gradient, range, error)) {
       Host->SetColourRange(range);
       Host->UserClick(ColorsItem);
       Host->SetColourRange(HostRange);
@@ -132,7 +132,7 @@ void HostSide::Redo() {
 void HostSide::ResetToDefaults() {
   if (!Host) return;
   if (Host->Panel() != nullptr) Host->UserClosePanel(1);
-  standin::IniStore &store = Host->Preferences();
+  hostkit::IniStore &store = Host->Preferences();
   for (const auto &[key, value] : store.Entries(PluginSection))
     if (!KeptByReset(key)) store.Remove(PluginSection, key);
   // Without a stored ramp the plug-in takes the host's range: white, the
@@ -147,9 +147,9 @@ void HostSide::ResetToDefaults() {
 
 void HostSide::SetGradient(const std::string &text) {
   if (!Host) return;
-  standin::ColourRange range;
+  hostkit::ColourRange range;
   std::string error;
-  if (!standin::ParseGradient(text, range, error)) {
+  if (!hostkit::ParseGradient(text, range, error)) {
     Tell(error);
     return;
   }
@@ -160,9 +160,9 @@ void HostSide::SetGradient(const std::string &text) {
   if (Host->UserClick(ColorsItem) != 0) SetRampRange(HostRange);
 }
 
-void HostSide::SetRampRange(const standin::ColourRange &range) {
+void HostSide::SetRampRange(const hostkit::ColourRange &range) {
   RampRange = range;
-  RampText = standin::FormatGradient(range);
+  RampText = hostkit::FormatGradient(range);
 }
 
 void HostSide::RampFromText(const std::string &text) {
@@ -174,7 +174,7 @@ void HostSide::RampFromText(const std::string &text) {
     SetRampRange(HostRange);
     return;
   }
-  standin::ColourRange range(256);
+  hostkit::ColourRange range(256);
   for (size_t i = 0; i < 256; ++i) {
     int32_t channels[4];
     for (size_t c = 0; c < 4; ++c) {
@@ -203,7 +203,7 @@ void HostSide::LoadPreset(const std::string &path) {
 }
 
 void HostSide::RampFromPreset(const std::string &path) {
-  standin::IniStore preset;
+  hostkit::IniStore preset;
   if (preset.LoadFile(path)) RampFromText(preset.Get(PluginSection, "COLORS"));
 }
 
@@ -218,7 +218,7 @@ std::string HostSide::BuildCommand() {
   }
   command += " -o " + ShellWord(Frames.size() > 1 ? SequenceOutputFolder(Paths[0])
                                                   : SingleOutputPath(Paths[0]));
-  for (const solvanetool::SettingItem &setting : solvanetool::SettingItems) {
+  for (const hostkit::SettingItem &setting : hostkit::SettingItems) {
     TBUItemInfo info{};
     if (panel == nullptr || TBUFindItem(panel, setting.Item, &info) == 0) continue;
     std::string value;
@@ -246,7 +246,7 @@ std::string HostSide::BuildCommand() {
       std::error_code code;
       std::filesystem::create_directories(folder, code);
       size_t hash = 1469598103934665603ull;
-      for (const standin::StrokePoint &point : Stroke)
+      for (const hostkit::StrokePoint &point : Stroke)
         hash = (hash ^ std::hash<double>()(point.X) ^ (std::hash<double>()(point.Y) << 1)) *
                1099511628211ull;
       path = (folder / ("stroke-" + std::to_string(hash % 1000000007ull) + ".txt")).string();

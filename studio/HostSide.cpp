@@ -6,9 +6,9 @@
 
 #include "studio/RecentFiles.h"
 #include "studio/StudioFiles.h"
+
+#include "hostkit/HostSession.h"
 #include "hostkit/PixelConvert.h"
-#include "tools/ToolOptions.h"
-#include "tools/ToolSession.h"
 #include "hostkit/png/PngFile.h"
 #include "hostkit/png/Stripes.h"
 
@@ -24,20 +24,19 @@ constexpr const char *StudioSection = "Studio";
 constexpr const char *LanguageSection = "multilanguage";
 constexpr const char *LanguageKey = "prefered";
 
-std::string Utf8(const char *latin1) { return standin::Latin1ToUtf8(latin1 ? latin1 : ""); }
+std::string Utf8(const char *latin1) { return hostkit::Latin1ToUtf8(latin1 ? latin1 : ""); }
 
-int32_t ReadInt(const standin::IniStore &store, const char *key) {
+int32_t ReadInt(const hostkit::IniStore &store, const char *key) {
   int32_t value = 0;
-  return solvanetool::IntegerText(store.Get(StudioSection, key), value) ? value : 0;
+  return hostkit::IntegerText(store.Get(StudioSection, key), value) ? value : 0;
 }
 
 // The user waits for a save and the render is over: the file is filtered
 // and compressed on every processor (the same bytes as on one).
-bool WriteLitFile(const std::string &path, const solvanetool::RgbaImage &image,
-                  std::string &error) {
-  solvanetool::PngWriteOptions png;
-  png.Stripes = solvanetool::ProcessorStripes();
-  return solvanetool::WritePngFile(path, image, error, png);
+bool WriteLitFile(const std::string &path, const hostkit::RgbaImage &image, std::string &error) {
+  hostkit::PngWriteOptions png;
+  png.Stripes = hostkit::ProcessorStripes();
+  return hostkit::WritePngFile(path, image, error, png);
 }
 
 } // namespace
@@ -48,7 +47,7 @@ HostSide::~HostSide() { Close(0, 0); }
 
 bool HostSide::Open(const StudioOptions &options, std::string &error) {
   const std::string pluginPath =
-      options.PluginPath.empty() ? solvanetool::DefaultPluginPath() : options.PluginPath;
+      options.PluginPath.empty() ? hostkit::DefaultPluginPath() : options.PluginPath;
   if (!Library.Load(pluginPath, error)) return false;
   if (!options.PluginPath.empty()) {
     std::error_code absoluteCode;
@@ -56,8 +55,8 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
         std::filesystem::absolute(options.PluginPath, absoluteCode);
     PluginPath = absoluteCode ? options.PluginPath : absolute.string();
   }
-  Host = std::make_unique<standin::HostSession>(Library.Entry());
-  standin::HostSession &host = *Host;
+  Host = std::make_unique<hostkit::HostSession>(Library.Entry());
+  hostkit::HostSession &host = *Host;
   host.SetProcessorCount(options.Threads);
   // A session of hours must not keep every row's redraw in memory.
   host.SetRecording(false);
@@ -74,10 +73,10 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
         asked.Second = second;
         return Owner.AskConfirm(asked);
       });
-  host.SetRequesterCallback([this](const standin::RequesterShown &shown) {
+  host.SetRequesterCallback([this](const hostkit::RequesterShown &shown) {
     UserQuestion asked;
     asked.Which = RequesterMode == 1 ? UserQuestion::SaveFile : UserQuestion::OpenFile;
-    asked.Title = shown.Title ? standin::Latin1ToUtf8(*shown.Title) : "";
+    asked.Title = shown.Title ? hostkit::Latin1ToUtf8(*shown.Title) : "";
     asked.Filter = shown.Filter;
     asked.Proposed = shown.ProposedPath;
     std::optional<std::string> chosen = Owner.AskFile(asked);
@@ -94,7 +93,7 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
     return false;
   }
   PreferencesAtStart = host.Preferences().FormatText();
-  standin::IniStore &store = host.Preferences();
+  hostkit::IniStore &store = host.Preferences();
   WindowWidth = ReadInt(store, "WIDTH");
   WindowHeight = ReadInt(store, "HEIGHT");
   Live = store.Get(StudioSection, "LIVE", "1") != "0";
@@ -113,7 +112,7 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
   // The host's colour range is the gradient the editor left last time.
   EditorGradient = store.Get(StudioSection, "GRADIENT");
   HostRange.assign(256, {255, 255, 255, 255});
-  if (!EditorGradient.empty() && !standin::ParseGradient(EditorGradient, HostRange, error)) {
+  if (!EditorGradient.empty() && !hostkit::ParseGradient(EditorGradient, HostRange, error)) {
     HostRange.assign(256, {255, 255, 255, 255});
     error.clear();
   }
@@ -157,12 +156,12 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
 
 void HostSide::Close(int32_t windowWidth, int32_t windowHeight) {
   if (!Host) return;
-  standin::HostSession &host = *Host;
+  hostkit::HostSession &host = *Host;
   // Closed with the flag set, the panel opens again with the plug-in next time.
   if (host.Panel() != nullptr) host.UserClosePanel(1);
   if (Opened) host.Close();
   Opened = false;
-  standin::IniStore &store = host.Preferences();
+  hostkit::IniStore &store = host.Preferences();
   if (LanguageTouched) {
     if (LanguageWasSet)
       store.Set(LanguageSection, LanguageKey, LanguageBefore);
@@ -268,7 +267,7 @@ bool HostSide::OpenFrames(const std::vector<std::string> &paths) {
   for (const std::string &path : paths) {
     auto image = std::make_shared<Image>();
     std::string error;
-    if (!solvanetool::ReadPngFile(path, *image, error)) {
+    if (!hostkit::ReadPngFile(path, *image, error)) {
       Tell("Cannot open " + error);
       return false;
     }
@@ -290,9 +289,9 @@ bool HostSide::OpenFrames(const std::vector<std::string> &paths) {
 }
 
 void HostSide::LoadStroke(const std::string &path) {
-  std::vector<standin::StrokePoint> points;
+  std::vector<hostkit::StrokePoint> points;
   std::string error;
-  if (!solvanetool::ReadStrokeFile(path, points, error)) {
+  if (!hostkit::ReadStrokeFile(path, points, error)) {
     Tell(error);
     return;
   }
@@ -300,7 +299,7 @@ void HostSide::LoadStroke(const std::string &path) {
   StrokePath = path;
 }
 
-void HostSide::SetStroke(std::vector<standin::StrokePoint> points) {
+void HostSide::SetStroke(std::vector<hostkit::StrokePoint> points) {
   Stroke = std::move(points);
   StrokePath.clear();
   if (Host) Host->SetStroke(Stroke);
@@ -313,17 +312,16 @@ void HostSide::SetFrame(int32_t frame) {
 
 void HostSide::SetLive(bool live) { Live = live; }
 
-standin::HostImage HostSide::ToHost(int32_t frame) const {
-  standin::HostImage image;
-  solvanetool::PngToHost(*Frames[size_t(frame)], Host->Channels(), solvanetool::AlphaMode::Straight,
-                         image);
+hostkit::HostImage HostSide::ToHost(int32_t frame) const {
+  hostkit::HostImage image;
+  hostkit::PngToHost(*Frames[size_t(frame)], Host->Channels(), hostkit::AlphaMode::Straight, image);
   return image;
 }
 
-ImagePointer HostSide::FromHost(const standin::HostImage &image, int32_t frame) const {
+ImagePointer HostSide::FromHost(const hostkit::HostImage &image, int32_t frame) const {
   auto lit = std::make_shared<Image>();
-  solvanetool::HostToPng(image, Host->Channels(), solvanetool::AlphaMode::Straight,
-                         Frames[size_t(frame)].get(), *lit);
+  hostkit::HostToPng(image, Host->Channels(), hostkit::AlphaMode::Straight,
+                     Frames[size_t(frame)].get(), *lit);
   return lit;
 }
 
@@ -341,7 +339,7 @@ void HostSide::RenderIfWanted() {
 }
 
 void HostSide::PrepareImage(RenderScope scope) {
-  standin::HostSession &host = *Host;
+  hostkit::HostSession &host = *Host;
   const int32_t n = int32_t(Frames.size());
   // A single image following the stroke is a sequence of one frame, so that
   // the light sits at the stroke's first point, as solvane render does it.
@@ -354,12 +352,12 @@ void HostSide::PrepareImage(RenderScope scope) {
   const int32_t last = scope == RenderScope::Sequence ? n - 1 : Current;
   host.SetSequence(
       n,
-      [this](int32_t frame, standin::HostImage &image) {
+      [this](int32_t frame, hostkit::HostImage &image) {
         if (Owner.StopRequested()) return false;
         image = ToHost(frame);
         return true;
       },
-      [this](int32_t frame, const standin::HostImage &image, int32_t) {
+      [this](int32_t frame, const hostkit::HostImage &image, int32_t) {
         if (Owner.StopRequested()) return;
         Lit[size_t(frame)] = FromHost(image, frame);
         ++LitVersion;
@@ -375,12 +373,12 @@ void HostSide::Render(RenderScope scope, bool throughApply) {
     if (throughApply) Host->UserClick(ApplyItem);
     return;
   }
-  standin::HostSession &host = *Host;
+  hostkit::HostSession &host = *Host;
   const auto started = throughApply ? std::chrono::steady_clock::now() : ChangedAt;
   PrepareImage(scope);
   const bool single = Frames.size() == 1 && ItemInt(PathItem) != 1;
   Owner.ClearStop();
-  standin::HostSession::PressEscape(false);
+  hostkit::HostSession::PressEscape(false);
   Rendering = true;
   WholeSequence = scope == RenderScope::Sequence;
   FramesDone = 0;
@@ -395,7 +393,7 @@ void HostSide::Render(RenderScope scope, bool throughApply) {
   Owner.SetRendering(false);
   Rendering = false;
   const bool stopped = Owner.StopRequested();
-  standin::HostSession::PressEscape(false);
+  hostkit::HostSession::PressEscape(false);
   if (single && WorkCalls > before && !stopped) {
     Lit[0] = FromHost(host.Image(), 0);
     ++LitVersion;
@@ -459,7 +457,7 @@ void HostSide::Publish() {
   if (!Host) return;
   TakeAboutBoxes();
   auto view = std::make_shared<HostView>();
-  standin::HostSession &host = *Host;
+  hostkit::HostSession &host = *Host;
   view->Version = ++Version;
   TBDialog *panel = host.Panel();
   PanelView &pv = view->Panel;
@@ -517,14 +515,14 @@ void HostSide::Publish() {
       pv.Items.push_back(std::move(item));
     }
   }
-  pv.Pixels.resize(size_t(standin::PanelPixelWidth) * standin::PanelPixelHeight * 4);
-  for (int32_t y = 0; y < standin::PanelPixelHeight; ++y)
-    for (int32_t x = 0; x < standin::PanelPixelWidth; ++x) {
+  pv.Pixels.resize(size_t(hostkit::PanelPixelWidth) * hostkit::PanelPixelHeight * 4);
+  for (int32_t y = 0; y < hostkit::PanelPixelHeight; ++y)
+    for (int32_t x = 0; x < hostkit::PanelPixelWidth; ++x) {
       const std::array<uint8_t, 4> p = host.PanelPixel(x, y);
-      std::memcpy(&pv.Pixels[(size_t(y) * standin::PanelPixelWidth + size_t(x)) * 4], p.data(), 4);
+      std::memcpy(&pv.Pixels[(size_t(y) * hostkit::PanelPixelWidth + size_t(x)) * 4], p.data(), 4);
     }
-  for (const standin::PanelText &text : host.PanelTexts())
-    pv.Texts.push_back(PanelTextView{standin::Latin1ToUtf8(text.Text), text.X, text.Y});
+  for (const hostkit::PanelText &text : host.PanelTexts())
+    pv.Texts.push_back(PanelTextView{hostkit::Latin1ToUtf8(text.Text), text.X, text.Y});
   view->Ghosts = host.GhostLines();
   view->Picking = host.PickingActive();
   view->Frames = Frames;

@@ -58,7 +58,7 @@ public:
   // A preset file loaded through the panel's File menu, the host's requester
   // answering with the path.
   void LoadPreset(const std::string &path);
-  void SetStroke(std::vector<standin::StrokePoint> points);
+  void SetStroke(std::vector<hostkit::StrokePoint> points);
   void SetFrame(int32_t frame);
   void SetLive(bool live);
   void RenderSequence();
@@ -76,8 +76,8 @@ private:
   enum class RenderScope { Frame, Sequence };
   void Render(RenderScope scope, bool throughApply);
   void PrepareImage(RenderScope scope);
-  standin::HostImage ToHost(int32_t frame) const;
-  ImagePointer FromHost(const standin::HostImage &image, int32_t frame) const;
+  hostkit::HostImage ToHost(int32_t frame) const;
+  ImagePointer FromHost(const hostkit::HostImage &image, int32_t frame) const;
   bool ApplyEnabled() const;
   int32_t ItemInt(int32_t item) const;
   void TakeAboutBoxes();
@@ -86,7 +86,7 @@ private:
   // The plug-in read its ramp from a preference or preset text: the
   // straight range that gives the same ramp.
   void RampFromText(const std::string &text);
-  void SetRampRange(const standin::ColourRange &range);
+  void SetRampRange(const hostkit::ColourRange &range);
   // A preset just loaded: its ramp text, read as the host read it for the plug-in.
   void RampFromPreset(const std::string &path);
   std::string BuildCommand();
@@ -95,8 +95,8 @@ private:
   void Saved(const std::string &where);
 
   HostThread &Owner;
-  standin::PluginLibrary Library;
-  std::unique_ptr<standin::HostSession> Host;
+  hostkit::PluginLibrary Library;
+  std::unique_ptr<hostkit::HostSession> Host;
   bool Opened = false;
   std::string PreferencesAtStart;
   bool LanguageTouched = false, LanguageWasSet = false;
@@ -105,7 +105,7 @@ private:
   std::vector<ImagePointer> Frames, Lit;
   std::vector<std::string> Paths;
   int32_t Current = 0;
-  std::vector<standin::StrokePoint> Stroke;
+  std::vector<hostkit::StrokePoint> Stroke;
   bool Live = true;
   bool RenderWanted = false;
   std::chrono::steady_clock::time_point ChangedAt{};
@@ -123,9 +123,9 @@ private:
   bool GestureOpen = false;
   // The range the host answers "tv_rangegrab" from, the editor's text of it,
   // and a range that gives the ramp the plug-in holds now (with its text).
-  standin::ColourRange HostRange;
+  hostkit::ColourRange HostRange;
   std::string EditorGradient;
-  standin::ColourRange RampRange;
+  hostkit::ColourRange RampRange;
   std::string RampText;
   std::string ChosenPath;  // the requester's last answer
   std::string StrokePath;  // the file the stroke came from, "" when drawn

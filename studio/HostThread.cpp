@@ -138,7 +138,7 @@ void HostThread::PostChange(Action action) {
 void HostThread::StopRender() {
   if (!RenderRunning.load()) return;
   Stopping = true;
-  standin::HostSession::PressEscape(true);
+  hostkit::HostSession::PressEscape(true);
 }
 
 bool HostThread::Idle() const {

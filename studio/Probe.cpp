@@ -18,7 +18,7 @@ std::string FormatProbe(const ProbeState &s) {
   std::snprintf(light, sizeof light, "light %.4f %.4f\n", s.LightX, s.LightY);
   out << light << "falloff " << s.Falloff << "\n";
   out << "ghosts " << s.Ghosts.size() << "\n";
-  for (const standin::GhostSegment &g : s.Ghosts)
+  for (const hostkit::GhostSegment &g : s.Ghosts)
     out << "ghost " << g.X1 << " " << g.Y1 << " " << g.X2 << " " << g.Y2 << "\n";
   out << "canvas " << s.CanvasX << " " << s.CanvasY << " " << s.Zoom << "\n";
   out << "split " << s.SplitX << "\n";

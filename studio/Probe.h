@@ -26,7 +26,7 @@ struct ProbeState {
   int64_t Renders = 0;
   double LightX = 0, LightY = 0;
   int32_t Falloff = 0;
-  std::vector<standin::GhostSegment> Ghosts;
+  std::vector<hostkit::GhostSegment> Ghosts;
   float CanvasX = 0, CanvasY = 0, Zoom = 1; // window position of the image's corner
   float SplitX = -1;                        // the before/after line, -1 without one
   int32_t Frames = 0, CurrentFrame = 0, LitFrames = 0;

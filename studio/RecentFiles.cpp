@@ -23,7 +23,7 @@ std::vector<std::string> Split(const std::string &value) {
 
 } // namespace
 
-std::vector<std::vector<std::string>> ReadRecent(const standin::IniStore &store) {
+std::vector<std::vector<std::string>> ReadRecent(const hostkit::IniStore &store) {
   std::vector<std::vector<std::string>> entries;
   for (size_t i = 0; i < RecentLimit; ++i) {
     std::vector<std::string> frames = Split(store.Get(Section, KeyOf(i)));
@@ -32,7 +32,7 @@ std::vector<std::vector<std::string>> ReadRecent(const standin::IniStore &store)
   return entries;
 }
 
-void AddRecent(standin::IniStore &store, const std::vector<std::string> &frames) {
+void AddRecent(hostkit::IniStore &store, const std::vector<std::string> &frames) {
   std::vector<std::string> absolute;
   for (const std::string &frame : frames) {
     if (frame.find_first_of("|\r\n") != std::string::npos) return;

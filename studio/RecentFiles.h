@@ -13,11 +13,11 @@ namespace studio {
 constexpr size_t RecentLimit = 8;
 
 // The entries, latest first; paths that are gone are kept (the menu says so).
-std::vector<std::vector<std::string>> ReadRecent(const standin::IniStore &store);
+std::vector<std::vector<std::string>> ReadRecent(const hostkit::IniStore &store);
 // These frames become the latest entry; the same frames further down go,
 // and the oldest beyond the limit. Frames whose paths hold '|' or a line
 // break cannot be kept in one value and are not remembered.
-void AddRecent(standin::IniStore &store, const std::vector<std::string> &frames);
+void AddRecent(hostkit::IniStore &store, const std::vector<std::string> &frames);
 // A menu line: the file name, and "+N" for the further frames of a sequence.
 std::string RecentLabel(const std::vector<std::string> &frames);
 

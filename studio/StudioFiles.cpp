@@ -52,10 +52,10 @@ std::vector<std::string> ExistingTargets(const std::vector<std::string> &paths) 
   return existing;
 }
 
-bool WriteStrokeFile(const std::string &path, const std::vector<standin::StrokePoint> &points,
+bool WriteStrokeFile(const std::string &path, const std::vector<hostkit::StrokePoint> &points,
                      std::string &error) {
   std::string text;
-  for (const standin::StrokePoint &point : points) {
+  for (const hostkit::StrokePoint &point : points) {
     char line[64];
     char *end = std::to_chars(line, line + 30, point.X).ptr;
     *end++ = ' ';

@@ -29,7 +29,7 @@ std::vector<std::string> ExistingTargets(const std::vector<std::string> &paths);
 // The stroke in the format solvane --stroke reads ("x y" a line, each number
 // in its shortest form that reads back the same), written under a temporary
 // name and renamed; false with a message when it cannot be.
-bool WriteStrokeFile(const std::string &path, const std::vector<standin::StrokePoint> &points,
+bool WriteStrokeFile(const std::string &path, const std::vector<hostkit::StrokePoint> &points,
                      std::string &error);
 
 } // namespace studio

@@ -56,7 +56,7 @@ constexpr double FramePeriodMs = 16;
 bool WriteSnapshot(SDL_Window *window, const std::string &path) {
   int width = 0, height = 0;
   SDL_GL_GetDrawableSize(window, &width, &height);
-  solvanetool::RgbaImage image;
+  hostkit::RgbaImage image;
   image.Width = width;
   image.Height = height;
   image.Pixels.resize(size_t(width) * size_t(height) * 4);
@@ -70,7 +70,7 @@ bool WriteSnapshot(SDL_Window *window, const std::string &path) {
   for (size_t i = 3; i < image.Pixels.size(); i += 4)
     image.Pixels[i] = 255;
   std::string error;
-  if (!solvanetool::WritePngFile(path, image, error)) {
+  if (!hostkit::WritePngFile(path, image, error)) {
     std::fprintf(stderr, "solvane-studio: %s\n", error.c_str());
     return false;
   }

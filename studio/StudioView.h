@@ -15,7 +15,7 @@
 
 namespace studio {
 
-using Image = solvanetool::RgbaImage;
+using Image = hostkit::RgbaImage;
 using ImagePointer = std::shared_ptr<const Image>;
 
 // Item numbers and flags of the plug-in's panel that the studio acts on.
@@ -67,7 +67,7 @@ struct PanelView {
 struct HostView {
   uint64_t Version = 0;
   PanelView Panel;
-  std::vector<standin::GhostSegment> Ghosts;
+  std::vector<hostkit::GhostSegment> Ghosts;
   bool Picking = false;
   double LightX = 0, LightY = 0;
   int32_t Falloff = 0;
@@ -77,7 +77,7 @@ struct HostView {
   std::vector<std::string> FramePaths;
   std::vector<ImagePointer> Lit;
   int32_t CurrentFrame = 0;
-  std::vector<standin::StrokePoint> Stroke;
+  std::vector<hostkit::StrokePoint> Stroke;
   // The render.
   bool Rendering = false;
   bool WholeSequence = false;

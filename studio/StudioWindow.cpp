@@ -206,7 +206,7 @@ bool StudioWindow::Frame() {
     std::vector<uint8_t> pixels = view.Panel.Pixels;
     for (size_t p = 0; p < pixels.size(); p += 4)
       if (pixels[p] == 192 && pixels[p + 1] == 192 && pixels[p + 2] == 192) pixels[p + 3] = 0;
-    PanelTexture.Upload(pixels.data(), standin::PanelPixelWidth, standin::PanelPixelHeight);
+    PanelTexture.Upload(pixels.data(), hostkit::PanelPixelWidth, hostkit::PanelPixelHeight);
     PanelTextureVersion = view.Version;
   }
 

@@ -71,7 +71,7 @@ struct Canvas {
   bool SplitFromMiddle = true; // the line starts through the image's middle
   bool HoldBefore = false;
   bool RecordStroke = false;
-  std::vector<standin::StrokePoint> Drawing;
+  std::vector<hostkit::StrokePoint> Drawing;
   bool DraggingLight = false, Panning = false, DraggingSplit = false;
   int32_t LastPostedX = INT32_MIN, LastPostedY = INT32_MIN;
   ImVec2 Pointer{-1, -1}; // image coordinates under the pointer, -1 outside
@@ -80,7 +80,7 @@ struct Canvas {
 // The gradient editor's stops while it is open.
 struct GradientEditing {
   bool Open = false;
-  std::vector<standin::GradientStop> Stops;
+  std::vector<hostkit::GradientStop> Stops;
 };
 
 struct Playback {

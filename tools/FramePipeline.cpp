@@ -77,7 +77,8 @@ void SetBatchWork(std::thread &thread, bool batch) {
 } // namespace
 
 FrameReader::FrameReader(std::vector<std::string> paths, int32_t first, int32_t last,
-                         standin::ChannelOrder order, AlphaMode mode, int32_t width, int32_t height)
+                         hostkit::ChannelOrder order, hostkit::AlphaMode mode, int32_t width,
+                         int32_t height)
     : Paths(std::move(paths)), First(first), Last(last), Order(order), Mode(mode), Width(width),
       Height(height), Worker([this] { Run(); }) {}
 
@@ -91,7 +92,7 @@ FrameReader::~FrameReader() {
 }
 
 void FrameReader::Run() {
-  PngReadScratch scratch;
+  hostkit::PngReadScratch scratch;
   for (int32_t frame = First; frame <= Last; ++frame) {
     if (frame == First + 1) RunAsBatchWork();
     {
@@ -106,19 +107,19 @@ void FrameReader::Run() {
     // faulted in on other threads while the file inflates, and its
     // conversion runs in stripes.
     const bool first = frame == First;
-    const size_t bytes = RgbaByteCount(Width, Height);
+    const size_t bytes = hostkit::RgbaByteCount(Width, Height);
     std::thread hostPages, decodedPages;
     if (first) {
       hostPages = std::thread([&item, bytes] { item.Image.Pixels.resize(bytes); });
       decodedPages = std::thread([&item, bytes] { item.Original.Pixels.resize(bytes); });
     }
-    scratch.Stripes = first ? FrameStripes : 1;
+    scratch.Stripes = first ? hostkit::FrameStripes : 1;
     scratch.BeforePixels = [&decodedPages] {
       if (decodedPages.joinable()) decodedPages.join();
     };
     const std::string &path = Paths[size_t(frame)];
-    RgbaImage &decoded = item.Original;
-    bool good = ReadPngFile(path, decoded, item.Error, &scratch);
+    hostkit::RgbaImage &decoded = item.Original;
+    bool good = hostkit::ReadPngFile(path, decoded, item.Error, &scratch);
     scratch.BeforePixels();
     scratch.BeforePixels = nullptr;
     if (hostPages.joinable()) hostPages.join();
@@ -129,7 +130,8 @@ void FrameReader::Run() {
                    std::to_string(Width) + "x" + std::to_string(Height);
       good = false;
     }
-    if (good) PngToHost(decoded, Order, Mode, item.Image, first ? FrameStripes : 1);
+    if (good)
+      hostkit::PngToHost(decoded, Order, Mode, item.Image, first ? hostkit::FrameStripes : 1);
     const double convertedAt = NowSeconds();
     std::lock_guard<std::mutex> guard(Lock);
     Spent.Decode += decodedAt - start;
@@ -140,7 +142,7 @@ void FrameReader::Run() {
   }
 }
 
-bool FrameReader::Take(int32_t frame, standin::HostImage &image, RgbaImage &original,
+bool FrameReader::Take(int32_t frame, hostkit::HostImage &image, hostkit::RgbaImage &original,
                        std::string &error) {
   const double start = NowSeconds();
   std::unique_lock<std::mutex> guard(Lock);
@@ -162,7 +164,7 @@ bool FrameReader::Take(int32_t frame, standin::HostImage &image, RgbaImage &orig
   return true;
 }
 
-bool FrameReader::TakeFirstImage(standin::HostImage &image, std::string &error) {
+bool FrameReader::TakeFirstImage(hostkit::HostImage &image, std::string &error) {
   std::unique_lock<std::mutex> guard(Lock);
   Changed.wait(guard, [this] { return !Ready.empty(); });
   Item &item = Ready.front();
@@ -175,7 +177,7 @@ bool FrameReader::TakeFirstImage(standin::HostImage &image, std::string &error) 
     return false;
   }
   image = std::move(item.Image);
-  item.Image = standin::HostImage{};
+  item.Image = hostkit::HostImage{};
   return true;
 }
 
@@ -184,8 +186,8 @@ PipelineTimes FrameReader::Times() const {
   return Spent;
 }
 
-FrameWriter::FrameWriter(standin::ChannelOrder order, AlphaMode mode, int32_t threads,
-                         const PngWriteOptions &png)
+FrameWriter::FrameWriter(hostkit::ChannelOrder order, hostkit::AlphaMode mode, int32_t threads,
+                         const hostkit::PngWriteOptions &png)
     : Order(order), Mode(mode), Png(png) {
   for (int32_t i = 0; i < std::max<int32_t>(threads, 1); ++i)
     Workers.emplace_back([this] { Run(); });
@@ -201,13 +203,13 @@ FrameWriter::~FrameWriter() {
     worker.join();
 }
 
-void FrameWriter::Put(const std::string &path, standin::HostImage &&image, RgbaImage &&original,
-                      bool last) {
+void FrameWriter::Put(int32_t frame, const std::string &path, bool mayReplace,
+                      hostkit::HostImage &&image, hostkit::RgbaImage &&original, bool last) {
   const double start = NowSeconds();
   std::unique_lock<std::mutex> guard(Lock);
   Changed.wait(guard, [this] { return Queue.size() < Workers.size(); });
   Spent.WaitForWriter += NowSeconds() - start;
-  Queue.push_back(Item{path, std::move(image), std::move(original), last});
+  Queue.push_back(Item{frame, path, mayReplace, std::move(image), std::move(original), last});
   // The run now waits for every frame still being written, not only the
   // last one: none of them is batch work any more.
   if (last)
@@ -237,10 +239,10 @@ void FrameWriter::Run() {
       Changed.notify_all();
     }
     if (own == nullptr) own = std::make_unique<Scratch>();
-    RgbaImage &straight = own->Straight;
-    PngScratch &scratch = own->Png;
+    hostkit::RgbaImage &straight = own->Straight;
+    hostkit::PngScratch &scratch = own->Png;
     std::string error;
-    bool good = true, unchanged = false;
+    bool good = true, unchanged = false, occupied = false;
     double start = NowSeconds(), convertedAt = start, encodeProcessor = 0;
     {
       std::lock_guard<std::mutex> guard(Lock);
@@ -248,16 +250,19 @@ void FrameWriter::Run() {
     }
     // The run waits for the last frame alone, with the render over: it is
     // converted in stripes, filtered and compressed on every processor.
-    const int32_t stripes = item.Last ? FrameStripes : 1;
+    const int32_t stripes = item.Last ? hostkit::FrameStripes : 1;
     if (item.Last) RunAsBatchWork(false);
     if (good) {
-      HostToPng(item.Image, Order, Mode, &item.Original, straight, stripes);
+      hostkit::HostToPng(item.Image, Order, Mode, &item.Original, straight, stripes);
       unchanged = straight.Pixels == item.Original.Pixels;
       convertedAt = NowSeconds();
       const double processorAt = ThreadProcessorSeconds();
-      PngWriteOptions png = Png;
-      png.Stripes = item.Last ? ProcessorStripes() : 1;
-      good = WritePngFile(item.Path, straight, error, png, &scratch);
+      hostkit::PngWriteOptions png = Png;
+      png.Stripes = item.Last ? hostkit::ProcessorStripes() : 1;
+      const hostkit::PlaceOutcome placed =
+          hostkit::PutPngFile(item.Path, straight, item.MayReplace, error, png, &scratch);
+      good = placed == hostkit::PlaceOutcome::Placed;
+      occupied = placed == hostkit::PlaceOutcome::Occupied;
       encodeProcessor = ThreadProcessorSeconds() - processorAt;
     }
     const double writtenAt = NowSeconds();
@@ -268,7 +273,10 @@ void FrameWriter::Run() {
     Spent.EncodeProcessor += encodeProcessor;
     if (good) {
       Files.push_back(item.Path);
+      FileFrames.push_back(item.Frame);
       UnchangedFiles += unchanged ? 1 : 0;
+    } else if (occupied) {
+      OccupiedLines.push_back(error);
     } else if (FirstError.empty() && !error.empty())
       FirstError = error;
     --Busy;
@@ -291,6 +299,16 @@ bool FrameWriter::Failed() const {
 std::vector<std::string> FrameWriter::Written() const {
   std::lock_guard<std::mutex> guard(Lock);
   return Files;
+}
+
+std::vector<int32_t> FrameWriter::WrittenFrames() const {
+  std::lock_guard<std::mutex> guard(Lock);
+  return FileFrames;
+}
+
+std::vector<std::string> FrameWriter::Occupied() const {
+  std::lock_guard<std::mutex> guard(Lock);
+  return OccupiedLines;
 }
 
 int32_t FrameWriter::Unchanged() const {

@@ -21,7 +21,7 @@ std::atomic<int> InterruptCount{0};
 void OnInterrupt() {
   if (InterruptCount.fetch_add(1) >= 1) {
     // Ended at once: no half-written file stays behind.
-    RemoveTemporariesNow();
+    hostkit::RemoveTemporariesNow();
     std::_Exit(130);
   }
   TBUSetEscape(1);

@@ -42,13 +42,13 @@ LightingInUse ReadLighting(ToolSession &session) {
   return lighting;
 }
 
-bool FullyOpaque(const RgbaImage &image) {
+bool FullyOpaque(const hostkit::RgbaImage &image) {
   for (size_t i = 3; i < image.Pixels.size(); i += 4)
     if (image.Pixels[i] != 255) return false;
   return true;
 }
 
-bool FullyOpaque(const standin::HostImage &image, const standin::ChannelOrder &order) {
+bool FullyOpaque(const hostkit::HostImage &image, const hostkit::ChannelOrder &order) {
   for (size_t i = size_t(order.Alpha); i < image.Pixels.size(); i += 4)
     if (image.Pixels[i] != 255) return false;
   return true;

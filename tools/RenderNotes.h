@@ -20,8 +20,8 @@ struct LightingInUse {
 LightingInUse ReadLighting(ToolSession &session);
 
 // Whether every pixel's alpha is 255, in a PNG image or in the host's pixels.
-bool FullyOpaque(const RgbaImage &image);
-bool FullyOpaque(const standin::HostImage &image, const standin::ChannelOrder &order);
+bool FullyOpaque(const hostkit::RgbaImage &image);
+bool FullyOpaque(const hostkit::HostImage &image, const hostkit::ChannelOrder &order);
 
 // The options that these settings make do nothing on an image like this one
 // (named by imageName), one line each.

@@ -19,7 +19,7 @@ std::string Trimmed(std::string text) {
 } // namespace
 
 // What the plug-in wrote last in its status line: frame time and time left.
-std::string StatusLine(standin::HostSession &host) {
+std::string StatusLine(hostkit::HostSession &host) {
   std::string line;
   if (auto frameTime = host.PanelTextAt(5, 260)) line = Trimmed(LatinForTerminal(frameTime->Text));
   if (auto left = host.PanelTextAt(150, 260))
@@ -49,7 +49,7 @@ void ShowProgress(int32_t done, int32_t total, const std::string &status, bool t
   std::fflush(stderr);
 }
 
-RowProgress::RowProgress(standin::HostSession &host, int32_t rows) : Host(host), Rows(rows) {
+RowProgress::RowProgress(hostkit::HostSession &host, int32_t rows) : Host(host), Rows(rows) {
   Host.ClearRedraws();
   Worker = std::thread([this] { Run(); });
 }

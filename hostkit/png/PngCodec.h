@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace solvanetool {
+namespace hostkit {
 
 // Errors are one short reason without the file name ("bad CRC in IDAT");
 // the caller names the file.
@@ -101,4 +101,4 @@ inline uint8_t Scale16To8(uint32_t v) {
   return uint8_t(high + (((low - high + 128) * 65535) >> 24));
 }
 
-} // namespace solvanetool
+} // namespace hostkit

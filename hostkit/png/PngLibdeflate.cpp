@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace solvanetool {
+namespace hostkit {
 namespace {
 
 // What ending a piece may add to libdeflate's bytes: a byte of the empty
@@ -68,4 +68,4 @@ size_t LibdeflatePieces(uint8_t *data, size_t rows, size_t rowBytes, int32_t lev
       [](size_t size) { return libdeflate_deflate_compress_bound(nullptr, size) + PieceEndBytes; });
 }
 
-} // namespace solvanetool
+} // namespace hostkit

@@ -14,7 +14,7 @@
 
 #include <zlib.h>
 
-namespace solvanetool {
+namespace hostkit {
 namespace {
 
 int ZlibStrategy(int32_t level) { return level >= 1 && level <= 3 ? Z_RLE : Z_DEFAULT_STRATEGY; }
@@ -68,4 +68,4 @@ size_t ZlibPieces(uint8_t *data, size_t rows, size_t rowBytes, int32_t level, in
       [](size_t size) { return size_t(compressBound(uLong(size))) + FlushBytes; });
 }
 
-} // namespace solvanetool
+} // namespace hostkit

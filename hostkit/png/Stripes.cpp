@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-namespace solvanetool {
+namespace hostkit {
 
 int32_t ProcessorStripes() {
   return std::max<int32_t>(1, int32_t(std::thread::hardware_concurrency()));
@@ -30,4 +30,4 @@ void ForEachStripe(size_t count, int32_t stripes, size_t grain,
     helper.join();
 }
 
-} // namespace solvanetool
+} // namespace hostkit

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace solvanetool {
+namespace hostkit {
 
 // The processors a stripe-cut frame uses: beyond four, memory, not the
 // processors, bounds a conversion.
@@ -23,4 +23,4 @@ int32_t ProcessorStripes();
 void ForEachStripe(size_t count, int32_t stripes, size_t grain,
                    const std::function<void(size_t begin, size_t end)> &work);
 
-} // namespace solvanetool
+} // namespace hostkit

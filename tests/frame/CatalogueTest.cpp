@@ -1,5 +1,5 @@
 // The message catalogue's bytes and numbering, and the language choice from
-// the host's "multilanguage" preferences through the stand-in host.
+// the host's "multilanguage" preferences through the host kit.
 #include "frame/MessageCatalogue.h"
 #include "frame/PluginState.h"
 #include "platform/toolbox/ToolboxUser.h"
@@ -74,7 +74,7 @@ TEST(Catalogue, EmptySlotsAndOutOfRangeLookups) {
 }
 
 struct LanguageChoice : ::testing::Test {
-  standin::HostSession Host{LinkedPluginEntryPoints()};
+  hostkit::HostSession Host{LinkedPluginEntryPoints()};
   void SetUp() override { TBUReset(); }
   void Prefer(const char *key, const char *value) {
     Host.Preferences().Set("multilanguage", key, value);
@@ -140,7 +140,7 @@ TEST_F(LanguageChoice, OfTwoEqualNamesTheLaterWins) {
 TEST_F(LanguageChoice, ReadsFiveKeysWithTheirDefaultsAndWritesNone) {
   const char *names[] = {"english", French};
   ChooseLanguage(&Host.Record(), 2, names);
-  std::vector<standin::JournalEntry> reads = Host.JournalOf(ServiceReadPreference);
+  std::vector<hostkit::JournalEntry> reads = Host.JournalOf(ServiceReadPreference);
   ASSERT_EQ(reads.size(), 5u);
   const char *keys[] = {"prefered", "language1", "language0", "language2", "language3"};
   const char *defaults[] = {"english", "espa\361ol", French, "Deutsch", "Italiano"};
@@ -154,7 +154,7 @@ TEST_F(LanguageChoice, ReadsFiveKeysWithTheirDefaultsAndWritesNone) {
 }
 
 TEST_F(LanguageChoice, AStoredTextFillingTheWholeBufferIsCutAtItsEnd) {
-  standin::ReplyOverride flood;
+  hostkit::ReplyOverride flood;
   flood.Bytes.assign(400, 'e');
   Host.OverrideReply(ServiceReadPreference, flood);
   const char *names[] = {"english", French};

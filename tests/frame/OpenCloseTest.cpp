@@ -1,4 +1,4 @@
-// PI_Open, PI_Close and PI_About through the stand-in host and toolbox: the
+// PI_Open, PI_Close and PI_About through the host kit and toolbox: the
 // record's fields, the data block's life, the tables, the About text in both
 // languages and for one or several processors.
 #include "frame/EntryPoints.h"
@@ -59,10 +59,10 @@ bool ConfineToTwoProcessors() {
 }
 
 struct OpenClose : ::testing::Test {
-  standin::HostSession Host{LinkedPluginEntryPoints()};
+  hostkit::HostSession Host{LinkedPluginEntryPoints()};
   void SetUp() override {
     TBUReset();
-    Host.SetImage(standin::HostImage::Filled(32, 24, 0));
+    Host.SetImage(hostkit::HostImage::Filled(32, 24, 0));
   }
   void TearDown() override { TBUReset(); }
 

@@ -1,4 +1,4 @@
-// The frame and sequence driver through the stand-in host: one band or all
+// The frame and sequence driver through the host kit: one band or all
 // processors by processor count and host version, the snapshot and its size
 // checks, the status line's frame time and time left, the user's escape, and
 // the light following the host's stroke. Cases named MultiBand run bands on
@@ -34,8 +34,8 @@ double ScriptedClock() {
 }
 
 struct Driver : ::testing::Test {
-  standin::HostSession Host{LinkedPluginEntryPoints()};
-  standin::HostImage Original;
+  hostkit::HostSession Host{LinkedPluginEntryPoints()};
+  hostkit::HostImage Original;
 
   void SetUp() override {
     TBUReset();
@@ -46,7 +46,7 @@ struct Driver : ::testing::Test {
     SequenceFrames = 1.0;
     SequenceElapsed = SequenceFrame = 0.0;
     StrokeSize = 0;
-    RenderAborted.store(0);
+    WorkJob.Stopped.store(0);
     FrameClockMilliseconds = SteadyClockMilliseconds;
     Original = Fixture(96, 64);
     Host.SetImage(Original);
@@ -59,8 +59,8 @@ struct Driver : ::testing::Test {
   }
 
   // Opaque shapes with soft edges on transparency, and a half-transparent bar.
-  standin::HostImage Fixture(int32_t width, int32_t height) {
-    standin::HostImage image = standin::HostImage::Filled(width, height, 0);
+  hostkit::HostImage Fixture(int32_t width, int32_t height) {
+    hostkit::HostImage image = hostkit::HostImage::Filled(width, height, 0);
     for (int32_t y = 0; y < height; ++y)
       for (int32_t x = 0; x < width; ++x) {
         double dx = x - width * 0.35, dy = y - height * 0.5;
@@ -94,27 +94,29 @@ struct Driver : ::testing::Test {
     FrameClockMilliseconds = ScriptedClock;
   }
   std::optional<std::string> StatusText(int32_t x) {
-    std::optional<standin::PanelText> text = Host.PanelTextAt(x, 260);
+    std::optional<hostkit::PanelText> text = Host.PanelTextAt(x, 260);
     if (!text) return std::nullopt;
     return text->Text;
   }
   // Row redraws the render pass asked for (one per lit row).
   int32_t RowRedraws() {
     int32_t rows = 0;
-    for (const standin::RedrawRequest &r : Host.Redraws())
+    for (const hostkit::RedrawRequest &r : Host.Redraws())
       if (r.Y1 == r.Y2 && r.X1 == 0 && r.X2 == Host.Image().Width - 1) ++rows;
     return rows;
   }
   // The plain render pass over every row of Original, as the reference the
   // frames the driver renders must equal byte for byte.
   std::vector<uint8_t> PlainReference() {
-    standin::HostImage image = Original;
+    hostkit::HostImage image = Original;
     ImageBlock block{image.Width, image.Height, 0, image.Pixels.data()};
     std::vector<uint8_t> snapshot = Original.Pixels;
-    SourceSnapshot = ImageBlock{Original.Width, Original.Height, 0, snapshot.data()};
-    RenderAborted.store(0);
-    EXPECT_EQ(RenderBand(&Host.Record(), &block, Settings, 0, image.Height - 1), 1);
-    SourceSnapshot.Pixels = nullptr;
+    RenderJob job;
+    job.Snapshot = ImageBlock{Original.Width, Original.Height, 0, snapshot.data()};
+    job.Target = &block;
+    job.Settings = Settings;
+    job.AlphaIndex = Host.Record().AlphaIndex;
+    EXPECT_EQ(RenderBand(job, 0, image.Height - 1), 1);
     return image.Pixels;
   }
   std::vector<uint8_t> RenderOn(int32_t processors, int32_t threads, std::vector<int32_t> bands) {
@@ -194,7 +196,7 @@ TEST_F(Driver, OneProcessorRendersAllRowsOnTheHostsThread) {
   ProcessorCount = 1;
   EXPECT_EQ(Host.Work(), 1);
   EXPECT_TRUE(Host.JournalOf(ServiceRunOnAllProcessors).empty());
-  std::vector<standin::RedrawRequest> redraws = Host.Redraws();
+  std::vector<hostkit::RedrawRequest> redraws = Host.Redraws();
   ASSERT_EQ(redraws.size(), 65u);
   for (int32_t y = 0; y < 64; ++y) {
     EXPECT_EQ(redraws[y].Y1, y);
@@ -224,7 +226,7 @@ TEST_F(Driver, SeveralProcessorsUseTheHostsServiceByVersion) {
     Host.ClearJournal();
     Host.ClearRedraws();
     EXPECT_EQ(Host.Work(), 1);
-    std::vector<standin::JournalEntry> service = Host.JournalOf(ServiceRunOnAllProcessors);
+    std::vector<hostkit::JournalEntry> service = Host.JournalOf(ServiceRunOnAllProcessors);
     ASSERT_EQ(service.size(), c.Service ? 1u : 0u) << c.Major << "." << c.Minor;
     if (c.Service) {
       std::vector<HostWord> expected = {reinterpret_cast<HostWord>(RenderWorker),
@@ -248,10 +250,10 @@ TEST_F(Driver, AStaleAbortFromTheLastFrameIsCleared) {
   OpenPanel();
   AllOptions();
   ProcessorCount = 1;
-  RenderAborted.store(1);
+  WorkJob.Stopped.store(1);
   EXPECT_EQ(Host.Work(), 1);
   EXPECT_EQ(RowRedraws(), 64);
-  EXPECT_EQ(RenderAborted.load(), 0);
+  EXPECT_EQ(WorkJob.Stopped.load(), 0);
 }
 
 TEST_F(Driver, MultiBandRendersTheSameBytesAsOneBand) {
@@ -270,7 +272,7 @@ TEST_F(Driver, MultiBandRendersTheSameBytesAsOneBand) {
     std::vector<uint8_t> bytes = RenderOn(4, c.Threads, c.Bands);
     EXPECT_EQ(bytes, reference) << c.Threads << " threads";
     std::vector<bool> covered(64, false);
-    for (const standin::HostSession::Band &band : Host.LastBands())
+    for (const hostkit::HostSession::Band &band : Host.LastBands())
       for (int32_t y = band.First; y <= band.Last; ++y) {
         EXPECT_FALSE(covered[y]) << "row " << y << " twice";
         covered[y] = true;
@@ -285,9 +287,9 @@ TEST_F(Driver, MultiBandRendersTheSameBytesAsOneBand) {
 TEST_F(Driver, MultiBandLightsTheImagePiWorkWasGivenNotThePanels) {
   Host.SetImage(Fixture(40, 24));
   OpenPanel();
-  const standin::HostImage panelImage = Host.Image();
+  const hostkit::HostImage panelImage = Host.Image();
   AllOptions();
-  standin::HostSession other{LinkedPluginEntryPoints()};
+  hostkit::HostSession other{LinkedPluginEntryPoints()};
   other.SetHostVersion(6, 0);
   other.SetProcessorCount(4);
   other.SetImage(Original);
@@ -317,7 +319,7 @@ TEST_F(Driver, MultiBandEscapeStopsEveryBandAndKeepsTheLitRows) {
   std::atomic<int32_t> pressedAt{-1};
   std::mutex startedLock;
   std::vector<std::pair<int32_t, int32_t>> startedAfterPress;
-  Host.SetBandHook([&](const standin::HostSession::Band &band) {
+  Host.SetBandHook([&](const hostkit::HostSession::Band &band) {
     if (band.First <= 30 && band.Last >= 30) {
       TBUSetEscape(1);
       pressedAt = band.First;
@@ -356,7 +358,7 @@ TEST_F(Driver, MultiBandEscapeStopsEveryBandAndKeepsTheLitRows) {
   EXPECT_GT(litRows, 0);
   EXPECT_GT(untouchedRows, 0);
   // The rest of the frame still happens: the redraw and the status line.
-  std::vector<standin::RedrawRequest> redraws = Host.Redraws();
+  std::vector<hostkit::RedrawRequest> redraws = Host.Redraws();
   ASSERT_FALSE(redraws.empty());
   EXPECT_EQ(redraws.back().Y2, 64);
   EXPECT_TRUE(StatusText(5).has_value());
@@ -370,7 +372,7 @@ TEST_F(Driver, EscapeOnOneProcessorStopsAtTheFirstRow) {
   EXPECT_EQ(Host.Work(), 0);
   TBUSetEscape(0);
   EXPECT_EQ(Host.Image().Pixels, Original.Pixels);
-  EXPECT_EQ(RenderAborted.load(), 1);
+  EXPECT_EQ(WorkJob.Stopped.load(), 1);
   EXPECT_TRUE(StatusText(5).has_value());
 }
 
@@ -397,9 +399,9 @@ TEST_F(Driver, AnImageWithNoRowsStillShowsTheFrameTime) {
   OpenPanel();
   AllOptions();
   ProcessorCount = 1;
-  Host.SetImage(standin::HostImage::Filled(40, 0, 0));
+  Host.SetImage(hostkit::HostImage::Filled(40, 0, 0));
   EXPECT_EQ(Host.Work(), 1);
-  std::vector<standin::RedrawRequest> redraws = Host.Redraws();
+  std::vector<hostkit::RedrawRequest> redraws = Host.Redraws();
   ASSERT_EQ(redraws.size(), 1u);
   EXPECT_EQ(redraws[0].X2, 40);
   EXPECT_EQ(redraws[0].Y2, 0);
@@ -422,8 +424,8 @@ TEST_F(Driver, ASizeThatCannotBeAllocatedRendersNothing) {
     EXPECT_EQ(PI_Work(&Host.Record()), 1) << c.Width << " x " << c.Height;
     EXPECT_TRUE(Host.JournalOf(ServiceRedrawArea).empty());
     EXPECT_TRUE(StatusText(5).has_value());
-    EXPECT_EQ(SourceSnapshot.Width, c.Width);
-    EXPECT_EQ(SourceSnapshot.Pixels, nullptr);
+    EXPECT_EQ(WorkJob.Snapshot.Width, c.Width);
+    EXPECT_EQ(WorkJob.Snapshot.Pixels, nullptr);
   }
   Host.Record().Image = hostImage;
 }
@@ -433,7 +435,7 @@ TEST_F(Driver, ASizeThatCannotBeAllocatedRendersNothing) {
 TEST_F(Driver, TheStatusLineShowsTheFrameTimeInTheRecordsLanguage) {
   OpenPanel();
   ProcessorCount = 1;
-  Host.SetImage(standin::HostImage::Filled(8, 8, 0));
+  Host.SetImage(hostkit::HostImage::Filled(8, 8, 0));
   struct Case {
     double StartMs, EndMs;
     const char *Expected;
@@ -446,7 +448,7 @@ TEST_F(Driver, TheStatusLineShowsTheFrameTimeInTheRecordsLanguage) {
     EXPECT_EQ(Host.Work(), 1);
     EXPECT_EQ(StatusText(5), std::string(c.Expected));
     EXPECT_FALSE(StatusText(150).has_value()) << "no time left outside a sequence";
-    std::vector<standin::JournalEntry> drawing = Host.JournalOf(ServicePanelDrawing);
+    std::vector<hostkit::JournalEntry> drawing = Host.JournalOf(ServicePanelDrawing);
     ASSERT_EQ(drawing.size(), 2u);
     HostWord window = Host.PanelWindow();
     EXPECT_EQ(drawing[0].Words, (std::vector<HostWord>{21, window, 1, 256, 296, 271, 2, 0}));
@@ -466,7 +468,7 @@ TEST_F(Driver, TheStatusLineShowsTheFrameTimeInTheRecordsLanguage) {
 TEST_F(Driver, TheTimeLeftOfASequence) {
   OpenPanel();
   ProcessorCount = 1;
-  Host.SetImage(standin::HostImage::Filled(8, 8, 0));
+  Host.SetImage(hostkit::HostImage::Filled(8, 8, 0));
   struct Case {
     double Frames, Frame, Elapsed, FrameMs;
     const char *Expected;
@@ -493,8 +495,8 @@ TEST_F(Driver, TheTimeLeftOfASequence) {
 
 // ---- sequences and the stroke ---------------------------------------------------------
 
-std::vector<standin::StrokePoint> Line(int32_t points) {
-  std::vector<standin::StrokePoint> stroke;
+std::vector<hostkit::StrokePoint> Line(int32_t points) {
+  std::vector<hostkit::StrokePoint> stroke;
   for (int32_t i = 0; i < points; ++i)
     stroke.push_back({10.0 + i, 200.0 - 2 * i, 0, 0});
   return stroke;
@@ -508,7 +510,7 @@ TEST_F(Driver, SequenceStartAsksForTheStrokeAndRefusesAMissingOne) {
   EXPECT_EQ(SequenceElapsed, 0.0);
   EXPECT_EQ(StrokeSize, 0);
   EXPECT_EQ(Host.Commands().back(), "TV_StrokeSize");
-  std::vector<standin::JournalEntry> drawing = Host.JournalOf(ServicePanelDrawing);
+  std::vector<hostkit::JournalEntry> drawing = Host.JournalOf(ServicePanelDrawing);
   ASSERT_FALSE(drawing.empty());
   EXPECT_EQ(drawing.back().Words,
             (std::vector<HostWord>{21, Host.PanelWindow(), 1, 256, 296, 271, 2, 0}));
@@ -524,7 +526,7 @@ TEST_F(Driver, SequenceStartAsksForTheStrokeAndRefusesAMissingOne) {
 
   // A reply that does not begin with a number counts as no stroke.
   Host.SetStroke(Line(5));
-  standin::ReplyOverride garbage;
+  hostkit::ReplyOverride garbage;
   garbage.Bytes = {'a', 'b', 'c', 0};
   Host.OverrideReply(ServiceHostCommand, garbage, "TV_StrokeSize");
   EXPECT_EQ(Host.SequenceStart(3), 0);
@@ -578,7 +580,7 @@ TEST_F(Driver, AReplyWithFewerThanTwoNumbersLeavesTheLight) {
   Settings.LightY = 44;
   const char *replies[] = {"", "12.5", "12.5 x 3 4", "x 1 2 3"};
   for (const char *reply : replies) {
-    standin::ReplyOverride answer;
+    hostkit::ReplyOverride answer;
     answer.Bytes.assign(reply, reply + std::strlen(reply) + 1);
     Host.ClearReplyOverrides();
     Host.OverrideReply(ServiceHostCommand, answer, "TV_StrokePoint");
@@ -586,7 +588,7 @@ TEST_F(Driver, AReplyWithFewerThanTwoNumbersLeavesTheLight) {
     EXPECT_EQ(Settings.LightX, 33.0) << "[" << reply << "]";
     EXPECT_EQ(Settings.LightY, 44.0) << "[" << reply << "]";
   }
-  standin::ReplyOverride two;
+  hostkit::ReplyOverride two;
   const char twoNumbers[] = "  7.25 -3e1";
   two.Bytes.assign(twoNumbers, twoNumbers + sizeof twoNumbers);
   Host.ClearReplyOverrides();
@@ -607,7 +609,7 @@ TEST_F(Driver, CommandsAndRepliesStayInsideTheBuffer) {
   EXPECT_EQ(command.size(), 255u);
   EXPECT_EQ(command.rfind("TV_StrokePoint 1000000", 0), 0u);
   // A reply that fills the buffer without a terminating zero is cut at its end.
-  standin::ReplyOverride flood;
+  hostkit::ReplyOverride flood;
   flood.Bytes.assign(400, '7');
   Host.OverrideReply(ServiceHostCommand, flood, "TV_StrokeSize");
   EXPECT_EQ(Host.SequenceStart(4), 1);
@@ -643,9 +645,9 @@ TEST_F(Driver, AWholeSequenceThroughTheHost) {
   Settings.PositionSource = 1;
   ProcessorCount = 1;
   Host.SetStroke(Line(101));
-  std::vector<standin::HostImage> frames(4, Original);
+  std::vector<hostkit::HostImage> frames(4, Original);
   Host.SetSequence(&frames);
-  standin::ApplyRecord run = Host.Apply();
+  hostkit::ApplyRecord run = Host.Apply();
   EXPECT_EQ(run.SequenceStartResult, 1);
   EXPECT_EQ(run.WorkResults, (std::vector<int32_t>{1, 1, 1, 1}));
   std::vector<std::string> points;

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
-using standin::IniStore;
+using hostkit::IniStore;
 
 TEST(IniStore, ParsesSectionsKeysAndKeepsValuesAsWritten) {
   IniStore store;
@@ -129,3 +131,38 @@ TEST(IniStore, FileRoundTripAndMissingFile) {
   EXPECT_FALSE(store.SaveFile(testing::TempDir() + "no/such/dir/file.ini"));
   std::remove(path.c_str());
 }
+
+#if !defined(_WIN32)
+// Another writer's temporary beside the store (here a link planted where a
+// shared temporary name once was) is never written through nor taken over:
+// each save makes a name of its own, exclusively.
+TEST(IniStore, SavingNeverWritesThroughAnotherWritersTemporary) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(testing::TempDir()) / "ini_store_own_temporary";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string path = (folder / "prefs.ini").string(), victim = (folder / "victim").string();
+  {
+    std::FILE *file = std::fopen(victim.c_str(), "wb");
+    std::fputs("someone else's", file);
+    std::fclose(file);
+  }
+  fs::create_symlink(victim, path + ".tmp");
+  IniStore store;
+  store.Set("Solvane", "FORCE", "40");
+  ASSERT_TRUE(store.SaveFile(path));
+  IniStore back;
+  ASSERT_TRUE(back.LoadFile(path));
+  EXPECT_EQ(back.Get("Solvane", "FORCE"), "40");
+  std::FILE *file = std::fopen(victim.c_str(), "rb");
+  char text[32] = {};
+  ASSERT_NE(file, nullptr);
+  std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  EXPECT_STREQ(text, "someone else's");
+  EXPECT_TRUE(fs::is_symlink(path + ".tmp"));
+  // Only the store and what was there before: no temporary stays.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+  fs::remove_all(folder);
+}
+#endif

@@ -352,7 +352,7 @@ void Studio::Resize(int width, int height) {
   Xdotool("windowsize " + WindowId + " " + std::to_string(width) + " " + std::to_string(height));
 }
 
-bool Studio::Screenshot(solvanetool::RgbaImage &image) {
+bool Studio::Screenshot(hostkit::RgbaImage &image) {
   const std::string path = Dir + "/shot.xwd";
   if (RunCommand("DISPLAY=" + DisplayName + " " SOLVANE_XWD " -silent -id " + WindowId + " -out " +
                  path) != 0)

@@ -83,7 +83,7 @@ public:
   // The window's title as the X server holds it.
   std::string WindowTitle();
   // The window's pixels now, through xwd.
-  bool Screenshot(solvanetool::RgbaImage &image);
+  bool Screenshot(hostkit::RgbaImage &image);
 
   // Asks the studio to quit (Ctrl+Q), answers its question about unsaved
   // results with Quit, and waits; its exit status, or -1.

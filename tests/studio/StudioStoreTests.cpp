@@ -9,7 +9,7 @@
 namespace {
 
 TEST(StudioRecentFiles, LatestFirstWithoutRepeatsWithinTheLimit) {
-  standin::IniStore store;
+  hostkit::IniStore store;
   studio::AddRecent(store, {"/a/one.png"});
   studio::AddRecent(store, {"/b/f0.png", "/b/f1.png", "/b/f2.png"});
   studio::AddRecent(store, {"/a/one.png"}); // back to the top, once

@@ -41,12 +41,12 @@ inline std::string PreferenceValue(const std::string &path, const std::string &s
   return "";
 }
 
-inline const uint8_t *PixelAt(const solvanetool::RgbaImage &image, int x, int y) {
+inline const uint8_t *PixelAt(const hostkit::RgbaImage &image, int x, int y) {
   return &image.Pixels[(size_t(y) * size_t(image.Width) + size_t(x)) * 4];
 }
 
 // Whether some pixel within radius of (x, y) has the marker's colour.
-inline bool MarkerNear(const solvanetool::RgbaImage &shot, int x, int y, int radius = 2) {
+inline bool MarkerNear(const hostkit::RgbaImage &shot, int x, int y, int radius = 2) {
   for (int dy = -radius; dy <= radius; ++dy)
     for (int dx = -radius; dx <= radius; ++dx) {
       const int px = x + dx, py = y + dy;
@@ -112,10 +112,10 @@ inline std::string ToolRender(const std::vector<std::string> &inputs, const std:
 // How many pixels with soft alpha (neither clear nor opaque) the render left
 // exactly as they were read.
 inline int UntouchedSoftPixels(const std::string &originalPath, const std::string &litPath) {
-  solvanetool::RgbaImage original, lit;
+  hostkit::RgbaImage original, lit;
   std::string error;
-  if (!solvanetool::ReadPngFile(originalPath, original, error) ||
-      !solvanetool::ReadPngFile(litPath, lit, error) || original.Pixels.size() != lit.Pixels.size())
+  if (!hostkit::ReadPngFile(originalPath, original, error) ||
+      !hostkit::ReadPngFile(litPath, lit, error) || original.Pixels.size() != lit.Pixels.size())
     return -1;
   int untouched = 0;
   for (size_t i = 0; i < original.Pixels.size(); i += 4) {

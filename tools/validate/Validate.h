@@ -33,7 +33,7 @@ struct Outcome {
 struct Scenario {
   const char *Name;
   const char *Summary;
-  std::function<Outcome(standin::PluginLibrary &library)> Run;
+  std::function<Outcome(hostkit::PluginLibrary &library)> Run;
 };
 
 const std::vector<Scenario> &Scenarios();

@@ -51,7 +51,7 @@ std::string OneLine(std::string text) {
 // The child: loads the library and runs one scenario; the verdict is its
 // last line.
 int RunInChild(const Scenario &scenario, const std::string &plugin) {
-  standin::PluginLibrary library;
+  hostkit::PluginLibrary library;
   std::string error;
   if (!library.Load(plugin, error)) {
     std::printf("%s%s\n", FailMark, OneLine(error).c_str());
@@ -137,7 +137,7 @@ int RunValidate(int argc, char **argv) {
       return Usage("unknown option " + option);
     }
   }
-  if (plugin.empty()) plugin = DefaultPluginPath();
+  if (plugin.empty()) plugin = hostkit::DefaultPluginPath();
 
   if (!child.empty()) {
     const Scenario *scenario = FindScenario(child);
@@ -148,7 +148,7 @@ int RunValidate(int argc, char **argv) {
 
   // The library must at least load before any scenario is worth running.
   {
-    standin::PluginLibrary library;
+    hostkit::PluginLibrary library;
     std::string error;
     if (!library.Load(plugin, error)) {
       std::fprintf(stderr, "solvane validate: %s\n", error.c_str());
