@@ -458,6 +458,12 @@ int RunRender(const ToolOptions &options) {
       options, session, outputs, mayReplace, first, last, StderrIsTerminal() && !options.Quiet,
       times,   {}};
   run.Notes = IneffectiveOptionNotes(ReadLighting(session), opaque, options.Inputs[size_t(first)]);
+  for (int32_t i = first; i <= last; ++i)
+    if (hostkit::IsAnimatedPngFile(options.Inputs[size_t(i)])) {
+      run.Notes.push_back(options.Inputs[size_t(i)] +
+                          " is an animated PNG: only its first image is lit and written");
+      break;
+    }
   if (options.HaveStroke && !followsStroke)
     run.Notes.push_back("--stroke is not followed: the light follows the stroke only with "
                         "POSITIONSOURCE=1 (the Path popup's Stroke)");

@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace {
 
@@ -208,6 +209,30 @@ TEST(ToolOutputs, TheNextRunRemovesTheTemporariesAKilledRunLeft) {
     EXPECT_TRUE(fs::exists(path)) << path;
 }
 
+// A render started in the background of a shell script has SIGINT ignored
+// (Ctrl-C is for the script's foreground job): it keeps it ignored and
+// renders to the end. SIGTERM still stops it.
+TEST(ToolSignals, AnInterruptTheStarterIgnoredStaysIgnored) {
+  ScratchDir dir;
+  SavePng(dir / "big.png", Sprite(700, 700, 350, 350));
+  const std::vector<std::string> slow = {"--set", "LIGHTEN=1",    "--set",     "GLOW=1",
+                                         "--set", "RAYS=1",       "--set",     "DARKEN=1",
+                                         "--set", "FALLOFF=3000", "--threads", "1",
+                                         "--quiet"};
+  struct sigaction ignore {}, before{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &before);
+  const pid_t child =
+      Spawn(Args({"render", dir / "big.png", "-o", dir / "out.png"}, slow), dir / "err.txt");
+  sigaction(SIGINT, &before, nullptr);
+  ASSERT_GT(child, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(child, SIGINT);
+  EXPECT_EQ(WaitFor(child), 0) << ReadText(dir / "err.txt");
+  EXPECT_TRUE(WholePng(dir / "out.png", 700, 700));
+}
+
 // Runs the tool as an unprivileged user allowed no thread beyond its first
 // (the process limit of that user); the exit status, or -1 when it cannot
 // be set up.
@@ -249,6 +274,32 @@ TEST(ToolLimits, NoThreadToBeHadRendersOnOneThread) {
   EXPECT_EQ(sequence, 0) << ReadText(dir / "err2.txt");
   EXPECT_TRUE(WholePng(dir / "seq/a.png", 256, 256));
   EXPECT_TRUE(WholePng(dir / "seq/b.png", 256, 256));
+}
+
+// An animated PNG is lit as its first image; the run says so rather than
+// pass it off as the whole animation.
+TEST(ToolInputs, AnAnimatedPngIsSaidToBeLitAsItsFirstImage) {
+  ScratchDir dir;
+  SavePng(dir / "still.png", Sprite(40, 30, 20, 15));
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(hostkit::ReadWholeFile(dir / "still.png", bytes, error)) << error;
+  // acTL (two frames, played for ever) right after IHDR, as an animation has it.
+  std::vector<uint8_t> chunk = {0, 0, 0, 8, 'a', 'c', 'T', 'L', 0, 0, 0, 2, 0, 0, 0, 0};
+  const uLong crc = crc32(0L, chunk.data() + 4, 12);
+  for (int k = 0; k < 4; ++k)
+    chunk.push_back(uint8_t(crc >> (24 - 8 * k)));
+  bytes.insert(bytes.begin() + 33, chunk.begin(), chunk.end());
+  ASSERT_TRUE(hostkit::WriteFileAtomically(dir / "moving.png", bytes, error)) << error;
+  for (const char *name : {"still.png", "moving.png"}) {
+    SCOPED_TRACE(name);
+    const ToolRun run =
+        RunTool(dir, {"render", dir / name, "-o", dir / "out.png", "--yes", "--set", "LIGHTEN=1"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const bool said = run.Err.find(dir / name + " is an animated PNG: only its first image is lit") !=
+                      std::string::npos;
+    EXPECT_EQ(said, std::string(name) == "moving.png") << run.Err;
+  }
 }
 
 // An option file that never ends (a device, a pipe no one writes to) or is
