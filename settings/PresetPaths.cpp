@@ -5,7 +5,7 @@
 // CutToNearestExistingDirectory and always put back.
 #include "settings/PresetPaths.h"
 
-#include "frame/TextFormat.h"
+#include "base/TextFormat.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,10 +3,10 @@
 #include "tests/presets/ChildProcess.h"
 #include "tests/presets/PresetSession.h"
 
-#include "frame/PluginState.h"
+#include "base/PluginState.h"
 #include "panel/PanelEvents.h"
 #include "panel/PanelLayout.h"
-#include "settings/Presets.h"
+#include "panel/Presets.h"
 #include "settings/RenderSettings.h"
 
 #include <cstdio>

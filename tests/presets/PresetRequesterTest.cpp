@@ -4,7 +4,7 @@
 #include "tests/presets/PresetSession.h"
 
 #include "panel/PanelLayout.h"
-#include "settings/Presets.h"
+#include "panel/Presets.h"
 #include "settings/RenderSettings.h"
 
 #include <cstring>

@@ -1,12 +1,12 @@
 // Saving and loading preset files: the fourteen parameters and the ramp as
 // keyed text in section "Solvane", through the host's key-file services.
 // Owns no state; loading rewrites Settings in place and ends the picking.
-#include "settings/Presets.h"
+#include "panel/Presets.h"
 
-#include "frame/HostServices.h"
-#include "frame/MessageCatalogue.h"
-#include "frame/PluginState.h"
-#include "frame/TextFormat.h"
+#include "base/HostServices.h"
+#include "base/MessageCatalogue.h"
+#include "base/PluginState.h"
+#include "base/TextFormat.h"
 #include "panel/EnablingRules.h"
 #include "panel/PanelEvents.h"
 #include "settings/PresetPaths.h"
