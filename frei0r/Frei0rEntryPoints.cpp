@@ -10,7 +10,7 @@ extern "C" {
 #include <mutex>
 #include <new>
 
-#include "frame/PluginState.h"
+#include "base/PluginState.h"
 #include "frei0r/BandPool.h"
 #include "frei0r/FilterHost.h"
 #include "frei0r/FilterInstance.h"

@@ -5,7 +5,7 @@
 
 #include "bench/common/BenchImage.h"
 #include "bench/driver/DriverRig.h"
-#include "frame/RenderDriver.h"
+#include "plugin/RenderDriver.h"
 #include "render/FastRenderPass.h"
 #include "settings/RenderSettings.h"
 

@@ -11,8 +11,8 @@
 
 #include "bench/common/BenchImage.h"
 #include "bench/common/SelfTimed.h"
-#include "frame/EntryPoints.h"
-#include "frame/PluginState.h"
+#include "plugin/EntryPoints.h"
+#include "base/PluginState.h"
 #include "settings/RenderSettings.h"
 
 namespace {

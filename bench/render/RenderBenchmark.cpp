@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/common/BenchImage.h"
-#include "frame/HostRenderCalls.h"
+#include "plugin/HostRenderCalls.h"
 #include "render/RenderPass.h"
 
 namespace {

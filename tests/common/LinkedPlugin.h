@@ -2,7 +2,7 @@
 // hostkit::HostSession: the host calls the real PI_ functions directly.
 #pragma once
 
-#include "frame/EntryPoints.h"
+#include "plugin/EntryPoints.h"
 #include "hostkit/HostSession.h"
 
 inline hostkit::PluginEntryPoints LinkedPluginEntryPoints() {

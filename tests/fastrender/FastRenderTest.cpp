@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/PluginState.h"
+#include "base/PluginState.h"
 #include "platform/toolbox/ToolboxUser.h"
 #include "render/FastRenderPass.h"
 #include "render/Logarithm.h"

@@ -11,7 +11,7 @@
 #define SOLVANE_TEST_TRAPS 1
 #endif
 
-#include "frame/PluginState.h"
+#include "base/PluginState.h"
 #include "platform/toolbox/ToolboxUser.h"
 #include "tests/render/RenderTestSupport.h"
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/HostRenderCalls.h"
+#include "plugin/HostRenderCalls.h"
 #include "platform/interface/HostInterface.h"
 #include "render/FastRenderPass.h"
 #include "render/RenderPass.h"

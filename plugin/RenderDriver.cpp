@@ -3,7 +3,7 @@
 // processors, redraws, and writes the frame time and time left into the
 // panel's status line. Owns the sequence bookkeeping, the frame's job and the
 // status buffer, all on the host's thread.
-#include "frame/RenderDriver.h"
+#include "plugin/RenderDriver.h"
 
 #include <chrono>
 #include <cmath>
@@ -11,13 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frame/EntryPoints.h"
-#include "frame/FrameMemory.h"
-#include "frame/HostRenderCalls.h"
-#include "frame/HostServices.h"
-#include "frame/MessageCatalogue.h"
-#include "frame/PluginState.h"
-#include "frame/TextFormat.h"
+#include "plugin/EntryPoints.h"
+#include "plugin/FrameMemory.h"
+#include "plugin/HostRenderCalls.h"
+#include "base/HostServices.h"
+#include "base/MessageCatalogue.h"
+#include "base/PluginState.h"
+#include "base/TextFormat.h"
 #include "render/FastRenderPass.h"
 #include "render/FloatingPointHold.h"
 #include "render/RenderPass.h"

@@ -1,9 +1,9 @@
 // PI_About: the plug-in's name and version, the credits and the processor
 // mode, in the language of the host's preferences. Owns no state.
-#include "frame/EntryPoints.h"
-#include "frame/MessageCatalogue.h"
-#include "frame/PluginState.h"
-#include "frame/TextFormat.h"
+#include "plugin/EntryPoints.h"
+#include "base/MessageCatalogue.h"
+#include "base/PluginState.h"
+#include "base/TextFormat.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Every service wrapper's block word by word, zero words included, through a
 // recording dispatch function; and the termination of host-filled buffers.
-#include "frame/HostServices.h"
+#include "base/HostServices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // PI_Open, PI_Close and PI_About through the host kit and toolbox: the
 // record's fields, the data block's life, the tables, the About text in both
 // languages and for one or several processors.
-#include "frame/EntryPoints.h"
-#include "frame/MessageCatalogue.h"
-#include "frame/PluginState.h"
+#include "plugin/EntryPoints.h"
+#include "base/MessageCatalogue.h"
+#include "base/PluginState.h"
 #include "platform/toolbox/ToolboxUser.h"
 #include "tests/common/LinkedPlugin.h"
 

@@ -2,13 +2,13 @@
 // the preference store and opens (or raises) the panel, its close callback
 // writes everything back, and PI_Open reopens a panel that was left open.
 // Writes PanelDialog and CurrentFilterRecord; host's thread only.
-#include "settings/PanelOpenClose.h"
+#include "plugin/PanelOpenClose.h"
 
-#include "frame/EntryPoints.h"
-#include "frame/HostServices.h"
-#include "frame/MessageCatalogue.h"
-#include "frame/PluginState.h"
-#include "frame/TextFormat.h"
+#include "plugin/EntryPoints.h"
+#include "base/HostServices.h"
+#include "base/MessageCatalogue.h"
+#include "base/PluginState.h"
+#include "base/TextFormat.h"
 #include "panel/PanelEvents.h"
 #include "panel/PanelLayout.h"
 #include "settings/RenderSettings.h"

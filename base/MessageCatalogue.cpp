@@ -2,11 +2,11 @@
 // Latin-1 bytes written as escapes; message m in language L is element
 // m * 2 + L - 1. Owns LanguageCount, written by ChooseLanguage on the host's
 // thread; the table itself never changes.
-#include "frame/MessageCatalogue.h"
+#include "base/MessageCatalogue.h"
 
-#include "frame/HostServices.h"
-#include "frame/PluginState.h"
-#include "frame/TextFormat.h"
+#include "base/HostServices.h"
+#include "base/PluginState.h"
+#include "base/TextFormat.h"
 
 int32_t LanguageCount = 0;
 

@@ -1,10 +1,10 @@
 // UseHostRenderCalls: the escape key of the open panel stops the render, and
 // each lit row is redrawn through service 138 of the record the frame came
 // with. Owns no state.
-#include "frame/HostRenderCalls.h"
+#include "plugin/HostRenderCalls.h"
 
-#include "frame/HostServices.h"
-#include "frame/PluginState.h"
+#include "base/HostServices.h"
+#include "base/PluginState.h"
 
 namespace {
 

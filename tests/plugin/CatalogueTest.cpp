@@ -1,7 +1,7 @@
 // The message catalogue's bytes and numbering, and the language choice from
 // the host's "multilanguage" preferences through the host kit.
-#include "frame/MessageCatalogue.h"
-#include "frame/PluginState.h"
+#include "base/MessageCatalogue.h"
+#include "base/PluginState.h"
 #include "platform/toolbox/ToolboxUser.h"
 #include "tests/common/LinkedPlugin.h"
 

@@ -2,7 +2,7 @@
 // current record, the processor count and the marker's sine and cosine
 // tables. Written and read on the host's thread only (PanelDialog is also
 // read by the render bands, while nothing can change it).
-#include "frame/PluginState.h"
+#include "base/PluginState.h"
 
 TBDialog *PanelDialog = nullptr;
 FilterRecord *CurrentFilterRecord = nullptr;

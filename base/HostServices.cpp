@@ -2,7 +2,7 @@
 // fresh block of words, zero words included, calls the record's ServiceCall
 // and hands back its result. Owns no state; safe from any thread the host
 // allows the service on.
-#include "frame/HostServices.h"
+#include "base/HostServices.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The locale-free formatter and scanners against the C library's own
 // snprintf and strtod in the "C" locale, over tables and many generated
 // values; and that a comma-decimal process locale changes nothing.
-#include "frame/TextFormat.h"
+#include "base/TextFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Bounded, locale-free printf-style formatting and number scanning. Reals go
 // through std::to_chars / std::from_chars, which are exact and never look at
 // the process locale, so both targets give the same bytes. Owns no state.
-#include "frame/TextFormat.h"
+#include "base/TextFormat.h"
 
 #include <charconv>
 #include <climits>

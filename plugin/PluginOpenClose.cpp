@@ -12,11 +12,11 @@
 #include <sched.h>
 #endif
 
-#include "frame/EntryPoints.h"
-#include "frame/FrameMemory.h"
-#include "frame/PluginState.h"
-#include "frame/TextFormat.h"
-#include "settings/PanelOpenClose.h"
+#include "plugin/EntryPoints.h"
+#include "plugin/FrameMemory.h"
+#include "base/PluginState.h"
+#include "base/TextFormat.h"
+#include "plugin/PanelOpenClose.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // checks, the status line's frame time and time left, the user's escape, and
 // the light following the host's stroke. Cases named MultiBand run bands on
 // several threads at once.
-#include "frame/RenderDriver.h"
-#include "frame/EntryPoints.h"
-#include "frame/PluginState.h"
+#include "plugin/RenderDriver.h"
+#include "plugin/EntryPoints.h"
+#include "base/PluginState.h"
 #include "platform/toolbox/ToolboxUser.h"
 #include "render/RenderPass.h"
 #include "settings/RenderSettings.h"

@@ -1,12 +1,12 @@
 // The sequence entry points: the bookkeeping of the time-left estimate and
 // the light following the stroke recorded in the host. Writes the sequence
 // state of RenderDriver.h and the light's position, on the host's thread.
-#include "frame/EntryPoints.h"
-#include "frame/HostServices.h"
-#include "frame/MessageCatalogue.h"
-#include "frame/PluginState.h"
-#include "frame/RenderDriver.h"
-#include "frame/TextFormat.h"
+#include "plugin/EntryPoints.h"
+#include "base/HostServices.h"
+#include "base/MessageCatalogue.h"
+#include "base/PluginState.h"
+#include "plugin/RenderDriver.h"
+#include "base/TextFormat.h"
 #include "render/FloatingPointHold.h"
 #include "settings/RenderSettings.h"
 

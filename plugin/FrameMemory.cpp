@@ -2,7 +2,7 @@
 // cost about as much as copying into it, and freeing them again as much
 // once more, every frame: the block is kept instead. Owns the snapshot's
 // block and its size, and the fast pass's scratch.
-#include "frame/FrameMemory.h"
+#include "plugin/FrameMemory.h"
 
 #include <cstdlib>
 

@@ -2,13 +2,13 @@
 // the directory and name used last, applies the extension rule and hands the
 // chosen path to saving or loading. Owns FileMenuChoice; rewrites
 // PresetDirectory and PresetFileName. Host's thread only.
-#include "settings/Presets.h"
+#include "panel/Presets.h"
 
-#include "frame/EntryPoints.h"
-#include "frame/HostServices.h"
-#include "frame/MessageCatalogue.h"
-#include "frame/PluginState.h"
-#include "frame/TextFormat.h"
+#include "plugin/EntryPoints.h"
+#include "base/HostServices.h"
+#include "base/MessageCatalogue.h"
+#include "base/PluginState.h"
+#include "base/TextFormat.h"
 #include "settings/PresetPaths.h"
 #include "settings/RenderSettings.h"
 
