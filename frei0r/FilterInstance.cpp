@@ -1,7 +1,7 @@
 // An instance's parameters, its preset, the settings derived from them and
-// the render of one frame through the plug-in's fast pass. State: none of its
-// own beyond each FilterInstance; the render code's module-level state is
-// used only under RenderLock.
+// the render of one frame through the plug-in's fast pass, as a render job of
+// the instance's own. State: none of its own beyond each FilterInstance; the
+// plug-in's settings record is used only under RenderLock.
 #include "frei0r/FilterInstance.h"
 
 #include <algorithm>
@@ -193,18 +193,11 @@ void DeriveSettings(FilterInstance &instance) {
   instance.Stale = false;
 }
 
-struct FrameJob {
-  FilterRecord *Record;
-  ImageBlock *Image;
-  const RenderSettings *Settings;
-};
-
-// Each band takes its own copy of the settings, as the plug-in's bands do.
 void RenderRows(void *context, int32_t firstRow, int32_t lastRow) {
-  const FrameJob &job = *static_cast<const FrameJob *>(context);
+  RenderJob &job = *static_cast<RenderJob *>(context);
   FloatingPointHold hold;
   HoldFloatingPointTraps(hold);
-  RenderBandFast(job.Record, job.Image, *job.Settings, firstRow, lastRow);
+  RenderBandFast(job, firstRow, lastRow);
   ReleaseFloatingPointTraps(hold);
 }
 
@@ -294,17 +287,17 @@ bool RenderLocked(FilterInstance &instance, const uint8_t *in, uint8_t *out, int
 
   FloatingPointHold hold;
   HoldFloatingPointTraps(hold);
-  FilterRecord *record = FilterHostRecord();
+  // Nothing stops a frame and nobody is told of its rows.
   ImageBlock image = {instance.Width, instance.Height, 0, instance.Image.data()};
-  record->Image = &image;
-  SourceSnapshot = {instance.Width, instance.Height, 0, instance.Snapshot.data()};
-  RenderAborted.store(0, std::memory_order_relaxed);
-  PrepareFastFrame(record->AlphaIndex, settings);
-  FrameJob job = {record, &image, &settings};
+  RenderJob job;
+  job.Snapshot = {instance.Width, instance.Height, 0, instance.Snapshot.data()};
+  job.Target = &image;
+  job.Settings = settings;
+  job.AlphaIndex = FilterHostRecord()->AlphaIndex;
+  job.Fast = &instance.Fast;
+  PrepareFastFrame(instance.Fast, job.Snapshot, job.AlphaIndex, job.Settings);
   RunBands(instance.Height, threads, RenderRows, &job);
-  ReleaseFastFrame();
-  SourceSnapshot.Pixels = nullptr;
-  record->Image = nullptr;
+  ReleaseFastFrame(instance.Fast);
   ReleaseFloatingPointTraps(hold);
   // A slice of the same frame that came in meanwhile proves this one a
   // slice too: nothing is written, out may be in itself.

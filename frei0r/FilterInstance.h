@@ -14,6 +14,7 @@
 #include "frei0r/FilterParameters.h"
 #include "frei0r/HostRows.h"
 #include "hostkit/HostSession.h"
+#include "render/FastRenderPass.h"
 #include "settings/RenderSettings.h"
 
 namespace solvanefrei0r {
@@ -46,11 +47,15 @@ struct FilterInstance {
   // The frame premultiplied in RGBA order: the snapshot the render reads,
   // and the image it writes. Made at construction: frames allocate nothing.
   std::vector<uint8_t> Snapshot, Image;
+  // The fast pass's planes, kept from one frame to the next.
+  FastScratch Fast{};
 
   // Host calls under way on this instance, and whether it was ever found to
   // be handed slices of a frame instead of the whole frame.
   std::atomic<int32_t> InFlight{0};
   std::atomic<bool> Sliced{false};
+
+  ~FilterInstance() { FreeFastFramePlanes(Fast); }
 };
 
 // Null when the size is zero-free but its buffers cannot be had.

@@ -2,7 +2,7 @@
 // panel's close callback. The store is either a fuzzed INI text or, key by
 // key, raw reply bytes written into the plug-in's buffers (up to filling them
 // with no terminating zero, or leaving them untouched). Owns no state.
-#include "frame/TextFormat.h"
+#include "base/TextFormat.h"
 #include "fuzz/FuzzSession.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 // the same integers and ramp. Owns no state.
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzSession.h"
-#include "settings/Presets.h"
+#include "panel/Presets.h"
 
 #include <string>
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <thread>
 
+#include "base/PluginState.h"
 #include "bench/common/BenchImage.h"
-#include "frame/PluginState.h"
-#include "frame/RenderDriver.h"
+#include "plugin/RenderDriver.h"
 #include "settings/RenderSettings.h"
 #include "tests/common/LinkedPlugin.h"
 

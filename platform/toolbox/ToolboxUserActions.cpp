@@ -4,7 +4,7 @@
 // callback, with the lock released. State: the items of ToolboxState.Dialogs.
 #include "platform/toolbox/ToolboxState.h"
 
-#include "frame/TextFormat.h"
+#include "base/TextFormat.h"
 
 #include <cmath>
 

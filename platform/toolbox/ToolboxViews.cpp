@@ -3,7 +3,7 @@
 // ToolboxState.Dialogs under the lock; owns no state.
 #include "platform/toolbox/ToolboxState.h"
 
-#include "frame/TextFormat.h"
+#include "base/TextFormat.h"
 
 #include <cstring>
 

@@ -3,8 +3,8 @@
 // the user would.
 #include "tests/panel/PanelSession.h"
 
-#include "frame/MessageCatalogue.h"
-#include "frame/PluginState.h"
+#include "base/MessageCatalogue.h"
+#include "base/PluginState.h"
 #include "panel/PanelEvents.h"
 #include "panel/PanelLayout.h"
 #include "settings/RenderSettings.h"

@@ -2,8 +2,8 @@
 // writing everything back when it closes, and reopening it at PI_Open.
 #include "tests/panel/PanelSession.h"
 
-#include "frame/PluginState.h"
-#include "frame/TextFormat.h"
+#include "base/PluginState.h"
+#include "base/TextFormat.h"
 #include "panel/PanelEvents.h"
 #include "panel/PanelLayout.h"
 #include "settings/RenderSettings.h"

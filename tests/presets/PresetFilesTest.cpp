@@ -3,10 +3,10 @@
 #include "tests/presets/ChildProcess.h"
 #include "tests/presets/PresetSession.h"
 
-#include "frame/PluginState.h"
+#include "base/PluginState.h"
 #include "panel/PanelEvents.h"
 #include "panel/PanelLayout.h"
-#include "settings/Presets.h"
+#include "panel/Presets.h"
 #include "settings/RenderSettings.h"
 
 #include <cstdio>
@@ -134,9 +134,13 @@ TEST_F(PresetSession, SaveWritesTheFifteenEntriesInOrder) {
   OpenPanel();
   Host.ClearJournal();
   ASSERT_EQ(Choose(EntrySave, In("order")), 1);
-  ASSERT_EQ(Count(738), 1);
-  EXPECT_EQ(Host.JournalOf(738)[0].Texts.at(0).value_or(""), In("order.light"));
+  // Written beside the name, then opened again and read back, before the
+  // name takes it.
+  ASSERT_EQ(Count(738), 2);
+  EXPECT_EQ(Host.JournalOf(738)[0].Texts.at(0).value_or(""), In("order.light.solvane-new"));
   EXPECT_EQ(Host.JournalOf(738)[0].Words.at(1), 1);
+  EXPECT_EQ(Host.JournalOf(738)[1].Texts.at(0).value_or(""), In("order.light.solvane-new"));
+  EXPECT_EQ(Host.JournalOf(738)[1].Words.at(1), 0);
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"FORCE", "20"},
       {"SHADOW", "10"},
@@ -163,9 +167,10 @@ TEST_F(PresetSession, SaveWritesTheFifteenEntriesInOrder) {
     EXPECT_EQ(writes[k].Texts.at(2).value_or(""), expected[k].first);
     EXPECT_EQ(writes[k].Texts.at(3).value_or(""), expected[k].second) << expected[k].first;
   }
-  ASSERT_EQ(Count(739), 1);
+  ASSERT_EQ(Count(739), 2);
   EXPECT_EQ(Host.JournalOf(739)[0].Words.at(0), handle);
   EXPECT_EQ(Host.JournalOf(739)[0].Words.at(1), 0);
+  EXPECT_EQ(presettest::ListDirectory(Dir), (std::vector<std::string>{"order.light"}));
   // And on disk, in the host's own keyed-file form.
   hostkit::IniStore onDisk;
   ASSERT_TRUE(onDisk.LoadFile(In("order.light")));
@@ -550,8 +555,8 @@ TEST_F(RenameForbidden, StickyDirectoryWritesTheNewContentBesideItFirst) {
   ASSERT_EQ(Choose(EntrySave, Path), 1);
   ExpectReplacedInPlace();
   const std::vector<hostkit::JournalEntry> opened = Host.JournalOf(738);
-  ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0].Texts.at(0).value_or(""), Path + ".new");
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0].Texts.at(0).value_or(""), Path + ".solvane-new");
 }
 
 // The host refuses to open any file for writing: the old content stays, in

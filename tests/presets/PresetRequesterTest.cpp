@@ -4,7 +4,7 @@
 #include "tests/presets/PresetSession.h"
 
 #include "panel/PanelLayout.h"
-#include "settings/Presets.h"
+#include "panel/Presets.h"
 #include "settings/RenderSettings.h"
 
 #include <cstring>
@@ -110,8 +110,8 @@ TEST_F(PresetSession, ExtensionIsAddedUnlessTheNameAlreadyEndsInIt) {
     SCOPED_TRACE(c.Chosen);
     Host.ClearJournal();
     ASSERT_EQ(Choose(EntrySave, In(c.Chosen)), 1);
-    ASSERT_EQ(Count(738), 1);
-    EXPECT_EQ(Host.JournalOf(738)[0].Texts.at(0).value_or(""), In(c.FileName));
+    ASSERT_EQ(Count(738), 2);
+    EXPECT_EQ(Host.JournalOf(738)[0].Texts.at(0).value_or(""), In(c.FileName) + ".solvane-new");
     EXPECT_STREQ(PresetFileName, c.FileName);
     EXPECT_EQ(std::string(PresetDirectory), Dir);
     EXPECT_FALSE(presettest::ReadWholeFile(In(c.FileName)).empty());

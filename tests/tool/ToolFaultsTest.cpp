@@ -114,6 +114,34 @@ TEST(ToolDiskFull, AStoreThatCannotBeWrittenFailsTheRunAndStaysAsItWas) {
   }
 }
 
+// A preset saved onto a full disk: the save fails with a non-zero status
+// and the name holds what it held, the old preset or nothing; no part of
+// the new one and no temporary is left.
+TEST(ToolDiskFull, APresetThatCannotBeSavedLeavesTheOldOneOrNothing) {
+  ScratchDir dir;
+  SmallDisk disk(dir.Path / "disk", "size=64k");
+  SKIP_WITHOUT_SMALL_DISK(disk);
+  const std::string old = disk / "scene.light", fresh = disk / "fresh.light";
+  const ToolRun first = RunTool(dir, {"preset", "save", old, "--set", "FORCE=61", "--quiet"});
+  ASSERT_EQ(first.Status, 0) << first.Err;
+  const std::string before = ReadText(old);
+  ASSERT_NE(before.find("FORCE=61"), std::string::npos) << before;
+  disk.Fill();
+  const ToolRun replaced =
+      RunTool(dir, {"preset", "save", old, "--yes", "--set", "FORCE=77", "--quiet"});
+  EXPECT_EQ(replaced.Status, 2) << replaced.Err;
+  EXPECT_NE(replaced.Err.find("Can't open file"), std::string::npos) << replaced.Err;
+  EXPECT_EQ(ReadText(old), before);
+  const ToolRun made = RunTool(dir, {"preset", "save", fresh, "--set", "FORCE=78", "--quiet"});
+  EXPECT_EQ(made.Status, 2) << made.Err;
+  EXPECT_FALSE(fs::exists(fresh));
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(disk.Path))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"filler0", "scene.light"}));
+}
+
 // A second run started into the same folder writes a frame after this run
 // checked that the folder was empty: that frame is left as the other run
 // wrote it, named, and the run ends non-zero.
