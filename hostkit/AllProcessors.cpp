@@ -70,8 +70,8 @@ struct HostSession::Pool {
 private:
   // A frame calls the service several times in quick succession, and its
   // bands end within moments of each other: waiting a little while awake
-  // spares a sleeping thread's wake-up (a tenth of a millisecond and more on
-  // a virtual machine) at every call. Past that, threads sleep.
+  // spares a sleeping thread's wake-up (slow on a virtual machine) at every
+  // call. Past that, threads sleep.
   template <typename Ready> bool SpinUntil(Ready ready) const {
     if (!Spins) return ready();
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);

@@ -44,8 +44,8 @@ namespace {
 // The reader and the writers are batch work: on Linux they keep their share
 // of the processors (a lower priority starved the last frames when other work
 // filled the machine), but waking one no longer preempts the host's thread or
-// a render band. Measured with the machine full: the host's thread lost 30 to
-// 100 ms of a 30-frame sequence to such wake-ups, 10 to 20 ms now.
+// a render band: with the machine full, the host's thread lost several
+// times less of a sequence to such wake-ups.
 // The first frame read and the last ones written (every frame still being
 // written once the last is handed over) are not batch work: the run waits for
 // them, and other work on the machine would take their processors.

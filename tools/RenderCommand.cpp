@@ -306,8 +306,8 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
         // pixels, which it still holds.
         if (!next.Pixels.empty()) current = std::move(next);
         // Nothing reads the journal of the frames' service calls: recorded,
-        // it was cleared after every frame, some 0.25 ms of the host's
-        // thread a frame. The sequence's own record (Applies) is kept: the
+        // it was cleared after every frame, at a cost to the host's thread
+        // each frame. The sequence's own record (Applies) is kept: the
         // last frame, a stop and the end above turn recording on again.
         host.SetRecording(false);
         frameStart = NowSeconds();
