@@ -162,6 +162,8 @@ void CanvasPainter::HandlePointer() {
   if (ImGui::IsItemActivated() && ImGui::IsMouseClicked(0)) {
     C.DraggingLight =
         !View.Picking && !C.RecordStroke && View.PositionSource != 1 && nearLight < 12;
+    // A drag of the light is one undo step.
+    if (C.DraggingLight) Window.Post([](HostSide &side) { side.BeginGesture(); });
     C.DraggingSplit = !C.DraggingLight && onSplit && !View.Picking;
     C.Panning = !C.DraggingLight && !C.DraggingSplit && !View.Picking && !C.RecordStroke;
     if (C.RecordStroke) C.Drawing.clear();
@@ -200,6 +202,7 @@ void CanvasPainter::HandlePointer() {
       C.Drawing.clear();
       Window.Change([points](HostSide &side) { side.SetStroke(points); });
     }
+    if (C.DraggingLight) Window.Change([](HostSide &side) { side.EndGesture(); });
     C.DraggingLight = C.DraggingSplit = C.Panning = false;
   }
   if (!Hovered && !C.DraggingLight) C.LastPostedX = C.LastPostedY = INT32_MIN;

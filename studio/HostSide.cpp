@@ -4,6 +4,7 @@
 // State: the HostSide's members, touched on the host thread only.
 #include "studio/HostSide.h"
 
+#include "studio/RecentFiles.h"
 #include "studio/StudioFiles.h"
 
 #include "hostkit/HostSession.h"
@@ -48,6 +49,12 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
   const std::string pluginPath =
       options.PluginPath.empty() ? hostkit::DefaultPluginPath() : options.PluginPath;
   if (!Library.Load(pluginPath, error)) return false;
+  if (!options.PluginPath.empty()) {
+    std::error_code absoluteCode;
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(options.PluginPath, absoluteCode);
+    PluginPath = absoluteCode ? options.PluginPath : absolute.string();
+  }
   Host = std::make_unique<hostkit::HostSession>(Library.Entry());
   hostkit::HostSession &host = *Host;
   host.SetProcessorCount(options.Threads);
@@ -72,11 +79,14 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
     asked.Title = shown.Title ? hostkit::Latin1ToUtf8(*shown.Title) : "";
     asked.Filter = shown.Filter;
     asked.Proposed = shown.ProposedPath;
-    return Owner.AskFile(asked);
+    std::optional<std::string> chosen = Owner.AskFile(asked);
+    ChosenPath = chosen ? *chosen : "";
+    return chosen;
   });
 
   std::error_code code;
   std::filesystem::path prefs(options.PreferencesPath);
+  StoreFolder = std::filesystem::absolute(prefs, code).parent_path().string();
   if (prefs.has_parent_path()) std::filesystem::create_directories(prefs.parent_path(), code);
   if (!host.UsePreferenceFile(options.PreferencesPath)) {
     error = options.PreferencesPath + ": cannot read the preference store";
@@ -99,6 +109,14 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
                                        : "english");
   }
 
+  // The host's colour range is the gradient the editor left last time.
+  EditorGradient = store.Get(StudioSection, "GRADIENT");
+  HostRange.assign(256, {255, 255, 255, 255});
+  if (!EditorGradient.empty() && !hostkit::ParseGradient(EditorGradient, HostRange, error)) {
+    HostRange.assign(256, {255, 255, 255, 255});
+    error.clear();
+  }
+  host.SetColourRange(HostRange);
   if (!options.StrokePath.empty()) LoadStroke(options.StrokePath);
   if (!options.Images.empty()) OpenFrames(options.Images);
   if (!Frames.empty()) host.SetImage(ToHost(0));
@@ -114,11 +132,14 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
     error = pluginPath + ": the plug-in's panel did not open";
     return false;
   }
+  RampFromText(store.Get("Solvane", "COLORS"));
   if (!options.PresetPath.empty()) {
     std::filesystem::path absolute = std::filesystem::absolute(options.PresetPath, code);
-    host.QueueRequesterPath(code ? options.PresetPath : absolute.string());
+    const std::string path = code ? options.PresetPath : absolute.string();
+    host.QueueRequesterPath(path);
     RequesterMode = 0;
     host.UserChoosePopupValue(FileMenuItem, 0);
+    RampFromPreset(path);
   }
   if (options.Light) {
     if (host.UserType(LightXItem, options.Light->first) == 0 ||
@@ -129,6 +150,7 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
   RenderWanted = Live;
   ChangedAt = std::chrono::steady_clock::now();
   TakeAboutBoxes();
+  RecordEdit();
   return true;
 }
 
@@ -172,8 +194,10 @@ void HostSide::Choose(int32_t item, int32_t entryIndex) {
     if (panel != nullptr && TBUFindItem(panel, item, &info) != 0 && entryIndex >= 0 &&
         entryIndex < info.PopupEntryCount)
       RequesterMode = info.PopupEntries[entryIndex].Value;
+    ChosenPath.clear();
   }
   Host->UserChoosePopupEntry(item, entryIndex);
+  if (item == FileMenuItem && RequesterMode == 0 && !ChosenPath.empty()) RampFromPreset(ChosenPath);
 }
 void HostSide::Click(int32_t item) {
   if (!Host) return;
@@ -181,7 +205,7 @@ void HostSide::Click(int32_t item) {
     Render(Frames.size() > 1 ? RenderScope::Sequence : RenderScope::Frame, true);
     return;
   }
-  Host->UserClick(item);
+  if (Host->UserClick(item) != 0 && item == ColorsItem) SetRampRange(HostRange);
 }
 void HostSide::MovePanel(int32_t x, int32_t y) {
   if (!Host) return;
@@ -256,6 +280,7 @@ bool HostSide::OpenFrames(const std::vector<std::string> &paths) {
   }
   Frames = std::move(frames);
   Paths = paths;
+  if (Host) AddRecent(Host->Preferences(), paths);
   Lit.assign(Frames.size(), nullptr);
   Current = 0;
   ++LitVersion;
@@ -271,10 +296,12 @@ void HostSide::LoadStroke(const std::string &path) {
     return;
   }
   SetStroke(std::move(points));
+  StrokePath = path;
 }
 
 void HostSide::SetStroke(std::vector<hostkit::StrokePoint> points) {
   Stroke = std::move(points);
+  StrokePath.clear();
   if (Host) Host->SetStroke(Stroke);
 }
 
@@ -389,7 +416,10 @@ void HostSide::SaveFrame(const std::string &path) {
     return;
   }
   std::string error;
-  if (!WriteLitFile(path, *Lit[size_t(Current)], error)) Tell(error);
+  if (!WriteLitFile(path, *Lit[size_t(Current)], error))
+    Tell(error);
+  else
+    Saved(path);
 }
 
 void HostSide::SaveSequence(const std::string &folder) {
@@ -404,6 +434,13 @@ void HostSide::SaveSequence(const std::string &folder) {
       return;
     }
   }
+  Saved(folder);
+}
+
+void HostSide::Saved(const std::string &where) {
+  SavedLitVersion = LitVersion;
+  SavedTo = where;
+  ++SavedCount;
 }
 
 void HostSide::SaveStroke(const std::string &path) {
@@ -505,6 +542,18 @@ void HostSide::Publish() {
   view->WindowWidth = WindowWidth;
   view->WindowHeight = WindowHeight;
   view->PanelPlaceStored = PanelPlaceStored;
+  view->CanUndo = Edits.CanUndo();
+  view->CanRedo = Edits.CanRedo();
+  view->Gradient = EditorGradient;
+  view->Command = Command;
+  view->CommandVersion = CommandVersion;
+  bool anyLit = false;
+  for (const ImagePointer &lit : Lit)
+    anyLit = anyLit || lit != nullptr;
+  view->Unsaved = anyLit && LitVersion != SavedLitVersion;
+  view->SavedTo = SavedTo;
+  view->SavedCount = SavedCount;
+  view->Recent = ReadRecent(host.Preferences());
   Owner.Publish(std::move(view));
 }
 

@@ -90,6 +90,7 @@ void HostThread::Run(StudioOptions options) {
       std::lock_guard<std::mutex> lock(QueueLock);
       more = !Queue.empty();
     }
+    side.RecordEdit();
     // Changes that came during the batch are taken first, then one render.
     if (!more) side.RenderIfWanted();
     side.Publish();

@@ -38,6 +38,12 @@ std::string FormatProbe(const ProbeState &s) {
         << rect.Height << "\n";
   for (const std::string &text : s.Texts)
     out << "text " << text << "\n";
+  for (const auto &[key, value] : s.Extra) {
+    std::string line = value;
+    for (char &c : line)
+      if (c == '\n') c = ' ';
+    out << key << " " << line << "\n";
+  }
   return out.str();
 }
 
@@ -78,7 +84,9 @@ void ProbeFile::FrameDrawn(const StudioWindow &window, const HostView &view) {
   for (const ImagePointer &lit : view.Lit)
     state.LitFrames += lit ? 1 : 0;
   const std::vector<Modal> &modals = window.Modals;
-  state.Modal = !modals.empty() ? (modals.back().Which == Modal::Message ? "message" : "confirm")
+  state.Modal = !modals.empty() ? (modals.back().Which == Modal::Message       ? "message"
+                                   : modals.back().Which == Modal::QuitUnsaved ? "quit"
+                                                                              : "confirm")
                                 : (window.Files.For != FileDialog::None ? "file" : "");
   state.ModalText = !modals.empty() ? modals.back().Text : window.Files.Title;
   state.PanelOpen = view.Panel.Open;
@@ -118,6 +126,18 @@ void ProbeFile::FrameDrawn(const StudioWindow &window, const HostView &view) {
   }
   for (const PanelTextView &text : view.Panel.Texts)
     state.Texts.push_back(text.Text);
+  state.Extra.emplace_back("title", SDL_GetWindowTitle(window.Window));
+  state.Extra.emplace_back("unsaved", view.Unsaved ? "1" : "0");
+  std::string recent;
+  for (const std::vector<std::string> &entry : view.Recent)
+    recent += (recent.empty() ? "" : " ") + std::to_string(entry.size());
+  state.Extra.emplace_back("recent", std::to_string(view.Recent.size()) + " " + recent);
+  state.Extra.emplace_back("undo", std::string(view.CanUndo ? "1" : "0") + " " +
+                                       (view.CanRedo ? "1" : "0"));
+  state.Extra.emplace_back("gradient", view.Gradient.empty() ? "-" : view.Gradient);
+  state.Extra.emplace_back("gradienteditor", window.Gradient.Open ? "1" : "0");
+  state.Extra.emplace_back("command", std::to_string(view.CommandVersion) + " " + view.Command);
+  state.Extra.emplace_back("notice", window.NoticeShown() ? window.Notice : "-");
   ItemRects.clear();
   ControlRects.clear();
   std::string text = FormatProbe(state);

@@ -37,6 +37,8 @@ struct ProbeState {
   // The studio's own buttons and sliders by name ("control NAME x y w h").
   std::vector<std::pair<std::string, ProbeItem>> Controls;
   std::vector<std::string> Texts;
+  // Further "key value" lines of the studio's features (undo, gradient, ...).
+  std::vector<std::pair<std::string, std::string>> Extra;
 };
 
 // Lines "key value...", one item a line: "item N x y w h flags |value|label".

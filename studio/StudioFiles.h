@@ -14,6 +14,15 @@ namespace studio {
 // frameNNNN.png when it has none).
 std::string SequenceFramePath(const std::string &folder, const std::string &input, int32_t frame);
 
+// Where a copied command writes: NAME-lit.png beside a single image, the
+// folder "lit/" beside the first frame of a sequence (the slash makes it a
+// folder for solvane render).
+std::string SingleOutputPath(const std::string &input);
+std::string SequenceOutputFolder(const std::string &firstFrame);
+
+// The solvane tool beside the running studio, or "solvane" (found on PATH).
+std::string ToolBesideStudio();
+
 // The files that saving would replace: path itself, or each frame's path.
 std::vector<std::string> ExistingTargets(const std::vector<std::string> &paths);
 

@@ -80,6 +80,7 @@ bool WriteSnapshot(SDL_Window *window, const std::string &path) {
 } // namespace
 
 int RunStudio(const StudioOptions &options, const FrameHook &hook, WindowWatcher *watcher) {
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "solvane-studio: no display (%s)\n", SDL_GetError());
     return 2;
@@ -166,9 +167,16 @@ int RunStudio(const StudioOptions &options, const FrameHook &hook, WindowWatcher
       frameStart = std::chrono::steady_clock::now();
       while (got) {
         ImGui_ImplSDL2_ProcessEvent(&event);
+        // SDL_QUIT comes only from a signal (the window's close button is
+        // its own event): the studio ends without a question.
         if (event.type == SDL_QUIT) studioWindow.RequestQuit();
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
-          studioWindow.RequestQuit();
+          studioWindow.AskQuit();
+        if (event.type == SDL_DROPFILE && event.drop.file != nullptr) {
+          studioWindow.Dropped(event.drop.file);
+          SDL_free(event.drop.file);
+        }
+        if (event.type == SDL_DROPCOMPLETE) studioWindow.DropFinished();
         if (event.type == SDL_MOUSEMOTION)
           pointer = ImVec2(float(event.motion.x), float(event.motion.y));
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE)

@@ -90,6 +90,17 @@ struct HostView {
   // The window's size from the preference store (0: none stored yet).
   int32_t WindowWidth = 0, WindowHeight = 0;
   bool PanelPlaceStored = false;
+  bool CanUndo = false, CanRedo = false;
+  std::string Gradient; // the gradient editor's text of the host's colour range
+  std::string Command;  // the last copied command, and a count of copies
+  uint64_t CommandVersion = 0;
+  // Lit results not saved since they were rendered (the title's mark, the
+  // question on quitting), where the last save went with a count of saves
+  // (the "Saved ..." note), and the recent entries, latest first.
+  bool Unsaved = false;
+  std::string SavedTo;
+  uint64_t SavedCount = 0;
+  std::vector<std::vector<std::string>> Recent;
 };
 
 } // namespace studio

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hostkit/ColourGradient.h"
+#include "hostkit/SettingItems.h"
 #include "hostkit/HostSession.h"
 #include "hostkit/HostText.h"
 #include "hostkit/PixelConvert.h"
@@ -32,23 +33,11 @@ int Refuse(const std::string &line);
 
 enum class Command { Render, PresetSave, PresetShow, About, Panel, FarmSlurm };
 
-// How a setting is typed into the panel.
-enum class ItemKind { IntegerBox, RealBox, CheckBox, Popup };
-
-// One preference key of the settings and the panel item bound to it, with
-// the item's English label and what it takes, for the help.
-struct SettingItem {
-  const char *Key;
-  int32_t Item;
-  ItemKind Kind;
-  const char *Label;
-  const char *Values; // "1 to 100 %", "0 Low, 1 High", ...
-  const char *Default;
-};
-
-// The fourteen keys in the order the plug-in keeps them.
-extern const SettingItem SettingItems[14];
-const SettingItem *FindSettingItem(const std::string &key); // any letter case
+// The settings' keys and panel items, shared with the studio.
+using hostkit::FindSettingItem;
+using hostkit::ItemKind;
+using hostkit::SettingItem;
+using hostkit::SettingItems;
 
 struct SettingValue {
   const SettingItem *Setting;
