@@ -97,6 +97,8 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
   WindowWidth = ReadInt(store, "WIDTH");
   WindowHeight = ReadInt(store, "HEIGHT");
   Live = store.Get(StudioSection, "LIVE", "1") != "0";
+  PlaybackRate = std::clamp(ReadInt(store, "FPS"), 1, 60);
+  if (!store.Has(StudioSection, "FPS")) PlaybackRate = 12;
   PanelPlaceStored = store.Has("Solvane", "WIN_X");
   if (!options.Language.empty()) {
     LanguageTouched = true;
@@ -311,6 +313,11 @@ void HostSide::SetFrame(int32_t frame) {
 }
 
 void HostSide::SetLive(bool live) { Live = live; }
+
+void HostSide::SetPlaybackRate(int32_t rate) {
+  PlaybackRate = std::clamp(rate, 1, 60);
+  if (Host) Host->Preferences().Set(StudioSection, "FPS", std::to_string(PlaybackRate));
+}
 
 hostkit::HostImage HostSide::ToHost(int32_t frame) const {
   hostkit::HostImage image;
@@ -554,6 +561,17 @@ void HostSide::Publish() {
   view->SavedTo = SavedTo;
   view->SavedCount = SavedCount;
   view->Recent = ReadRecent(host.Preferences());
+  view->PlaybackRate = PlaybackRate;
+  // The shown frame's place on the stroke, asked of the host as the
+  // plug-in asks it when it renders that frame of the sequence.
+  if (view->PositionSource == 1 && !Stroke.empty() && !Frames.empty()) {
+    char command[96];
+    std::snprintf(command, sizeof command, "TV_StrokePoint %lf",
+                  double(Current) / double(Frames.size()) * double(Stroke.size() - 1));
+    const std::optional<std::string> reply = host.AnswerCommand(command);
+    view->HasStrokeLight =
+        reply && std::sscanf(reply->c_str(), "%lf %lf", &view->StrokeLightX, &view->StrokeLightY) == 2;
+  }
   Owner.Publish(std::move(view));
 }
 

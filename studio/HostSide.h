@@ -61,6 +61,7 @@ public:
   void SetStroke(std::vector<hostkit::StrokePoint> points);
   void SetFrame(int32_t frame);
   void SetLive(bool live);
+  void SetPlaybackRate(int32_t rate);
   void RenderSequence();
   // Writes the lit current frame to path, or every lit frame into a folder.
   void SaveFrame(const std::string &path);
@@ -131,6 +132,7 @@ private:
   std::string StrokePath;  // the file the stroke came from, "" when drawn
   std::string Command;
   uint64_t CommandVersion = 0;
+  int32_t PlaybackRate = 12;
   uint64_t SavedLitVersion = 0; // LitVersion when the lit results were last saved
   std::string SavedTo;
   uint64_t SavedCount = 0;

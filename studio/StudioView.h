@@ -98,6 +98,10 @@ struct HostView {
   // question on quitting), where the last save went with a count of saves
   // (the "Saved ..." note), and the recent entries, latest first.
   bool Unsaved = false;
+  // With Path = Stroke: where the stroke puts the light on the shown frame.
+  bool HasStrokeLight = false;
+  double StrokeLightX = 0, StrokeLightY = 0;
+  int32_t PlaybackRate = 12; // frames a second, from the store
   std::string SavedTo;
   uint64_t SavedCount = 0;
   std::vector<std::vector<std::string>> Recent;

@@ -70,6 +70,8 @@ StudioWindow::StudioWindow(HostThread &host, SDL_Window *window, const StudioOpt
 StudioWindow::~StudioWindow() {
   PanelTexture.Release();
   OriginalTexture.Release();
+  OnionBefore.Release();
+  OnionAfter.Release();
   LitTexture.Release();
   CheckerTexture.Release();
 }
@@ -97,6 +99,25 @@ void StudioWindow::AskQuit() {
   ask.First = Text("Quit");
   ask.Second = Text("Cancel");
   Modals.push_back(ask);
+}
+
+void StudioWindow::UpdateOnion(const HostView &view) {
+  // Each neighbour as lit when it is, else as opened.
+  auto neighbour = [&](int32_t frame) -> const Image * {
+    if (!View.Onion || frame < 0 || frame >= int32_t(view.Frames.size())) return nullptr;
+    const ImagePointer &lit = view.Lit[size_t(frame)];
+    return lit ? lit.get() : view.Frames[size_t(frame)].get();
+  };
+  auto follow = [](Texture &texture, const void *&shown, const Image *image) {
+    if (image == shown) return;
+    shown = image;
+    if (image == nullptr)
+      texture.Release();
+    else
+      texture.Upload(image->Pixels.data(), image->Width, image->Height);
+  };
+  follow(OnionBefore, OnionBeforeShown, neighbour(view.CurrentFrame - 1));
+  follow(OnionAfter, OnionAfterShown, neighbour(view.CurrentFrame + 1));
 }
 
 void StudioWindow::ShowNotice(const std::string &text) {
@@ -188,6 +209,11 @@ bool StudioWindow::Frame() {
     }
   }
 
+  if (!RateTaken) {
+    Play.Rate = view.PlaybackRate;
+    RateTaken = true;
+  }
+  UpdateOnion(view);
   // Textures follow the view: the frame shown and the panel's drawing.
   const ImagePointer &original = ShownImage(view, false);
   if (original && original.get() != OriginalShown) {
@@ -247,6 +273,7 @@ bool StudioWindow::Frame() {
 
   DrawPanel(view);
   DrawGradientEditor(view);
+  DrawShortcuts();
   DrawDialogs(view);
 
   // Keys of the studio itself, when no text box or dialog has the keyboard.
@@ -288,6 +315,12 @@ bool StudioWindow::Frame() {
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_SPACE) && view.Frames.size() > 1)
       Play.Playing = !Play.Playing;
     View.HoldBefore = !ctrl && ImGui::IsKeyDown(SDL_SCANCODE_B);
+    if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_O) && view.Frames.size() > 1)
+      View.Onion = !View.Onion;
+    bool question = false;
+    for (ImWchar c : io.InputQueueCharacters)
+      question = question || c == '?';
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_F1) || question) ShortcutsOpen = !ShortcutsOpen;
   } else {
     View.HoldBefore = false;
   }
