@@ -31,14 +31,6 @@ int32_t ReadInt(const hostkit::IniStore &store, const char *key) {
   return hostkit::IntegerText(store.Get(StudioSection, key), value) ? value : 0;
 }
 
-// The user waits for a save and the render is over: the file is filtered
-// and compressed on every processor (the same bytes as on one).
-bool WriteLitFile(const std::string &path, const hostkit::RgbaImage &image, std::string &error) {
-  hostkit::PngWriteOptions png;
-  png.Stripes = hostkit::ProcessorStripes();
-  return hostkit::WritePngFile(path, image, error, png);
-}
-
 } // namespace
 
 // A studio that could not start still puts the language preference back and
@@ -355,8 +347,12 @@ void HostSide::PrepareImage(RenderScope scope) {
     host.SetImage(ToHost(0));
     return;
   }
-  const int32_t first = scope == RenderScope::Sequence ? 0 : Current;
-  const int32_t last = scope == RenderScope::Sequence ? n - 1 : Current;
+  int32_t first = scope == RenderScope::Sequence ? 0 : Current;
+  int32_t last = scope == RenderScope::Sequence ? n - 1 : Current;
+  if (scope == RenderScope::Sequence && ExportRange) {
+    first = ExportRange->first;
+    last = ExportRange->second;
+  }
   host.SetSequence(
       n,
       [this](int32_t frame, hostkit::HostImage &image) {
@@ -423,7 +419,7 @@ void HostSide::SaveFrame(const std::string &path) {
     return;
   }
   std::string error;
-  if (!WriteLitFile(path, *Lit[size_t(Current)], error))
+  if (!WriteLitPng(path, *Lit[size_t(Current)], error))
     Tell(error);
   else
     Saved(path);
@@ -436,7 +432,7 @@ void HostSide::SaveSequence(const std::string &folder) {
     if (!Lit[i]) continue;
     const std::string path = SequenceFramePath(folder, Paths[i], int32_t(i));
     std::string error;
-    if (!WriteLitFile(path, *Lit[i], error)) {
+    if (!WriteLitPng(path, *Lit[i], error)) {
       Tell(error);
       return;
     }

@@ -67,6 +67,7 @@ public:
   void SaveFrame(const std::string &path);
   void SaveSequence(const std::string &folder);
   void SaveStroke(const std::string &path);
+  void Export(const ExportRequest &request);
 
   void MarkChanged(std::chrono::steady_clock::time_point when);
   // Renders the current frame when a change asked for it and Live is on.
@@ -133,6 +134,7 @@ private:
   std::string Command;
   uint64_t CommandVersion = 0;
   int32_t PlaybackRate = 12;
+  std::optional<std::pair<int32_t, int32_t>> ExportRange; // frames an export lights
   uint64_t SavedLitVersion = 0; // LitVersion when the lit results were last saved
   std::string SavedTo;
   uint64_t SavedCount = 0;

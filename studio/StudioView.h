@@ -64,6 +64,22 @@ struct PanelView {
   }
 };
 
+// What Export writes from the lit frames First to Last (their places in the
+// whole sequence): each frame under the pattern, a sprite sheet of them in a
+// grid of Columns (0: as square as can be), an animated PNG at Rate frames a
+// second. The frames are lit with the current settings first.
+struct ExportRequest {
+  int32_t First = 0, Last = 0;
+  bool Frames = true;
+  std::string Pattern;
+  bool Sheet = false;
+  std::string SheetPath;
+  int32_t Columns = 0;
+  bool Animated = false;
+  std::string AnimatedPath;
+  int32_t Rate = 12;
+};
+
 struct HostView {
   uint64_t Version = 0;
   PanelView Panel;

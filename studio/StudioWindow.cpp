@@ -274,6 +274,7 @@ bool StudioWindow::Frame() {
   DrawPanel(view);
   DrawGradientEditor(view);
   DrawShortcuts();
+  DrawExport(view);
   DrawDialogs(view);
 
   // Keys of the studio itself, when no text box or dialog has the keyboard.

@@ -84,6 +84,11 @@ struct GradientEditing {
   std::vector<hostkit::GradientStop> Stops;
 };
 
+struct Exporting {
+  bool Open = false;
+  ExportRequest Request;
+};
+
 struct Playback {
   bool Playing = false;
   int32_t Rate = 12; // frames a second
@@ -156,6 +161,9 @@ public:
   bool RateTaken = false;
   void UpdateOnion(const HostView &view);
   bool ShortcutsOpen = false;
+  struct Exporting Exporting;
+  void OpenExport(const HostView &view);
+  void DrawExport(const HostView &view);
   void DrawShortcuts();
   uint64_t PanelTextureVersion = 0;
   const void *OriginalShown = nullptr, *LitShown = nullptr;

@@ -39,7 +39,7 @@ void StudioWindow::DrawTimeline(const HostView &view) {
     ImGui::SetTooltip("%s", Text("Show the frames before and after faintly (O)"));
   ImGui::SameLine();
   int32_t frame = view.CurrentFrame;
-  ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 190);
+  ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 278);
   if (ImGui::SliderInt("##frame", &frame, 0, frames - 1, Text("Frame %d"))) {
     Play.Playing = false;
     Change([frame](HostSide &side) { side.SetFrame(frame); });
@@ -49,6 +49,11 @@ void StudioWindow::DrawTimeline(const HostView &view) {
   const float width = ImGui::GetItemRectSize().x;
   ImGui::SameLine();
   ImGui::BeginDisabled(view.Rendering);
+  if (ImGui::Button(Text("Export..."), ImVec2(80, 0))) OpenExport(view);
+  NoteControl("export");
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip("%s", Text("Frames by a name pattern, a sprite sheet, an animated PNG"));
+  ImGui::SameLine();
   if (ImGui::Button(Text("Render sequence"), ImVec2(170, 0)))
     Post([](HostSide &side) { side.RenderSequence(); });
   ImGui::EndDisabled();
