@@ -1,6 +1,7 @@
-// PI_About: the plug-in's name and version, the credits and the processor
-// mode, in the language of the host's preferences. Owns no state.
-#include "plugin/EntryPoints.h"
+// ShowAboutBox: the plug-in's name and version, the credits and the
+// processor mode, in the language of the host's preferences. Owns no state.
+#include "panel/AboutBox.h"
+
 #include "base/MessageCatalogue.h"
 #include "base/PluginState.h"
 #include "base/TextFormat.h"
@@ -17,7 +18,7 @@ constexpr size_t AboutTextSize = 1024;
 
 } // namespace
 
-extern "C" int32_t SOLVANE_CDECL PI_About(FilterRecord *record) {
+int32_t ShowAboutBox(FilterRecord *record) {
   if (record == nullptr) return 0;
   ChoosePluginLanguage(record);
   // The host owns the name field: take it only up to the field's end.

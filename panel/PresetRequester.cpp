@@ -4,11 +4,11 @@
 // PresetDirectory and PresetFileName. Host's thread only.
 #include "panel/Presets.h"
 
-#include "plugin/EntryPoints.h"
 #include "base/HostServices.h"
 #include "base/MessageCatalogue.h"
 #include "base/PluginState.h"
 #include "base/TextFormat.h"
+#include "panel/AboutBox.h"
 #include "settings/PresetPaths.h"
 #include "settings/RenderSettings.h"
 
@@ -104,7 +104,7 @@ int32_t SOLVANE_CDECL OnFileChosen(TBDialog *dialog, int32_t) {
   switch (FileMenuChoice) {
   case FileMenuLoad: RunPresetRequester(record, 0); break;
   case FileMenuSave: RunPresetRequester(record, 1); break;
-  case FileMenuAbout: PI_About(record); break;
+  case FileMenuAbout: ShowAboutBox(record); break;
   default: break;
   }
   FileMenuChoice = 0;

@@ -130,8 +130,8 @@ bool ReplaceInPlace(FilterRecord *record, const char *path) {
   PresetBytes old;
   if (!ReadPresetBytes(path, &old)) return false;
   const PresetBytes empty;
-  const bool written =
-      WritePresetBytesInPlace(path, empty) && WriteWholePreset(record, path) && FlushPresetFile(path);
+  const bool written = WritePresetBytesInPlace(path, empty) && WriteWholePreset(record, path) &&
+                       FlushPresetFile(path);
   if (!written) WritePresetBytesInPlace(path, old);
   ReleasePresetBytes(&old);
   return written;

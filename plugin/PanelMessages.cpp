@@ -1,11 +1,11 @@
 // PI_Msg: the host's messages for the panel window. Most go straight on to
 // the toolbox; the canvas-position messages move the light and its marker.
 // Owns no state of its own (it writes PickingActive and the light position).
-#include "plugin/EntryPoints.h"
 #include "base/PluginState.h"
 #include "panel/MarkerCoordinate.h"
 #include "panel/PanelEvents.h"
 #include "panel/PanelLayout.h"
+#include "plugin/EntryPoints.h"
 #include "settings/RenderSettings.h"
 
 namespace {

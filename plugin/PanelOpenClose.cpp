@@ -4,13 +4,13 @@
 // Writes PanelDialog and CurrentFilterRecord; host's thread only.
 #include "plugin/PanelOpenClose.h"
 
-#include "plugin/EntryPoints.h"
 #include "base/HostServices.h"
 #include "base/MessageCatalogue.h"
 #include "base/PluginState.h"
 #include "base/TextFormat.h"
 #include "panel/PanelEvents.h"
 #include "panel/PanelLayout.h"
+#include "plugin/EntryPoints.h"
 #include "settings/RenderSettings.h"
 
 #include <cstring>

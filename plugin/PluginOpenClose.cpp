@@ -1,5 +1,6 @@
-// PI_Open and PI_Close: the toolbox, the processor count, the marker's sine
-// and cosine tables, the plug-in's name and version and its data block.
+// PI_Open, PI_Close and PI_About: the toolbox, the processor count, the
+// marker's sine and cosine tables, the plug-in's name and version and its
+// data block; the About box itself is the panel's.
 // Writes ProcessorCount and the tables (PluginState) on the host's thread.
 #include <cmath>
 #include <cstdint>
@@ -12,10 +13,11 @@
 #include <sched.h>
 #endif
 
-#include "plugin/EntryPoints.h"
-#include "plugin/FrameMemory.h"
 #include "base/PluginState.h"
 #include "base/TextFormat.h"
+#include "panel/AboutBox.h"
+#include "plugin/EntryPoints.h"
+#include "plugin/FrameMemory.h"
 #include "plugin/PanelOpenClose.h"
 
 namespace {
@@ -82,3 +84,5 @@ extern "C" int32_t SOLVANE_CDECL PI_Close(FilterRecord *record) {
   }
   return verifie_memoire(record);
 }
+
+extern "C" int32_t SOLVANE_CDECL PI_About(FilterRecord *record) { return ShowAboutBox(record); }

@@ -11,13 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "plugin/EntryPoints.h"
-#include "plugin/FrameMemory.h"
-#include "plugin/HostRenderCalls.h"
 #include "base/HostServices.h"
 #include "base/MessageCatalogue.h"
 #include "base/PluginState.h"
 #include "base/TextFormat.h"
+#include "plugin/EntryPoints.h"
+#include "plugin/FrameMemory.h"
+#include "plugin/HostRenderCalls.h"
 #include "render/FastRenderPass.h"
 #include "render/FloatingPointHold.h"
 #include "render/RenderPass.h"

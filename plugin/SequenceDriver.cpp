@@ -1,12 +1,12 @@
 // The sequence entry points: the bookkeeping of the time-left estimate and
 // the light following the stroke recorded in the host. Writes the sequence
 // state of RenderDriver.h and the light's position, on the host's thread.
-#include "plugin/EntryPoints.h"
 #include "base/HostServices.h"
 #include "base/MessageCatalogue.h"
 #include "base/PluginState.h"
-#include "plugin/RenderDriver.h"
 #include "base/TextFormat.h"
+#include "plugin/EntryPoints.h"
+#include "plugin/RenderDriver.h"
 #include "render/FloatingPointHold.h"
 #include "settings/RenderSettings.h"
 

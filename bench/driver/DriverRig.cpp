@@ -8,8 +8,8 @@
 #include <cstring>
 #include <thread>
 
-#include "bench/common/BenchImage.h"
 #include "base/PluginState.h"
+#include "bench/common/BenchImage.h"
 #include "plugin/RenderDriver.h"
 #include "settings/RenderSettings.h"
 #include "tests/common/LinkedPlugin.h"

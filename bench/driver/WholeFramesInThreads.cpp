@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/PluginState.h"
 #include "bench/common/SelfTimed.h"
 #include "bench/driver/DriverRig.h"
 #include "bench/driver/IndependentRenders.h"
 #include "plugin/HostRenderCalls.h"
-#include "base/PluginState.h"
 #include "render/FastRenderPass.h"
 #include "render/RenderPass.h"
 #include "settings/RenderSettings.h"

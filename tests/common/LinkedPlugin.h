@@ -2,8 +2,8 @@
 // hostkit::HostSession: the host calls the real PI_ functions directly.
 #pragma once
 
-#include "plugin/EntryPoints.h"
 #include "hostkit/HostSession.h"
+#include "plugin/EntryPoints.h"
 
 inline hostkit::PluginEntryPoints LinkedPluginEntryPoints() {
   hostkit::PluginEntryPoints entry;

@@ -1,10 +1,10 @@
 // PI_Open, PI_Close and PI_About through the host kit and toolbox: the
 // record's fields, the data block's life, the tables, the About text in both
 // languages and for one or several processors.
-#include "plugin/EntryPoints.h"
 #include "base/MessageCatalogue.h"
 #include "base/PluginState.h"
 #include "platform/toolbox/ToolboxUser.h"
+#include "plugin/EntryPoints.h"
 #include "tests/common/LinkedPlugin.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 // the light following the host's stroke. Cases named MultiBand run bands on
 // several threads at once.
 #include "plugin/RenderDriver.h"
-#include "plugin/EntryPoints.h"
 #include "base/PluginState.h"
 #include "platform/toolbox/ToolboxUser.h"
+#include "plugin/EntryPoints.h"
 #include "render/RenderPass.h"
 #include "settings/RenderSettings.h"
 #include "tests/common/LinkedPlugin.h"

@@ -111,8 +111,7 @@ TEST_F(PresetSession, ExtensionIsAddedUnlessTheNameAlreadyEndsInIt) {
     Host.ClearJournal();
     ASSERT_EQ(Choose(EntrySave, In(c.Chosen)), 1);
     ASSERT_EQ(Count(738), 2);
-    EXPECT_EQ(Host.JournalOf(738)[0].Texts.at(0).value_or(""),
-              In(c.FileName) + ".solvane-new");
+    EXPECT_EQ(Host.JournalOf(738)[0].Texts.at(0).value_or(""), In(c.FileName) + ".solvane-new");
     EXPECT_STREQ(PresetFileName, c.FileName);
     EXPECT_EQ(std::string(PresetDirectory), Dir);
     EXPECT_FALSE(presettest::ReadWholeFile(In(c.FileName)).empty());

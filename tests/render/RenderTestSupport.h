@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "plugin/HostRenderCalls.h"
 #include "platform/interface/HostInterface.h"
+#include "plugin/HostRenderCalls.h"
 #include "render/FastRenderPass.h"
 #include "render/RenderPass.h"
 
