@@ -158,8 +158,10 @@ std::string CommandText(const std::vector<std::string> &command) {
 std::string LastToolLine(const fs::path &log) {
   std::ifstream in(log, std::ios::binary);
   std::string line, last;
+  // The reason, not the line after it on what the failed run kept.
   while (std::getline(in, line))
-    if (line.rfind("solvane: ", 0) == 0) last = Trimmed(line);
+    if (line.rfind("solvane: ", 0) == 0 && line.rfind("solvane: kept the ", 0) != 0)
+      last = Trimmed(line);
   return last;
 }
 
