@@ -368,8 +368,10 @@ int RunFarmSlurm(const ToolOptions &options) {
       return Refuse("--prefs " + options.PreferencesPath + ": cannot copy it for the tasks (" +
                     error + ")");
   }
-  if (!hostkit::WriteFileAtomically(paths.Script.string(),
-                                    std::vector<uint8_t>(script.begin(), script.end()), error))
+  // Never over another submission's script.
+  if (hostkit::PutFileInPlace(paths.Script.string(),
+                              std::vector<uint8_t>(script.begin(), script.end()), false,
+                              error) != hostkit::PlaceOutcome::Placed)
     return Refuse(error);
   const ProgramRun submitted = RunProgram(sbatch);
   const std::string jobId = ParsableJobId(submitted.Out);
