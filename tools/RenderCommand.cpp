@@ -4,6 +4,7 @@
 // with a progress line made of what the plug-in writes in its status line.
 // State: only the locals of RunRender.
 #include "tools/Commands.h"
+#include "hostkit/FramePattern.h"
 #include "tools/TerminalText.h"
 
 #include "hostkit/png/PngFile.h"
@@ -31,32 +32,6 @@ namespace fs = std::filesystem;
 namespace solvanetool {
 namespace {
 
-// Whether an output pattern such as "out/frame%04d.png" holds exactly one
-// integer conversion, of at most three width digits ('%%' stands for '%').
-bool PatternConversion(const std::string &pattern) {
-  int conversions = 0;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] != '%') continue;
-    if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9')
-      ++j;
-    if (j >= pattern.size() || pattern[j] != 'd' || j - i > 4) return false;
-    ++conversions;
-    i = j;
-  }
-  return conversions == 1;
-}
-
-std::string FormatPattern(const std::string &pattern, int32_t frame) {
-  char buffer[4096];
-  std::snprintf(buffer, sizeof buffer, pattern.c_str(), int(frame));
-  return buffer;
-}
-
 bool IsDirectoryTarget(const std::string &output) {
   std::error_code code;
   return fs::is_directory(output, code) ||
@@ -70,12 +45,12 @@ bool OutputPaths(const ToolOptions &options, std::vector<std::string> &outputs,
   const size_t n = options.Inputs.size();
   outputs.clear();
   if (output.find('%') != std::string::npos) {
-    if (!PatternConversion(output)) {
+    if (!hostkit::IsFramePattern(output)) {
       error = "-o " + output + ": a pattern holds one integer conversion such as %04d";
       return false;
     }
     for (size_t i = 0; i < n; ++i)
-      outputs.push_back(FormatPattern(output, int32_t(i)));
+      outputs.push_back(hostkit::FramePatternPath(output, int32_t(i)));
   } else if (IsDirectoryTarget(output)) {
     for (const std::string &input : options.Inputs)
       outputs.push_back((fs::path(output) / fs::path(input).filename()).string());
