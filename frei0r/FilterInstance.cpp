@@ -308,7 +308,7 @@ bool RenderLocked(FilterInstance &instance, const uint8_t *in, uint8_t *out, int
 
 } // namespace
 
-FilterInstance *CreateInstance(uint32_t width, uint32_t height) {
+FilterInstance *CreateInstance(uint32_t width, uint32_t height, const void *caller) {
   if (width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)) return nullptr;
   size_t bytes = 0;
   if (!hostkit::HostImage::ByteCount(int32_t(width), int32_t(height), bytes)) return nullptr;
@@ -317,6 +317,7 @@ FilterInstance *CreateInstance(uint32_t width, uint32_t height) {
   std::unique_ptr<FilterInstance> instance(new FilterInstance);
   instance->Width = int32_t(width);
   instance->Height = int32_t(height);
+  instance->Host = HostAt(caller);
   instance->Values[ParamX] = 0.5;
   instance->Values[ParamY] = 0.5;
   instance->Snapshot.assign(bytes, 0);
@@ -399,15 +400,10 @@ void GetParameter(FilterInstance &instance, int32_t index, void *value) {
   }
 }
 
-void UpdateFrame(FilterInstance &instance, double, const uint32_t *inframe, uint32_t *outframe,
-                 const void *caller) {
+void UpdateFrame(FilterInstance &instance, double, const uint32_t *inframe, uint32_t *outframe) {
   if (inframe == nullptr || outframe == nullptr || instance.Snapshot.empty()) return;
   const auto *in = reinterpret_cast<const uint8_t *>(inframe);
   auto *out = reinterpret_cast<uint8_t *>(outframe);
-  if (!instance.HostKnown) {
-    instance.Host = HostAt(caller);
-    instance.HostKnown = true;
-  }
   std::string reason;
   const int64_t stride = HostRowStride(instance.Host, instance.Width, in, out, reason);
   if (stride == 0) {
