@@ -39,7 +39,7 @@ struct FilterInstance {
   bool HaveGradient = false;
   ColourRange Gradient{};
 
-  // Settings without the light, derived under the render lock when stale.
+  // Settings without the light, derived when stale.
   bool Stale = true;
   RenderSettings Derived{};
 
