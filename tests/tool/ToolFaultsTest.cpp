@@ -279,6 +279,9 @@ int RunLimited(const std::vector<std::string> &args, const std::string &errPath,
 // render is a render on the caller's thread alone: the same bytes, status 0.
 TEST(ToolLimits, NoThreadToBeHadRendersOnOneThread) {
   if (geteuid() != 0) GTEST_SKIP() << "taking an unprivileged user's process limit needs root";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's own threads and shadow memory need what these limits take away";
+#endif
   ScratchDir dir;
   fs::permissions(dir.Path, fs::perms::all);
   SavePng(dir / "a.png", Sprite(256, 256, 120, 100));
