@@ -64,6 +64,7 @@ struct FastPreparation {
   int32_t ChunkRows;
   int32_t ForwardChunks; // distance chunks of each call, 0 without distances
   uint8_t *Merged;
+  int32_t Units; // of the call running
 };
 
 // The fast pass's scratch of one render job: the frame's data as the bands
