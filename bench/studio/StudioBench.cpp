@@ -7,17 +7,17 @@
 // while a live render runs) to the marker and the X box showing it. Run
 // under an X server:
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/release/bin/studio_bench
+#include "hostkit/png/PngFile.h"
 #include "studio/HostSide.h"
 #include "studio/StudioLoop.h"
-#include "hostkit/png/PngFile.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <map>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 
 namespace {
