@@ -56,12 +56,7 @@ TEST_F(StudioTimelineTest, StrokeHandleIsWhereThePlugInPutsTheLight) {
   arguments.insert(arguments.end(), {"--stroke", Example("sequence/stroke.txt")});
   Studio studio(Server, arguments);
   ASSERT_TRUE(WaitPanel(studio));
-  studio.ClickItem(7);
-  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Items.count(-701) != 0; }));
-  studio.ClickItem(-701);
-  ASSERT_TRUE(WaitItemValue(studio, 7, "Stroke"));
-  studio.ClickItem(10);
-  ASSERT_TRUE(WaitItemValue(studio, 10, "1"));
+  ASSERT_TRUE(StrokePathAndLighted(studio));
   studio.ClickItem(8); // the whole sequence; it ends on its last frame
   ASSERT_TRUE(studio.WaitFor(
       [](const Probe &p) { return p.Word("idle") == "1" && p.Word("frames", 2) == "8"; }));
