@@ -6,6 +6,7 @@
 #include "base/PluginState.h"
 #include "base/TextFormat.h"
 #include "plugin/EntryPoints.h"
+#include "plugin/FrameMemory.h"
 #include "plugin/RenderDriver.h"
 #include "render/FloatingPointHold.h"
 #include "settings/RenderSettings.h"
@@ -47,7 +48,8 @@ extern "C" int32_t SOLVANE_CDECL PI_SequenceStart(FilterRecord *record, int32_t 
   ClearStatusLine();
   SendHostCommand(record, "TV_StrokeSize", CommandBuffer);
   StrokeSize = ParseDecimalInteger(CommandBuffer);
-  if (Settings.PositionSource == PositionFromStroke && StrokeSize == 0) {
+  SequenceRunning = !(Settings.PositionSource == PositionFromStroke && StrokeSize == 0);
+  if (!SequenceRunning) {
     ShowMessage(record, RecordMessage(record, MessageNoStroke));
     return 0;
   }
@@ -66,4 +68,8 @@ extern "C" int32_t SOLVANE_CDECL PI_Start(FilterRecord *record, double position,
 
 extern "C" void SOLVANE_CDECL PI_Finish(FilterRecord *) {}
 
-extern "C" void SOLVANE_CDECL PI_SequenceFinish(FilterRecord *) {}
+extern "C" void SOLVANE_CDECL PI_SequenceFinish(FilterRecord *) {
+  // The sequence is over: its frames' memory goes, the panel open or not.
+  SequenceRunning = false;
+  FreeFrameMemory();
+}
