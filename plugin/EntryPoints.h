@@ -16,8 +16,8 @@ PLUGIN_EXPORT int32_t SOLVANE_CDECL PI_Close(FilterRecord *record);
 PLUGIN_EXPORT int32_t SOLVANE_CDECL PI_About(FilterRecord *record);
 PLUGIN_EXPORT int32_t SOLVANE_CDECL PI_Work(FilterRecord *record);
 PLUGIN_EXPORT int32_t SOLVANE_CDECL PI_SequenceStart(FilterRecord *record, int32_t frames);
-PLUGIN_EXPORT int32_t SOLVANE_CDECL PI_Start(FilterRecord *record, double position, int32_t unused0,
-                                             int32_t unused1);
+PLUGIN_EXPORT int32_t SOLVANE_CDECL PI_Start(FilterRecord *record, double position,
+                                             int32_t unused0, int32_t unused1);
 PLUGIN_EXPORT void SOLVANE_CDECL PI_Finish(FilterRecord *record);
 PLUGIN_EXPORT void SOLVANE_CDECL PI_SequenceFinish(FilterRecord *record);
 PLUGIN_EXPORT int32_t SOLVANE_CDECL PI_Parameters(FilterRecord *record, int32_t unused);
