@@ -1,12 +1,14 @@
-// The settings record, its preference keys and default texts, and the colour
-// ramp's text form. Owns Settings, PresetDirectory and PresetFileName, all
-// written on the host's thread only; each render band copies Settings.
+// The settings record, its keys read and written in the order of the
+// settings' table, and the colour ramp's text form. Owns Settings,
+// PresetDirectory and PresetFileName, all written on the host's thread only;
+// each render job copies Settings.
 #include "settings/RenderSettings.h"
 
 #include <cstring>
 
 #include "base/HostServices.h"
 #include "base/TextFormat.h"
+#include "settings/SettingsTable.h"
 
 RenderSettings Settings;
 char PresetDirectory[PresetDirectorySize];
@@ -18,39 +20,6 @@ namespace {
 // ramp, each with its terminating zero.
 constexpr int32_t ParameterTextSize = 255;
 constexpr int32_t RampTextRoom = 10239;
-
-struct IntegerKey {
-  const char *Key;
-  int32_t RenderSettings::*Field;
-  const char *Default;
-};
-
-struct RealKey {
-  const char *Key;
-  double RenderSettings::*Field;
-  const char *Default;
-};
-
-// The order in which presets and preferences keep the parameters.
-constexpr IntegerKey IntegerKeys[] = {
-    {"FORCE", &RenderSettings::Force, "20"},
-    {"SHADOW", &RenderSettings::Shadow, "10"},
-    {"SAMPLESIZE", &RenderSettings::SampleSize, "0"},
-    {"POSITIONSOURCE", &RenderSettings::PositionSource, "0"},
-    {"FALLOFF", &RenderSettings::Falloff, "250"},
-    {"DISTANCEFADE", &RenderSettings::DistanceFade, "0"},
-    {"GLOW", &RenderSettings::Glow, "0"},
-    {"RAYS", &RenderSettings::Rays, "0"},
-    {"DARKEN", &RenderSettings::Darken, "0"},
-    {"LIGHTEN", &RenderSettings::Lighten, "0"},
-    {"RENDERMODE", &RenderSettings::RenderMode, "0"},
-};
-
-constexpr RealKey RealKeys[] = {
-    {"MULTIPLIER", &RenderSettings::Multiplier, "1"},
-    {"FADEMULTIPLIER", &RenderSettings::FadeMultiplier, "1"},
-    {"SHADEFORCE", &RenderSettings::ShadeForce, "1"},
-};
 
 constexpr const char RampKey[] = "COLORS";
 
@@ -124,17 +93,14 @@ void StoreRealText(const char *text, double *field) {
 
 void ReadParameterKeys(FilterRecord *record, SettingsKeyReader reader, void *context) {
   char value[ParameterTextSize + 1];
-  for (const IntegerKey &key : IntegerKeys) {
+  for (const SettingEntry &key : SettingEntries) {
     value[0] = '\0';
     reader(context, key.Key, value, key.Default, ParameterTextSize);
     value[ParameterTextSize] = '\0';
-    StoreIntegerText(value, &(Settings.*key.Field));
-  }
-  for (const RealKey &key : RealKeys) {
-    value[0] = '\0';
-    reader(context, key.Key, value, key.Default, ParameterTextSize);
-    value[ParameterTextSize] = '\0';
-    StoreRealText(value, &(Settings.*key.Field));
+    if (key.RealField != nullptr)
+      StoreRealText(value, &(Settings.*key.RealField));
+    else
+      StoreIntegerText(value, &(Settings.*key.IntegerField));
   }
 
   char rampText[RampTextRoom + 1];
@@ -149,12 +115,11 @@ void ReadParameterKeys(FilterRecord *record, SettingsKeyReader reader, void *con
 
 void WriteParameterKeys(const FilterRecord *record, SettingsKeyWriter writer, void *context) {
   char value[ParameterTextSize + 1];
-  for (const IntegerKey &key : IntegerKeys) {
-    FormatText(value, sizeof value, "%d", Settings.*key.Field);
-    writer(context, key.Key, value);
-  }
-  for (const RealKey &key : RealKeys) {
-    FormatText(value, sizeof value, "%lf", Settings.*key.Field);
+  for (const SettingEntry &key : SettingEntries) {
+    if (key.RealField != nullptr)
+      FormatText(value, sizeof value, "%lf", Settings.*key.RealField);
+    else
+      FormatText(value, sizeof value, "%d", Settings.*key.IntegerField);
     writer(context, key.Key, value);
   }
   char rampText[RampTextLength + 1];
