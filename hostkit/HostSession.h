@@ -118,6 +118,10 @@ public:
   // path, so that SavePreferences and the destructor write it back.
   bool UsePreferenceFile(const std::string &path);
   bool SavePreferences();
+  // Asked while a preference store or a keyed file is read (service 738):
+  // true abandons the reading, which then fails as if the file could not be
+  // read. Set from the host's thread before the files are read.
+  void SetLoadStop(std::function<bool()> stop) { LoadStop = std::move(stop); }
 
   // --- Command language (service 139) ---------------------------------------
   void SetStroke(std::vector<StrokePoint> points);
@@ -292,6 +296,7 @@ private:
 
   std::vector<std::string> Messages, Questions;
   std::function<void(const std::string &)> MessageCallback;
+  std::function<bool()> LoadStop;
   std::deque<int32_t> ConfirmAnswers;
   std::function<int32_t(const std::string &, const std::string &, const std::string &)>
       ConfirmCallback;

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,7 +25,7 @@ public:
   // before any section, a section line without ']') are skipped and counted;
   // keys after a malformed section line are skipped until the next good
   // one. When a key repeats within a section, its first value counts.
-  void ParseText(const char *text, size_t length);
+  void ParseText(const char *text, size_t length) { ParseLines(text, length, {}); }
   void ParseText(const std::string &text) { ParseText(text.data(), text.size()); }
   // The INI text. Line breaks inside names or values cannot be kept in this
   // form: they are written as blanks. A ']' in a section name, a '=' in a key
@@ -31,8 +33,9 @@ public:
   // outer blanks when read back.
   std::string FormatText() const;
 
-  // Loads a file; false (and the store left empty) when it cannot be read.
-  bool LoadFile(const std::string &path);
+  // Loads a file; false (and the store left empty) when it cannot be read,
+  // or when `stop`, asked between blocks of bytes and of lines, answers true.
+  bool LoadFile(const std::string &path, const std::function<bool()> &stop = {});
   // Writes the text to the file; false when it cannot be written.
   bool SaveFile(const std::string &path) const;
 
@@ -51,14 +54,21 @@ public:
   int32_t MalformedLines() const { return Malformed; }
 
 private:
+  // Names are looked up by their case-folded form, so that a store of any
+  // size is read, searched and written in time linear in its lines.
   struct Section {
     std::string Name;
     std::vector<std::pair<std::string, std::string>> Entries;
+    std::unordered_map<std::string, size_t> KeyIndex; // folded key → entry
   };
   Section *FindSection(const std::string &name);
   const Section *FindSection(const std::string &name) const;
+  Section &AddSection(const std::string &name);
+  // ParseText; false (and the store left empty) when stop answers true.
+  bool ParseLines(const char *text, size_t length, const std::function<bool()> &stop);
   static bool WriteInPlace(const std::string &path, const std::string &text);
   std::vector<Section> Data;
+  std::unordered_map<std::string, size_t> SectionIndex; // folded name → section
   int32_t Malformed = 0;
 };
 

@@ -2,6 +2,7 @@
 // the texts into a ToolOptions record. Every refusal is one line on stderr
 // naming the option, and exit status 2. No state.
 #include "tools/CommandLine.h"
+#include "hostkit/png/Stripes.h"
 #include "tools/TerminalText.h"
 #include "tools/farm/FarmCommandLine.h"
 
@@ -214,9 +215,7 @@ int CheckOptions(const RawOptions &raw, ToolOptions &options) {
     return Refuse("--threads " + std::to_string(raw.Threads) +
                   ": expected 1 to 1024, or 0 for all processors");
   options.ThreadsGiven = raw.Threads > 0;
-  options.Threads = raw.Threads > 0
-                        ? raw.Threads
-                        : std::max<int32_t>(1, int32_t(std::thread::hardware_concurrency()));
+  options.Threads = raw.Threads > 0 ? raw.Threads : hostkit::AvailableProcessors();
 
   if (raw.PngLevel < hostkit::MinPngLevel || raw.PngLevel > hostkit::MaxPngLevel)
     return Refuse("--png-level " + std::to_string(raw.PngLevel) + ": expected " +

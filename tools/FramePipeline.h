@@ -58,6 +58,13 @@ private:
     std::string Error;
   };
   void Run();
+  // Reads frame into a new item at the end of Ready.
+  void ReadFrame(int32_t frame, hostkit::PngReadScratch &scratch);
+  // Without a thread of its own: reads the next frame on the caller's.
+  void ReadInline();
+  std::mutex InlineLock;
+  int32_t NextInline = -1; // -1: the reader's thread reads
+  hostkit::PngReadScratch InlineScratch;
   std::vector<std::string> Paths;
   int32_t First, Last;
   hostkit::ChannelOrder Order;
@@ -116,6 +123,9 @@ private:
     hostkit::PngScratch Png;
   };
   void Run();
+  // Takes the next queued frame (waiting for one when wait) and writes it;
+  // false when there is none to take.
+  bool WriteNext(bool wait);
   hostkit::ChannelOrder Order;
   hostkit::AlphaMode Mode;
   hostkit::PngWriteOptions Png;

@@ -6,6 +6,8 @@
 #include "tools/Commands.h"
 #include "tools/TerminalText.h"
 
+#include "hostkit/png/PngFile.h"
+#include "hostkit/png/Stripes.h"
 #include "tools/Confirm.h"
 #include "tools/FramePipeline.h"
 #include "tools/Interrupt.h"
@@ -14,8 +16,6 @@
 #include "tools/RenderProgress.h"
 #include "tools/ToolSession.h"
 #include "tools/farm/FarmPlan.h"
-#include "hostkit/png/PngFile.h"
-#include "hostkit/png/Stripes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -231,12 +231,12 @@ int RenderOneImage(RenderRun &run, const hostkit::RgbaImage &decoded) {
   // The run waits for this image alone, the render over: it is converted
   // in stripes, filtered and compressed on every processor.
   hostkit::HostToPng(host.Image(), options.Channels, options.Alpha, &decoded, lit,
-                     hostkit::FrameStripes);
+                     std::min(hostkit::FrameStripes, hostkit::ProcessorStripes(options.Threads)));
   const bool unchanged = lit.Pixels == decoded.Pixels;
   const double encoding = NowSeconds(), encodingProcessor = ThreadProcessorSeconds();
   std::string error;
   hostkit::PngWriteOptions png = options.Png;
-  png.Stripes = hostkit::ProcessorStripes();
+  png.Stripes = hostkit::ProcessorStripes(options.Threads);
   const hostkit::PlaceOutcome placed =
       hostkit::PutPngFile(output, lit, run.MayReplace[size_t(run.First)], error, png);
   run.Times.Out.ConvertOut = encoding - converting;
@@ -280,10 +280,11 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
     reader.emplace(options.Inputs, run.First, run.Last, options.Channels, options.Alpha, width,
                    height);
   // A quarter of the processors encode; the rest stay with the render.
-  FrameWriter writer(options.Channels, options.Alpha, std::clamp(options.Threads / 4, 1, 4),
-                     options.Png);
+  hostkit::PngWriteOptions png = options.Png;
+  png.Stripes = hostkit::ProcessorStripes(options.Threads);
+  FrameWriter writer(options.Channels, options.Alpha, std::clamp(options.Threads / 4, 1, 4), png);
   std::string readError;
-  int32_t pendingLit = -1; // the frame whose lit pixels are still the host's image
+  int32_t pendingLit = -1;     // the frame whose lit pixels are still the host's image
   hostkit::RgbaImage original; // the decoded image of the host's current frame
   int32_t framesDone = 0;
   bool stopped = false;
@@ -306,8 +307,8 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
         // pixels, which it still holds.
         if (!next.Pixels.empty()) current = std::move(next);
         // Nothing reads the journal of the frames' service calls: recorded,
-        // it was cleared after every frame, some 0.25 ms of the host's
-        // thread a frame. The sequence's own record (Applies) is kept: the
+        // it was cleared after every frame, at a cost to the host's thread
+        // each frame. The sequence's own record (Applies) is kept: the
         // last frame, a stop and the end above turn recording on again.
         host.SetRecording(false);
         frameStart = NowSeconds();
@@ -453,9 +454,16 @@ int RunRender(const ToolOptions &options) {
   TBUItemInfo pathItem{};
   const bool followsStroke = FindPanelItem(session, 7, pathItem) && pathItem.IntValue != nullptr &&
                              *pathItem.IntValue == 1;
-  RenderRun run{options, session, outputs, mayReplace, first, last,
-                StderrIsTerminal() && !options.Quiet, times, {}};
+  RenderRun run{
+      options, session, outputs, mayReplace, first, last, StderrIsTerminal() && !options.Quiet,
+      times,   {}};
   run.Notes = IneffectiveOptionNotes(ReadLighting(session), opaque, options.Inputs[size_t(first)]);
+  for (int32_t i = first; i <= last; ++i)
+    if (hostkit::IsAnimatedPngFile(options.Inputs[size_t(i)])) {
+      run.Notes.push_back(options.Inputs[size_t(i)] +
+                          " is an animated PNG: only its first image is lit and written");
+      break;
+    }
   if (options.HaveStroke && !followsStroke)
     run.Notes.push_back("--stroke is not followed: the light follows the stroke only with "
                         "POSITIONSOURCE=1 (the Path popup's Stroke)");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 namespace solvanetool {
 namespace {
@@ -51,7 +52,11 @@ void ShowProgress(int32_t done, int32_t total, const std::string &status, bool t
 
 RowProgress::RowProgress(hostkit::HostSession &host, int32_t rows) : Host(host), Rows(rows) {
   Host.ClearRedraws();
-  Worker = std::thread([this] { Run(); });
+  // Without a thread to spare the render runs without its bar.
+  try {
+    Worker = std::thread([this] { Run(); });
+  } catch (const std::exception &) {
+  }
 }
 
 RowProgress::~RowProgress() {
@@ -60,7 +65,7 @@ RowProgress::~RowProgress() {
     Stopping = true;
   }
   Changed.notify_all();
-  Worker.join();
+  if (Worker.joinable()) Worker.join();
   if (Shown) ShowProgress(Rows, Rows, "", true, " rows");
 }
 

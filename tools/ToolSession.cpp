@@ -2,6 +2,7 @@
 // session, applying the options item by item as a user would, and closing
 // everything in the host's order. State: only what the ToolSession holds.
 #include "tools/ToolSession.h"
+#include "tools/Interrupt.h"
 #include "tools/TerminalText.h"
 
 #include <cerrno>
@@ -65,6 +66,13 @@ bool ThroughEnabledItem(ToolSession &session, int32_t item, const std::function<
     return done;
   }
   return false;
+}
+
+// A Ctrl-C or a termination while a store or a preset was read: the
+// reading was abandoned, and the run ends as stopped, having written nothing.
+int StoppedWhileReading(const std::string &what) {
+  std::fprintf(stderr, "solvane: stopped while reading %s\n", what.c_str());
+  return ExitStopped;
 }
 
 std::string PopupChoices(const TBUItemInfo &info) {
@@ -225,6 +233,7 @@ int StartSession(const ToolOptions &options, hostkit::HostImage image, Preferenc
   if (options.HaveStroke) host.SetStroke(options.Stroke);
   host.SetMessageCallback(
       [&session](const std::string &text) { session.Messages.push_back(text); });
+  host.SetLoadStop([] { return Interrupted(); });
 
   const std::string &prefs = options.PreferencesPath;
   if (!prefs.empty() && use != PreferenceUse::None) {
@@ -235,12 +244,15 @@ int StartSession(const ToolOptions &options, hostkit::HostImage image, Preferenc
     if (std::filesystem::is_directory(prefs, code))
       return Refuse("--prefs " + prefs + ": cannot read the preference store (it is a directory)");
     if (use == PreferenceUse::Kept) {
-      if (!host.UsePreferenceFile(prefs))
+      if (!host.UsePreferenceFile(prefs)) {
+        if (Interrupted()) return StoppedWhileReading("--prefs " + prefs);
         return Refuse("--prefs " + prefs + ": cannot read the preference store (" +
                       std::strerror(errno) + ")");
+      }
       session.UsingPreferenceFile = true;
       session.PreferencePath = prefs;
-    } else if (!missing && !host.Preferences().LoadFile(prefs)) {
+    } else if (!missing && !host.Preferences().LoadFile(prefs, [] { return Interrupted(); })) {
+      if (Interrupted()) return StoppedWhileReading("--prefs " + prefs);
       return Refuse("--prefs " + prefs + ": cannot read the preference store (" +
                     std::strerror(errno) + ")");
     }
@@ -286,8 +298,13 @@ int LoadPresetThroughPanel(const std::string &path, const char *optionName, Tool
   const size_t runs = host.RequesterRuns().size();
   session.Messages.clear();
   host.QueueRequesterPath(code ? path : absolute);
-  if (host.UserChoosePopupValue(FileMenuItem, 0) == 0 || host.RequesterRuns().size() == runs)
-    return Refuse(named + ": File > Load did not run");
+  const bool ran =
+      host.UserChoosePopupValue(FileMenuItem, 0) != 0 && host.RequesterRuns().size() != runs;
+  if (Interrupted()) {
+    session.Messages.clear(); // the "cannot open" of the abandoned reading
+    return StoppedWhileReading(named);
+  }
+  if (!ran) return Refuse(named + ": File > Load did not run");
   if (!session.Messages.empty()) return Refuse(named + ": " + TakeMessagesAsLine(session));
   return -1;
 }

@@ -99,7 +99,7 @@ std::vector<std::string> &InputPaths() {
     const std::string path = (Folder() / "in" / name).string();
     std::string error;
     // Written with zlib, as most software writes PNGs: zlib inflates what
-    // libdeflate writes of such nearly empty frames some 3 times slower.
+    // libdeflate writes of such nearly empty frames markedly more slowly.
     const hostkit::PngWriteOptions zlib{hostkit::DefaultPngLevel, hostkit::PngFilter::Up,
                                         hostkit::PngDeflater::Zlib};
     if (!fs::exists(path) && !hostkit::WritePngFile(path, DrawFrame(i), error, zlib))

@@ -86,6 +86,26 @@ bool ReadPngHeaderFile(const std::string &path, PngHeader &header, std::string &
   return true;
 }
 
+bool IsAnimatedPngFile(const std::string &path) {
+  FILE *file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  bool animated = false;
+  uint8_t head[8];
+  // Past the signature, chunk by chunk by their lengths, up to the image data.
+  if (std::fread(head, 1, 8, file) == 8) {
+    for (int chunk = 0; chunk < 1000; ++chunk) {
+      if (std::fread(head, 1, 8, file) != 8) break;
+      const uint32_t length = uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 |
+                              uint32_t(head[2]) << 8 | uint32_t(head[3]);
+      if (std::memcmp(head + 4, "acTL", 4) == 0) animated = true;
+      if (animated || std::memcmp(head + 4, "IDAT", 4) == 0 || length > 0x7FFFFFFFu) break;
+      if (std::fseek(file, long(length) + 4, SEEK_CUR) != 0) break;
+    }
+  }
+  std::fclose(file);
+  return animated;
+}
+
 bool ReadPngFile(const std::string &path, RgbaImage &image, std::string &error,
                  PngReadScratch *scratch) {
   PngReadScratch own;

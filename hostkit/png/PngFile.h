@@ -15,6 +15,9 @@ namespace hostkit {
 
 // Errors are one line naming the file: "in.png: not a PNG file".
 bool ReadPngHeaderFile(const std::string &path, PngHeader &header, std::string &error);
+// Whether the file is an animated PNG (an acTL chunk before the image
+// data): readers here take its first image only.
+bool IsAnimatedPngFile(const std::string &path);
 // scratch: see PngReadScratch; may be null. image's pixels may come sized
 // already (their pages faulted in elsewhere): a plain file writes them over.
 bool ReadPngFile(const std::string &path, RgbaImage &image, std::string &error,

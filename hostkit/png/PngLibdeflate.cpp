@@ -1,8 +1,8 @@
 // libdeflate's side of the PNG encoder (native builds with libdeflate): the
 // pieces of PngPieces.h, each libdeflate's whole stream made to go on into
-// the next. Lit full-HD frames come out 0.2 to 1.3 per cent larger than from
-// one stream (more at the higher levels); the last frame of a run compresses
-// 7 times as fast on 15 processors. No state.
+// the next. Lit frames come out slightly larger than from one stream (more
+// at the higher levels), and the last frame of a run compresses on every
+// processor. No state.
 #include "hostkit/png/DeflateEnd.h"
 #include "hostkit/png/PngDeflate.h"
 #include "hostkit/png/PngPieces.h"

@@ -10,7 +10,9 @@
 #include <csignal>
 #include <random>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace {
 
@@ -41,8 +43,7 @@ std::vector<std::string> NoiseFrames(const ScratchDir &dir, int count, int32_t s
 bool WholePng(const std::string &path, int32_t width, int32_t height) {
   RgbaImage image;
   std::string error;
-  return hostkit::ReadPngFile(path, image, error) && image.Width == width &&
-         image.Height == height;
+  return hostkit::ReadPngFile(path, image, error) && image.Width == width && image.Height == height;
 }
 
 std::vector<std::string> Args(std::vector<std::string> head, const std::vector<std::string> &tail) {
@@ -100,7 +101,8 @@ TEST(ToolDiskFull, AStoreThatCannotBeWrittenFailsTheRunAndStaysAsItWas) {
     SKIP_WITHOUT_SMALL_DISK(disk);
     // Most of a page already, so that the new text needs room the disk lacks.
     const std::string store = disk / "prefs.ini",
-                      before = "[Solvane]\nFORCE=33\n[Notes]\nNOTE=" + std::string(3900, 'n') + "\n";
+                      before =
+                          "[Solvane]\nFORCE=33\n[Notes]\nNOTE=" + std::string(3900, 'n') + "\n";
     WriteText(store, before);
     disk.Fill();
     if (c.NoNamesLeft) disk.FillNames();
@@ -156,8 +158,8 @@ TEST(ToolOutputs, AFileThatAppearsUnderAnOutputsNameMeanwhileIsLeftAlone) {
   const std::vector<std::string> slow = {"--set", "LIGHTEN=1", "--set",     "GLOW=1",
                                          "--set", "RAYS=1",    "--set",     "FALLOFF=3000",
                                          "--set", "DARKEN=1",  "--threads", "1"};
-  const pid_t child = Spawn(Args(Args({"render", "-o", dir / "out/", "--quiet"}, slow), inputs),
-                            dir / "err.txt");
+  const pid_t child =
+      Spawn(Args(Args({"render", "-o", dir / "out/", "--quiet"}, slow), inputs), dir / "err.txt");
   ASSERT_GT(child, 0);
   const std::string first = dir / "out/f0.png", last = dir / "out/f7.png";
   for (int wait = 0; wait < 3000 && !fs::exists(first); ++wait)
@@ -198,13 +200,106 @@ TEST(ToolOutputs, TheNextRunRemovesTheTemporariesAKilledRunLeft) {
     fs::last_write_time(path, old);
   const int held = open(live.c_str(), O_RDONLY);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
-  const ToolRun run = RunTool(
-      dir, {"render", dir / "in.png", "-o", dir / "out/", "--set", "LIGHTEN=1", "--quiet"});
+  const ToolRun run =
+      RunTool(dir, {"render", dir / "in.png", "-o", dir / "out/", "--set", "LIGHTEN=1", "--quiet"});
   close(held);
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_FALSE(fs::exists(stale));
   for (const std::string &path : {live, young, other, notOurs})
     EXPECT_TRUE(fs::exists(path)) << path;
+}
+
+// A render started in the background of a shell script has SIGINT ignored
+// (Ctrl-C is for the script's foreground job): it keeps it ignored and
+// renders to the end. SIGTERM still stops it.
+TEST(ToolSignals, AnInterruptTheStarterIgnoredStaysIgnored) {
+  ScratchDir dir;
+  SavePng(dir / "big.png", Sprite(700, 700, 350, 350));
+  const std::vector<std::string> slow = {"--set", "LIGHTEN=1",    "--set",     "GLOW=1",
+                                         "--set", "RAYS=1",       "--set",     "DARKEN=1",
+                                         "--set", "FALLOFF=3000", "--threads", "1",
+                                         "--quiet"};
+  struct sigaction ignore {}, before{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &before);
+  const pid_t child =
+      Spawn(Args({"render", dir / "big.png", "-o", dir / "out.png"}, slow), dir / "err.txt");
+  sigaction(SIGINT, &before, nullptr);
+  ASSERT_GT(child, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(child, SIGINT);
+  EXPECT_EQ(WaitFor(child), 0) << ReadText(dir / "err.txt");
+  EXPECT_TRUE(WholePng(dir / "out.png", 700, 700));
+}
+
+// Runs the tool as an unprivileged user allowed no thread beyond its first
+// (the process limit of that user); the exit status, or -1 when it cannot
+// be set up.
+int RunWithoutThreads(const std::vector<std::string> &args, const std::string &errPath) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (err >= 0) dup2(err, 2);
+    const rlimit one{1, 1};
+    if (setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &one) != 0) _exit(120);
+    std::vector<std::string> words = {SOLVANE_TOOL_PATH};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &word : words)
+      argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(121);
+  }
+  return child > 0 ? WaitFor(child) : -1;
+}
+
+// With no thread to be had (a full process table, a container's limit), a
+// render is a render on the caller's thread alone: the same bytes, status 0.
+TEST(ToolLimits, NoThreadToBeHadRendersOnOneThread) {
+  if (geteuid() != 0) GTEST_SKIP() << "taking an unprivileged user's process limit needs root";
+  ScratchDir dir;
+  fs::permissions(dir.Path, fs::perms::all);
+  SavePng(dir / "a.png", Sprite(256, 256, 120, 100));
+  SavePng(dir / "b.png", Sprite(256, 256, 130, 100));
+  const std::vector<std::string> lit = {"--set", "LIGHTEN=1", "--set", "GLOW=1", "--yes"};
+  ASSERT_EQ(RunTool(dir, Args({"render", dir / "a.png", "-o", dir / "alone.png"}, lit)).Status, 0);
+  const int single = RunWithoutThreads(Args({"render", dir / "a.png", "-o", dir / "one.png"}, lit),
+                                       dir / "err1.txt");
+  EXPECT_EQ(single, 0) << ReadText(dir / "err1.txt");
+  EXPECT_EQ(ReadText(dir / "one.png"), ReadText(dir / "alone.png"));
+  const int sequence = RunWithoutThreads(
+      Args({"render", dir / "a.png", dir / "b.png", "-o", dir / "seq/"}, lit), dir / "err2.txt");
+  EXPECT_EQ(sequence, 0) << ReadText(dir / "err2.txt");
+  EXPECT_TRUE(WholePng(dir / "seq/a.png", 256, 256));
+  EXPECT_TRUE(WholePng(dir / "seq/b.png", 256, 256));
+}
+
+// An animated PNG is lit as its first image; the run says so rather than
+// pass it off as the whole animation.
+TEST(ToolInputs, AnAnimatedPngIsSaidToBeLitAsItsFirstImage) {
+  ScratchDir dir;
+  SavePng(dir / "still.png", Sprite(40, 30, 20, 15));
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(hostkit::ReadWholeFile(dir / "still.png", bytes, error)) << error;
+  // acTL (two frames, played for ever) right after IHDR, as an animation has it.
+  std::vector<uint8_t> chunk = {0, 0, 0, 8, 'a', 'c', 'T', 'L', 0, 0, 0, 2, 0, 0, 0, 0};
+  const uLong crc = crc32(0L, chunk.data() + 4, 12);
+  for (int k = 0; k < 4; ++k)
+    chunk.push_back(uint8_t(crc >> (24 - 8 * k)));
+  bytes.insert(bytes.begin() + 33, chunk.begin(), chunk.end());
+  ASSERT_TRUE(hostkit::WriteFileAtomically(dir / "moving.png", bytes, error)) << error;
+  for (const char *name : {"still.png", "moving.png"}) {
+    SCOPED_TRACE(name);
+    const ToolRun run =
+        RunTool(dir, {"render", dir / name, "-o", dir / "out.png", "--yes", "--set", "LIGHTEN=1"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const bool said = run.Err.find(dir / name + " is an animated PNG: only its first image is lit") !=
+                      std::string::npos;
+    EXPECT_EQ(said, std::string(name) == "moving.png") << run.Err;
+  }
 }
 
 // An option file that never ends (a device, a pipe no one writes to) or is
@@ -243,9 +338,9 @@ TEST(ToolInputs, EndlessAndOversizedOptionFilesAreRefusedAtOnce) {
     SCOPED_TRACE(std::string(c.Option) + " " + c.Path);
     // A read that never ends is cut after a while and fails the case.
     ToolRun run;
-    run.Status = RunWithin({"render", dir / "in.png", "-o", dir / "out.png", c.Option, c.Path,
-                            "--set", "LIGHTEN=1"},
-                           dir / "err.txt", std::chrono::seconds(20));
+    run.Status = RunWithin(
+        {"render", dir / "in.png", "-o", dir / "out.png", c.Option, c.Path, "--set", "LIGHTEN=1"},
+        dir / "err.txt", std::chrono::seconds(20));
     run.Err = ReadText(dir / "err.txt");
     EXPECT_EQ(run.Status, 2) << run.Err;
     ASSERT_EQ(run.ErrLines().size(), 1u) << run.Err;

@@ -12,6 +12,12 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 using hostkit::RgbaImage;
@@ -130,3 +136,51 @@ TEST(StripeThreads, RowsFilteredAndCompressedInStripesMakeTheSameFile) {
 }
 
 } // namespace
+
+#if !defined(_WIN32)
+// Where no thread can be made (here the limit of processes of an
+// unprivileged user), the stripes run on the caller's thread: every one
+// still once, and no abort.
+// Run in a child of its own: the limit stays with it.
+[[noreturn]] void StripesWithoutThreads() {
+  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(3);
+  const rlimit none{1, 1};
+  if (setrlimit(RLIMIT_NPROC, &none) != 0) std::_Exit(4);
+  std::vector<int> covered(1000, 0);
+  hostkit::ForEachStripe(covered.size(), 16, 1, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i)
+      ++covered[i];
+  });
+  for (int c : covered)
+    if (c != 1) std::_Exit(5);
+  std::_Exit(0);
+}
+
+TEST(StripeThreads, NoThreadToBeHadMeansTheCallerDoesEveryStripe) {
+  EXPECT_EXIT(StripesWithoutThreads(), testing::ExitedWithCode(0), "");
+}
+
+// The processors a run may use are those of its affinity (as Slurm and
+// containers set it), and never more than it was given.
+TEST(StripeThreads, ProcessorsAreThoseOfTheAffinityUpToTheRunsLimit) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  const int32_t all = CPU_COUNT(&saved);
+  EXPECT_EQ(hostkit::AvailableProcessors(), all);
+  EXPECT_EQ(hostkit::ProcessorStripes(0), all);
+  EXPECT_EQ(hostkit::ProcessorStripes(1), 1);
+  EXPECT_EQ(hostkit::ProcessorStripes(all + 5), all);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &saved)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const int32_t held = hostkit::AvailableProcessors(), stripes = hostkit::ProcessorStripes(8);
+  sched_setaffinity(0, sizeof saved, &saved);
+  EXPECT_EQ(held, 1);
+  EXPECT_EQ(stripes, 1);
+}
+#endif

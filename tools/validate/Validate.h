@@ -80,6 +80,10 @@ std::string UseCommaDecimalLocale();
 // removed with RemoveLocaleFolder), or empty with why in problem.
 std::string BuildCommaDecimalLocale(std::string &problem);
 void RemoveLocaleFolder(const std::string &folder);
+
+// The environment variable that names a run's scratch folder to its
+// children: their files go there, and the folder goes at the run's end.
+inline constexpr const char ScratchVariable[] = "SOLVANE_VALIDATE_SCRATCH";
 // The process's locale as text, and its decimal separator.
 std::string CurrentLocaleText();
 

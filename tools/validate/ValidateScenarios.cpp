@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -80,10 +81,13 @@ int ProcessId() {
 #endif
 }
 
-// A scratch file of this child process.
+// A scratch file of this child process, in the run's scratch folder, which
+// the run removes whatever became of the child.
 std::string Path(const char *name) {
   std::error_code error;
-  std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  const char *scratch = std::getenv(ScratchVariable);
+  std::filesystem::path base = scratch != nullptr ? std::filesystem::path(scratch)
+                                                  : std::filesystem::temp_directory_path(error);
   if (error) base = ".";
   return (base / ("solvane-validate-" + std::to_string(ProcessId()) + "-" + name)).string();
 }

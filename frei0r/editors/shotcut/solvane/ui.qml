@@ -25,8 +25,33 @@ Item {
     property var ticks: [['5', qsTr('Lighted')], ['6', qsTr('Shaded')], ['7', qsTr('Fade')],
         ['8', qsTr('Volumic Haze')], ['9', qsTr('Raytracing')], ['10', qsTr('High quality')]]
 
+    // The controls take the filter's values only when told to: while they do,
+    // their changes are not written back.
+    property bool blockUpdate: true
+    signal refresh()
+
     function position() {
         return Math.max(producer.position - (filter.in - producer.in), 0);
+    }
+
+    function setLight(name, value) {
+        if (blockUpdate)
+            return;
+        if (filter.keyframeCount(name) > 0)
+            filter.set(name, value, position());
+        else
+            filter.set(name, value);
+    }
+
+    function setValue(name, value) {
+        if (!blockUpdate)
+            filter.set(name, value);
+    }
+
+    function setControls() {
+        blockUpdate = true;
+        refresh();
+        blockUpdate = false;
     }
 
     Component.onCompleted: {
@@ -42,6 +67,12 @@ Item {
             filter.set('17', 0.01);
             filter.set('18', 1);
         }
+        setControls();
+    }
+
+    Connections {
+        target: producer
+        function onPositionChanged() { setControls(); }
     }
 
     FileDialog {
@@ -51,7 +82,7 @@ Item {
         onAccepted: {
             var path = presetDialog.fileUrl.toString().replace(/^file:\/\//, '');
             presetField.text = decodeURIComponent(path);
-            filter.set('0', presetField.text);
+            setValue('0', presetField.text);
         }
     }
 
@@ -64,8 +95,11 @@ Item {
             TextField {
                 id: presetField
                 Layout.fillWidth: true
-                text: filter.get('0')
-                onEditingFinished: filter.set('0', text)
+                onEditingFinished: setValue('0', text)
+                Connections {
+                    target: root
+                    function onRefresh() { presetField.text = filter.get('0'); }
+                }
             }
             Button {
                 text: qsTr('Open...')
@@ -76,21 +110,29 @@ Item {
         RowLayout {
             Label { text: qsTr('Light X') }
             Shotcut.SliderSpinner {
+                id: lightX
                 minimumValue: -100
                 maximumValue: 200
                 suffix: ' %'
-                value: filter.getDouble('1', position()) * 100
-                onValueChanged: filter.set('1', value / 100, filter.keyframeCount('1') > 0 ? position() : -1)
+                onValueChanged: setLight('1', value / 100)
+                Connections {
+                    target: root
+                    function onRefresh() { lightX.value = filter.getDouble('1', position()) * 100; }
+                }
             }
         }
         RowLayout {
             Label { text: qsTr('Light Y') }
             Shotcut.SliderSpinner {
+                id: lightY
                 minimumValue: -100
                 maximumValue: 200
                 suffix: ' %'
-                value: filter.getDouble('2', position()) * 100
-                onValueChanged: filter.set('2', value / 100, filter.keyframeCount('2') > 0 ? position() : -1)
+                onValueChanged: setLight('2', value / 100)
+                Connections {
+                    target: root
+                    function onRefresh() { lightY.value = filter.getDouble('2', position()) * 100; }
+                }
             }
         }
 
@@ -99,9 +141,13 @@ Item {
             Repeater {
                 model: root.ticks
                 CheckBox {
+                    id: tick
                     text: modelData[1]
-                    checked: filter.getDouble(modelData[0]) >= 0.5
-                    onClicked: filter.set(modelData[0], checked ? 1 : 0)
+                    onClicked: setValue(modelData[0], checked ? 1 : 0)
+                    Connections {
+                        target: root
+                        function onRefresh() { tick.checked = filter.getDouble(modelData[0]) >= 0.5; }
+                    }
                 }
             }
         }
@@ -111,12 +157,16 @@ Item {
             RowLayout {
                 Label { text: modelData[1] }
                 Shotcut.SliderSpinner {
+                    id: box
                     minimumValue: modelData[3]
                     maximumValue: modelData[4]
                     decimals: modelData[5]
                     suffix: modelData[6]
-                    value: filter.getDouble(modelData[0])
-                    onValueChanged: filter.set(modelData[0], value)
+                    onValueChanged: setValue(modelData[0], value)
+                    Connections {
+                        target: root
+                        function onRefresh() { box.value = filter.getDouble(modelData[0]); }
+                    }
                 }
             }
         }
@@ -124,12 +174,16 @@ Item {
         RowLayout {
             Label { text: qsTr('Density') }
             Shotcut.SliderSpinner {
+                id: density
                 minimumValue: 0
                 maximumValue: 100
                 decimals: 1
                 suffix: ' %'
-                value: filter.getDouble('17') * 100
-                onValueChanged: filter.set('17', value / 100)
+                onValueChanged: setValue('17', value / 100)
+                Connections {
+                    target: root
+                    function onRefresh() { density.value = filter.getDouble('17') * 100; }
+                }
             }
         }
 
