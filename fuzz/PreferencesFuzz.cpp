@@ -7,7 +7,6 @@
 #include "settings/SettingsTable.h"
 
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -23,9 +22,8 @@ std::vector<const char *> KeysWritten(bool real) {
   std::vector<const char *> keys;
   for (const SettingEntry &setting : SettingEntries)
     if ((setting.RealField != nullptr) == real) keys.push_back(setting.Key);
-  for (const char *key : real ? std::initializer_list<const char *>{"X", "Y"}
-                              : std::initializer_list<const char *>{"WIN_X", "WIN_Y"})
-    keys.push_back(key);
+  keys.push_back(real ? "X" : "WIN_X");
+  keys.push_back(real ? "Y" : "WIN_Y");
   return keys;
 }
 
