@@ -122,9 +122,11 @@ int32_t SOLVANE_CDECL BuildPanel(TBDialog *dialog) {
   TBAddPopupItem(dialog, ItemPath, text(TextStatic), 0, 0);
   TBAddPopupItem(dialog, ItemPath, text(TextStroke), 1, 0);
   TBAddDoubleBox(dialog, ItemLightX, 70, 70, 50, 16, "X", text(TextXHelp), "%.2lf", "",
-                 &Settings.LightX, -32768.0, 32767.0, 0.5, 1, UpdateMarker);
+                 &Settings.LightX, LightPositionRange.Minimum, LightPositionRange.Maximum, 0.5, 1,
+                 UpdateMarker);
   TBAddDoubleBox(dialog, ItemLightY, 70, 90, 50, 16, "Y", text(TextYHelp), "%.2lf", "",
-                 &Settings.LightY, -32768.0, 32767.0, 0.5, 1, UpdateMarker);
+                 &Settings.LightY, LightPositionRange.Minimum, LightPositionRange.Maximum, 0.5, 1,
+                 UpdateMarker);
 
   // The light itself.
   AddSetting<ItemStrength>(dialog, 70, 120, 40, nullptr);

@@ -4,6 +4,7 @@
 // each render job copies Settings.
 #include "settings/RenderSettings.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "base/HostServices.h"
@@ -20,6 +21,31 @@ namespace {
 // ramp, each with its terminating zero.
 constexpr int32_t ParameterTextSize = 255;
 constexpr int32_t RampTextRoom = 10239;
+
+// A value loaded for a box is held to the box's range, as the box holds what
+// a user types: a stored or hand-made value beyond it (a falloff of 0, a
+// density that is not a number) would otherwise light the image in ways no
+// user could set. The key's default passes as it is, below the range or not
+// (the sampling's 0), so that an empty store loads what it always did; a real
+// that is not a number takes the default. Check boxes and popups take what
+// they are given.
+void HoldToBox(int32_t *value, const SettingEntry &key) {
+  if (key.Kind != SettingKind::IntegerBox || *value == ParseDecimalInteger(key.Default)) return;
+  const int32_t minimum = static_cast<int32_t>(key.Minimum);
+  const int32_t maximum = static_cast<int32_t>(key.Maximum);
+  if (*value < minimum) *value = minimum;
+  if (*value > maximum) *value = maximum;
+}
+
+void HoldToBox(double *value, const SettingEntry &key) {
+  if (key.Kind != SettingKind::RealBox) return;
+  if (std::isnan(*value)) {
+    ScanRealField(key.Default, value, nullptr);
+    return;
+  }
+  if (*value < key.Minimum) *value = key.Minimum;
+  if (*value > key.Maximum) *value = key.Maximum;
+}
 
 constexpr const char RampKey[] = "COLORS";
 
@@ -97,10 +123,15 @@ void ReadParameterKeys(FilterRecord *record, SettingsKeyReader reader, void *con
     value[0] = '\0';
     reader(context, key.Key, value, key.Default, ParameterTextSize);
     value[ParameterTextSize] = '\0';
-    if (key.RealField != nullptr)
-      StoreRealText(value, &(Settings.*key.RealField));
-    else
+    if (key.RealField != nullptr) {
+      // A text that is not a real leaves the field as it was: nothing was
+      // loaded into it, so nothing is held.
+      if (ScanRealField(value, &(Settings.*key.RealField), nullptr))
+        HoldToBox(&(Settings.*key.RealField), key);
+    } else {
       StoreIntegerText(value, &(Settings.*key.IntegerField));
+      HoldToBox(&(Settings.*key.IntegerField), key);
+    }
   }
 
   char rampText[RampTextRoom + 1];

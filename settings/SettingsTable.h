@@ -66,6 +66,12 @@ inline constexpr SettingEntry SettingEntries[] = {
 };
 // clang-format on
 
+// The light's X and Y boxes, whose values are not stored.
+struct LightBoxRange {
+  double Minimum, Maximum;
+};
+inline constexpr LightBoxRange LightPositionRange{-32768.0, 32767.0};
+
 inline constexpr int32_t SettingCount = sizeof SettingEntries / sizeof SettingEntries[0];
 
 // The entry bound to a panel item; null for an item no setting is typed

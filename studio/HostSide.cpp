@@ -31,14 +31,6 @@ int32_t ReadInt(const hostkit::IniStore &store, const char *key) {
   return hostkit::IntegerText(store.Get(StudioSection, key), value) ? value : 0;
 }
 
-// The user waits for a save and the render is over: the file is filtered
-// and compressed on every processor (the same bytes as on one).
-bool WriteLitFile(const std::string &path, const hostkit::RgbaImage &image, std::string &error) {
-  hostkit::PngWriteOptions png;
-  png.Stripes = hostkit::ProcessorStripes();
-  return hostkit::WritePngFile(path, image, error, png);
-}
-
 } // namespace
 
 // A studio that could not start still puts the language preference back and
@@ -97,6 +89,8 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
   WindowWidth = ReadInt(store, "WIDTH");
   WindowHeight = ReadInt(store, "HEIGHT");
   Live = store.Get(StudioSection, "LIVE", "1") != "0";
+  PlaybackRate = std::clamp(ReadInt(store, "FPS"), 1, 60);
+  if (!store.Has(StudioSection, "FPS")) PlaybackRate = 12;
   PanelPlaceStored = store.Has("Solvane", "WIN_X");
   if (!options.Language.empty()) {
     LanguageTouched = true;
@@ -312,6 +306,11 @@ void HostSide::SetFrame(int32_t frame) {
 
 void HostSide::SetLive(bool live) { Live = live; }
 
+void HostSide::SetPlaybackRate(int32_t rate) {
+  PlaybackRate = std::clamp(rate, 1, 60);
+  if (Host) Host->Preferences().Set(StudioSection, "FPS", std::to_string(PlaybackRate));
+}
+
 hostkit::HostImage HostSide::ToHost(int32_t frame) const {
   hostkit::HostImage image;
   hostkit::PngToHost(*Frames[size_t(frame)], Host->Channels(), hostkit::AlphaMode::Straight, image);
@@ -348,8 +347,12 @@ void HostSide::PrepareImage(RenderScope scope) {
     host.SetImage(ToHost(0));
     return;
   }
-  const int32_t first = scope == RenderScope::Sequence ? 0 : Current;
-  const int32_t last = scope == RenderScope::Sequence ? n - 1 : Current;
+  int32_t first = scope == RenderScope::Sequence ? 0 : Current;
+  int32_t last = scope == RenderScope::Sequence ? n - 1 : Current;
+  if (scope == RenderScope::Sequence && ExportRange) {
+    first = ExportRange->first;
+    last = ExportRange->second;
+  }
   host.SetSequence(
       n,
       [this](int32_t frame, hostkit::HostImage &image) {
@@ -416,7 +419,7 @@ void HostSide::SaveFrame(const std::string &path) {
     return;
   }
   std::string error;
-  if (!WriteLitFile(path, *Lit[size_t(Current)], error))
+  if (!WriteLitPng(path, *Lit[size_t(Current)], error))
     Tell(error);
   else
     Saved(path);
@@ -429,7 +432,7 @@ void HostSide::SaveSequence(const std::string &folder) {
     if (!Lit[i]) continue;
     const std::string path = SequenceFramePath(folder, Paths[i], int32_t(i));
     std::string error;
-    if (!WriteLitFile(path, *Lit[i], error)) {
+    if (!WriteLitPng(path, *Lit[i], error)) {
       Tell(error);
       return;
     }
@@ -554,6 +557,17 @@ void HostSide::Publish() {
   view->SavedTo = SavedTo;
   view->SavedCount = SavedCount;
   view->Recent = ReadRecent(host.Preferences());
+  view->PlaybackRate = PlaybackRate;
+  // The shown frame's place on the stroke, asked of the host as the
+  // plug-in asks it when it renders that frame of the sequence.
+  if (view->PositionSource == 1 && !Stroke.empty() && !Frames.empty()) {
+    char command[96];
+    std::snprintf(command, sizeof command, "TV_StrokePoint %lf",
+                  double(Current) / double(Frames.size()) * double(Stroke.size() - 1));
+    const std::optional<std::string> reply = host.AnswerCommand(command);
+    view->HasStrokeLight =
+        reply && std::sscanf(reply->c_str(), "%lf %lf", &view->StrokeLightX, &view->StrokeLightY) == 2;
+  }
   Owner.Publish(std::move(view));
 }
 

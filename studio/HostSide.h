@@ -61,11 +61,13 @@ public:
   void SetStroke(std::vector<hostkit::StrokePoint> points);
   void SetFrame(int32_t frame);
   void SetLive(bool live);
+  void SetPlaybackRate(int32_t rate);
   void RenderSequence();
   // Writes the lit current frame to path, or every lit frame into a folder.
   void SaveFrame(const std::string &path);
   void SaveSequence(const std::string &folder);
   void SaveStroke(const std::string &path);
+  void Export(const ExportRequest &request);
 
   void MarkChanged(std::chrono::steady_clock::time_point when);
   // Renders the current frame when a change asked for it and Live is on.
@@ -131,6 +133,8 @@ private:
   std::string StrokePath;  // the file the stroke came from, "" when drawn
   std::string Command;
   uint64_t CommandVersion = 0;
+  int32_t PlaybackRate = 12;
+  std::optional<std::pair<int32_t, int32_t>> ExportRange; // frames an export lights
   uint64_t SavedLitVersion = 0; // LitVersion when the lit results were last saved
   std::string SavedTo;
   uint64_t SavedCount = 0;

@@ -70,6 +70,8 @@ StudioWindow::StudioWindow(HostThread &host, SDL_Window *window, const StudioOpt
 StudioWindow::~StudioWindow() {
   PanelTexture.Release();
   OriginalTexture.Release();
+  OnionBefore.Release();
+  OnionAfter.Release();
   LitTexture.Release();
   CheckerTexture.Release();
 }
@@ -97,6 +99,25 @@ void StudioWindow::AskQuit() {
   ask.First = Text("Quit");
   ask.Second = Text("Cancel");
   Modals.push_back(ask);
+}
+
+void StudioWindow::UpdateOnion(const HostView &view) {
+  // Each neighbour as lit when it is, else as opened.
+  auto neighbour = [&](int32_t frame) -> const Image * {
+    if (!View.Onion || frame < 0 || frame >= int32_t(view.Frames.size())) return nullptr;
+    const ImagePointer &lit = view.Lit[size_t(frame)];
+    return lit ? lit.get() : view.Frames[size_t(frame)].get();
+  };
+  auto follow = [](Texture &texture, const void *&shown, const Image *image) {
+    if (image == shown) return;
+    shown = image;
+    if (image == nullptr)
+      texture.Release();
+    else
+      texture.Upload(image->Pixels.data(), image->Width, image->Height);
+  };
+  follow(OnionBefore, OnionBeforeShown, neighbour(view.CurrentFrame - 1));
+  follow(OnionAfter, OnionAfterShown, neighbour(view.CurrentFrame + 1));
 }
 
 void StudioWindow::ShowNotice(const std::string &text) {
@@ -129,7 +150,7 @@ ImVec2 StudioWindow::ImageToScreen(double x, double y) const {
 void StudioWindow::StartSave(const HostView &view) {
   const size_t i = size_t(view.CurrentFrame);
   if (i >= view.Lit.size() || !view.Lit[i]) {
-    ShowMessage("Nothing to save yet: press Apply (or turn Live on) first.");
+    ShowMessage(Text("Nothing to save yet: press Apply (or turn Live on) first."));
     return;
   }
   if (view.Frames.size() > 1) {
@@ -188,6 +209,11 @@ bool StudioWindow::Frame() {
     }
   }
 
+  if (!RateTaken) {
+    Play.Rate = view.PlaybackRate;
+    RateTaken = true;
+  }
+  UpdateOnion(view);
   // Textures follow the view: the frame shown and the panel's drawing.
   const ImagePointer &original = ShownImage(view, false);
   if (original && original.get() != OriginalShown) {
@@ -247,6 +273,8 @@ bool StudioWindow::Frame() {
 
   DrawPanel(view);
   DrawGradientEditor(view);
+  DrawShortcuts();
+  DrawExport(view);
   DrawDialogs(view);
 
   // Keys of the studio itself, when no text box or dialog has the keyboard.
@@ -288,6 +316,12 @@ bool StudioWindow::Frame() {
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_SPACE) && view.Frames.size() > 1)
       Play.Playing = !Play.Playing;
     View.HoldBefore = !ctrl && ImGui::IsKeyDown(SDL_SCANCODE_B);
+    if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_O) && view.Frames.size() > 1)
+      View.Onion = !View.Onion;
+    bool question = false;
+    for (ImWchar c : io.InputQueueCharacters)
+      question = question || c == '?';
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_F1) || question) ShortcutsOpen = !ShortcutsOpen;
   } else {
     View.HoldBefore = false;
   }
@@ -305,7 +339,7 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   ImGui::SameLine(0, 4);
   ImGui::TextDisabled("Studio");
   ImGui::SameLine(0, 16);
-  if (ImGui::Button("Open...")) OpenFileDialog(FileDialog::OpenImages, "");
+  if (ImGui::Button(Text("Open..."))) OpenFileDialog(FileDialog::OpenImages, "");
   ImGui::SameLine(0, 0);
   ImGui::SetNextItemWidth(ImGui::GetFrameHeight());
   if (ImGui::BeginCombo("##recent", "", ImGuiComboFlags_NoPreview | ImGuiComboFlags_PopupAlignLeft)) {
@@ -321,17 +355,17 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   }
   NoteControl("recent");
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", Text("Open a recent image or sequence"));
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Open an image, or several frames (Ctrl+O)");
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", Text("Open an image, or several frames (Ctrl+O)"));
   ImGui::SameLine();
   const size_t i = size_t(view.CurrentFrame);
   const bool canSave = i < view.Lit.size() && view.Lit[i] != nullptr;
   ImGui::BeginDisabled(!canSave);
-  if (ImGui::Button(view.Frames.size() > 1 ? "Save frames..." : "Save...")) StartSave(view);
+  if (ImGui::Button(view.Frames.size() > 1 ? Text("Save frames...") : Text("Save..."))) StartSave(view);
   ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("Save the lit image as PNG (Ctrl+S)");
+    ImGui::SetTooltip("%s", Text("Save the lit image as PNG (Ctrl+S)"));
   ImGui::SameLine(0, 16);
-  if (ImGui::Button("Fit")) View.Fit = true;
+  if (ImGui::Button(Text("Fit"))) View.Fit = true;
   ImGui::SameLine();
   if (ImGui::Button("1:1")) {
     View.Fit = false;
@@ -341,19 +375,19 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   ImGui::AlignTextToFramePadding();
   ImGui::Text("%3.0f%%", double(View.Zoom) * 100.0);
   ImGui::SameLine(0, 16);
-  if (ImGui::Checkbox("Split", &View.Split)) View.SplitFromMiddle = View.Split;
+  if (ImGui::Checkbox(Text("Split"), &View.Split)) View.SplitFromMiddle = View.Split;
   if (ImGui::IsItemHovered())
-    ImGui::SetTooltip("Before on the left of the line, after on its right (S); hold B for before");
+    ImGui::SetTooltip("%s", Text("Before on the left of the line, after on its right (S); hold B for before"));
   ImGui::SameLine();
   bool live = view.Live;
-  if (ImGui::Checkbox("Live", &live)) Change([live](HostSide &side) { side.SetLive(live); });
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Render again after every change (L)");
+  if (ImGui::Checkbox(Text("Live"), &live)) Change([live](HostSide &side) { side.SetLive(live); });
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", Text("Render again after every change (L)"));
   ImGui::SameLine(0, 16);
   ImGui::BeginDisabled(!view.Rendering);
-  if (ImGui::Button("Stop")) Host.StopRender();
+  if (ImGui::Button(Text("Stop"))) Host.StopRender();
   ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("Stop the render (Escape)");
+    ImGui::SetTooltip("%s", Text("Stop the render (Escape)"));
   ImGui::SameLine(0, 16);
   // Undo and redo as arrows, with their keys in the tooltips: the toolbar
   // keeps its room for the stroke's controls.
@@ -388,31 +422,32 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     ImGui::SetTooltip("%s", Text("Copy the solvane render command that gives this very render (Ctrl+Shift+C)"));
   ImGui::SameLine(0, 16);
-  ImGui::TextDisabled("Stroke");
+  ImGui::TextDisabled("%s", Text("Stroke"));
   ImGui::SameLine();
-  if (ImGui::Button("Load...")) OpenFileDialog(FileDialog::LoadStroke, "");
+  if (ImGui::Button(Text("Load..."))) OpenFileDialog(FileDialog::LoadStroke, "");
   ImGui::SameLine();
-  if (ImGui::Checkbox("Draw", &View.RecordStroke)) View.Drawing.clear();
+  if (ImGui::Checkbox(Text("Draw"), &View.RecordStroke)) View.Drawing.clear();
   NoteControl("draw");
   if (ImGui::IsItemHovered())
-    ImGui::SetTooltip("Draw the stroke the light follows with Path = Stroke (D)");
+    ImGui::SetTooltip("%s", Text("Draw the stroke the light follows with Path = Stroke (D)"));
   ImGui::SameLine();
   ImGui::BeginDisabled(view.Stroke.empty());
-  if (ImGui::Button("Save##stroke")) OpenFileDialog(FileDialog::SaveStroke, "stroke.txt");
+  if (ImGui::Button((std::string(Text("Save")) + "##stroke").c_str()))
+    OpenFileDialog(FileDialog::SaveStroke, "stroke.txt");
   NoteControl("savestroke");
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("Save the stroke in the format of solvane --stroke");
+    ImGui::SetTooltip("%s", Text("Save the stroke in the format of solvane --stroke"));
   ImGui::SameLine();
-  if (ImGui::Button("Clear")) Change([](HostSide &side) { side.SetStroke({}); });
+  if (ImGui::Button(Text("Clear"))) Change([](HostSide &side) { side.SetStroke({}); });
   NoteControl("clearstroke");
   ImGui::EndDisabled();
   ImGui::SameLine(0, 16);
   if (!view.Panel.Open) {
-    if (ImGui::Button("Panel")) Change([](HostSide &side) { side.OpenPanel(); });
+    if (ImGui::Button(Text("Panel"))) Change([](HostSide &side) { side.OpenPanel(); });
     NoteControl("openpanel");
     ImGui::SameLine();
   }
-  if (ImGui::Button("About")) Post([](HostSide &side) { side.About(); });
+  if (ImGui::Button(Text("About"))) Post([](HostSide &side) { side.About(); });
 }
 
 void StudioWindow::DrawStatusBar(const HostView &view) {
@@ -428,7 +463,7 @@ void StudioWindow::DrawStatusBar(const HostView &view) {
     const std::filesystem::path name(view.FramePaths[size_t(view.CurrentFrame)]);
     ImGui::Text("%s  %d x %d", name.filename().string().c_str(), frame->Width, frame->Height);
   } else {
-    ImGui::TextDisabled("No image: Open... (Ctrl+O)");
+    ImGui::TextDisabled("%s", Text("No image: Open... (Ctrl+O)"));
   }
   ImGui::SameLine(0, 24);
   if (View.Pointer.x >= 0)
@@ -436,16 +471,16 @@ void StudioWindow::DrawStatusBar(const HostView &view) {
   else
     ImGui::TextDisabled("-");
   ImGui::SameLine(0, 24);
-  ImGui::Text("Light %.2f, %.2f", view.LightX, view.LightY);
+  ImGui::Text(Text("Light %.2f, %.2f"), view.LightX, view.LightY);
   ImGui::SameLine(0, 24);
   if (!Notice.empty() && NoticeShown())
     ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "%s", Notice.c_str());
   else if (view.Picking)
-    ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "Placing the light: click on the image");
+    ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "%s", Text("Placing the light: click on the image"));
   else if (view.Rendering)
-    ImGui::Text("Rendering...");
+    ImGui::Text("%s", Text("Rendering..."));
   else if (view.Renders > 0)
-    ImGui::TextDisabled("Rendered in %.0f ms", view.LastRenderMs);
+    ImGui::TextDisabled(Text("Rendered in %.0f ms"), view.LastRenderMs);
 }
 
 void StudioWindow::NoteItem(int32_t item) const {
