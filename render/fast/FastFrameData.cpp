@@ -36,8 +36,10 @@ Needs NeedsOf(const RenderSettings &s, int32_t width, int32_t height) {
   // Only the fade and the ray haze use a shadow ray's result.
   const bool rays = s.Rays && (s.Glow || s.DistanceFade);
   const bool probes = s.Lighten || s.Darken;
+  // The rays are summed together where every pixel traces one (see
+  // SumSharedRays).
   return Needs{rays || probes, rays, probes && s.RenderMode == 0 && s.SampleSize != 1,
-               rays && RaysShared(width, height, s.LightX, s.LightY)};
+               rays && s.Glow && RaysShared(width, height, s.LightX, s.LightY)};
 }
 
 // A band of distance rows looks this many rows beyond its own for each pass.
@@ -248,7 +250,7 @@ int32_t SOLVANE_CDECL ThirdCall(int32_t, int32_t first, int32_t last, void *data
   const size_t depths = SharedRayDepths(fast.Frame.Width, fast.Frame.Height);
   for (int32_t unit = first; unit <= last; ++unit) {
     MarkDone(fast, unit);
-    SumSharedRays(fast.Frame, unit, fast.Preparation.RayEveryPixel, fast.Preparation.RayFalloff,
+    SumSharedRays(fast.Frame, unit, fast.Preparation.RayFalloff,
                   fast.Kept.RayDepths + static_cast<size_t>(unit) * depths);
   }
   return 1;
@@ -421,7 +423,6 @@ bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alp
                       needs.AlphaByColumn ? chunks : 0,
                       needs.AlphaByColumn ? fast.Kept.MergedBlock + PlanePadding : nullptr,
                       needs.SharedRays ? SharedRayUnits : 0,
-                      settings.Glow != 0,
                       static_cast<double>(settings.Falloff)};
   if (needs.Alpha) fast.Frame.Alpha = fast.Kept.AlphaBlock + PlanePadding;
   if (needs.AlphaByColumn) {
@@ -433,7 +434,6 @@ bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alp
     fast.Frame.RayLightX = settings.LightX;
     fast.Frame.RayLightY = settings.LightY;
     fast.Frame.RayFalloff = fast.Preparation.RayFalloff;
-    fast.Frame.RayEveryPixel = fast.Preparation.RayEveryPixel;
   }
   if (needs.AlphaSums) {
     fast.Frame.AlphaSums = fast.Kept.AlphaSums;

@@ -37,11 +37,9 @@ struct FastFrameData {
   // With a light on a whole pixel inside the image (SharedRays.h), Width ×
   // Height in row order: each pixel's shadow-ray occlusion toward
   // (RayLightX, RayLightY), or RayWalked. Summed for the falloff RayFalloff:
-  // pixels beyond it, the light's own pixel and, unless RayEveryPixel, pixels
-  // without alpha may hold anything.
+  // pixels beyond it and the light's own pixel may hold anything.
   uint32_t *RayOcclusion;
   double RayLightX, RayLightY, RayFalloff;
-  bool RayEveryPixel;
   size_t Bytes; // everything above, for the memory report
 };
 
@@ -75,7 +73,6 @@ struct FastPreparation {
   int32_t ForwardChunks; // distance chunks of each call, 0 without distances
   uint8_t *Merged;
   int32_t RayUnits; // units of the third call, the shared rays; 0 without them
-  bool RayEveryPixel;
   double RayFalloff;
 };
 

@@ -108,8 +108,8 @@ struct Line {
 
 class SectorSums {
 public:
-  SectorSums(const Sector &s, bool everyPixel, uint32_t *depths, uint32_t *rays)
-      : S(s), EveryPixel(everyPixel), Depths(depths), Rays(rays) {
+  SectorSums(const Sector &s, uint32_t *depths, uint32_t *rays)
+      : S(s), Depths(depths), Rays(rays) {
     Depths[0] = 0;
   }
 
@@ -133,7 +133,6 @@ public:
 
 private:
   const Sector S;
-  const bool EveryPixel;
   uint32_t *const Depths; // Depths[r]: the alpha summed over depths 1 … r
   uint32_t *const Rays;
   int32_t Valid = 0; // depths the last line summed
@@ -145,15 +144,11 @@ private:
   int32_t MajorAt(int32_t depth) const { return S.LightMajor + S.MajorSign * depth; }
   int32_t MinorAt(int32_t offset) const { return S.LightMinor + S.MinorSign * offset; }
 
-  // The pixels of the line whose rays are summed: up to the farthest inside
-  // the reach that traces a ray.
+  // The pixels of the line inside the sector's reach.
   int32_t PixelsOf(int32_t p, int32_t q) const {
     if (p == 0 && S.MinorSign < 0) return 0; // slope 0 belongs to the other side
     int32_t pixels = S.MajorReach / q;
     if (p > 0 && S.MinorReach / p < pixels) pixels = S.MinorReach / p;
-    if (!EveryPixel)
-      while (pixels > 0 && S.Plane[PlaneAt(MajorAt(pixels * q), MinorAt(pixels * p))] == 0)
-        --pixels;
     return pixels;
   }
 
@@ -274,13 +269,12 @@ size_t SharedRayDepths(int32_t width, int32_t height) {
   return static_cast<size_t>(width > height ? width : height) + 1 + DepthSlack;
 }
 
-void SumSharedRays(const FastFrameData &frame, int32_t unit, bool everyPixel, double falloff,
-                   uint32_t *depths) {
+void SumSharedRays(const FastFrameData &frame, int32_t unit, double falloff, uint32_t *depths) {
   const int32_t sector = unit / SharedRayPieces, piece = unit % SharedRayPieces;
   const Sector s = SectorOf(frame, sector, falloff);
   const int32_t n = s.MajorReach, m = s.MinorReach;
   if (n <= 0 || m < 0) return;
-  SectorSums sums(s, everyPixel, depths, frame.RayOcclusion);
+  SectorSums sums(s, depths, frame.RayOcclusion);
   if (m == 0) {
     // The light's own row (or column) only.
     if (piece == 0) sums.Fraction(0, 1);

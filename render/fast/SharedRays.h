@@ -30,9 +30,9 @@ constexpr int32_t SharedRayUnits = SharedRaySectors * SharedRayPieces;
 size_t SharedRayDepths(int32_t width, int32_t height);
 
 // Sums unit `unit`'s rays toward the frame's RayLightX, RayLightY into
-// frame.RayOcclusion: each pixel's occlusion, or RayWalked. everyPixel: every
-// pixel traces a ray (the haze is on); otherwise only pixels with alpha,
-// and the others' entries may be left as they were. falloff: pixels farther
-// than it along either axis are left too. depths: SharedRayDepths entries.
-void SumSharedRays(const FastFrameData &frame, int32_t unit, bool everyPixel, double falloff,
-                   uint32_t *depths);
+// frame.RayOcclusion: each pixel's occlusion, or RayWalked; pixels farther
+// than the falloff along either axis are left as they were. Only frames
+// with the haze, whose every pixel traces a ray, are summed: where only the
+// pixels with alpha do, walking them alone took less time than summing every
+// line that reaches one. depths: SharedRayDepths entries.
+void SumSharedRays(const FastFrameData &frame, int32_t unit, double falloff, uint32_t *depths);

@@ -60,11 +60,11 @@ struct SharedCounts {
 // Every pixel inside the falloff that traces a ray: the shared sum, where
 // the plane holds one, is the plain walk's occlusion.
 SharedCounts ExpectSharedRaysPlain(int32_t width, int32_t height, const std::vector<uint8_t> &pixels,
-                                   double lx, double ly, bool haze, int32_t falloff) {
+                                   double lx, double ly, int32_t falloff) {
   Snapshot = ImageBlock{width, height, 0, const_cast<uint8_t *>(pixels.data())};
   RenderSettings s = DefaultSettings();
   s.DistanceFade = s.Rays = 1;
-  s.Glow = haze ? 1 : 0;
+  s.Glow = 1;
   s.LightX = lx;
   s.LightY = ly;
   s.Falloff = falloff;
@@ -77,7 +77,6 @@ SharedCounts ExpectSharedRaysPlain(int32_t width, int32_t height, const std::vec
     for (int32_t x = 0; x < width; ++x) {
       const double ox = x - lx, oy = y - ly;
       if (!(ox * ox + oy * oy < f2) || (x == lx && y == ly)) continue;
-      if (!haze && pixels[(static_cast<size_t>(y) * width + x) * 4 + 3] == 0) continue;
       const uint32_t shared = Shared.Frame.RayOcclusion[static_cast<size_t>(y) * width + x];
       if (shared == RayWalked) {
         ++counts.Walked;
@@ -101,29 +100,27 @@ TEST(SharedRays, EveryPixelMatchesThePlainWalk) {
     Ground Image;
     int32_t Width, Height;
     double LightX, LightY;
-    bool Haze;
     int32_t Falloff;
   };
   const Case cases[] = {
-      {Ground::Random, 97, 61, 48, 30, true, 5000},   // inside, near the centre
-      {Ground::Random, 97, 61, 0, 0, true, 5000},     // a corner
-      {Ground::Random, 97, 61, 96, 60, true, 5000},   // the other corner
-      {Ground::Random, 97, 61, 96, 17, true, 5000},   // the right edge
-      {Ground::Random, 61, 97, 5, 96, true, 5000},    // the bottom edge, a tall image
-      {Ground::Random, 97, 61, 33, 41, false, 5000},  // only pixels with alpha
-      {Ground::Random, 97, 61, 40, 20, true, 23},     // a falloff inside the image
-      {Ground::Random, 1, 1, 0, 0, true, 5000},       // one pixel
-      {Ground::Random, 1, 40, 0, 13, true, 5000},     // one column
-      {Ground::Random, 40, 1, 13, 0, true, 5000},     // one row
-      {Ground::Random, 9, 9, 4, 4, true, 5000},       // fewer denominators than pieces of slopes
-      {Ground::Shapes, 301, 207, 150, 103, true, 5000},
-      {Ground::Shapes, 301, 207, 17, 190, false, 5000},
-      {Ground::Clear, 250, 130, 125, 65, true, 5000},
+      {Ground::Random, 97, 61, 48, 30, 5000},  // inside, near the centre
+      {Ground::Random, 97, 61, 0, 0, 5000},    // a corner
+      {Ground::Random, 97, 61, 96, 60, 5000},  // the other corner
+      {Ground::Random, 97, 61, 96, 17, 5000},  // the right edge
+      {Ground::Random, 61, 97, 5, 96, 5000},   // the bottom edge, a tall image
+      {Ground::Random, 97, 61, 40, 20, 23},    // a falloff inside the image
+      {Ground::Random, 1, 1, 0, 0, 5000},      // one pixel
+      {Ground::Random, 1, 40, 0, 13, 5000},    // one column
+      {Ground::Random, 40, 1, 13, 0, 5000},    // one row
+      {Ground::Random, 9, 9, 4, 4, 5000},      // fewer denominators than pieces of slopes
+      {Ground::Shapes, 301, 207, 150, 103, 5000},
+      {Ground::Shapes, 301, 207, 17, 190, 5000},
+      {Ground::Clear, 250, 130, 125, 65, 5000},
   };
   for (const Case &c : cases) {
     const std::vector<uint8_t> pixels = ImageOf(c.Image, c.Width, c.Height, 7);
     const SharedCounts counts =
-        ExpectSharedRaysPlain(c.Width, c.Height, pixels, c.LightX, c.LightY, c.Haze, c.Falloff);
+        ExpectSharedRaysPlain(c.Width, c.Height, pixels, c.LightX, c.LightY, c.Falloff);
     if (HasFailure()) return;
     // Flat images leave few rays to the walk; a clear one none.
     if (c.Image == Ground::Clear) {
@@ -145,7 +142,7 @@ TEST(SharedRays, LightsAllOverTheImage) {
   std::mt19937 rng(12);
   for (int32_t n = 0; n < 40 && !HasFailure(); ++n) {
     const double lx = rng() % width, ly = rng() % height;
-    ExpectSharedRaysPlain(width, height, pixels, lx, ly, n % 2 == 0, 5000);
+    ExpectSharedRaysPlain(width, height, pixels, lx, ly, 5000);
   }
 }
 
@@ -198,6 +195,20 @@ TEST(SharedRays, OnlyLightsOnWholePixelsInsideTheImage) {
   // Beyond 2^15 a side the walk's rounding may reach a corner's width.
   EXPECT_FALSE(RaysShared(32768, 2, 0.0, 0.0));
   EXPECT_TRUE(RaysShared(32767, 2, 0.0, 0.0));
+  // Without the haze only pixels with alpha trace rays: they are walked.
+  std::vector<uint8_t> pixels(20 * 10 * 4, 200);
+  Snapshot = ImageBlock{20, 10, 0, pixels.data()};
+  RenderSettings s = DefaultSettings();
+  s.DistanceFade = s.Rays = 1;
+  s.LightX = 5;
+  s.LightY = 5;
+  ASSERT_TRUE(PrepareFastFrame(Shared, Snapshot, 3, s));
+  EXPECT_EQ(Shared.Frame.RayOcclusion, nullptr);
+  s.Glow = 1;
+  ASSERT_TRUE(PrepareFastFrame(Shared, Snapshot, 3, s));
+  EXPECT_NE(Shared.Frame.RayOcclusion, nullptr);
+  ReleaseFastFrame(Shared);
+  Snapshot = ImageBlock{0, 0, 0, nullptr};
 }
 
 } // namespace
