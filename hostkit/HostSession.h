@@ -165,6 +165,11 @@ public:
 
   // --- Redraws (138) and the panel (230) -------------------------------------
   std::vector<RedrawRequest> Redraws() const;
+  // Called for every redraw, recorded or not, on the thread that asked (a
+  // render band's): a host's progress of a frame. Set it while nothing renders.
+  void SetRedrawHook(std::function<void(int32_t x1, int32_t y1, int32_t x2, int32_t y2)> hook) {
+    RedrawHook = std::move(hook);
+  }
   void ClearRedraws();
   // One RGBA pixel of the panel's PanelPixelWidth × PanelPixelHeight. A fill
   // with mode 0 (or any mode but 2) takes its colour as a packed pixel in the
@@ -283,6 +288,7 @@ private:
   static thread_local int32_t ServiceNesting;
   std::vector<JournalEntry> JournalEntries;
   std::vector<RedrawRequest> RedrawLog;
+  std::function<void(int32_t, int32_t, int32_t, int32_t)> RedrawHook;
 
   IniStore PreferenceStore;
   std::string PreferencePath;

@@ -56,6 +56,10 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
     if (!before && std::strcmp(name, "PI_Work") == 0) ++WorkCalls;
   });
   host.SetMessageCallback([this](const std::string &text) { Tell(text); });
+  // A row the render finished: the progress of a single large frame.
+  host.SetRedrawHook([this](int32_t, int32_t y1, int32_t, int32_t y2) {
+    if (y1 == y2) Owner.RowRedrawn();
+  });
   host.SetConfirmCallback(
       [this](const std::string &question, const std::string &first, const std::string &second) {
         UserQuestion asked;
@@ -344,7 +348,13 @@ void HostSide::PrepareImage(RenderScope scope) {
   // the light sits at the stroke's first point, as solvane render does it.
   if (n == 1 && ItemInt(PathItem) != 1) {
     host.ClearSequence();
-    host.SetImage(ToHost(0));
+    // The frame in the host's pixels is kept: every live render of a large
+    // image starts from a copy of it, not from a conversion.
+    if (HostCopyOf != Frames[0].get()) {
+      HostCopy = ToHost(0);
+      HostCopyOf = Frames[0].get();
+    }
+    host.SetImage(HostCopy);
     return;
   }
   int32_t first = scope == RenderScope::Sequence ? 0 : Current;
@@ -379,7 +389,15 @@ void HostSide::Render(RenderScope scope, bool throughApply) {
   hostkit::HostSession &host = *Host;
   const auto started = throughApply ? std::chrono::steady_clock::now() : ChangedAt;
   PrepareImage(scope);
+  // A newer change came while the image was made ready: a live render of
+  // the old one would only be stopped again; the new change renders.
+  if (!throughApply && Owner.HasQueuedActions()) {
+    host.ClearSequence();
+    RenderWanted = true;
+    return;
+  }
   const bool single = Frames.size() == 1 && ItemInt(PathItem) != 1;
+  Owner.StartRows(Frames[0]->Height);
   Owner.ClearStop();
   hostkit::HostSession::PressEscape(false);
   Rendering = true;
@@ -397,11 +415,14 @@ void HostSide::Render(RenderScope scope, bool throughApply) {
   Rendering = false;
   const bool stopped = Owner.StopRequested();
   hostkit::HostSession::PressEscape(false);
-  if (single && WorkCalls > before && !stopped) {
+  // A live render that a newer change has overtaken is not converted for
+  // the screen: the newer one's pixels come next.
+  const bool overtaken = !throughApply && Owner.HasQueuedActions();
+  if (single && WorkCalls > before && !stopped && !overtaken) {
     Lit[0] = FromHost(host.Image(), 0);
     ++LitVersion;
   }
-  if (WorkCalls > before && !stopped) {
+  if (WorkCalls > before && !stopped && !overtaken) {
     ++Renders;
     LastRenderMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)

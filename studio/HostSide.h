@@ -134,7 +134,9 @@ private:
   std::string Command;
   uint64_t CommandVersion = 0;
   int32_t PlaybackRate = 12;
-  std::optional<std::pair<int32_t, int32_t>> ExportRange; // frames an export lights
+  std::optional<std::pair<int32_t, int32_t>> ExportRange;
+  hostkit::HostImage HostCopy; // the single frame in the host's pixels
+  const Image *HostCopyOf = nullptr; // frames an export lights
   uint64_t SavedLitVersion = 0; // LitVersion when the lit results were last saved
   std::string SavedTo;
   uint64_t SavedCount = 0;

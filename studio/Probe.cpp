@@ -132,6 +132,8 @@ void ProbeFile::FrameDrawn(const StudioWindow &window, const HostView &view) {
   for (const std::vector<std::string> &entry : view.Recent)
     recent += (recent.empty() ? "" : " ") + std::to_string(entry.size());
   state.Extra.emplace_back("recent", std::to_string(view.Recent.size()) + " " + recent);
+  const auto [rowsDone, rowsTotal] = window.Host.RowProgress();
+  state.Extra.emplace_back("rows", std::to_string(rowsDone) + " " + std::to_string(rowsTotal));
   state.Extra.emplace_back("shortcuts", window.ShortcutsOpen ? "1" : "0");
   state.Extra.emplace_back("onion", std::string(canvas.Onion ? "1" : "0") + " " +
                                         (window.OnionBefore.Id != 0 ? "1" : "0") + " " +

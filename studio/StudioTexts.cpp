@@ -141,6 +141,7 @@ constexpr Translation French[] = {
      "Un aper\xc3\xa7u anim\xc3\xa9 \xc3\xa0 la vitesse de lecture, en boucle"},
     {"The frames are lit with the current settings first",
      "Les images sont d'abord \xc3\xa9" "clair\xc3\xa9" "es avec les r\xc3\xa9glages actuels"},
+    {"%d of %d rows", "%d lignes sur %d"},
 };
 
 // The printf conversions of a text, in order ("%d%s").

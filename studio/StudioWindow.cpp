@@ -477,7 +477,15 @@ void StudioWindow::DrawStatusBar(const HostView &view) {
     ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "%s", Notice.c_str());
   else if (view.Picking)
     ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "%s", Text("Placing the light: click on the image"));
-  else if (view.Rendering)
+  else if (view.Rendering && !view.WholeSequence) {
+    // A single frame's progress: the rows the plug-in has redrawn.
+    const auto [done, total] = Host.RowProgress();
+    ImGui::Text("%s", Text("Rendering..."));
+    ImGui::SameLine();
+    char rows[64];
+    std::snprintf(rows, sizeof rows, Text("%d of %d rows"), done, total);
+    ImGui::ProgressBar(total > 0 ? float(done) / float(total) : 0.0f, ImVec2(180, 0), rows);
+  } else if (view.Rendering)
     ImGui::Text("%s", Text("Rendering..."));
   else if (view.Renders > 0)
     ImGui::TextDisabled(Text("Rendered in %.0f ms"), view.LastRenderMs);

@@ -158,8 +158,10 @@ std::string CommandText(const std::vector<std::string> &command) {
 std::string LastToolLine(const fs::path &log) {
   std::ifstream in(log, std::ios::binary);
   std::string line, last;
+  // The reason, not the line after it on what the failed run kept.
   while (std::getline(in, line))
-    if (line.rfind("solvane: ", 0) == 0) last = Trimmed(line);
+    if (line.rfind("solvane: ", 0) == 0 && line.rfind("solvane: kept the ", 0) != 0)
+      last = Trimmed(line);
   return last;
 }
 
@@ -366,8 +368,10 @@ int RunFarmSlurm(const ToolOptions &options) {
       return Refuse("--prefs " + options.PreferencesPath + ": cannot copy it for the tasks (" +
                     error + ")");
   }
-  if (!hostkit::WriteFileAtomically(paths.Script.string(),
-                                    std::vector<uint8_t>(script.begin(), script.end()), error))
+  // Never over another submission's script.
+  if (hostkit::PutFileInPlace(paths.Script.string(),
+                              std::vector<uint8_t>(script.begin(), script.end()), false,
+                              error) != hostkit::PlaceOutcome::Placed)
     return Refuse(error);
   const ProgramRun submitted = RunProgram(sbatch);
   const std::string jobId = ParsableJobId(submitted.Out);
