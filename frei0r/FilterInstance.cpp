@@ -1,7 +1,7 @@
 // An instance's parameters, its preset, the settings derived from them and
 // the render of one frame through the plug-in's fast pass, as a render job of
-// the instance's own. State: none of its own beyond each FilterInstance; the
-// plug-in's settings record is used only under RenderLock.
+// the instance's own. State: none of its own beyond each FilterInstance, so
+// instances on several threads work side by side.
 #include "frei0r/FilterInstance.h"
 
 #include <algorithm>
@@ -136,20 +136,30 @@ void ScaleToReferenceWidth(const FilterInstance &instance, RenderSettings &setti
   if (settings.SampleSize > 0) settings.SampleSize = scaled(settings.SampleSize, 1, 10);
 }
 
+// The ramp's byte positions in this filter's RGBA pixels.
+constexpr int32_t RgbaPositions[4] = {0, 1, 2, 3};
+
+// The host's colour range: the gradient's entries, or white throughout.
+void GradientEntry(void *context, int32_t index, int32_t channels[4]) {
+  const auto *gradient = static_cast<const ColourRange *>(context);
+  for (int32_t c = 0; c < 4; ++c)
+    channels[c] = gradient != nullptr ? (*gradient)[size_t(index)][size_t(c)] : 255;
+}
+
 // As the tool does it: the panel opens on the defaults of a fresh preference
 // store, File > Load reads the preset over them, Colors takes the gradient,
-// and the boxes and ticks the host set are typed in last. Under RenderLock.
+// and the boxes and ticks the host set are typed in last, all into the
+// instance's own record.
 void DeriveSettings(FilterInstance &instance) {
-  FilterRecord *record = FilterHostRecord();
   const bool gradient = UsesGradient(instance);
-  SetColourRange(gradient ? &instance.Gradient : nullptr);
-  std::memset(&Settings, 0, sizeof Settings);
-  ReadParameterKeys(record, ReadDefaults, nullptr);
-  const RenderSettings defaults = Settings;
+  void *range = gradient ? &instance.Gradient : nullptr;
+  RenderSettings settings{};
+  ReadParameterKeysInto(settings, RgbaPositions, ReadDefaults, nullptr, GradientEntry, range);
+  const RenderSettings defaults = settings;
   if (instance.Preset == PresetState::Good)
-    ReadParameterKeys(record, ReadFromPreset, &instance.PresetStore);
-  if (gradient) GrabHostRange(record);
-  SetColourRange(nullptr);
+    ReadParameterKeysInto(settings, RgbaPositions, ReadFromPreset, &instance.PresetStore,
+                          GradientEntry, range);
+  if (gradient) FillRampFromRange(settings, RgbaPositions, GradientEntry, range);
   const bool presetFirst = PresetFirst(instance);
   for (int32_t i = 0; i < ParameterCount; ++i) {
     const ParameterInfo &info = Parameters[i];
@@ -160,15 +170,15 @@ void DeriveSettings(FilterInstance &instance) {
     switch (info.Kind) {
     case ParameterKind::Flag:
       if (presetFirst && d == DefaultShown(info, defaults)) break;
-      Settings.*info.IntegerField = d >= 0.5 ? 1 : 0;
+      settings.*info.IntegerField = d >= 0.5 ? 1 : 0;
       break;
     case ParameterKind::IntegerBox:
       if (presetFirst && d == DefaultShown(info, defaults)) break;
-      Settings.*info.IntegerField = IntegerBoxValue(info, d);
+      settings.*info.IntegerField = IntegerBoxValue(info, d);
       break;
     case ParameterKind::RealBox:
       if (presetFirst && d == DefaultShown(info, defaults)) break;
-      Settings.*info.RealField = RealBoxValue(info, d);
+      settings.*info.RealField = RealBoxValue(info, d);
       break;
     default: break;
     }
@@ -181,15 +191,15 @@ void DeriveSettings(FilterInstance &instance) {
     if (info.Kind == ParameterKind::UnitInteger) {
       const int32_t value = UnitIntegerValue(info, d);
       if (!(presetFirst && value == defaults.*info.IntegerField))
-        Settings.*info.IntegerField = value;
+        settings.*info.IntegerField = value;
     } else if (info.Kind == ParameterKind::UnitReal) {
       const double value = UnitRealValue(info, d);
-      if (!(presetFirst && value == defaults.*info.RealField)) Settings.*info.RealField = value;
+      if (!(presetFirst && value == defaults.*info.RealField)) settings.*info.RealField = value;
     }
   }
-  ScaleToReferenceWidth(instance, Settings);
-  Settings.PositionSource = 0;
-  instance.Derived = Settings;
+  ScaleToReferenceWidth(instance, settings);
+  settings.PositionSource = 0;
+  instance.Derived = settings;
   instance.Stale = false;
 }
 
@@ -264,9 +274,9 @@ void ConvertRowsOut(void *context, int32_t firstRow, int32_t lastRow) {
   }
 }
 
-// Lights the frame from in into out, under RenderLock; false when it must
-// pass through instead.
-bool RenderLocked(FilterInstance &instance, const uint8_t *in, uint8_t *out, int64_t stride) {
+// Lights the frame from in into out; false when it must pass through
+// instead.
+bool Render(FilterInstance &instance, const uint8_t *in, uint8_t *out, int64_t stride) {
   if (instance.Stale) DeriveSettings(instance);
   if (instance.Preset == PresetState::Bad) return false;
   RenderSettings settings = instance.Derived;
@@ -293,7 +303,7 @@ bool RenderLocked(FilterInstance &instance, const uint8_t *in, uint8_t *out, int
   job.Snapshot = {instance.Width, instance.Height, 0, instance.Snapshot.data()};
   job.Target = &image;
   job.Settings = settings;
-  job.AlphaIndex = FilterHostRecord()->AlphaIndex;
+  job.AlphaIndex = RgbaPositions[3];
   job.Fast = &instance.Fast;
   PrepareFastFrame(instance.Fast, job.Snapshot, job.AlphaIndex, job.Settings);
   RunBands(instance.Height, threads, RenderRows, &job);
@@ -308,7 +318,7 @@ bool RenderLocked(FilterInstance &instance, const uint8_t *in, uint8_t *out, int
 
 } // namespace
 
-FilterInstance *CreateInstance(uint32_t width, uint32_t height) {
+FilterInstance *CreateInstance(uint32_t width, uint32_t height, const void *caller) {
   if (width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)) return nullptr;
   size_t bytes = 0;
   if (!hostkit::HostImage::ByteCount(int32_t(width), int32_t(height), bytes)) return nullptr;
@@ -317,6 +327,7 @@ FilterInstance *CreateInstance(uint32_t width, uint32_t height) {
   std::unique_ptr<FilterInstance> instance(new FilterInstance);
   instance->Width = int32_t(width);
   instance->Height = int32_t(height);
+  instance->Host = HostAt(caller);
   instance->Values[ParamX] = 0.5;
   instance->Values[ParamY] = 0.5;
   instance->Snapshot.assign(bytes, 0);
@@ -386,10 +397,7 @@ void GetParameter(FilterInstance &instance, int32_t index, void *value) {
   case ParameterKind::UnitReal: d = instance.Values[index]; return;
   default: break;
   }
-  if (instance.Stale) {
-    std::lock_guard<std::mutex> lock(RenderLock());
-    DeriveSettings(instance);
-  }
+  if (instance.Stale) DeriveSettings(instance);
   const RenderSettings &s = instance.Derived;
   switch (info.Kind) {
   case ParameterKind::Flag: d = (s.*info.IntegerField) != 0 ? 1.0 : 0.0; break;
@@ -399,15 +407,10 @@ void GetParameter(FilterInstance &instance, int32_t index, void *value) {
   }
 }
 
-void UpdateFrame(FilterInstance &instance, double, const uint32_t *inframe, uint32_t *outframe,
-                 const void *caller) {
+void UpdateFrame(FilterInstance &instance, double, const uint32_t *inframe, uint32_t *outframe) {
   if (inframe == nullptr || outframe == nullptr || instance.Snapshot.empty()) return;
   const auto *in = reinterpret_cast<const uint8_t *>(inframe);
   auto *out = reinterpret_cast<uint8_t *>(outframe);
-  if (!instance.HostKnown) {
-    instance.Host = HostAt(caller);
-    instance.HostKnown = true;
-  }
   std::string reason;
   const int64_t stride = HostRowStride(instance.Host, instance.Width, in, out, reason);
   if (stride == 0) {
@@ -427,11 +430,7 @@ void UpdateFrame(FilterInstance &instance, double, const uint32_t *inframe, uint
     return;
   }
 
-  bool rendered = false;
-  {
-    std::lock_guard<std::mutex> lock(RenderLock());
-    rendered = RenderLocked(instance, in, out, stride);
-  }
+  const bool rendered = Render(instance, in, out, stride);
   if (!rendered || instance.Sliced.load()) PassThrough(instance, in, out, stride);
   instance.InFlight.fetch_sub(1);
 }

@@ -15,8 +15,8 @@ namespace solvanefrei0r {
 
 namespace {
 
-constexpr double LightBoxMinimum = -32768.0;
-constexpr double LightBoxMaximum = 32767.0;
+constexpr double LightBoxMinimum = LightPositionRange.Minimum;
+constexpr double LightBoxMaximum = LightPositionRange.Maximum;
 
 double Clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 

@@ -224,6 +224,12 @@ public:
   void SetBandHook(std::function<void(const Band &band)> hook) { BandHook = std::move(hook); }
   // How service 968 splits first..last for the current settings.
   std::vector<std::pair<int32_t, int32_t>> PlanBands(int32_t first, int32_t last) const;
+  // Calls of service 968 outside its contract, one line each: rows that are
+  // not the image's (first below 0, last beyond Height - 1, or last before
+  // first - 1), no user data, or user data other than that of the session's
+  // first call (the plug-in hands every call its one settings record).
+  // The bands still run: a host may only log such a call.
+  std::vector<std::string> AllProcessorsFaults() const;
 
   // --- Hostile host --------------------------------------------------------------
   // The service answers value and does nothing else (no record written, no
@@ -333,6 +339,8 @@ private:
 
   std::vector<int32_t> BandSizes;
   std::vector<Band> BandLog;
+  std::vector<std::string> AllProcessorsFaultLog;
+  void *AllProcessorsUserData = nullptr; // of the session's first 968
   std::function<void(const Band &)> BandHook;
   struct PoolDeleter {
     void operator()(Pool *pool) const;

@@ -51,7 +51,7 @@ void CanvasPainter::DrawEmptyHint() {
       ImGui::GetColorU32(ImGuiCol_TextDisabled), hint);
   ImGui::SetCursorScreenPos(
       ImVec2(C.AreaMin.x + (C.AreaSize.x - 120) / 2, C.AreaMin.y + C.AreaSize.y / 2 + 24));
-  if (ImGui::Button(Window.Text("Open..."), ImVec2(120, 0))) Window.OpenFileDialog(FileDialog::OpenImages, "");
+  if (ImGui::Button(Window.Text("Open..."), ImVec2(Window.Ui(120), 0))) Window.OpenFileDialog(FileDialog::OpenImages, "");
 }
 
 void CanvasPainter::PlaceImage(float w, float h) {

@@ -95,6 +95,12 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
   Live = store.Get(StudioSection, "LIVE", "1") != "0";
   PlaybackRate = std::clamp(ReadInt(store, "FPS"), 1, 60);
   if (!store.Has(StudioSection, "FPS")) PlaybackRate = 12;
+  {
+    double scale = 1;
+    if (hostkit::RealText(store.Get(StudioSection, "UISCALE", "1"), scale) && scale >= 0.5 &&
+        scale <= 4)
+      UserScale = float(scale);
+  }
   PanelPlaceStored = store.Has("Solvane", "WIN_X");
   if (!options.Language.empty()) {
     LanguageTouched = true;
@@ -309,6 +315,13 @@ void HostSide::SetFrame(int32_t frame) {
 }
 
 void HostSide::SetLive(bool live) { Live = live; }
+
+void HostSide::SetUserScale(float scale) {
+  UserScale = scale;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", double(scale));
+  if (Host) Host->Preferences().Set(StudioSection, "UISCALE", text);
+}
 
 void HostSide::SetPlaybackRate(int32_t rate) {
   PlaybackRate = std::clamp(rate, 1, 60);
@@ -579,6 +592,7 @@ void HostSide::Publish() {
   view->SavedCount = SavedCount;
   view->Recent = ReadRecent(host.Preferences());
   view->PlaybackRate = PlaybackRate;
+  view->UserScale = UserScale;
   // The shown frame's place on the stroke, asked of the host as the
   // plug-in asks it when it renders that frame of the sequence.
   if (view->PositionSource == 1 && !Stroke.empty() && !Frames.empty()) {

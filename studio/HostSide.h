@@ -62,6 +62,7 @@ public:
   void SetFrame(int32_t frame);
   void SetLive(bool live);
   void SetPlaybackRate(int32_t rate);
+  void SetUserScale(float scale);
   void RenderSequence();
   // Writes the lit current frame to path, or every lit frame into a folder.
   void SaveFrame(const std::string &path);
@@ -134,6 +135,7 @@ private:
   std::string Command;
   uint64_t CommandVersion = 0;
   int32_t PlaybackRate = 12;
+  float UserScale = 1;
   std::optional<std::pair<int32_t, int32_t>> ExportRange;
   hostkit::HostImage HostCopy; // the single frame in the host's pixels
   const Image *HostCopyOf = nullptr; // frames an export lights

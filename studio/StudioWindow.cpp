@@ -15,7 +15,8 @@
 namespace studio {
 
 namespace {
-constexpr float ToolbarHeight = 42, StatusHeight = 26, TimelineHeight = 64;
+constexpr float ToolbarPoints = 42, StatusPoints = 26, TimelinePoints = 64;
+constexpr float ScaleStep = 0.25f, SmallestScale = 0.5f, LargestScale = 4;
 } // namespace
 
 void Texture::Upload(const uint8_t *rgba, int32_t width, int32_t height) {
@@ -211,6 +212,10 @@ bool StudioWindow::Frame() {
 
   if (!RateTaken) {
     Play.Rate = view.PlaybackRate;
+    if (Options.UiScale > 0)
+      UserScale = Options.UiScale;
+    else if (view.UserScale > 0)
+      UserScale = view.UserScale;
     RateTaken = true;
   }
   UpdateOnion(view);
@@ -248,7 +253,8 @@ bool StudioWindow::Frame() {
                    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
   ImGui::PopStyleVar(3);
-  const float timeline = view.Frames.size() > 1 ? TimelineHeight : 0;
+  const float ToolbarHeight = Ui(ToolbarPoints), StatusHeight = Ui(StatusPoints);
+  const float timeline = view.Frames.size() > 1 ? Ui(TimelinePoints) : 0;
   ImGui::BeginChild("##toolbar", ImVec2(0, ToolbarHeight), false, ImGuiWindowFlags_NoScrollbar);
   DrawToolbar(view);
   ImGui::EndChild();
@@ -288,6 +294,19 @@ bool StudioWindow::Frame() {
       Change([](HostSide &side) { side.Redo(); });
     if (ctrl && io.KeyShift && ImGui::IsKeyPressed(SDL_SCANCODE_C))
       Post([](HostSide &side) { side.CopyCommand(); });
+    // The interface's size, as a browser's: Ctrl+= larger, Ctrl+- smaller,
+    // Ctrl+0 the display's own; kept in the store.
+    float user = UserScale;
+    if (ctrl && (ImGui::IsKeyPressed(SDL_SCANCODE_EQUALS) || ImGui::IsKeyPressed(SDL_SCANCODE_KP_PLUS)))
+      user += ScaleStep;
+    if (ctrl && (ImGui::IsKeyPressed(SDL_SCANCODE_MINUS) || ImGui::IsKeyPressed(SDL_SCANCODE_KP_MINUS)))
+      user -= ScaleStep;
+    if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_0)) user = 1;
+    user = std::clamp(user, SmallestScale, LargestScale);
+    if (user != UserScale) {
+      UserScale = user;
+      Post([user](HostSide &side) { side.SetUserScale(user); });
+    }
     if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_O)) OpenFileDialog(FileDialog::OpenImages, "");
     if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_S)) StartSave(view);
     if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_Q)) AskQuit();
@@ -334,7 +353,7 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   ImGui::GetWindowDrawList()->AddRectFilled(
       corner, ImVec2(corner.x + ImGui::GetWindowWidth(), corner.y + ImGui::GetWindowHeight()),
       IM_COL32(33, 33, 38, 255));
-  ImGui::SetCursorPos(ImVec2(10, 8));
+  ImGui::SetCursorPos(ImVec2(Ui(10), Ui(8)));
   ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "Solvane");
   ImGui::SameLine(0, 4);
   ImGui::TextDisabled("Studio");
@@ -457,7 +476,7 @@ void StudioWindow::DrawStatusBar(const HostView &view) {
                       IM_COL32(33, 33, 38, 255));
   draw->AddLine(at, ImVec2(at.x + ImGui::GetWindowWidth(), at.y),
                 ImGui::GetColorU32(ImGuiCol_Border));
-  ImGui::SetCursorPos(ImVec2(10, 5));
+  ImGui::SetCursorPos(ImVec2(Ui(10), Ui(5)));
   const ImagePointer &frame = ShownImage(view, false);
   if (frame) {
     const std::filesystem::path name(view.FramePaths[size_t(view.CurrentFrame)]);

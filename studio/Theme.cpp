@@ -7,7 +7,8 @@
 
 namespace studio {
 
-void ApplyTheme() {
+void ApplyTheme(float scale, float density) {
+  ImGui::GetStyle() = ImGuiStyle(); // the sizes are scaled from ImGui's own
   ImGuiStyle &style = ImGui::GetStyle();
   ImGui::StyleColorsDark(&style);
   style.WindowRounding = 6;
@@ -45,15 +46,23 @@ void ApplyTheme() {
   c[ImGuiCol_Separator] = ImVec4(0.30f, 0.30f, 0.34f, 1.0f);
   c[ImGuiCol_Text] = ImVec4(0.90f, 0.90f, 0.92f, 1.0f);
   c[ImGuiCol_TextDisabled] = ImVec4(0.45f, 0.45f, 0.48f, 1.0f);
+  style.ScaleAllSizes(scale);
 
   // DejaVu Sans when the system has it (Debian's fonts-dejavu-core); ImGui's
   // own font otherwise. Both hold the accented letters of the French panel.
   ImGuiIO &io = ImGui::GetIO();
+  io.FontGlobalScale = 1.0f / density;
   const char *font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   if (FILE *probe = std::fopen(font, "rb")) {
     std::fclose(probe);
     static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2013, 0x2026, 0};
-    io.Fonts->AddFontFromFileTTF(font, 15.0f, nullptr, ranges);
+    io.Fonts->Clear();
+    io.Fonts->AddFontFromFileTTF(font, 15.0f * scale * density, nullptr, ranges);
+  } else {
+    ImFontConfig config;
+    config.SizePixels = 13.0f * scale * density;
+    io.Fonts->Clear();
+    io.Fonts->AddFontDefault(&config);
   }
 }
 

@@ -235,6 +235,8 @@ void StudioPositionToScreen(benchmark::State &state, int32_t side) {
     state.counters["position_ms_median"] = Percentile(toScreen, 0.5);
     state.counters["position_ms_max"] = Percentile(toScreen, 1);
     state.counters["render_ms_median"] = Percentile(renders, 0.5);
+    state.counters["position_over_render"] =
+        Percentile(renders, 0.5) > 0 ? Percentile(toScreen, 0.5) / Percentile(renders, 0.5) : 0;
     state.counters["moves"] = double(toScreen.size());
   }
 }

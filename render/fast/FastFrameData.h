@@ -74,6 +74,7 @@ struct FastPreparation {
   uint8_t *Merged;
   int32_t RayUnits; // units of the third call, the shared rays; 0 without them
   double RayFalloff;
+  int32_t Units; // of the call running
 };
 
 // The fast pass's scratch of one render job: the frame's data as the bands

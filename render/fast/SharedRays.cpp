@@ -61,10 +61,11 @@ Sector SectorOf(const FastFrameData &f, int32_t sector, double falloff) {
 
 bool PowerOfTwo(int32_t q) { return (q & (q - 1)) == 0; }
 
-// The depths' slack: a run's sums are stored four at a time, up to three
-// past its end (entries past the line's deepest are never read before a
+// The depths' slack: a run's sums are stored four at a time, and runs of up
+// to 32 as 32 (a loop of their own lengths ended where branches could not
+// tell), so up to 31 past its end (entries past the line's deepest are never read before a
 // later line writes them again).
-constexpr size_t DepthSlack = 4;
+constexpr size_t DepthSlack = 32;
 
 // out[i] = total + step × (i + 1) for i below n, four entries a store.
 void FillRun(uint32_t *out, int32_t n, uint32_t total, uint32_t step) {
@@ -72,6 +73,11 @@ void FillRun(uint32_t *out, int32_t n, uint32_t total, uint32_t step) {
   __m128i v = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(total)),
                             _mm_mullo_epi16(_mm_set1_epi32(static_cast<int32_t>(step)),
                                             _mm_setr_epi32(1, 2, 3, 4)));
+  if (n <= 32) {
+    for (int32_t i = 0; i < 32; i += 4, v = _mm_add_epi32(v, steps))
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), v);
+    return;
+  }
   for (int32_t i = 0; i < n; i += 4, v = _mm_add_epi32(v, steps))
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), v);
 }
@@ -209,8 +215,9 @@ private:
       const int32_t left = deepest - depth + 1;
       if (d >= Piece || d <= -Piece) {
         const int32_t run = (d > 0 ? d : -d) < left ? (d > 0 ? d : -d) : left;
-        FillRun(Depths + depth, run, total, d > 0 ? 0u : 255u);
-        if (d < 0) total += 255u * static_cast<uint32_t>(run);
+        const uint32_t step = d > 0 ? 0u : 255u;
+        FillRun(Depths + depth, run, total, step);
+        total += step * static_cast<uint32_t>(run);
         rest += run * p;
         const int32_t carry =
             static_cast<int32_t>((static_cast<uint64_t>(rest) * reciprocal) >> 38);
