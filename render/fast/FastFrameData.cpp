@@ -360,9 +360,8 @@ bool KeepPlanes(FastScratch &fast, const Needs &needs, int32_t width, int32_t he
   }
   if (needs.SharedRays) {
     const size_t rayBytes = CheckedBytes(pixels, sizeof(uint32_t));
-    const size_t depthBytes =
-        CheckedBytes(static_cast<uint64_t>(SharedRayUnits) * SharedRayDepths(width, height),
-                     sizeof(uint32_t));
+    const size_t depthBytes = CheckedBytes(
+        static_cast<uint64_t>(SharedRayUnits) * SharedRayDepths(width, height), sizeof(uint32_t));
     if (rayBytes == 0 || !Keep(fast, fast.Kept.RayOcclusion, rayBytes) ||
         !Keep(fast, fast.Kept.RayDepths, depthBytes))
       return false;

@@ -58,7 +58,7 @@ struct FastKeptPlanes {
   uint32_t *SumEdges; // each row's sums at the edges of the sums' strips
   uint32_t *RayOcclusion;
   uint32_t *RayDepths; // SharedRayDepths entries for each unit of the shared rays
-  uint8_t *Done;      // with a runner, a flag for each unit of the job running
+  uint8_t *Done;       // with a runner, a flag for each unit of the job running
   size_t Bytes;
 };
 
