@@ -49,7 +49,8 @@ bool Compressed(const hostkit::RgbaImage &image, std::vector<uint8_t> &out) {
 
 } // namespace
 
-bool WriteAnimatedPng(const std::string &path, const std::vector<const hostkit::RgbaImage *> &frames,
+bool WriteAnimatedPng(const std::string &path,
+                      const std::vector<const hostkit::RgbaImage *> &frames,
                       int32_t framesPerSecond, std::string &error) {
   if (frames.empty()) {
     error = path + ": no frames to animate";
@@ -60,7 +61,8 @@ bool WriteAnimatedPng(const std::string &path, const std::vector<const hostkit::
   std::vector<uint8_t> header;
   Big32(header, uint32_t(width));
   Big32(header, uint32_t(height));
-  header.insert(header.end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA, deflate, adaptive filters, no interlace
+  header.insert(header.end(),
+                {8, 6, 0, 0, 0}); // 8 bits, RGBA, deflate, adaptive filters, no interlace
   Chunk(file, "IHDR", header);
   std::vector<uint8_t> animation;
   Big32(animation, uint32_t(frames.size()));

@@ -12,7 +12,8 @@ namespace studio {
 
 // Frames of one size, RGBA; framesPerSecond 1 to 60. Written under a
 // temporary name and renamed; false with a message naming the file.
-bool WriteAnimatedPng(const std::string &path, const std::vector<const hostkit::RgbaImage *> &frames,
+bool WriteAnimatedPng(const std::string &path,
+                      const std::vector<const hostkit::RgbaImage *> &frames,
                       int32_t framesPerSecond, std::string &error);
 
 // The frames laid out in a grid of columns (left to right, then down), on

@@ -51,7 +51,8 @@ void CanvasPainter::DrawEmptyHint() {
       ImGui::GetColorU32(ImGuiCol_TextDisabled), hint);
   ImGui::SetCursorScreenPos(
       ImVec2(C.AreaMin.x + (C.AreaSize.x - 120) / 2, C.AreaMin.y + C.AreaSize.y / 2 + 24));
-  if (ImGui::Button(Window.Text("Open..."), ImVec2(Window.Ui(120), 0))) Window.OpenFileDialog(FileDialog::OpenImages, "");
+  if (ImGui::Button(Window.Text("Open..."), ImVec2(Window.Ui(120), 0)))
+    Window.OpenFileDialog(FileDialog::OpenImages, "");
 }
 
 void CanvasPainter::PlaceImage(float w, float h) {
@@ -117,8 +118,10 @@ void CanvasPainter::DrawLayers(ImVec2 a, ImVec2 b) {
                       IM_COL32(255, 255, 255, 180), 2);
     DrawList->AddCircleFilled(ImVec2(line, C.AreaMin.y + C.AreaSize.y / 2), 7,
                               IM_COL32(255, 255, 255, 220));
-    DrawList->AddText(ImVec2(line - 58, C.AreaMin.y + 8), IM_COL32(255, 255, 255, 160), Window.Text("before"));
-    DrawList->AddText(ImVec2(line + 10, C.AreaMin.y + 8), IM_COL32(255, 255, 255, 160), Window.Text("after"));
+    DrawList->AddText(ImVec2(line - 58, C.AreaMin.y + 8), IM_COL32(255, 255, 255, 160),
+                      Window.Text("before"));
+    DrawList->AddText(ImVec2(line + 10, C.AreaMin.y + 8), IM_COL32(255, 255, 255, 160),
+                      Window.Text("after"));
   } else {
     DrawList->AddImage(before ? Window.OriginalTexture.Handle() : Window.LitTexture.Handle(), a, b);
   }

@@ -185,10 +185,11 @@ void StudioWindow::DrawFileDialog(const HostView &view, ImVec2 centre) {
       Files.Selected.clear();
     }
     ImGui::SameLine();
-    if (ImGui::Button(Files.Saving ? Text("Save") : Text("Open"), ImVec2(Ui(86), 0))) finished = true;
+    if (ImGui::Button(Files.Saving ? Text("Save") : Text("Open"), ImVec2(Ui(86), 0)))
+      finished = true;
     ImGui::SameLine();
-    const bool cancelled =
-        ImGui::Button(Text("Cancel"), ImVec2(Ui(86), 0)) || ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE);
+    const bool cancelled = ImGui::Button(Text("Cancel"), ImVec2(Ui(86), 0)) ||
+                           ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE);
     if (finished) chosen = ChosenPaths(Files);
     closed = cancelled || !chosen.empty();
     if (closed) ImGui::CloseCurrentPopup();
@@ -263,8 +264,9 @@ void StudioWindow::DrawModal(ImVec2 centre) {
   int answer = -1;
   const bool keys = modal.FramesShown++ > 0;
   if (modal.Which == Modal::Message) {
-    if (ImGui::Button(Text("OK"), ImVec2(Ui(96), 0)) || (keys && (ImGui::IsKeyPressed(SDL_SCANCODE_RETURN) ||
-                                                        ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE))))
+    if (ImGui::Button(Text("OK"), ImVec2(Ui(96), 0)) ||
+        (keys &&
+         (ImGui::IsKeyPressed(SDL_SCANCODE_RETURN) || ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE))))
       answer = 1;
   } else {
     if (ImGui::Button(modal.First.c_str(), ImVec2(Ui(110), 0)) ||

@@ -45,7 +45,8 @@ void StudioWindow::DrawExport(const HostView &view) {
   ImGui::SetNextWindowPos(ImVec2(80, 90), ImGuiCond_Appearing);
   bool open = true;
   const std::string title = std::string(Text("Export")) + "###export";
-  if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse)) {
+  if (ImGui::Begin(title.c_str(), &open,
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse)) {
     ImGui::TextUnformatted(Text("Frames"));
     ImGui::SameLine(120);
     ImGui::SetNextItemWidth(100);

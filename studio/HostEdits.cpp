@@ -4,8 +4,8 @@
 // State: the HostSide's history, ranges and command, host thread only.
 #include "studio/HostSide.h"
 
-#include "studio/StudioFiles.h"
 #include "hostkit/SettingItems.h"
+#include "studio/StudioFiles.h"
 
 #include "platform/toolbox/ToolboxUser.h"
 
@@ -188,7 +188,8 @@ void HostSide::RampFromText(const std::string &text) {
     }
     const int32_t alpha = channels[3];
     for (size_t c = 0; c < 3; ++c)
-      range[i][c] = alpha == 0 ? 0 : uint8_t(std::min(255, (channels[c] * 255 + alpha - 1) / alpha));
+      range[i][c] =
+          alpha == 0 ? 0 : uint8_t(std::min(255, (channels[c] * 255 + alpha - 1) / alpha));
     range[i][3] = uint8_t(alpha);
   }
   SetRampRange(range);

@@ -600,8 +600,8 @@ void HostSide::Publish() {
     std::snprintf(command, sizeof command, "TV_StrokePoint %lf",
                   double(Current) / double(Frames.size()) * double(Stroke.size() - 1));
     const std::optional<std::string> reply = host.AnswerCommand(command);
-    view->HasStrokeLight =
-        reply && std::sscanf(reply->c_str(), "%lf %lf", &view->StrokeLightX, &view->StrokeLightY) == 2;
+    view->HasStrokeLight = reply && std::sscanf(reply->c_str(), "%lf %lf", &view->StrokeLightX,
+                                                &view->StrokeLightY) == 2;
   }
   Owner.Publish(std::move(view));
 }

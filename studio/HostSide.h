@@ -130,20 +130,20 @@ private:
   std::string EditorGradient;
   hostkit::ColourRange RampRange;
   std::string RampText;
-  std::string ChosenPath;  // the requester's last answer
-  std::string StrokePath;  // the file the stroke came from, "" when drawn
+  std::string ChosenPath; // the requester's last answer
+  std::string StrokePath; // the file the stroke came from, "" when drawn
   std::string Command;
   uint64_t CommandVersion = 0;
   int32_t PlaybackRate = 12;
   float UserScale = 1;
   std::optional<std::pair<int32_t, int32_t>> ExportRange;
-  hostkit::HostImage HostCopy; // the single frame in the host's pixels
+  hostkit::HostImage HostCopy;       // the single frame in the host's pixels
   const Image *HostCopyOf = nullptr; // frames an export lights
-  uint64_t SavedLitVersion = 0; // LitVersion when the lit results were last saved
+  uint64_t SavedLitVersion = 0;      // LitVersion when the lit results were last saved
   std::string SavedTo;
   uint64_t SavedCount = 0;
   std::string StoreFolder; // the preference store's folder: drawn strokes go there
-  std::string PluginPath; // as given with --plugin, "" for the one beside the tool
+  std::string PluginPath;  // as given with --plugin, "" for the one beside the tool
 };
 
 } // namespace studio

@@ -16,7 +16,6 @@
 namespace studio {
 namespace {
 
-
 // A box's value one step up or down, as the user would type it.
 std::string Stepped(const ItemView &item, int direction) {
   const double step = item.Step > 0 ? item.Step : 1;

@@ -86,7 +86,7 @@ void ProbeFile::FrameDrawn(const StudioWindow &window, const HostView &view) {
   const std::vector<Modal> &modals = window.Modals;
   state.Modal = !modals.empty() ? (modals.back().Which == Modal::Message       ? "message"
                                    : modals.back().Which == Modal::QuitUnsaved ? "quit"
-                                                                              : "confirm")
+                                                                               : "confirm")
                                 : (window.Files.For != FileDialog::None ? "file" : "");
   state.ModalText = !modals.empty() ? modals.back().Text : window.Files.Title;
   state.PanelOpen = view.Panel.Open;

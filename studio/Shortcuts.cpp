@@ -36,9 +36,9 @@ constexpr Shortcut Shortcuts[] = {
 void StudioWindow::DrawShortcuts() {
   if (!ShortcutsOpen) return;
   const ImGuiViewport *viewport = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x / 2,
-                                 viewport->Pos.y + viewport->Size.y / 2),
-                          ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowPos(
+      ImVec2(viewport->Pos.x + viewport->Size.x / 2, viewport->Pos.y + viewport->Size.y / 2),
+      ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowBgAlpha(0.94f);
   const std::string title = std::string(Text("Shortcuts")) + "###shortcuts";
   bool open = true;

@@ -179,8 +179,7 @@ bool StudioWindow::Frame() {
     std::string title = "Solvane Studio";
     if (!view.FramePaths.empty()) {
       title = std::filesystem::path(view.FramePaths[0]).filename().string();
-      if (view.FramePaths.size() > 1)
-        title += " +" + std::to_string(view.FramePaths.size() - 1);
+      if (view.FramePaths.size() > 1) title += " +" + std::to_string(view.FramePaths.size() - 1);
       title = (view.Unsaved ? "*" : "") + title + " - Solvane Studio";
     }
     if (title != TitleShown) {
@@ -297,9 +296,11 @@ bool StudioWindow::Frame() {
     // The interface's size, as a browser's: Ctrl+= larger, Ctrl+- smaller,
     // Ctrl+0 the display's own; kept in the store.
     float user = UserScale;
-    if (ctrl && (ImGui::IsKeyPressed(SDL_SCANCODE_EQUALS) || ImGui::IsKeyPressed(SDL_SCANCODE_KP_PLUS)))
+    if (ctrl &&
+        (ImGui::IsKeyPressed(SDL_SCANCODE_EQUALS) || ImGui::IsKeyPressed(SDL_SCANCODE_KP_PLUS)))
       user += ScaleStep;
-    if (ctrl && (ImGui::IsKeyPressed(SDL_SCANCODE_MINUS) || ImGui::IsKeyPressed(SDL_SCANCODE_KP_MINUS)))
+    if (ctrl &&
+        (ImGui::IsKeyPressed(SDL_SCANCODE_MINUS) || ImGui::IsKeyPressed(SDL_SCANCODE_KP_MINUS)))
       user -= ScaleStep;
     if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_0)) user = 1;
     user = std::clamp(user, SmallestScale, LargestScale);
@@ -361,7 +362,8 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   if (ImGui::Button(Text("Open..."))) OpenFileDialog(FileDialog::OpenImages, "");
   ImGui::SameLine(0, 0);
   ImGui::SetNextItemWidth(ImGui::GetFrameHeight());
-  if (ImGui::BeginCombo("##recent", "", ImGuiComboFlags_NoPreview | ImGuiComboFlags_PopupAlignLeft)) {
+  if (ImGui::BeginCombo("##recent", "",
+                        ImGuiComboFlags_NoPreview | ImGuiComboFlags_PopupAlignLeft)) {
     if (view.Recent.empty()) ImGui::TextDisabled("%s", Text("Nothing opened yet"));
     for (size_t k = 0; k < view.Recent.size(); ++k) {
       const std::vector<std::string> &entry = view.Recent[k];
@@ -374,12 +376,14 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   }
   NoteControl("recent");
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", Text("Open a recent image or sequence"));
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", Text("Open an image, or several frames (Ctrl+O)"));
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip("%s", Text("Open an image, or several frames (Ctrl+O)"));
   ImGui::SameLine();
   const size_t i = size_t(view.CurrentFrame);
   const bool canSave = i < view.Lit.size() && view.Lit[i] != nullptr;
   ImGui::BeginDisabled(!canSave);
-  if (ImGui::Button(view.Frames.size() > 1 ? Text("Save frames...") : Text("Save..."))) StartSave(view);
+  if (ImGui::Button(view.Frames.size() > 1 ? Text("Save frames...") : Text("Save...")))
+    StartSave(view);
   ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     ImGui::SetTooltip("%s", Text("Save the lit image as PNG (Ctrl+S)"));
@@ -396,7 +400,8 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   ImGui::SameLine(0, 16);
   if (ImGui::Checkbox(Text("Split"), &View.Split)) View.SplitFromMiddle = View.Split;
   if (ImGui::IsItemHovered())
-    ImGui::SetTooltip("%s", Text("Before on the left of the line, after on its right (S); hold B for before"));
+    ImGui::SetTooltip(
+        "%s", Text("Before on the left of the line, after on its right (S); hold B for before"));
   ImGui::SameLine();
   bool live = view.Live;
   if (ImGui::Checkbox(Text("Live"), &live)) Change([live](HostSide &side) { side.SetLive(live); });
@@ -427,7 +432,8 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   if (ImGui::Button(Text("Reset"))) Change([](HostSide &side) { side.ResetToDefaults(); });
   NoteControl("reset");
   if (ImGui::IsItemHovered())
-    ImGui::SetTooltip("%s", Text("Every setting back to the plug-in's defaults (undo takes it back)"));
+    ImGui::SetTooltip("%s",
+                      Text("Every setting back to the plug-in's defaults (undo takes it back)"));
   ImGui::SameLine();
   if (ImGui::Button(Text("Colours"))) OpenGradientEditor(view);
   NoteControl("colours");
@@ -439,7 +445,8 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   ImGui::EndDisabled();
   NoteControl("copycommand");
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("%s", Text("Copy the solvane render command that gives this very render (Ctrl+Shift+C)"));
+    ImGui::SetTooltip(
+        "%s", Text("Copy the solvane render command that gives this very render (Ctrl+Shift+C)"));
   ImGui::SameLine(0, 16);
   ImGui::TextDisabled("%s", Text("Stroke"));
   ImGui::SameLine();
@@ -495,7 +502,8 @@ void StudioWindow::DrawStatusBar(const HostView &view) {
   if (!Notice.empty() && NoticeShown())
     ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "%s", Notice.c_str());
   else if (view.Picking)
-    ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "%s", Text("Placing the light: click on the image"));
+    ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "%s",
+                       Text("Placing the light: click on the image"));
   else if (view.Rendering && !view.WholeSequence) {
     // A single frame's progress: the rows the plug-in has redrawn.
     const auto [done, total] = Host.RowProgress();

@@ -58,7 +58,8 @@ void StudioWindow::DrawTimeline(const HostView &view) {
     Post([](HostSide &side) { side.RenderSequence(); });
   ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("%s", Text("Apply to every frame; the light follows the stroke with Path = Stroke"));
+    ImGui::SetTooltip(
+        "%s", Text("Apply to every frame; the light follows the stroke with Path = Stroke"));
 
   // Which frames are lit, as ticks under the slider.
   const ImVec2 start(sliderMin.x, ImGui::GetWindowPos().y + Ui(38));

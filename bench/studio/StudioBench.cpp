@@ -7,17 +7,17 @@
 // while a live render runs) to the marker and the X box showing it. Run
 // under an X server:
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/release/bin/studio_bench
+#include "hostkit/png/PngFile.h"
 #include "studio/HostSide.h"
 #include "studio/StudioLoop.h"
-#include "hostkit/png/PngFile.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <map>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -103,21 +103,27 @@ double Percentile(std::vector<double> values, double p) {
   return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
 }
 
+// A run of the studio on this image with a preference store of its own.
+studio::StudioOptions BenchRun(const std::string &image) {
+  studio::StudioOptions run;
+  run.Images = {image};
+  run.PreferencesPath = (std::filesystem::temp_directory_path() /
+                         ("studio-bench-" + std::to_string(getpid()) + ".ini"))
+                            .string();
+  std::filesystem::remove(run.PreferencesPath);
+  run.Threads = std::getenv("STUDIO_BENCH_THREADS")
+                    ? std::atoi(std::getenv("STUDIO_BENCH_THREADS"))
+                    : int32_t(std::max(1u, std::thread::hardware_concurrency()));
+  return run;
+}
+
 void StudioChangeToScreen(benchmark::State &state, std::vector<int32_t> options) {
   if (std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("no X display: run under xvfb-run");
     return;
   }
   for (auto _ : state) {
-    studio::StudioOptions run;
-    run.Images = {DiscsImage(Width, Height)};
-    run.PreferencesPath = (std::filesystem::temp_directory_path() /
-                           ("studio-bench-" + std::to_string(getpid()) + ".ini"))
-                              .string();
-    std::filesystem::remove(run.PreferencesPath);
-    run.Threads = std::getenv("STUDIO_BENCH_THREADS")
-                      ? std::atoi(std::getenv("STUDIO_BENCH_THREADS"))
-                      : int32_t(std::max(1u, std::thread::hardware_concurrency()));
+    studio::StudioOptions run = BenchRun(DiscsImage(Width, Height));
     int phase = 0, changes = 0;
     std::vector<double> screen, host, frames, work, idle, newPixels;
     Clocks clocks;
@@ -187,13 +193,7 @@ void StudioPositionToScreen(benchmark::State &state, int32_t side) {
     return;
   }
   for (auto _ : state) {
-    studio::StudioOptions run;
-    run.Images = {DiscsImage(side, side)};
-    run.PreferencesPath = (std::filesystem::temp_directory_path() /
-                           ("studio-bench-" + std::to_string(getpid()) + ".ini"))
-                              .string();
-    std::filesystem::remove(run.PreferencesPath);
-    run.Threads = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+    studio::StudioOptions run = BenchRun(DiscsImage(side, side));
     using Clock = std::chrono::steady_clock;
     int phase = 0, moves = 0;
     double posted = 0;

@@ -284,7 +284,8 @@ bool Studio::Drop(const std::vector<std::string> &paths) {
 
 std::string Studio::WindowTitle() {
   std::string title = Xdotool("getwindowname " + WindowId);
-  while (!title.empty() && (title.back() == '\n' || title.back() == '\r')) title.pop_back();
+  while (!title.empty() && (title.back() == '\n' || title.back() == '\r'))
+    title.pop_back();
   return title;
 }
 

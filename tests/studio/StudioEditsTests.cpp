@@ -45,9 +45,8 @@ bool SameBytesAsTool(Studio &studio, const std::string &saved, const std::string
 }
 
 bool WaitUndo(Studio &studio, const std::string &state) {
-  return studio.WaitFor([&](const Probe &p) {
-    return p.Line("undo") == state && p.Word("idle") == "1";
-  });
+  return studio.WaitFor(
+      [&](const Probe &p) { return p.Line("undo") == state && p.Word("idle") == "1"; });
 }
 
 std::string Clipboard(const XServer &server, const std::string &folder) {
@@ -117,8 +116,8 @@ TEST_F(StudioEditsTest, UndoAndRedoStepThroughEveryEdit) {
 // Reset puts every setting at the plug-in's defaults and the light at the
 // image's centre, as a first use does, and is itself undone in one step.
 TEST_F(StudioEditsTest, ResetGivesThePlugInsDefaultsAndIsUndone) {
-  Studio studio(Server, {Example("star.png"), "--preset", Example("combined.light"), "--light",
-                         "10,12"});
+  Studio studio(Server,
+                {Example("star.png"), "--preset", Example("combined.light"), "--light", "10,12"});
   ASSERT_TRUE(WaitPanel(studio));
   TypeIntoItem(studio, 4, "90");
   ASSERT_TRUE(WaitItemValue(studio, 4, "90"));
@@ -136,7 +135,8 @@ TEST_F(StudioEditsTest, ResetGivesThePlugInsDefaultsAndIsUndone) {
   const std::string light = reset.Items.at(2).Value + "," + reset.Items.at(3).Value;
   const std::string saved = ApplyAndSave(studio, "defaults.png");
   ASSERT_FALSE(saved.empty());
-  EXPECT_TRUE(SameBytesAsTool(studio, saved, Example("star.png"), "--set LIGHTEN=1 --light " + light))
+  EXPECT_TRUE(
+      SameBytesAsTool(studio, saved, Example("star.png"), "--set LIGHTEN=1 --light " + light))
       << "Reset did not give the plug-in's defaults";
   // Two steps back: before the tick, then before the reset, ramp included.
   studio.Keys("ctrl+z ctrl+z");
@@ -148,9 +148,9 @@ TEST_F(StudioEditsTest, ResetGivesThePlugInsDefaultsAndIsUndone) {
   }
   const std::string back = ApplyAndSave(studio, "back.png");
   ASSERT_FALSE(back.empty());
-  EXPECT_TRUE(SameBytesAsTool(studio, back, Example("star.png"),
-                              "--preset " + Example("combined.light") +
-                                  " --set FORCE=90 --light 10,12"))
+  EXPECT_TRUE(
+      SameBytesAsTool(studio, back, Example("star.png"),
+                      "--preset " + Example("combined.light") + " --set FORCE=90 --light 10,12"))
       << "undoing Reset did not bring back the preset's ramp and settings";
   EXPECT_EQ(studio.Quit(), 0);
 }
@@ -169,7 +169,8 @@ TEST_F(StudioEditsTest, GradientEditorGivesTheLightItsColours) {
     studio.ClickItem(13); // Volumic Haze
     ASSERT_TRUE(WaitItemValue(studio, 13, "1"));
     ASSERT_TRUE(studio.ClickControl("colours"));
-    ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Controls.count("gradient.colour1"); }));
+    ASSERT_TRUE(
+        studio.WaitFor([](const Probe &p) { return p.Controls.count("gradient.colour1"); }));
     // The first stop a warm orange, typed as hex; the second half transparent blue.
     auto typeHex = [&](const std::string &control, const std::string &hex) {
       const ProbeItem field = studio.Last().Controls.at(control);
@@ -181,7 +182,8 @@ TEST_F(StudioEditsTest, GradientEditorGivesTheLightItsColours) {
     typeHex("gradient.colour0", "FF8020FF");
     typeHex("gradient.colour1", "2040FF80");
     ASSERT_TRUE(studio.ClickControl("gradient.add"));
-    ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Controls.count("gradient.colour2"); }));
+    ASSERT_TRUE(
+        studio.WaitFor([](const Probe &p) { return p.Controls.count("gradient.colour2"); }));
     // The added stop sits in the middle; move it to entry 40 and make it white.
     const ProbeItem entry = studio.Last().Controls.at("gradient.entry1");
     studio.Click(int(entry.X + 20), int(entry.CentreY()));
@@ -190,9 +192,8 @@ TEST_F(StudioEditsTest, GradientEditorGivesTheLightItsColours) {
     studio.Keys("Return");
     typeHex("gradient.colour1", "FFFFFFFF");
     ASSERT_TRUE(studio.ClickControl("gradient.take"));
-    ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
-      return p.Word("gradient") != "-" && p.Word("idle") == "1";
-    }));
+    ASSERT_TRUE(studio.WaitFor(
+        [](const Probe &p) { return p.Word("gradient") != "-" && p.Word("idle") == "1"; }));
     gradient = studio.Last().Word("gradient");
     EXPECT_EQ(gradient, "#FF8020@0,#FFFFFF@40,#2040FF80@255");
     const std::string saved = ApplyAndSave(studio, "gradient.png");
@@ -265,16 +266,10 @@ TEST_F(StudioEditsTest, CopiedCommandRendersTheSameBytes) {
     studio.Drag(ax, ay, bx, by);
     ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Number("stroke") > 2; }));
     ASSERT_TRUE(studio.ClickControl("draw"));
-    studio.ClickItem(7); // Path = Stroke, now that there is a stroke
-    ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Items.count(-701) != 0; }));
-    studio.ClickItem(-701);
-    ASSERT_TRUE(WaitItemValue(studio, 7, "Stroke"));
-    studio.ClickItem(10);
-    ASSERT_TRUE(WaitItemValue(studio, 10, "1"));
+    ASSERT_TRUE(StrokePathAndLighted(studio)); // now that there is a stroke
     studio.ClickItem(8);
-    ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
-      return p.Word("idle") == "1" && p.Word("frames", 2) == "8";
-    }));
+    ASSERT_TRUE(studio.WaitFor(
+        [](const Probe &p) { return p.Word("idle") == "1" && p.Word("frames", 2) == "8"; }));
     const std::string folder = studio.Folder() + "/lit";
     ASSERT_TRUE(SaveThroughDialog(studio, folder, folder + "/frame07.png"));
     ASSERT_TRUE(studio.ClickControl("copycommand"));

@@ -22,9 +22,8 @@ TEST_F(StudioFilesWindowTest, TitleMarksUnsavedResultsAndQuittingAsks) {
   ASSERT_TRUE(WaitPanel(studio));
   EXPECT_EQ(studio.WindowTitle(), "star.png - Solvane Studio");
   studio.ClickItem(10); // Lighted: Live lights the frame
-  ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
-    return p.Word("unsaved") == "1" && p.Word("idle") == "1";
-  }));
+  ASSERT_TRUE(studio.WaitFor(
+      [](const Probe &p) { return p.Word("unsaved") == "1" && p.Word("idle") == "1"; }));
   EXPECT_EQ(studio.WindowTitle(), "*star.png - Solvane Studio");
   // Quitting asks; Escape keeps the studio and its results.
   studio.Keys("ctrl+q");
@@ -88,9 +87,8 @@ TEST_F(StudioFilesWindowTest, DroppedFilesOpen) {
   ASSERT_TRUE(studio.Drop({Example("combined.light")}));
   ASSERT_TRUE(WaitItemValue(studio, 10, "1")) << "the preset did not load";
   ASSERT_TRUE(studio.Drop({Example("star.png"), SourceDir() + "/README.md"}));
-  ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
-    return p.Word("frames") == "1" && p.Word("modal") == "message";
-  }));
+  ASSERT_TRUE(studio.WaitFor(
+      [](const Probe &p) { return p.Word("frames") == "1" && p.Word("modal") == "message"; }));
   EXPECT_NE(studio.Last().Line("modaltext").find("README.md"), std::string::npos);
   studio.Keys("Return");
   EXPECT_EQ(studio.Quit(), 0);

@@ -54,10 +54,13 @@ TEST_F(StudioLargeImageTest, SingleFrameShowsItsRowsAsTheyAreRedrawn) {
   ASSERT_TRUE(WaitItemValue(studio, 9, "2000"));
   studio.ClickItem(8);
   std::set<int> seen;
-  ASSERT_TRUE(studio.WaitFor([&](const Probe &p) {
-    if (p.Word("rendering") == "1" && p.Number("rows", 1) == 2400) seen.insert(int(p.Number("rows")));
-    return p.Word("idle") == "1" && p.Number("renders") > 0;
-  }, 300));
+  ASSERT_TRUE(studio.WaitFor(
+      [&](const Probe &p) {
+        if (p.Word("rendering") == "1" && p.Number("rows", 1) == 2400)
+          seen.insert(int(p.Number("rows")));
+        return p.Word("idle") == "1" && p.Number("renders") > 0;
+      },
+      300));
   EXPECT_EQ(studio.Last().Line("rows"), "2400 2400");
   int between = 0;
   for (int rows : seen)
@@ -73,9 +76,8 @@ TEST_F(StudioLargeImageTest, PositionsDoNotWaitForARenderOnAHugeImage) {
   ASSERT_TRUE(WaitPanel(studio));
   studio.ClickItem(10); // Lighted: every position renders live
   ASSERT_TRUE(WaitItemValue(studio, 10, "1"));
-  ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
-    return p.Word("idle") == "1" && p.Number("renders") > 0;
-  }, 300));
+  ASSERT_TRUE(studio.WaitFor(
+      [](const Probe &p) { return p.Word("idle") == "1" && p.Number("renders") > 0; }, 300));
   studio.ClickItem(1); // Set: the pointer places the light
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("picking") == "1"; }));
   // Each position reaches the boxes and the marker while the render it
@@ -88,12 +90,16 @@ TEST_F(StudioLargeImageTest, PositionsDoNotWaitForARenderOnAHugeImage) {
     int sx, sy;
     studio.ImagePixelOnScreen(x, y, sx, sy);
     studio.Move(sx, sy);
-    ASSERT_TRUE(studio.WaitFor([&](const Probe &p) {
-      return std::fabs(p.Number("light", 0) - x) < 40 && std::fabs(p.Number("light", 1) - y) < 40 &&
-             p.Word("ghosts") != "0";
-    }, 120)) << "the light did not follow the pointer to " << x << "," << y;
+    ASSERT_TRUE(studio.WaitFor(
+        [&](const Probe &p) {
+          return std::fabs(p.Number("light", 0) - x) < 40 &&
+                 std::fabs(p.Number("light", 1) - y) < 40 && p.Word("ghosts") != "0";
+        },
+        120))
+        << "the light did not follow the pointer to " << x << "," << y;
     const Probe &p = studio.Last();
-    EXPECT_EQ(p.Items.at(2).Value.substr(0, 2), std::to_string(int(p.Number("light", 0))).substr(0, 2));
+    EXPECT_EQ(p.Items.at(2).Value.substr(0, 2),
+              std::to_string(int(p.Number("light", 0))).substr(0, 2));
     late += int64_t(p.Number("renders")) > renders;
   }
   EXPECT_EQ(late, 0) << "positions waited for renders to finish";

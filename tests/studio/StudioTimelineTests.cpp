@@ -26,9 +26,8 @@ bool GoToFrame(Studio &studio, int frame) {
   const ProbeItem slider = studio.Last().Controls.at("frameslider");
   const int frames = int(studio.Last().Number("frames"));
   studio.Click(int(slider.X + (frame + 0.5) / frames * slider.Width), int(slider.CentreY()));
-  return studio.WaitFor([&](const Probe &p) {
-    return int(p.Number("frames", 1)) == frame && p.Word("idle") == "1";
-  });
+  return studio.WaitFor(
+      [&](const Probe &p) { return int(p.Number("frames", 1)) == frame && p.Word("idle") == "1"; });
 }
 
 // Screen pixels of the canvas over the image, one in four each way.
@@ -57,16 +56,10 @@ TEST_F(StudioTimelineTest, StrokeHandleIsWhereThePlugInPutsTheLight) {
   arguments.insert(arguments.end(), {"--stroke", Example("sequence/stroke.txt")});
   Studio studio(Server, arguments);
   ASSERT_TRUE(WaitPanel(studio));
-  studio.ClickItem(7);
-  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Items.count(-701) != 0; }));
-  studio.ClickItem(-701);
-  ASSERT_TRUE(WaitItemValue(studio, 7, "Stroke"));
-  studio.ClickItem(10);
-  ASSERT_TRUE(WaitItemValue(studio, 10, "1"));
+  ASSERT_TRUE(StrokePathAndLighted(studio));
   studio.ClickItem(8); // the whole sequence; it ends on its last frame
-  ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
-    return p.Word("idle") == "1" && p.Word("frames", 2) == "8";
-  }));
+  ASSERT_TRUE(studio.WaitFor(
+      [](const Probe &p) { return p.Word("idle") == "1" && p.Word("frames", 2) == "8"; }));
   ASSERT_TRUE(GoToFrame(studio, 7));
   const Probe last = studio.Last();
   ASSERT_FALSE(last.Line("strokelight").empty()) << "no handle on the stroke";
@@ -87,7 +80,8 @@ TEST_F(StudioTimelineTest, StrokeHandleIsWhereThePlugInPutsTheLight) {
   const double zoom = first.Number("canvas", 2);
   const int hx = int(first.Number("canvas", 0) + (x0 + 0.5) * zoom);
   const int hy = int(first.Number("canvas", 1) + (y0 + 0.5) * zoom);
-  EXPECT_GT(int(PixelAt(shot, hx, hy)[0]) + PixelAt(shot, hx, hy)[1] + PixelAt(shot, hx, hy)[2], 600)
+  EXPECT_GT(int(PixelAt(shot, hx, hy)[0]) + PixelAt(shot, hx, hy)[1] + PixelAt(shot, hx, hy)[2],
+            600)
       << "no handle's centre at the stroke's first point";
   EXPECT_EQ(studio.Quit(), 0);
 }
@@ -189,9 +183,10 @@ TEST_F(StudioTimelineTest, ShortcutsOverlayAndFrenchTexts) {
     // The toolbar's own text, from the probe's controls' neighbours: Copy.
     ASSERT_TRUE(studio.ClickControl("copycommand"));
     ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("notice") != "-"; }));
-    EXPECT_EQ(studio.Last().Line("notice"),
-              std::string(language) == "fr" ? "Ligne de commande de ce rendu copi\xc3\xa9" "e"
-                                            : "Copied the command line that gives this render");
+    EXPECT_EQ(studio.Last().Line("notice"), std::string(language) == "fr"
+                                                ? "Ligne de commande de ce rendu copi\xc3\xa9"
+                                                  "e"
+                                                : "Copied the command line that gives this render");
     EXPECT_EQ(studio.Quit(), 0);
   }
 }

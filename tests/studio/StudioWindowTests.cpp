@@ -1,8 +1,8 @@
 // The studio as a user meets it: a real window under an X server of the
 // test's own, driven by real input events, read back from the screen and
 // from what it saves. The lit PNG it saves must equal solvane render's.
-#include "tests/studio/WindowTestSupport.h"
 #include "hostkit/png/PngFile.h"
+#include "tests/studio/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 

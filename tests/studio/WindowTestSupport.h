@@ -4,8 +4,8 @@
 // with an X server of each test's own. No state beyond the fixture's server.
 #pragma once
 
-#include "tests/studio/StudioDriver.h"
 #include "hostkit/png/PngFile.h"
+#include "tests/studio/StudioDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ inline std::vector<uint8_t> FileBytes(const std::string &path) {
 }
 
 inline std::string PreferenceValue(const std::string &path, const std::string &section,
-                            const std::string &key) {
+                                   const std::string &key) {
   std::ifstream in(path);
   std::string line, current;
   while (std::getline(in, line)) {
@@ -82,7 +82,7 @@ inline void TypeIntoItem(Studio &studio, int item, const std::string &text) {
 // Ctrl+S (or a click that opened the dialog already), the path typed into
 // the studio's file dialog, and the file written.
 inline bool SaveThroughDialog(Studio &studio, const std::string &path, const std::string &written,
-                       bool openWithKeys = true) {
+                              bool openWithKeys = true) {
   if (openWithKeys) studio.Keys("ctrl+s");
   if (!studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; })) return false;
   studio.Keys("ctrl+a");
@@ -102,7 +102,7 @@ inline std::vector<std::string> SequenceFrames() {
 
 // solvane render of these inputs into output with these extra arguments.
 inline std::string ToolRender(const std::vector<std::string> &inputs, const std::string &output,
-                       const std::string &folder, const std::string &arguments) {
+                              const std::string &folder, const std::string &arguments) {
   std::string command = BuildBin() + "/solvane render";
   for (const std::string &input : inputs)
     command += " " + input;
@@ -132,6 +132,17 @@ protected:
   void SetUp() override { ASSERT_TRUE(Server.Running()) << "Xvfb did not start"; }
   XServer Server;
 };
+
+// Path = Stroke chosen in the panel's popup (its second entry), then Lighted
+// ticked; false when either did not take.
+inline bool StrokePathAndLighted(Studio &studio) {
+  studio.ClickItem(7);
+  if (!studio.WaitFor([](const Probe &p) { return p.Items.count(-701) != 0; })) return false;
+  studio.ClickItem(-701);
+  if (!WaitItemValue(studio, 7, "Stroke")) return false;
+  studio.ClickItem(10);
+  return WaitItemValue(studio, 10, "1");
+}
 
 // A fresh folder of the test's own, removed with everything in it.
 struct ScopedFolder {

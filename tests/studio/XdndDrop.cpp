@@ -29,8 +29,7 @@ std::string UriOf(const char *path) {
   return uri;
 }
 
-void Send(Display *display, Window target, Atom type, long l0, long l1, long l2, long l3,
-          long l4) {
+void Send(Display *display, Window target, Atom type, long l0, long l1, long l2, long l3, long l4) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.display = display;
@@ -69,8 +68,8 @@ int main(int argc, char **argv) {
   XGetWindowAttributes(display, target, &attributes);
   int x = 0, y = 0;
   Window child;
-  XTranslateCoordinates(display, target, root, attributes.width / 2, attributes.height / 2, &x,
-                        &y, &child);
+  XTranslateCoordinates(display, target, root, attributes.width / 2, attributes.height / 2, &x, &y,
+                        &child);
   Send(display, target, atom("XdndEnter"), long(source), 5L << 24, long(uriList), 0, 0);
   Send(display, target, atom("XdndPosition"), long(source), 0, (long(x) << 16) | long(y),
        CurrentTime, long(atom("XdndActionCopy")));
