@@ -9,14 +9,13 @@
 #include "plugin/FrameMemory.h"
 #include "plugin/RenderDriver.h"
 #include "render/FloatingPointHold.h"
+#include "settings/PanelItems.h"
 #include "settings/RenderSettings.h"
 
 namespace {
 
 constexpr int32_t MessageNoStroke = 66;
 constexpr int32_t PositionFromStroke = 1;
-constexpr int32_t ItemPositionX = 2;
-constexpr int32_t ItemPositionY = 3;
 
 int32_t StartFrame(FilterRecord *record, double position) {
   SequenceFrame = position * SequenceFrames;
@@ -34,8 +33,8 @@ int32_t StartFrame(FilterRecord *record, double position) {
     Settings.LightY = y;
   }
   if (PanelDialog != nullptr) {
-    TBRedisplayItem(PanelDialog, ItemPositionX);
-    TBRedisplayItem(PanelDialog, ItemPositionY);
+    TBRedisplayItem(PanelDialog, ItemLightX);
+    TBRedisplayItem(PanelDialog, ItemLightY);
   }
   return 1;
 }
