@@ -171,16 +171,23 @@ void CanvasPainter::HandlePointer() {
   if (Hovered && (nearLight < 12 || onSplit) && !View.Picking)
     ImGui::SetMouseCursor(onSplit ? ImGuiMouseCursor_ResizeEW : ImGuiMouseCursor_Hand);
 
-  // While picking, pointing at the canvas is the host's position message;
-  // so is dragging the light. Positions are the pixel under the pointer.
+  // While picking, pointing at the canvas is the host's position message and
+  // a click places the light there and ends the picking; dragging the light
+  // sends positions too. Positions are the pixel under the pointer.
   const int32_t px = int32_t(std::floor(PointerX)), py = int32_t(std::floor(PointerY));
   const bool moved = px != C.LastPostedX || py != C.LastPostedY;
-  const bool pointing = View.Picking && Hovered && moved;
-  const bool dragging = C.DraggingLight && Active && moved;
-  if (pointing || dragging || (View.Picking && Hovered && ImGui::IsMouseClicked(0))) {
+  if (View.Picking && Hovered && ImGui::IsMouseClicked(0)) {
     C.LastPostedX = px;
     C.LastPostedY = py;
-    Window.Change([px, py](HostSide &side) { side.CanvasPosition(px, py); });
+    Window.Change([px, py](HostSide &side) { side.PlaceLight(px, py); });
+  } else if (View.Picking && Hovered && moved) {
+    C.LastPostedX = px;
+    C.LastPostedY = py;
+    Window.Change([px, py](HostSide &side) { side.PointAt(px, py); });
+  } else if (C.DraggingLight && Active && moved) {
+    C.LastPostedX = px;
+    C.LastPostedY = py;
+    Window.Change([px, py](HostSide &side) { side.DragLight(px, py); });
   }
   if (Active && C.Panning) {
     C.Offset.x += io.MouseDelta.x;

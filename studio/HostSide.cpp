@@ -4,12 +4,12 @@
 // State: the HostSide's members, touched on the host thread only.
 #include "studio/HostSide.h"
 
-#include "studio/StudioFiles.h"
 #include "hostkit/PixelConvert.h"
-#include "tools/ToolOptions.h"
-#include "tools/ToolSession.h"
 #include "hostkit/png/PngFile.h"
 #include "hostkit/png/Stripes.h"
+#include "studio/StudioFiles.h"
+#include "tools/ToolOptions.h"
+#include "tools/ToolSession.h"
 
 #include "platform/toolbox/ToolboxUser.h"
 
@@ -205,7 +205,16 @@ void HostSide::OpenPanel() {
 void HostSide::About() {
   if (Host) Host->About();
 }
-void HostSide::CanvasPosition(double x, double y) {
+void HostSide::PointAt(double x, double y) {
+  if (Host && Host->PickingActive()) DragLight(x, y);
+}
+void HostSide::PlaceLight(double x, double y) {
+  if (!Host || !Host->PickingActive()) return;
+  Host->PostCanvasPosition(x, y);
+  Host->PostPickingEnded();
+  Host->PumpMessages();
+}
+void HostSide::DragLight(double x, double y) {
   if (!Host) return;
   Host->PostCanvasPosition(x, y);
   Host->PumpMessages();

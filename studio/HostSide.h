@@ -26,8 +26,13 @@ public:
   void ClosePanel();
   void OpenPanel();
   void About();
-  // The pointer on the canvas, in image pixels: the host's position message.
-  void CanvasPosition(double x, double y);
+  // The pointer on the canvas, in image pixels: the host's position message,
+  // sent only while the plug-in is picking.
+  void PointAt(double x, double y);
+  // A click while picking: the light goes to that pixel and picking ends.
+  void PlaceLight(double x, double y);
+  // The light's handle dragged to a pixel.
+  void DragLight(double x, double y);
 
   // Frames, stroke and the render.
   bool OpenFrames(const std::vector<std::string> &paths);

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "hostkit/HostSession.h"
-#include "platform/toolbox/ToolboxUser.h"
 #include "hostkit/png/PngImage.h"
+#include "platform/toolbox/ToolboxUser.h"
 
 #include <cstdint>
 #include <memory>

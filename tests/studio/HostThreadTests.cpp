@@ -1,9 +1,9 @@
 // The studio's host thread without a window: a change while a live render
 // runs stops that render through the toolbox's escape and renders again with
 // the newer settings; the interface is never the one that waits.
+#include "hostkit/png/PngFile.h"
 #include "studio/HostSide.h"
 #include "studio/HostThread.h"
-#include "hostkit/png/PngFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The studio as a user meets it: a real window under an X server of the
 // test's own, driven by real input events, read back from the screen and
 // from what it saves. The lit PNG it saves must equal solvane render's.
-#include "tests/studio/StudioDriver.h"
 #include "hostkit/png/PngFile.h"
+#include "tests/studio/StudioDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -148,15 +148,13 @@ TEST_F(StudioWindowTest, EndToEndSaveEqualsTheToolsRender) {
 
   studio.ClickItem(1); // Set
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("picking") == "1"; }));
+  // While placing, the marker follows the pointer.
   int sx, sy;
   studio.ImagePixelOnScreen(150, 100, sx, sy);
-  studio.Click(sx, sy);
+  studio.Move(sx, sy);
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
     return p.Number("light", 0) == 150 && p.Number("light", 1) == 100 && p.Word("ghosts") == "21";
-  })) << "picking did not move the light to the pixel clicked";
-  const Probe picked = studio.Last();
-  EXPECT_EQ(picked.Items.at(2).Value, "150.00");
-  EXPECT_EQ(picked.Items.at(3).Value, "100.00");
+  })) << "pointing while placing did not move the light to the pixel under the pointer";
   // The marker on the screen: its cross at the light, its circle 40 pixels
   // away below and above it (P(0) and P(180)).
   ASSERT_TRUE(studio.WaitIdle());
@@ -168,6 +166,25 @@ TEST_F(StudioWindowTest, EndToEndSaveEqualsTheToolsRender) {
   EXPECT_TRUE(MarkerNear(shot, sx, sy - int(std::lround(40 * zoom)))) << "no circle above";
   EXPECT_FALSE(MarkerNear(shot, sx + int(20 * zoom), sy + int(20 * zoom), 1))
       << "marker colour inside the circle";
+
+  // The click places the light and ends the placing as a host does (code
+  // 1000: the plug-in takes the marker away); the pointer leaving afterwards,
+  // over another pixel and off the image, moves nothing.
+  studio.Click(sx, sy);
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
+    return p.Word("picking") == "0" && p.Word("ghosts") == "0" && p.Word("idle") == "1";
+  })) << "the click did not end the placing";
+  int ox, oy;
+  studio.ImagePixelOnScreen(30, 200, ox, oy);
+  studio.Move(ox, oy);
+  studio.Move(ox - 200, oy);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(studio.WaitIdle());
+  const Probe picked = studio.Last();
+  EXPECT_EQ(picked.Number("light", 0), 150);
+  EXPECT_EQ(picked.Number("light", 1), 100);
+  EXPECT_EQ(picked.Items.at(2).Value, "150.00");
+  EXPECT_EQ(picked.Items.at(3).Value, "100.00");
 
   studio.ClickItem(10); // Lighted
   ASSERT_TRUE(WaitItemValue(studio, 10, "1"));
