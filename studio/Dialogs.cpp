@@ -164,7 +164,8 @@ std::vector<std::string> ChosenPaths(FileDialog &files) {
 // The file dialog, while one is open; when it closes, what it was for happens
 // with the paths chosen (none: cancelled).
 void StudioWindow::DrawFileDialog(const HostView &view, ImVec2 centre) {
-  if (Files.JustOpened) ImGui::OpenPopup("##files");
+  if (!ImGui::IsPopupOpen("##files")) ImGui::OpenPopup("##files");
+  Files.OnScreen = true;
   ImGui::SetNextWindowPos(centre, ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(560, 420), ImGuiCond_Appearing);
   bool closed = false;
@@ -198,6 +199,7 @@ void StudioWindow::DrawFileDialog(const HostView &view, ImVec2 centre) {
   if (!closed) return;
   const FileDialog::Purpose purpose = Files.For;
   Files.For = FileDialog::None;
+  Files.OnScreen = false;
   if (purpose == FileDialog::Requester) {
     QuestionOpen = false;
     Host.AnswerFile(!chosen.empty() ? std::optional<std::string>(chosen[0]) : std::nullopt);
@@ -222,8 +224,7 @@ void StudioWindow::FilesChosen(const HostView &view, FileDialog::Purpose purpose
   // Saving asks before it replaces anything.
   std::vector<std::string> targets;
   if (purpose == FileDialog::SaveSequence)
-    for (size_t i = 0; i < view.Frames.size(); ++i)
-      targets.push_back(SequenceFramePath(paths[0], view.FramePaths[i], int32_t(i)));
+    targets = SequenceFramePaths(paths[0], view.FramePaths);
   else
     targets.push_back(paths[0]);
   const std::vector<std::string> existing = ExistingTargets(targets);
@@ -247,7 +248,7 @@ void StudioWindow::FilesChosen(const HostView &view, FileDialog::Purpose purpose
 // came from.
 void StudioWindow::DrawModal(ImVec2 centre) {
   Modal &modal = Modals.front();
-  ImGui::OpenPopup("##modal");
+  if (!ImGui::IsPopupOpen("##modal")) ImGui::OpenPopup("##modal");
   ImGui::SetNextWindowPos(centre, ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
   if (!ImGui::BeginPopupModal("##modal", nullptr,
                               ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
@@ -291,8 +292,13 @@ void StudioWindow::DrawDialogs(const HostView &view) {
   const ImGuiViewport *viewport = ImGui::GetMainViewport();
   const ImVec2 centre(viewport->Pos.x + viewport->Size.x / 2,
                       viewport->Pos.y + viewport->Size.y / 2);
-  if (Files.For != FileDialog::None) DrawFileDialog(view, centre);
-  if (!Modals.empty()) DrawModal(centre);
+  // One dialog at a time, so that none closes another: ImGui's modals at the
+  // same level replace each other. The one on the screen stays until it is
+  // answered; a file dialog not shown yet waits for the messages before it.
+  if (Files.For != FileDialog::None && (Files.OnScreen || Modals.empty()))
+    DrawFileDialog(view, centre);
+  else if (!Modals.empty())
+    DrawModal(centre);
 }
 
 } // namespace studio

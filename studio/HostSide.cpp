@@ -5,6 +5,7 @@
 #include "studio/HostSide.h"
 
 #include "hostkit/PixelConvert.h"
+#include "hostkit/RenderNotes.h"
 #include "hostkit/png/PngFile.h"
 #include "hostkit/png/Stripes.h"
 #include "studio/StudioFiles.h"
@@ -57,7 +58,12 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
   host.SetEntryPointHook([this](const char *name, bool before) {
     if (!before && std::strcmp(name, "PI_Work") == 0) ++WorkCalls;
   });
-  host.SetMessageCallback([this](const std::string &text) { Tell(text); });
+  host.SetMessageCallback([this](const std::string &text) {
+    if (InLiveRender && LiveMessage != nullptr)
+      *LiveMessage = text;
+    else
+      Tell(text);
+  });
   host.SetConfirmCallback(
       [this](const std::string &question, const std::string &first, const std::string &second) {
         UserQuestion asked;
@@ -179,7 +185,8 @@ void HostSide::Choose(int32_t item, int32_t entryIndex) {
 void HostSide::Click(int32_t item) {
   if (!Host) return;
   if (item == ApplyItem) {
-    Render(Frames.size() > 1 ? RenderScope::Sequence : RenderScope::Frame, true);
+    Render(Frames.size() > 1 ? 0 : Current,
+           Frames.size() > 1 ? int32_t(Frames.size()) - 1 : Current, RenderKind::Apply);
     return;
   }
   Host->UserClick(item);
@@ -267,8 +274,10 @@ bool HostSide::OpenFrames(const std::vector<std::string> &paths) {
   Frames = std::move(frames);
   Paths = paths;
   Lit.assign(Frames.size(), nullptr);
+  LitWith.assign(Frames.size(), 0);
   Current = 0;
   ++LitVersion;
+  ++FramesVersion;
   if (Host && !Frames.empty()) Host->SetImage(ToHost(0));
   return true;
 }
@@ -293,7 +302,11 @@ void HostSide::SetFrame(int32_t frame) {
   Current = frame;
 }
 
-void HostSide::SetLive(bool live) { Live = live; }
+void HostSide::SetLive(bool live) {
+  Live = live;
+  // Turned on, Live shows the current frame lit with the current settings.
+  RenderWanted = live;
+}
 
 standin::HostImage HostSide::ToHost(int32_t frame) const {
   standin::HostImage image;
@@ -314,15 +327,21 @@ ImagePointer HostSide::FromHost(const standin::HostImage &image, int32_t frame) 
 void HostSide::MarkChanged(std::chrono::steady_clock::time_point when) {
   if (!RenderWanted) ChangedAt = when;
   RenderWanted = true;
+  // Every lit frame is of the settings before this change now.
+  ++SettingsVersion;
+}
+
+bool HostSide::Stale(size_t frame) const {
+  return !Lit[frame] || LitWith[frame] != SettingsVersion;
 }
 
 void HostSide::RenderIfWanted() {
   if (!RenderWanted || !Live || Frames.empty()) return;
   RenderWanted = false;
-  if (ApplyEnabled()) Render(RenderScope::Frame, false);
+  if (ApplyEnabled() && Stale(size_t(Current))) Render(Current, Current, RenderKind::Live);
 }
 
-void HostSide::PrepareImage(RenderScope scope) {
+void HostSide::PrepareImage(int32_t first, int32_t last) {
   standin::HostSession &host = *Host;
   const int32_t n = int32_t(Frames.size());
   // A single image following the stroke is a sequence of one frame, so that
@@ -332,8 +351,6 @@ void HostSide::PrepareImage(RenderScope scope) {
     host.SetImage(ToHost(0));
     return;
   }
-  const int32_t first = scope == RenderScope::Sequence ? 0 : Current;
-  const int32_t last = scope == RenderScope::Sequence ? n - 1 : Current;
   host.SetSequence(
       n,
       [this](int32_t frame, standin::HostImage &image) {
@@ -344,6 +361,7 @@ void HostSide::PrepareImage(RenderScope scope) {
       [this](int32_t frame, const standin::HostImage &image, int32_t) {
         if (Owner.StopRequested()) return;
         Lit[size_t(frame)] = FromHost(image, frame);
+        LitWith[size_t(frame)] = SettingsVersion;
         ++LitVersion;
         ++FramesDone;
         if (WholeSequence) Current = frame;
@@ -352,34 +370,49 @@ void HostSide::PrepareImage(RenderScope scope) {
       first, last);
 }
 
-void HostSide::Render(RenderScope scope, bool throughApply) {
+void HostSide::Render(int32_t first, int32_t last, RenderKind kind) {
+  // A quitting user waits for nothing that has not started yet; the settings
+  // and saves asked for before still happen.
+  if (Owner.Quitting() && kind != RenderKind::ForSave) return;
+  const bool throughApply = kind == RenderKind::Apply;
   if (Frames.empty()) {
     if (throughApply) Host->UserClick(ApplyItem);
     return;
   }
   standin::HostSession &host = *Host;
-  const auto started = throughApply ? std::chrono::steady_clock::now() : ChangedAt;
-  PrepareImage(scope);
+  const auto started = kind == RenderKind::Live ? ChangedAt : std::chrono::steady_clock::now();
+  PrepareImage(first, last);
   const bool single = Frames.size() == 1 && ItemInt(PathItem) != 1;
   Owner.ClearStop();
   standin::HostSession::PressEscape(false);
   Rendering = true;
-  WholeSequence = scope == RenderScope::Sequence;
+  WholeSequence = first != last;
   FramesDone = 0;
-  FramesTotal = WholeSequence ? int32_t(Frames.size()) : 1;
-  Owner.SetRendering(true);
+  FramesTotal = last - first + 1;
+  Owner.SetRendering(true, kind == RenderKind::ForSave);
+  // Quitting began while this render was being set up: it must not start.
+  if (Owner.Quitting() && kind != RenderKind::ForSave) Owner.StopRender();
   Publish();
   const int64_t before = WorkCalls;
+  const uint64_t settings = SettingsVersion;
+  // What the plug-in says during a live render goes to the notice line: the
+  // user did not ask for this render and would get a dialog per edit.
+  InLiveRender = kind == RenderKind::Live;
+  std::string liveMessage;
+  LiveMessage = &liveMessage;
   if (throughApply)
     host.UserClick(ApplyItem);
   else
     host.Apply();
-  Owner.SetRendering(false);
+  InLiveRender = false;
+  LiveMessage = nullptr;
+  Owner.SetRendering(false, false);
   Rendering = false;
   const bool stopped = Owner.StopRequested();
   standin::HostSession::PressEscape(false);
   if (single && WorkCalls > before && !stopped) {
     Lit[0] = FromHost(host.Image(), 0);
+    LitWith[0] = settings;
     ++LitVersion;
   }
   if (WorkCalls > before && !stopped) {
@@ -387,30 +420,72 @@ void HostSide::Render(RenderScope scope, bool throughApply) {
     LastRenderMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
             .count();
+    Notice = liveMessage;
+    NoteWhatChangedNothing(first, last);
+  } else if (!liveMessage.empty()) {
+    Notice = liveMessage;
   }
   host.ClearSequence();
   Publish();
 }
 
-void HostSide::RenderSequence() { Render(RenderScope::Sequence, true); }
+void HostSide::NoteWhatChangedNothing(int32_t first, int32_t last) {
+  const std::string name = std::filesystem::path(Paths[size_t(first)]).filename().string();
+  Notes = standin::IneffectiveOptionNotes(standin::ReadLighting(Host->Panel()),
+                                          standin::FullyOpaque(*Frames[size_t(first)]), name,
+                                          standin::PanelNoteWords());
+  int32_t unchanged = 0;
+  for (int32_t i = first; i <= last; ++i)
+    if (Lit[size_t(i)] && Lit[size_t(i)]->Pixels == Frames[size_t(i)]->Pixels) ++unchanged;
+  const std::string note = standin::UnchangedNote(unchanged, last - first + 1, name, !Notes.empty(),
+                                                  standin::PanelNoteWords());
+  if (!note.empty()) Notes.push_back(note);
+}
+
+void HostSide::RenderSequence() { Render(0, int32_t(Frames.size()) - 1, RenderKind::Apply); }
+
+bool HostSide::LightStaleFrames() {
+  int32_t first = -1, last = -1;
+  for (size_t i = 0; i < Frames.size(); ++i)
+    if (Stale(i)) {
+      if (first < 0) first = int32_t(i);
+      last = int32_t(i);
+    }
+  if (first < 0) return true;
+  if (!ApplyEnabled()) {
+    Tell("Nothing to save: tick one of the render options first.");
+    return false;
+  }
+  Render(first, last, RenderKind::ForSave);
+  int32_t unlit = 0;
+  for (size_t i = 0; i < Frames.size(); ++i)
+    unlit += Stale(i) ? 1 : 0;
+  if (unlit == 0) return true;
+  Tell(unlit == 1 && Frames.size() == 1
+           ? "The image was not lit with the current settings: nothing was saved."
+           : std::to_string(unlit) + " of the " + std::to_string(Frames.size()) +
+                 " frames were not lit with the current settings: nothing was saved.");
+  return false;
+}
 
 void HostSide::SaveFrame(const std::string &path) {
-  if (Current >= int32_t(Lit.size()) || !Lit[size_t(Current)]) {
-    Tell("Nothing to save yet: Apply first.");
+  if (Frames.empty()) {
+    Tell("Nothing to save yet: open an image first.");
     return;
   }
+  if (!LightStaleFrames()) return;
   std::string error;
   if (!WriteLitFile(path, *Lit[size_t(Current)], error)) Tell(error);
 }
 
 void HostSide::SaveSequence(const std::string &folder) {
+  if (Frames.empty() || !LightStaleFrames()) return;
   std::error_code code;
   std::filesystem::create_directories(folder, code);
+  const std::vector<std::string> paths = SequenceFramePaths(folder, Paths);
   for (size_t i = 0; i < Lit.size(); ++i) {
-    if (!Lit[i]) continue;
-    const std::string path = SequenceFramePath(folder, Paths[i], int32_t(i));
     std::string error;
-    if (!WriteLitFile(path, *Lit[i], error)) {
+    if (!WriteLitFile(paths[i], *Lit[i], error)) {
       Tell(error);
       return;
     }
@@ -502,6 +577,10 @@ void HostSide::Publish() {
   view->Frames = Frames;
   view->FramePaths = Paths;
   view->Lit = Lit;
+  for (size_t i = 0; i < Frames.size(); ++i)
+    view->Fresh.push_back(!Stale(i));
+  view->Notice = Notice;
+  view->Notes = Notes;
   view->CurrentFrame = Current;
   view->Stroke = Stroke;
   view->Rendering = Rendering;
@@ -511,6 +590,7 @@ void HostSide::Publish() {
   view->Renders = Renders;
   view->LastRenderMs = LastRenderMs;
   view->LitVersion = LitVersion;
+  view->FramesVersion = FramesVersion;
   view->Live = Live;
   view->PluginName = host.PluginNameText();
   view->WindowWidth = WindowWidth;

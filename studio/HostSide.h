@@ -52,9 +52,17 @@ public:
   void Publish();
 
 private:
-  enum class RenderScope { Frame, Sequence };
-  void Render(RenderScope scope, bool throughApply);
-  void PrepareImage(RenderScope scope);
+  // Live: the current frame after a change; Apply: the user's click;
+  // ForSave: the frames a save needs (it goes on while the studio quits).
+  enum class RenderKind { Live, Apply, ForSave };
+  void Render(int32_t first, int32_t last, RenderKind kind);
+  void PrepareImage(int32_t first, int32_t last);
+  // A frame not lit, or lit with settings older than the last change.
+  bool Stale(size_t frame) const;
+  // Renders every stale frame; false, with a message, when some stay stale.
+  bool LightStaleFrames();
+  // The notes on options that changed nothing, after frames first to last.
+  void NoteWhatChangedNothing(int32_t first, int32_t last);
   standin::HostImage ToHost(int32_t frame) const;
   ImagePointer FromHost(const standin::HostImage &image, int32_t frame) const;
   bool ApplyEnabled() const;
@@ -71,6 +79,8 @@ private:
   std::string LanguageBefore;
 
   std::vector<ImagePointer> Frames, Lit;
+  std::vector<uint64_t> LitWith; // the SettingsVersion each lit frame was rendered with
+  uint64_t SettingsVersion = 1;  // bumps with every change of the settings or the light
   std::vector<std::string> Paths;
   int32_t Current = 0;
   std::vector<standin::StrokePoint> Stroke;
@@ -81,9 +91,15 @@ private:
   int32_t FramesDone = 0, FramesTotal = 0;
   int64_t Renders = 0;
   double LastRenderMs = 0;
-  uint64_t LitVersion = 0, Version = 0;
+  uint64_t LitVersion = 0, FramesVersion = 0, Version = 0;
   int64_t WorkCalls = 0;
-  int32_t RequesterMode = 0; // the File menu's last choice: 0 load, 1 save
+  // Said by the plug-in during the live render running now; it goes to the
+  // notice line, not to a dialog.
+  bool InLiveRender = false;
+  std::string *LiveMessage = nullptr;
+  std::string Notice;             // the last live render's message, "" without
+  std::vector<std::string> Notes; // on options that changed nothing in the last render
+  int32_t RequesterMode = 0;      // the File menu's last choice: 0 load, 1 save
   int32_t WindowWidth = 0, WindowHeight = 0;
   bool PanelPlaceStored = false;
 };

@@ -10,9 +10,12 @@
 
 namespace studio {
 
-// folder/NAME.png, NAME being the input frame's own file name (or
-// frameNNNN.png when it has none).
-std::string SequenceFramePath(const std::string &folder, const std::string &input, int32_t frame);
+// Where each frame of a saved sequence goes: folder/NAME.png, NAME being the
+// input frame's own name (frameNNNN without one). Names never collide: a
+// name an earlier frame took (in any letter case) gets the frame's number,
+// NAME-NNNN.png.
+std::vector<std::string> SequenceFramePaths(const std::string &folder,
+                                            const std::vector<std::string> &inputs);
 
 // The files that saving would replace: path itself, or each frame's path.
 std::vector<std::string> ExistingTargets(const std::vector<std::string> &paths);

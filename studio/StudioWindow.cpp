@@ -105,9 +105,9 @@ ImVec2 StudioWindow::ImageToScreen(double x, double y) const {
 }
 
 void StudioWindow::StartSave(const HostView &view) {
-  const size_t i = size_t(view.CurrentFrame);
-  if (i >= view.Lit.size() || !view.Lit[i]) {
-    ShowMessage("Nothing to save yet: press Apply (or turn Live on) first.");
+  // What is not lit with the current settings is rendered before it is saved.
+  if (view.Frames.empty()) {
+    ShowMessage("Nothing to save yet: open an image first.");
     return;
   }
   if (view.Frames.size() > 1) {
@@ -124,7 +124,11 @@ bool StudioWindow::Frame() {
 
   for (const std::string &message : Host.TakeMessages())
     ShowMessage(message);
-  if (auto question = Host.Question(); question && !QuestionOpen) {
+  // The host's requester waits while the user has a file dialog of the
+  // studio's own open; its confirmations queue with the messages.
+  if (auto question = Host.Question();
+      question && !QuestionOpen &&
+      (question->Which == UserQuestion::Confirm || Files.For == FileDialog::None)) {
     QuestionOpen = true;
     if (question->Which == UserQuestion::Confirm) {
       Modal modal;
@@ -141,17 +145,18 @@ bool StudioWindow::Frame() {
 
   // Textures follow the view: the frame shown and the panel's drawing.
   const ImagePointer &original = ShownImage(view, false);
-  if (original && original.get() != OriginalShown) {
+  if (original &&
+      (view.FramesVersion != OriginalShown.Version || view.CurrentFrame != OriginalShown.Frame)) {
     OriginalTexture.Upload(original->Pixels.data(), original->Width, original->Height);
-    OriginalShown = original.get();
+    OriginalShown = {view.FramesVersion, view.CurrentFrame};
   }
   const ImagePointer &lit = ShownImage(view, true);
-  if (lit && lit.get() != LitShown) {
+  if (lit && (view.LitVersion != LitShown.Version || view.CurrentFrame != LitShown.Frame)) {
     LitTexture.Upload(lit->Pixels.data(), lit->Width, lit->Height);
-    LitShown = lit.get();
+    LitShown = {view.LitVersion, view.CurrentFrame};
     if (Watcher) Watcher->LitUploaded();
   }
-  if (!lit) LitShown = nullptr;
+  if (!lit) LitShown = {};
   if (view.Version != PanelTextureVersion && !view.Panel.Pixels.empty()) {
     // The panel's own face colour (palette 0) stays the studio's background.
     std::vector<uint8_t> pixels = view.Panel.Pixels;
@@ -216,7 +221,7 @@ bool StudioWindow::Frame() {
     }
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_L)) {
       const bool live = !view.Live;
-      Change([live](HostSide &side) { side.SetLive(live); });
+      Post([live](HostSide &side) { side.SetLive(live); });
     }
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_P))
       Change([](HostSide &side) { side.Click(SetItem); });
@@ -251,13 +256,13 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   if (ImGui::Button("Open...")) OpenFileDialog(FileDialog::OpenImages, "");
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Open an image, or several frames (Ctrl+O)");
   ImGui::SameLine();
-  const size_t i = size_t(view.CurrentFrame);
-  const bool canSave = i < view.Lit.size() && view.Lit[i] != nullptr;
-  ImGui::BeginDisabled(!canSave);
+  ImGui::BeginDisabled(view.Frames.empty());
   if (ImGui::Button(view.Frames.size() > 1 ? "Save frames..." : "Save...")) StartSave(view);
   ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("Save the lit image as PNG (Ctrl+S)");
+    ImGui::SetTooltip(view.Frames.size() > 1
+                          ? "Save every frame lit with the current settings as PNG (Ctrl+S)"
+                          : "Save the lit image as PNG (Ctrl+S)");
   ImGui::SameLine(0, 24);
   if (ImGui::Button("Fit")) View.Fit = true;
   ImGui::SameLine();
@@ -274,7 +279,7 @@ void StudioWindow::DrawToolbar(const HostView &view) {
     ImGui::SetTooltip("Before on the left of the line, after on its right (S); hold B for before");
   ImGui::SameLine();
   bool live = view.Live;
-  if (ImGui::Checkbox("Live", &live)) Change([live](HostSide &side) { side.SetLive(live); });
+  if (ImGui::Checkbox("Live", &live)) Post([live](HostSide &side) { side.SetLive(live); });
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Render again after every change (L)");
   ImGui::SameLine(0, 24);
   ImGui::BeginDisabled(!view.Rendering);
@@ -339,6 +344,29 @@ void StudioWindow::DrawStatusBar(const HostView &view) {
     ImGui::Text("Rendering...");
   else if (view.Renders > 0)
     ImGui::TextDisabled("Rendered in %.0f ms", view.LastRenderMs);
+  DrawNotices(view);
+}
+
+// The plug-in's word from the live render and the notes on options that
+// changed nothing: one line, the rest in its tooltip.
+void StudioWindow::DrawNotices(const HostView &view) {
+  std::vector<std::string> lines;
+  if (!view.Notice.empty()) lines.push_back(view.Notice);
+  lines.insert(lines.end(), view.Notes.begin(), view.Notes.end());
+  if (lines.empty()) return;
+  std::string first = lines[0];
+  for (char &c : first)
+    if (c == '\n') c = ' ';
+  ImGui::SameLine(0, 24);
+  ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "%s%s", first.c_str(),
+                     lines.size() > 1 ? "  (more)" : "");
+  NoteControl("notice");
+  if (ImGui::IsItemHovered()) {
+    std::string all;
+    for (const std::string &line : lines)
+      all += (all.empty() ? "" : "\n") + line;
+    ImGui::SetTooltip("%s", all.c_str());
+  }
 }
 
 void StudioWindow::NoteItem(int32_t item) const {

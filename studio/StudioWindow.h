@@ -45,7 +45,8 @@ struct FileDialog {
   std::string Directory;
   std::string Name;                  // the path box: a name in Directory or a whole path
   std::vector<std::string> Selected; // several images at once
-  bool JustOpened = false;
+  bool JustOpened = false;           // its first frame takes the keyboard
+  bool OnScreen = false;             // drawn since it opened
 };
 
 struct Modal {
@@ -110,6 +111,7 @@ public:
                    std::vector<std::string> paths);
   void DrawModal(ImVec2 centre);
   void DrawStatusBar(const HostView &view);
+  void DrawNotices(const HostView &view);
   void OpenFileDialog(FileDialog::Purpose purpose, const std::string &proposed);
   void StartSave(const HostView &view);
   // Writes what the save dialog chose (an image, frames or the stroke).
@@ -126,7 +128,14 @@ public:
   bool Quit = false;
   Texture PanelTexture, OriginalTexture, LitTexture, CheckerTexture;
   uint64_t PanelTextureVersion = 0;
-  const void *OriginalShown = nullptr, *LitShown = nullptr;
+  // What each image texture holds: the version of the view's frames (or lit
+  // frames) and the frame it was taken from. An address would not do: a new
+  // image often lands where a freed one was.
+  struct TextureSource {
+    uint64_t Version = UINT64_MAX;
+    int32_t Frame = -1;
+  };
+  TextureSource OriginalShown, LitShown;
   std::map<int32_t, std::string> EditText; // a box being typed into
   ImVec2 PanelOrigin{0, 0};                // window position of panel pixel (0, 0)
   bool PanelPlaced = false;
