@@ -40,6 +40,7 @@ struct Probe {
   std::map<int, ProbeItem> Items;
   std::vector<std::vector<int>> Ghosts;
   std::vector<std::string> Texts;
+  std::vector<std::string> Notes; // the status line's notes on options that change nothing
   std::map<std::string, ProbeItem> Controls; // the studio's own buttons, by name
   bool Read(const std::string &path);
   std::string Word(const std::string &key, size_t i = 0) const;
