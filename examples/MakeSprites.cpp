@@ -13,13 +13,13 @@
 
 namespace {
 
-using solvanetool::RgbaImage;
+using hostkit::RgbaImage;
 using Inside = std::function<bool(double x, double y)>;
 
 constexpr double Pi = 3.14159265358979323846;
 
-RgbaImage Blank(int32_t width, int32_t height) {
-  RgbaImage image;
+hostkit::RgbaImage Blank(int32_t width, int32_t height) {
+  hostkit::RgbaImage image;
   image.Width = width;
   image.Height = height;
   image.Pixels.assign(size_t(width) * size_t(height) * 4, 0);
@@ -28,7 +28,7 @@ RgbaImage Blank(int32_t width, int32_t height) {
 
 // Paints colour (straight RGB) over the image where the shape covers it,
 // with the coverage as alpha ("over" compositing in straight alpha).
-void Paint(RgbaImage &image, const Inside &inside, uint8_t r, uint8_t g, uint8_t b) {
+void Paint(hostkit::RgbaImage &image, const Inside &inside, uint8_t r, uint8_t g, uint8_t b) {
   for (int32_t y = 0; y < image.Height; ++y) {
     for (int32_t x = 0; x < image.Width; ++x) {
       int covered = 0;
@@ -93,8 +93,8 @@ Inside Hills(double base, double amplitude, double period, double phase) {
 // A figure seen from the front: sword raised in one hand, cape, belt and
 // face in colours of their own, all opaque, so that only its outline meets
 // transparency.
-RgbaImage Hero() {
-  RgbaImage hero = Blank(160, 200);
+hostkit::RgbaImage Hero() {
+  hostkit::RgbaImage hero = Blank(160, 200);
   Paint(hero, Triangle(80, 50, 38, 170, 122, 170), 120, 30, 40); // cape
   Paint(hero, Capsule(104, 74, 128, 40, 7), 200, 160, 120);      // raised arm
   Paint(hero, Capsule(131, 44, 150, 4, 3), 210, 215, 225);       // blade
@@ -115,8 +115,8 @@ RgbaImage Hero() {
 }
 
 // Hills, a house and a tree, opaque from the skyline down; the sky is clear.
-RgbaImage Landscape() {
-  RgbaImage land = Blank(256, 160);
+hostkit::RgbaImage Landscape() {
+  hostkit::RgbaImage land = Blank(256, 160);
   Paint(land, Hills(96, 14, 40, 0.5), 70, 100, 120);  // far hills
   Paint(land, Box(150, 62, 168, 120), 110, 100, 110); // tower
   Paint(land, Triangle(146, 62, 172, 62, 159, 44), 90, 60, 60);
@@ -132,8 +132,8 @@ RgbaImage Landscape() {
 }
 
 // The picture over a checkerboard of two greys, opaque.
-RgbaImage OverCheckerboard(const RgbaImage &picture) {
-  RgbaImage out = picture;
+hostkit::RgbaImage OverCheckerboard(const hostkit::RgbaImage &picture) {
+  hostkit::RgbaImage out = picture;
   for (int32_t y = 0; y < out.Height; ++y)
     for (int32_t x = 0; x < out.Width; ++x) {
       uint8_t *q = out.Pixels.data() + (size_t(y) * size_t(out.Width) + size_t(x)) * 4;
@@ -159,9 +159,9 @@ Inside Star(double cx, double cy, double outer, double inner, int points) {
   };
 }
 
-bool Save(const std::string &folder, const std::string &name, const RgbaImage &image) {
+bool Save(const std::string &folder, const std::string &name, const hostkit::RgbaImage &image) {
   std::string error;
-  if (!solvanetool::WritePngFile(folder + "/" + name, image, error)) {
+  if (!hostkit::WritePngFile(folder + "/" + name, image, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return false;
   }
@@ -172,13 +172,13 @@ bool Save(const std::string &folder, const std::string &name, const RgbaImage &i
 
 int main(int argc, char **argv) {
   if (argc == 4 && std::string(argv[1]) == "--checkerboard") {
-    RgbaImage picture;
+    hostkit::RgbaImage picture;
     std::string error;
-    if (!solvanetool::ReadPngFile(argv[2], picture, error)) {
+    if (!hostkit::ReadPngFile(argv[2], picture, error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
-    return solvanetool::WritePngFile(argv[3], OverCheckerboard(picture), error) ? 0 : 1;
+    return hostkit::WritePngFile(argv[3], OverCheckerboard(picture), error) ? 0 : 1;
   }
   if (argc != 2) {
     std::fprintf(stderr, "usage: make-sprites FOLDER\n       make-sprites --checkerboard IN OUT\n");
@@ -187,16 +187,16 @@ int main(int argc, char **argv) {
   const std::string folder = argv[1];
   bool good = true;
 
-  RgbaImage orb = Blank(160, 160);
+  hostkit::RgbaImage orb = Blank(160, 160);
   Paint(orb, Disc(80, 80, 56), 210, 90, 40);
   Paint(orb, Disc(62, 62, 18), 250, 180, 90);
   good = Save(folder, "orb.png", orb) && good;
 
-  RgbaImage star = Blank(160, 160);
+  hostkit::RgbaImage star = Blank(160, 160);
   Paint(star, Star(80, 84, 70, 30, 5), 240, 200, 40);
   good = Save(folder, "star.png", star) && good;
 
-  RgbaImage scene = Blank(256, 256);
+  hostkit::RgbaImage scene = Blank(256, 256);
   Paint(scene, Box(24, 150, 104, 230), 60, 120, 200);
   Paint(scene, Disc(180, 170, 44), 200, 60, 90);
   Paint(scene, Ring(128, 70, 22, 40), 90, 190, 100);
@@ -208,7 +208,7 @@ int main(int argc, char **argv) {
 
   // Eight frames of a ring rolling from left to right past a block.
   for (int frame = 0; frame < 8; ++frame) {
-    RgbaImage image = Blank(128, 96);
+    hostkit::RgbaImage image = Blank(128, 96);
     Paint(image, Box(54, 20, 74, 76), 120, 120, 130);
     Paint(image, Ring(16 + frame * 13.5, 58, 8, 16), 220, 120, 60);
     char name[64];

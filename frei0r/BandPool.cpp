@@ -1,7 +1,8 @@
 // The process's pool of render threads and the split of a frame into bands.
-// State: the worker threads, the job they share (its band function, context,
-// next band and count of bands still running), all behind one mutex, and the
-// band counter each worker takes bands from without it.
+// State: the worker threads, the one job they share at a time (its band
+// function, context, next band and count of helpers still running), all
+// behind one mutex, and the band counter each worker takes bands from
+// without it.
 #include "frei0r/BandPool.h"
 
 #include <algorithm>
@@ -32,21 +33,28 @@ struct Pool {
   // The library may be unloaded, or the process end, with the threads still
   // waiting for work: they are ended here, never left running its code.
   ~Pool() { Shut(); }
+
+  // Waits for the job in hand to end, so that no caller is left waiting for
+  // helpers that are gone, then ends and joins every thread. A run that
+  // comes meanwhile renders on its caller's thread alone.
   void Shut() {
+    std::vector<std::thread> ending;
     {
-      std::lock_guard<std::mutex> guard(M);
+      std::unique_lock<std::mutex> guard(M);
+      Idle.wait(guard, [this] { return Current == nullptr; });
       Stop = true;
+      ending.swap(Threads);
     }
     Wake.notify_all();
-    for (std::thread &t : Threads)
+    for (std::thread &t : ending)
       if (t.joinable()) t.join();
     std::lock_guard<std::mutex> guard(M);
-    Threads.clear();
     Stop = false;
   }
+
   std::vector<std::thread> Threads;
   std::mutex M;
-  std::condition_variable Wake, Finished;
+  std::condition_variable Wake, Finished, Idle;
   Job *Current = nullptr;
   uint64_t Generation = 0;
   int32_t Running = 0;
@@ -69,14 +77,19 @@ void WorkerLoop(int32_t index) {
   std::unique_lock<std::mutex> guard(ThePool.M);
   for (;;) {
     ThePool.Wake.wait(guard, [&] { return ThePool.Stop || ThePool.Generation != seen; });
-    if (ThePool.Stop) return;
-    seen = ThePool.Generation;
-    Job *job = ThePool.Current;
-    if (job == nullptr || index >= job->Helpers) continue;
-    guard.unlock();
-    TakeBands(*job);
-    guard.lock();
-    if (--ThePool.Running == 0) ThePool.Finished.notify_all();
+    // A job handed out before the stop is still counted on this thread.
+    if (ThePool.Generation != seen) {
+      seen = ThePool.Generation;
+      Job *job = ThePool.Current;
+      if (job != nullptr && index < job->Helpers) {
+        guard.unlock();
+        TakeBands(*job);
+        guard.lock();
+        if (--ThePool.Running == 0) ThePool.Finished.notify_all();
+      }
+      continue;
+    }
+    return;
   }
 }
 
@@ -118,12 +131,17 @@ void RunBands(int32_t rows, int32_t threads, BandFunction band, void *context) {
   job.BandSize = BandRows(rows, threads);
   if (threads > 1) {
     std::lock_guard<std::mutex> guard(ThePool.M);
-    EnsureThreads(threads - 1);
-    job.Helpers = std::min(threads - 1, int32_t(ThePool.Threads.size()));
-    if (job.Helpers > 0) {
-      ThePool.Current = &job;
-      ThePool.Running = job.Helpers;
-      ++ThePool.Generation;
+    // The pool serves one run at a time: a run that finds it busy with
+    // another instance's frame, or stopping, renders on its caller's thread
+    // rather than wait. The bytes do not depend on the split.
+    if (ThePool.Current == nullptr && !ThePool.Stop) {
+      EnsureThreads(threads - 1);
+      job.Helpers = std::min(threads - 1, int32_t(ThePool.Threads.size()));
+      if (job.Helpers > 0) {
+        ThePool.Current = &job;
+        ThePool.Running = job.Helpers;
+        ++ThePool.Generation;
+      }
     }
   }
   if (job.Helpers > 0) ThePool.Wake.notify_all();
@@ -132,6 +150,7 @@ void RunBands(int32_t rows, int32_t threads, BandFunction band, void *context) {
     std::unique_lock<std::mutex> guard(ThePool.M);
     ThePool.Finished.wait(guard, [] { return ThePool.Running == 0; });
     ThePool.Current = nullptr;
+    ThePool.Idle.notify_all();
   }
 }
 

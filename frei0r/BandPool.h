@@ -1,6 +1,6 @@
 // The filter's render threads: one pool for the whole process, made at the
 // first frame and reused for every frame of every instance, that lights a
-// frame in small bands of rows handed out one at a time, as the stand-in host
+// frame in small bands of rows handed out one at a time, as the host kit
 // does for the plug-in. State: the pool's threads and the job in hand.
 #pragma once
 
@@ -21,10 +21,12 @@ int32_t BandRows(int32_t rows, int32_t threads);
 
 // Runs band over rows 0 … rows - 1 on threads threads (0: all processors;
 // the calling thread is one of them) and returns when every band is done.
-// One run at a time; the caller holds the render lock.
+// The pool's threads serve one run at a time: a run that finds them busy, or
+// stopping, does all its bands on the calling thread.
 void RunBands(int32_t rows, int32_t threads, BandFunction band, void *context);
 
-// Ends the pool's threads; the next run makes them again.
+// Waits for the run in hand, then ends the pool's threads; the next run
+// makes them again.
 void StopBandPool();
 
 } // namespace solvanefrei0r

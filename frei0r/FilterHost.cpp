@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/TextFormat.h"
+#include "base/TextFormat.h"
 #include "platform/interface/PlugInToolbox.h"
 
 namespace solvanefrei0r {

@@ -14,10 +14,9 @@ namespace solvanefrei0r {
 
 using ColourRange = std::array<std::array<uint8_t, 4>, 256>;
 
-// The render code keeps one frame in module-level state (Settings,
-// SourceSnapshot, RenderAborted, the fast pass's frame data), so every
-// instance of the filter, on whichever thread the host calls it, renders and
-// derives its settings only while holding this lock.
+// The settings are derived through the plug-in's one settings record, so
+// every instance of the filter, on whichever thread the host calls it,
+// derives its settings (and, for now, renders) only while holding this lock.
 std::mutex &RenderLock();
 
 // The record given to the render code: pixels in RGBA byte order. Its

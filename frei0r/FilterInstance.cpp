@@ -1,13 +1,15 @@
 // An instance's parameters, its preset, the settings derived from them and
-// the render of one frame through the plug-in's fast pass. State: none of its
-// own beyond each FilterInstance; the render code's module-level state is
-// used only under RenderLock.
+// the render of one frame through the plug-in's fast pass, as a render job of
+// the instance's own. State: none of its own beyond each FilterInstance; the
+// plug-in's settings record is used only under RenderLock.
 #include "frei0r/FilterInstance.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "frei0r/BandPool.h"
 #include "frei0r/FilterPreset.h"
@@ -21,7 +23,7 @@ namespace solvanefrei0r {
 
 namespace {
 
-const standin::ChannelOrder RgbaOrder = {0, 1, 2, 3};
+const hostkit::ChannelOrder RgbaOrder = {0, 1, 2, 3};
 
 void WarnOnce(FilterInstance &instance, int32_t index, const std::string &text) {
   const uint32_t bit = 1u << index;
@@ -43,6 +45,34 @@ void LoadPreset(FilterInstance &instance) {
                     "): frames pass through unchanged");
 }
 
+bool PresetFirst(const FilterInstance &instance) {
+  return instance.Explicit[ParamPresetFirst] && instance.Values[ParamPresetFirst] >= 0.5;
+}
+
+// The gradient's stops as the tool's syntax has them: an editor's colour
+// control gives one colour, "#RRGGBB", "#RRGGBBAA" or MLT's "0xRRGGBBAA",
+// which lights in that one colour throughout.
+std::string GradientStops(const std::string &text) {
+  std::string stops = text;
+  if (stops.size() == 10 && (stops.compare(0, 2, "0x") == 0 || stops.compare(0, 2, "0X") == 0))
+    stops = "#" + stops.substr(2);
+  if (stops.find(',') == std::string::npos) stops += "," + stops;
+  return stops;
+}
+
+// An editor's colour control left at its white: the plug-in's own white
+// light, which under preset first leaves the preset's ramp.
+bool IsPlainWhite(const std::string &text) {
+  std::string lower;
+  for (char c : text)
+    lower += char(std::tolower(static_cast<unsigned char>(c)));
+  return lower == "#ffffff" || lower == "#ffffffff" || lower == "0xffffffff";
+}
+
+bool UsesGradient(const FilterInstance &instance) {
+  return instance.HaveGradient && !(PresetFirst(instance) && IsPlainWhite(instance.GradientText));
+}
+
 void TakeGradient(FilterInstance &instance) {
   if (instance.GradientText.empty()) {
     instance.HaveGradient = false;
@@ -50,7 +80,8 @@ void TakeGradient(FilterInstance &instance) {
   }
   std::vector<std::array<uint8_t, 4>> range;
   std::string error;
-  if (!standin::ParseGradient(instance.GradientText, range, error) || range.size() != 256) {
+  if (!hostkit::ParseGradient(GradientStops(instance.GradientText), range, error) ||
+      range.size() != 256) {
     // The option's name in the tool's message is this parameter here.
     const std::string prefix = "--gradient: ";
     if (error.compare(0, prefix.size(), prefix) == 0) error.erase(0, prefix.size());
@@ -62,7 +93,7 @@ void TakeGradient(FilterInstance &instance) {
   instance.HaveGradient = true;
 }
 
-// The stored text of a key, as the stand-in host's keyed files give it.
+// The stored text of a key, as the host kit's keyed files give it.
 void CopyValue(const std::string &value, char *buffer, int32_t size) {
   const size_t length = std::min(value.size(), size_t(size > 0 ? size : 0));
   std::memcpy(buffer, value.data(), length);
@@ -75,8 +106,34 @@ void ReadDefaults(void *, const char *, char *buffer, const char *defaultText, i
 
 void ReadFromPreset(void *context, const char *key, char *buffer, const char *defaultText,
                     int32_t size) {
-  const standin::IniStore &store = *static_cast<const standin::IniStore *>(context);
+  const hostkit::IniStore &store = *static_cast<const hostkit::IniStore *>(context);
   CopyValue(store.Get(SettingsSection, key, defaultText), buffer, size);
+}
+
+// The value a new instance shows for a tick or a box of the old fractions.
+double DefaultShown(const ParameterInfo &info, const RenderSettings &defaults) {
+  switch (info.Kind) {
+  case ParameterKind::Flag: return (defaults.*info.IntegerField) != 0 ? 1.0 : 0.0;
+  case ParameterKind::IntegerBox: return BoxFraction(info, defaults.*info.IntegerField);
+  case ParameterKind::RealBox: return BoxFraction(info, defaults.*info.RealField);
+  default: return 0.0;
+  }
+}
+
+// The settings in pixels made for a frame of the reference width, scaled to
+// this one and held to their boxes' ranges; a Sampling of 0 stays 0.
+void ScaleToReferenceWidth(const FilterInstance &instance, RenderSettings &settings) {
+  const double reference =
+      instance.Explicit[ParamReferenceWidth] ? instance.Values[ParamReferenceWidth] : 0.0;
+  if (!(reference >= 1.0)) return;
+  const double scale = double(instance.Width) / reference;
+  auto scaled = [scale](int32_t value, int32_t lowest, int32_t highest) {
+    const double v = std::lround(double(value) * scale);
+    return int32_t(v < lowest ? lowest : v > highest ? highest : v);
+  };
+  settings.Falloff = scaled(settings.Falloff, 1, 32768);
+  settings.Shadow = scaled(settings.Shadow, 1, 100);
+  if (settings.SampleSize > 0) settings.SampleSize = scaled(settings.SampleSize, 1, 10);
 }
 
 // As the tool does it: the panel opens on the defaults of a fresh preference
@@ -84,42 +141,70 @@ void ReadFromPreset(void *context, const char *key, char *buffer, const char *de
 // and the boxes and ticks the host set are typed in last. Under RenderLock.
 void DeriveSettings(FilterInstance &instance) {
   FilterRecord *record = FilterHostRecord();
-  SetColourRange(instance.HaveGradient ? &instance.Gradient : nullptr);
+  const bool gradient = UsesGradient(instance);
+  SetColourRange(gradient ? &instance.Gradient : nullptr);
   std::memset(&Settings, 0, sizeof Settings);
   ReadParameterKeys(record, ReadDefaults, nullptr);
+  const RenderSettings defaults = Settings;
   if (instance.Preset == PresetState::Good)
     ReadParameterKeys(record, ReadFromPreset, &instance.PresetStore);
-  if (instance.HaveGradient) GrabHostRange(record);
+  if (gradient) GrabHostRange(record);
   SetColourRange(nullptr);
+  const bool presetFirst = PresetFirst(instance);
   for (int32_t i = 0; i < ParameterCount; ++i) {
     const ParameterInfo &info = Parameters[i];
     if (!instance.Explicit[i]) continue;
     const double d = instance.Values[i];
+    // What a new instance shows for a box or a tick is its default; a host
+    // that sets every parameter sends exactly that for the ones nobody gave.
     switch (info.Kind) {
-    case ParameterKind::Flag: Settings.*info.IntegerField = d >= 0.5 ? 1 : 0; break;
-    case ParameterKind::IntegerBox: Settings.*info.IntegerField = IntegerBoxValue(info, d); break;
-    case ParameterKind::RealBox: Settings.*info.RealField = RealBoxValue(info, d); break;
+    case ParameterKind::Flag:
+      if (presetFirst && d == DefaultShown(info, defaults)) break;
+      Settings.*info.IntegerField = d >= 0.5 ? 1 : 0;
+      break;
+    case ParameterKind::IntegerBox:
+      if (presetFirst && d == DefaultShown(info, defaults)) break;
+      Settings.*info.IntegerField = IntegerBoxValue(info, d);
+      break;
+    case ParameterKind::RealBox:
+      if (presetFirst && d == DefaultShown(info, defaults)) break;
+      Settings.*info.RealField = RealBoxValue(info, d);
+      break;
     default: break;
     }
   }
+  // The boxes in their own units come last: they are what an editor shows.
+  for (int32_t i = 0; i < ParameterCount; ++i) {
+    const ParameterInfo &info = Parameters[i];
+    const double d = instance.Values[i];
+    if (!instance.Explicit[i] || d == 0.0) continue;
+    if (info.Kind == ParameterKind::UnitInteger) {
+      const int32_t value = UnitIntegerValue(info, d);
+      if (!(presetFirst && value == defaults.*info.IntegerField))
+        Settings.*info.IntegerField = value;
+    } else if (info.Kind == ParameterKind::UnitReal) {
+      const double value = UnitRealValue(info, d);
+      if (!(presetFirst && value == defaults.*info.RealField)) Settings.*info.RealField = value;
+    }
+  }
+  ScaleToReferenceWidth(instance, Settings);
   Settings.PositionSource = 0;
   instance.Derived = Settings;
   instance.Stale = false;
 }
 
-struct FrameJob {
-  FilterRecord *Record;
-  ImageBlock *Image;
-  const RenderSettings *Settings;
-};
-
-// Each band takes its own copy of the settings, as the plug-in's bands do.
 void RenderRows(void *context, int32_t firstRow, int32_t lastRow) {
-  const FrameJob &job = *static_cast<const FrameJob *>(context);
+  RenderJob &job = *static_cast<RenderJob *>(context);
   FloatingPointHold hold;
   HoldFloatingPointTraps(hold);
-  RenderBandFast(job.Record, job.Image, *job.Settings, firstRow, lastRow);
+  RenderBandFast(job, firstRow, lastRow);
   ReleaseFloatingPointTraps(hold);
+}
+
+double Reach(const FilterInstance &instance) {
+  if (!instance.Explicit[ParamReach]) return 0.0;
+  const double r = instance.Values[ParamReach];
+  return r > 0.0 ? std::min(r, 100.0) : 0.0;
 }
 
 int32_t ThreadCount(const FilterInstance &instance) {
@@ -129,19 +214,16 @@ int32_t ThreadCount(const FilterInstance &instance) {
   return int32_t(std::lround(v));
 }
 
-// Two calls for one time whose frames lie side by side in both buffers, a
-// whole number of this instance's frames apart: parts of one larger frame.
-bool NextSliceOfOneFrame(const FilterInstance &instance, double time, const uint8_t *in,
-                         const uint8_t *out) {
-  if (!instance.HaveLastFrame || time != instance.LastTime) return false;
-  const intptr_t bytes = intptr_t(instance.Snapshot.size());
-  const intptr_t inStep = intptr_t(uintptr_t(in) - uintptr_t(instance.LastIn));
-  const intptr_t outStep = intptr_t(uintptr_t(out) - uintptr_t(instance.LastOut));
-  return bytes > 0 && inStep != 0 && inStep == outStep && inStep % bytes == 0;
-}
-
-void PassThrough(const FilterInstance &instance, const uint32_t *inframe, uint32_t *outframe) {
-  if (inframe != outframe) std::memmove(outframe, inframe, instance.Snapshot.size());
+// Copies the frame's rows unchanged from in to out, stride bytes apart.
+void PassThrough(const FilterInstance &instance, const uint8_t *in, uint8_t *out, int64_t stride) {
+  if (in == out) return;
+  const size_t row = size_t(instance.Width) * 4;
+  if (int64_t(row) == stride) {
+    std::memmove(out, in, row * size_t(instance.Height));
+    return;
+  }
+  for (int32_t y = 0; y < instance.Height; ++y)
+    std::memmove(out + size_t(y) * size_t(stride), in + size_t(y) * size_t(stride), row);
 }
 
 void ReportSlices(FilterInstance &instance) {
@@ -157,56 +239,65 @@ void ReportSlices(FilterInstance &instance) {
 struct ConversionJob {
   const uint8_t *In;
   uint8_t *Out;
+  int64_t Stride; // of the host's rows; the instance's own are packed
   FilterInstance *Instance;
 };
 
 void ConvertRowsIn(void *context, int32_t firstRow, int32_t lastRow) {
   const ConversionJob &job = *static_cast<const ConversionJob *>(context);
-  const size_t offset = size_t(firstRow) * size_t(job.Instance->Width) * 4;
-  const size_t count = size_t(lastRow - firstRow + 1) * size_t(job.Instance->Width);
-  uint8_t *snapshot = job.Instance->Snapshot.data() + offset;
-  standin::StraightToHost(job.In + offset, snapshot, count, RgbaOrder);
-  std::memcpy(job.Instance->Image.data() + offset, snapshot, count * 4);
+  const size_t row = size_t(job.Instance->Width) * 4;
+  for (int32_t y = firstRow; y <= lastRow; ++y) {
+    uint8_t *snapshot = job.Instance->Snapshot.data() + size_t(y) * row;
+    hostkit::StraightToHost(job.In + size_t(y) * size_t(job.Stride), snapshot,
+                            size_t(job.Instance->Width), RgbaOrder);
+    std::memcpy(job.Instance->Image.data() + size_t(y) * row, snapshot, row);
+  }
 }
 
 void ConvertRowsOut(void *context, int32_t firstRow, int32_t lastRow) {
   const ConversionJob &job = *static_cast<const ConversionJob *>(context);
-  const size_t offset = size_t(firstRow) * size_t(job.Instance->Width) * 4;
-  const size_t count = size_t(lastRow - firstRow + 1) * size_t(job.Instance->Width);
-  standin::HostToStraight(job.Instance->Image.data() + offset, job.In + offset, job.Out + offset,
-                          count, RgbaOrder);
+  const size_t row = size_t(job.Instance->Width) * 4;
+  for (int32_t y = firstRow; y <= lastRow; ++y) {
+    const size_t host = size_t(y) * size_t(job.Stride);
+    hostkit::HostToStraight(job.Instance->Image.data() + size_t(y) * row, job.In + host,
+                            job.Out + host, size_t(job.Instance->Width), RgbaOrder);
+  }
 }
 
 // Lights the frame from in into out, under RenderLock; false when it must
 // pass through instead.
-bool RenderLocked(FilterInstance &instance, const uint8_t *in, uint8_t *out) {
+bool RenderLocked(FilterInstance &instance, const uint8_t *in, uint8_t *out, int64_t stride) {
   if (instance.Stale) DeriveSettings(instance);
   if (instance.Preset == PresetState::Bad) return false;
   RenderSettings settings = instance.Derived;
-  settings.LightX = instance.Explicit[ParamX]
-                        ? LightPosition(instance.Values[ParamX], instance.Width)
-                        : double(instance.Width / 2);
-  settings.LightY = instance.Explicit[ParamY]
-                        ? LightPosition(instance.Values[ParamY], instance.Height)
-                        : double(instance.Height / 2);
+  // Unset, or at the 0.5 a new instance shows with preset first on, the
+  // light sits where the panel puts it: the centre in whole pixels.
+  const double reach = Reach(instance);
+  auto given = [&](int32_t index) {
+    return instance.Explicit[index] && !(PresetFirst(instance) && instance.Values[index] == 0.5);
+  };
+  settings.LightX = given(ParamX) ? LightPosition(instance.Values[ParamX], instance.Width, reach)
+                                  : double(instance.Width / 2);
+  settings.LightY = given(ParamY) ? LightPosition(instance.Values[ParamY], instance.Height, reach)
+                                  : double(instance.Height / 2);
 
   const int32_t threads = ThreadCount(instance);
-  ConversionJob conversion = {in, out, &instance};
+  ConversionJob conversion = {in, out, stride, &instance};
   RunBands(instance.Height, threads, ConvertRowsIn, &conversion);
 
   FloatingPointHold hold;
   HoldFloatingPointTraps(hold);
-  FilterRecord *record = FilterHostRecord();
+  // Nothing stops a frame and nobody is told of its rows.
   ImageBlock image = {instance.Width, instance.Height, 0, instance.Image.data()};
-  record->Image = &image;
-  SourceSnapshot = {instance.Width, instance.Height, 0, instance.Snapshot.data()};
-  RenderAborted.store(0, std::memory_order_relaxed);
-  PrepareFastFrame(record->AlphaIndex, settings);
-  FrameJob job = {record, &image, &settings};
+  RenderJob job;
+  job.Snapshot = {instance.Width, instance.Height, 0, instance.Snapshot.data()};
+  job.Target = &image;
+  job.Settings = settings;
+  job.AlphaIndex = FilterHostRecord()->AlphaIndex;
+  job.Fast = &instance.Fast;
+  PrepareFastFrame(instance.Fast, job.Snapshot, job.AlphaIndex, job.Settings);
   RunBands(instance.Height, threads, RenderRows, &job);
-  ReleaseFastFrame();
-  SourceSnapshot.Pixels = nullptr;
-  record->Image = nullptr;
+  ReleaseFastFrame(instance.Fast);
   ReleaseFloatingPointTraps(hold);
   // A slice of the same frame that came in meanwhile proves this one a
   // slice too: nothing is written, out may be in itself.
@@ -220,15 +311,17 @@ bool RenderLocked(FilterInstance &instance, const uint8_t *in, uint8_t *out) {
 FilterInstance *CreateInstance(uint32_t width, uint32_t height) {
   if (width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)) return nullptr;
   size_t bytes = 0;
-  if (!standin::HostImage::ByteCount(int32_t(width), int32_t(height), bytes)) return nullptr;
-  FilterInstance *instance = new FilterInstance;
+  if (!hostkit::HostImage::ByteCount(int32_t(width), int32_t(height), bytes)) return nullptr;
+  // Owned here until both frames are had: memory running out on the second
+  // gives back the instance and the first.
+  std::unique_ptr<FilterInstance> instance(new FilterInstance);
   instance->Width = int32_t(width);
   instance->Height = int32_t(height);
   instance->Values[ParamX] = 0.5;
   instance->Values[ParamY] = 0.5;
   instance->Snapshot.assign(bytes, 0);
   instance->Image.assign(bytes, 0);
-  return instance;
+  return instance.release();
 }
 
 void SetParameter(FilterInstance &instance, int32_t index, const void *value) {
@@ -236,7 +329,9 @@ void SetParameter(FilterInstance &instance, int32_t index, const void *value) {
   const ParameterInfo &info = Parameters[index];
   if (info.Kind == ParameterKind::Text) {
     const char *text = *static_cast<const char *const *>(value);
-    const std::string given = text != nullptr ? text : "";
+    // Editors write "0" into a text nobody filled in: none, like "".
+    std::string given = text != nullptr ? text : "";
+    if (given == "0") given.clear();
     std::string &kept = index == ParamPreset ? instance.PresetPath : instance.GradientText;
     // Hosts set every parameter again for each frame: only a change counts.
     if (instance.Explicit[index] && given == kept) return;
@@ -263,7 +358,8 @@ void SetParameter(FilterInstance &instance, int32_t index, const void *value) {
   if (instance.Explicit[index] && instance.Values[index] == d) return;
   instance.Values[index] = d;
   instance.Explicit[index] = true;
-  if (info.Kind != ParameterKind::Light && info.Kind != ParameterKind::Threads)
+  if (info.Kind != ParameterKind::Light && info.Kind != ParameterKind::Threads &&
+      info.Kind != ParameterKind::Reach)
     instance.Stale = true;
 }
 
@@ -276,9 +372,19 @@ void GetParameter(FilterInstance &instance, int32_t index, void *value) {
     return;
   }
   double &d = *static_cast<double *>(value);
-  if (info.Kind == ParameterKind::Light || info.Kind == ParameterKind::Threads) {
-    d = instance.Values[index];
+  switch (info.Kind) {
+  case ParameterKind::PresetFirst:
+    // Shown on, so that a host that sets every parameter to what it was
+    // shown turns it on; never set, it is off.
+    d = instance.Explicit[index] ? instance.Values[index] : 1.0;
     return;
+  case ParameterKind::Light:
+  case ParameterKind::Threads:
+  case ParameterKind::Reach:
+  case ParameterKind::ReferenceWidth:
+  case ParameterKind::UnitInteger:
+  case ParameterKind::UnitReal: d = instance.Values[index]; return;
+  default: break;
   }
   if (instance.Stale) {
     std::lock_guard<std::mutex> lock(RenderLock());
@@ -293,17 +399,30 @@ void GetParameter(FilterInstance &instance, int32_t index, void *value) {
   }
 }
 
-void UpdateFrame(FilterInstance &instance, double time, const uint32_t *inframe,
-                 uint32_t *outframe) {
+void UpdateFrame(FilterInstance &instance, double, const uint32_t *inframe, uint32_t *outframe,
+                 const void *caller) {
   if (inframe == nullptr || outframe == nullptr || instance.Snapshot.empty()) return;
   const auto *in = reinterpret_cast<const uint8_t *>(inframe);
   auto *out = reinterpret_cast<uint8_t *>(outframe);
+  if (!instance.HostKnown) {
+    instance.Host = HostAt(caller);
+    instance.HostKnown = true;
+  }
+  std::string reason;
+  const int64_t stride = HostRowStride(instance.Host, instance.Width, in, out, reason);
+  if (stride == 0) {
+    WarnOnce(instance, RowLayoutWarning, reason);
+    PassThrough(instance, in, out, int64_t(instance.Width) * 4);
+    return;
+  }
   // The frei0r API allows one call at a time per instance; a second one now
-  // is a host that runs slices of one frame side by side.
+  // is a host that runs slices of one frame side by side. Calls one after
+  // the other prove nothing: a host may hand several frames of one time
+  // from buffers laid out in one block, exactly as slices would lie.
   const bool overlapping = instance.InFlight.fetch_add(1) > 0;
   if (overlapping) ReportSlices(instance);
   if (instance.Sliced.load()) {
-    PassThrough(instance, inframe, outframe);
+    PassThrough(instance, in, out, stride);
     instance.InFlight.fetch_sub(1);
     return;
   }
@@ -311,17 +430,9 @@ void UpdateFrame(FilterInstance &instance, double time, const uint32_t *inframe,
   bool rendered = false;
   {
     std::lock_guard<std::mutex> lock(RenderLock());
-    if (NextSliceOfOneFrame(instance, time, in, out)) {
-      ReportSlices(instance);
-    } else {
-      instance.HaveLastFrame = true;
-      instance.LastTime = time;
-      instance.LastIn = in;
-      instance.LastOut = out;
-      rendered = RenderLocked(instance, in, out);
-    }
+    rendered = RenderLocked(instance, in, out, stride);
   }
-  if (!rendered || instance.Sliced.load()) PassThrough(instance, inframe, outframe);
+  if (!rendered || instance.Sliced.load()) PassThrough(instance, in, out, stride);
   instance.InFlight.fetch_sub(1);
 }
 

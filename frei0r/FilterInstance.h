@@ -12,7 +12,9 @@
 
 #include "frei0r/FilterHost.h"
 #include "frei0r/FilterParameters.h"
+#include "frei0r/HostRows.h"
 #include "hostkit/HostSession.h"
+#include "render/FastRenderPass.h"
 #include "settings/RenderSettings.h"
 
 namespace solvanefrei0r {
@@ -27,10 +29,14 @@ struct FilterInstance {
   double Values[ParameterCount] = {};
   bool Explicit[ParameterCount] = {};
   std::string PresetPath, GradientText;
-  uint32_t Warned = 0; // one bit per parameter already reported bad
+  uint32_t Warned = 0; // one bit per parameter already reported bad, and
+                       // RowLayoutWarning
+  // The library that calls f0r_update, found at the first frame.
+  bool HostKnown = false;
+  CallingHost Host;
 
   PresetState Preset = PresetState::None;
-  standin::IniStore PresetStore;
+  hostkit::IniStore PresetStore;
   bool HaveGradient = false;
   ColourRange Gradient{};
 
@@ -41,15 +47,15 @@ struct FilterInstance {
   // The frame premultiplied in RGBA order: the snapshot the render reads,
   // and the image it writes. Made at construction: frames allocate nothing.
   std::vector<uint8_t> Snapshot, Image;
+  // The fast pass's planes, kept from one frame to the next.
+  FastScratch Fast{};
 
   // Host calls under way on this instance, and whether it was ever found to
   // be handed slices of a frame instead of the whole frame.
   std::atomic<int32_t> InFlight{0};
   std::atomic<bool> Sliced{false};
-  bool HaveLastFrame = false;
-  double LastTime = 0.0;
-  const uint8_t *LastIn = nullptr;
-  uint8_t *LastOut = nullptr;
+
+  ~FilterInstance() { FreeFastFramePlanes(Fast); }
 };
 
 // Null when the size is zero-free but its buffers cannot be had.
@@ -61,7 +67,12 @@ void GetParameter(FilterInstance &instance, int32_t index, void *value);
 
 // Lights inframe into outframe (straight-alpha RGBA, Width × Height pixels,
 // rows back to back); passes it through unchanged when it must not render.
-void UpdateFrame(FilterInstance &instance, double time, const uint32_t *inframe,
-                 uint32_t *outframe);
+// caller: an address in the code that called f0r_update, which tells the
+// host's row layout (see HostRows.h).
+void UpdateFrame(FilterInstance &instance, double time, const uint32_t *inframe, uint32_t *outframe,
+                 const void *caller = nullptr);
+
+// The bit of FilterInstance::Warned for frames whose rows cannot be read.
+constexpr int32_t RowLayoutWarning = 31;
 
 } // namespace solvanefrei0r

@@ -82,6 +82,42 @@ const ParameterInfo Parameters[ParameterCount] = {
   {"density", F0R_PARAM_DOUBLE, ParameterKind::RealBox,
    "Density of the fog (Volumic Haze): 0 to 1 maps onto 0 to 100 % (d × 100).",
    nullptr, &RenderSettings::Multiplier, 0, 100},
+  {"preset first", F0R_PARAM_BOOL, ParameterKind::PresetFirst,
+   "On: a parameter set to the value a new instance shows for it (its default) does not "
+   "override the preset, and an empty or \"0\" text is none: for hosts that set every "
+   "parameter (GStreamer, Kdenlive, Shotcut). A new instance shows it on; never set, it is "
+   "off, and every parameter set overrides the preset.",
+   nullptr, nullptr, 0, 1},
+  {"reach", F0R_PARAM_DOUBLE, ParameterKind::Reach,
+   "How far x and y reach past the frame, in frames: with reach r, x and y of 0 to 1 span "
+   "-r to 1 + r of the frame (0, the default: the frame's edges). For hosts that hold x and "
+   "y to 0 to 1 (GStreamer).",
+   nullptr, nullptr, 0, 100},
+  {"strength percent", F0R_PARAM_DOUBLE, ParameterKind::UnitInteger,
+   "Strength of light in the panel's units, 1 to 100 %; 0: not given (strength, the preset "
+   "or the default). For editors; a host that holds numbers to 0 to 1 (GStreamer) uses "
+   "strength.",
+   &RenderSettings::Force, nullptr, 1, 100},
+  {"falloff pixels", F0R_PARAM_DOUBLE, ParameterKind::UnitInteger,
+   "Distance of falloff in pixels, 1 to 32768; 0: not given.",
+   &RenderSettings::Falloff, nullptr, 1, 32768},
+  {"sampling radius", F0R_PARAM_DOUBLE, ParameterKind::UnitInteger,
+   "Sampling radius size (High quality), 1 to 10; 0: not given.",
+   &RenderSettings::SampleSize, nullptr, 1, 10},
+  {"size pixels", F0R_PARAM_DOUBLE, ParameterKind::UnitInteger,
+   "Shadow size (Lighted, Shaded), 1 to 100; 0: not given.",
+   &RenderSettings::Shadow, nullptr, 1, 100},
+  {"power percent", F0R_PARAM_DOUBLE, ParameterKind::UnitReal,
+   "Shading power (Lighted, Shaded), 0.1 to 100 %; 0: not given.",
+   nullptr, &RenderSettings::ShadeForce, 0.1, 100},
+  {"fade multiplier", F0R_PARAM_DOUBLE, ParameterKind::UnitReal,
+   "Fade multiplier (Fade), 0.1 to 10; 0: not given.",
+   nullptr, &RenderSettings::FadeMultiplier, 0.1, 10},
+  {"reference width", F0R_PARAM_DOUBLE, ParameterKind::ReferenceWidth,
+   "Width in pixels of the frame the look was made for: Falloff, Size and Sampling are scaled "
+   "by the frame's width over it, so that a proxy or a scaled preview looks as the full "
+   "frame does. 0 (default): off, the pixel settings as given.",
+   nullptr, nullptr, 0, 1 << 20},
 };
 // clang-format on
 
@@ -103,8 +139,18 @@ double BoxFraction(const ParameterInfo &info, double value) {
   return Clamp((value - info.Minimum) / (info.Maximum - info.Minimum), 0.0, 1.0);
 }
 
-double LightPosition(double fraction, int32_t size) {
+double LightPosition(double fraction, int32_t size, double reach) {
+  // Without reach, exactly the product users of x and y have always had.
+  if (reach > 0.0) fraction = fraction * (1.0 + 2.0 * reach) - reach;
   return Clamp(fraction * double(size), LightBoxMinimum, LightBoxMaximum);
+}
+
+int32_t UnitIntegerValue(const ParameterInfo &info, double value) {
+  return int32_t(std::lround(Clamp(value, info.Minimum, info.Maximum)));
+}
+
+double UnitRealValue(const ParameterInfo &info, double value) {
+  return Clamp(value, info.Minimum, info.Maximum);
 }
 
 } // namespace solvanefrei0r

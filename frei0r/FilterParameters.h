@@ -28,13 +28,38 @@ enum ParameterIndex : int32_t {
   ParamPower,
   ParamMult,
   ParamDensity,
+  // Added for the editors and GStreamer, after every parameter that command
+  // lines already give by index.
+  ParamPresetFirst,
+  ParamReach,
+  ParamStrengthPercent,
+  ParamFalloffPixels,
+  ParamSamplingPixels,
+  ParamSizePixels,
+  ParamPowerPercent,
+  ParamMultTimes,
+  ParamReferenceWidth,
   ParameterCount
 };
 
 // How a parameter reaches the settings: a check box's flag (or the Quality
 // popup's High), an integer box, a real box, or something the filter keeps
-// itself (the preset, the light, the gradient, the threads).
-enum class ParameterKind { Text, Light, Flag, IntegerBox, RealBox, Threads };
+// itself (the preset, the light, the gradient, the threads, how far the
+// light reaches past the frame, the preset-first switch, the reference
+// width), or a box's value in the box's own units (UnitInteger, UnitReal).
+enum class ParameterKind {
+  Text,
+  Light,
+  Flag,
+  IntegerBox,
+  RealBox,
+  Threads,
+  Reach,
+  PresetFirst,
+  ReferenceWidth,
+  UnitInteger,
+  UnitReal
+};
 
 struct ParameterInfo {
   const char *Name;
@@ -58,6 +83,13 @@ double BoxFraction(const ParameterInfo &info, double value);
 
 // The light's position in pixels for a fraction of the frame's size, held
 // to the panel's X and Y boxes (−32768 … 32767). fraction must be a number.
-double LightPosition(double fraction, int32_t size);
+// reach (frames, at least 0) widens the span: 0 … 1 then covers −reach …
+// 1 + reach of the frame.
+double LightPosition(double fraction, int32_t size, double reach = 0.0);
+
+// A value in a box's own units, held to the box's range (integer boxes to the
+// nearest integer); 0 is "not given".
+int32_t UnitIntegerValue(const ParameterInfo &info, double value);
+double UnitRealValue(const ParameterInfo &info, double value);
 
 } // namespace solvanefrei0r

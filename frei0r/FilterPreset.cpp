@@ -20,7 +20,7 @@ constexpr long PresetSizeLimit = 1 << 20;
 
 } // namespace
 
-bool ReadPresetFile(const std::string &path, standin::IniStore &store, std::string &reason) {
+bool ReadPresetFile(const std::string &path, hostkit::IniStore &store, std::string &reason) {
   store.Clear();
   struct stat status;
   if (stat(path.c_str(), &status) != 0) {
@@ -54,9 +54,12 @@ bool ReadPresetFile(const std::string &path, standin::IniStore &store, std::stri
     return false;
   }
   text.resize(got);
+  // Lines that are not KEY=value are passed over, as the host's keyed-file
+  // service does for the tool; a file with nothing in the section is not a
+  // preset at all (a clip or an image given by mistake).
   store.ParseText(text);
-  if (store.MalformedLines() > 0 || store.Entries(SettingsSection).empty()) {
-    reason = std::string("not a preset (no [") + SettingsSection + "] section of KEY=value lines)";
+  if (store.Entries(SettingsSection).empty()) {
+    reason = std::string("not a preset: no KEY=value line in a [") + SettingsSection + "] section";
     store.Clear();
     return false;
   }

@@ -8,8 +8,8 @@
 namespace solvanefrei0r {
 
 // Reads the whole file into the store; false, the store empty, with the
-// reason when it cannot be read, is not a regular file, is over 1 MiB, or is
-// not a [Solvane] section of KEY=value lines.
-bool ReadPresetFile(const std::string &path, standin::IniStore &store, std::string &reason);
+// reason when it cannot be read, is not a regular file, is over 1 MiB, or
+// holds no KEY=value line in a [Solvane] section. Other lines are skipped.
+bool ReadPresetFile(const std::string &path, hostkit::IniStore &store, std::string &reason);
 
 } // namespace solvanefrei0r

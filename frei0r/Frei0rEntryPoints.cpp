@@ -10,7 +10,7 @@ extern "C" {
 #include <mutex>
 #include <new>
 
-#include "frame/PluginState.h"
+#include "base/PluginState.h"
 #include "frei0r/BandPool.h"
 #include "frei0r/FilterHost.h"
 #include "frei0r/FilterInstance.h"
@@ -30,12 +30,7 @@ extern "C" {
 
 int f0r_init(void) { return 1; }
 
-void f0r_deinit(void) {
-  StopBandPool();
-  // The fast pass keeps its planes from frame to frame; the host is done.
-  std::lock_guard<std::mutex> guard(RenderLock());
-  FreeFastFramePlanes();
-}
+void f0r_deinit(void) { StopBandPool(); }
 
 void f0r_get_plugin_info(f0r_plugin_info_t *info) {
   if (info == nullptr) return;
@@ -90,7 +85,7 @@ void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int index) 
 void f0r_update(f0r_instance_t instance, double time, const uint32_t *inframe, uint32_t *outframe) {
   if (instance == nullptr) return;
   try {
-    UpdateFrame(*InstanceOf(instance), time, inframe, outframe);
+    UpdateFrame(*InstanceOf(instance), time, inframe, outframe, __builtin_return_address(0));
   } catch (...) {
     ShowFilterMessage("no memory for the frame: it passes through unchanged");
     if (inframe != nullptr && outframe != nullptr && inframe != outframe)

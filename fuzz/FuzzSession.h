@@ -1,6 +1,7 @@
-// The stand-in host around the linked plug-in for one fuzz input: a fresh
-// toolbox and session, the image the panel opens over, and the checks every
-// target makes when the plug-in is closed again. Owns no module state.
+// The host around the linked plug-in for one fuzz input: a fresh toolbox and
+// host kit session, the image the panel opens over, opening the plug-in and
+// its panel, and the checks every target makes when the plug-in is closed
+// again. Owns the session of the input being run.
 #pragma once
 
 #include "fuzz/FuzzInput.h"
@@ -16,14 +17,14 @@ inline std::string Text(const std::vector<uint8_t> &bytes) {
   return std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size());
 }
 
-inline standin::ReplyOverride Reply(const std::vector<uint8_t> &bytes) {
-  standin::ReplyOverride reply;
+inline hostkit::ReplyOverride Reply(const std::vector<uint8_t> &bytes) {
+  hostkit::ReplyOverride reply;
   reply.Bytes = bytes;
   return reply;
 }
 
-inline standin::ReplyOverride UntouchedReply() {
-  standin::ReplyOverride reply;
+inline hostkit::ReplyOverride UntouchedReply() {
+  hostkit::ReplyOverride reply;
   reply.Untouched = true;
   return reply;
 }
@@ -42,10 +43,10 @@ inline void ChooseChannelOrder(uint8_t choice, int8_t positions[4]) {
   }
 }
 
-inline void UseChannelOrder(standin::HostSession &host, uint8_t choice) {
+inline void UseChannelOrder(hostkit::HostSession &host, uint8_t choice) {
   int8_t p[4];
   ChooseChannelOrder(choice, p);
-  standin::ChannelOrder order;
+  hostkit::ChannelOrder order;
   order.Red = p[0];
   order.Green = p[1];
   order.Blue = p[2];
@@ -53,9 +54,39 @@ inline void UseChannelOrder(standin::HostSession &host, uint8_t choice) {
   host.SetChannelOrder(order);
 }
 
+// Resets the toolbox before the session that uses it is made.
+struct FreshToolbox {
+  FreshToolbox() { TBUReset(); }
+};
+
+// One input's host, its journal off so that a long fuzzing run keeps its
+// memory flat.
+struct FuzzSession : private FreshToolbox {
+  hostkit::HostSession Host{LinkedPluginEntryPoints()};
+
+  FuzzSession() { Host.SetRecording(false); }
+
+  // An image of 1 to maxSide pixels a side, all of one pixel value: width,
+  // height and value read from in, in that order.
+  void UseFuzzedImage(FuzzInput &in, int32_t maxSide) {
+    const int32_t width = 1 + in.Byte() % maxSide;
+    const int32_t height = 1 + in.Byte() % maxSide;
+    Host.SetImage(hostkit::HostImage::Filled(width, height, in.Word32()));
+  }
+
+  // PI_Open, and PI_Parameters with its panel when withPanel; a failure
+  // stops the run.
+  void Open(bool withPanel) {
+    Check(Host.Open() == 1, "PI_Open failed");
+    if (!withPanel) return;
+    Host.Parameters();
+    Check(Host.Panel() != nullptr, "PI_Parameters opened no panel");
+  }
+};
+
 // Closes the plug-in the way the host does and checks that it left nothing
 // behind: no panel, every toolbox allocation released.
-inline void CloseAndCheck(standin::HostSession &host) {
+inline void CloseAndCheck(hostkit::HostSession &host) {
   if (host.Panel() != nullptr) host.UserClosePanel(0);
   Check(host.Panel() == nullptr, "the panel is still open after its close message");
   Check(host.Close() == 1, "verifie_memoire did not answer 1 at PI_Close");

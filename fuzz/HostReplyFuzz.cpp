@@ -21,12 +21,11 @@ bool IsFuzzedCommand(const std::string &command) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzing::FuzzInput in(data, size);
-  TBUReset();
-  standin::HostSession host(LinkedPluginEntryPoints());
-  host.SetRecording(false);
+  fuzzing::FuzzSession session;
+  hostkit::HostSession &host = session.Host;
   const uint8_t flags = in.Byte();
   fuzzing::UseChannelOrder(host, in.Byte());
-  host.SetImage(standin::HostImage::Filled(1 + in.Byte() % 24, 1 + in.Byte() % 24, in.Word32()));
+  session.UseFuzzedImage(in, 24);
   host.SetProcessorCount(flags & 4 ? 3 : 1);
   host.Preferences().Set("Solvane", "POSITIONSOURCE", flags & 2 ? "1" : "0");
   host.Preferences().Set("Solvane", "LIGHTEN", "1");
@@ -34,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const int32_t frames = in.Byte() % 5;
 
   host.SetReplyCallback(
-      [&in](int32_t service, const std::string &what) -> std::optional<standin::ReplyOverride> {
+      [&in](int32_t service, const std::string &what) -> std::optional<hostkit::ReplyOverride> {
         if (service != ServiceHostCommand || !IsFuzzedCommand(what) || in.Empty())
           return std::nullopt;
         const uint8_t kind = in.Byte();
@@ -49,12 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return fuzzing::Reply(bytes);
       });
 
-  Check(host.Open() == 1, "PI_Open failed");
   // A sequence may also start with the panel closed; the host decides.
-  if (flags & 1) {
-    host.Parameters();
-    Check(host.Panel() != nullptr, "PI_Parameters opened no panel");
-  } else {
+  session.Open(flags & 1);
+  if (!(flags & 1)) {
     // Without a panel the settings stay as the last one left them.
     Settings.PositionSource = flags & 2 ? 1 : 0;
   }

@@ -1,15 +1,15 @@
-// Fuzz target: the stand-in host's INI reader, which reads the preference
+// Fuzz target: the host kit's INI reader, which reads the preference
 // store and every key file. Any bytes must parse; what it writes must read
 // back to the same text. Owns no state.
 #include "fuzz/FuzzInput.h"
-#include "hostkit/HostSession.h"
+#include "hostkit/IniStore.h"
 
 #include <string>
 
 using fuzzing::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  standin::IniStore store;
+  hostkit::IniStore store;
   store.ParseText(reinterpret_cast<const char *>(data), size);
 
   // Every stored entry answers a lookup by its own names, in any case.
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // Writing is a fixed point after one round: what the store writes, read
   // back and written again, is the same text with the same entries.
   const std::string once = store.FormatText();
-  standin::IniStore reread;
+  hostkit::IniStore reread;
   reread.ParseText(once);
   Check(reread.MalformedLines() == 0, "the store's own text has malformed lines");
   const std::string twice = reread.FormatText();

@@ -22,17 +22,14 @@ constexpr int32_t SetButton = 1, ColorsButton = 19;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzing::FuzzInput in(data, size);
-  TBUReset();
-  standin::HostSession host(LinkedPluginEntryPoints());
-  host.SetRecording(false);
+  fuzzing::FuzzSession session;
+  hostkit::HostSession &host = session.Host;
   fuzzing::UseChannelOrder(host, in.Byte());
-  host.SetImage(standin::HostImage::Filled(1 + in.Byte() % 40, 1 + in.Byte() % 40, in.Word32()));
+  session.UseFuzzedImage(in, 40);
   host.Preferences().Set("Solvane", "LIGHTEN", "1");
   host.Preferences().Set("Solvane", "GLOW", "1");
 
-  Check(host.Open() == 1, "PI_Open failed");
-  host.Parameters();
-  Check(host.Panel() != nullptr, "PI_Parameters opened no panel");
+  session.Open(true);
   const int32_t window = host.PanelWindow();
 
   for (int32_t step = 0; step < 32 && !in.Empty(); ++step) {

@@ -19,45 +19,45 @@ namespace {
 // reached through the header.
 constexpr int64_t FuzzPixelLimit = int64_t(1) << 20;
 
-void CheckDecoded(bool ok, const solvanetool::RgbaImage &image, const std::string &error,
-                  const solvanetool::PngHeader &header) {
+void CheckDecoded(bool ok, const hostkit::RgbaImage &image, const std::string &error,
+                  const hostkit::PngHeader &header) {
   if (!ok) {
     Check(!error.empty(), "a refused PNG has no reason");
     return;
   }
   Check(image.Width == header.Width && image.Height == header.Height,
         "the decoded size is not the header's");
-  Check(image.Pixels.size() == solvanetool::RgbaByteCount(image.Width, image.Height),
+  Check(image.Pixels.size() == hostkit::RgbaByteCount(image.Width, image.Height),
         "the decoded pixels do not fill the image");
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  solvanetool::PngHeader header;
+  hostkit::PngHeader header;
   std::string error;
-  if (!solvanetool::ParsePngHeader(data, size, header, error)) {
+  if (!hostkit::ParsePngHeader(data, size, header, error)) {
     Check(!error.empty(), "a refused header has no reason");
     return 0;
   }
   if (int64_t(header.Width) * int64_t(header.Height) > FuzzPixelLimit) return 0;
 
-  solvanetool::RgbaImage own;
+  hostkit::RgbaImage own;
   std::string ownError;
-  const bool ownOk = solvanetool::DecodePngZlib(data, size, own, ownError);
+  const bool ownOk = hostkit::DecodePngZlib(data, size, own, ownError);
   CheckDecoded(ownOk, own, ownError, header);
 
 #if defined(SOLVANE_HAVE_LIBPNG)
-  solvanetool::RgbaImage reference;
+  hostkit::RgbaImage reference;
   std::string referenceError;
-  const bool referenceOk = solvanetool::DecodePngLibpng(data, size, reference, referenceError);
+  const bool referenceOk = hostkit::DecodePngLibpng(data, size, reference, referenceError);
   CheckDecoded(referenceOk, reference, referenceError, header);
   if (ownOk && referenceOk)
     Check(own.Pixels == reference.Pixels, "the two codecs decode the same file differently");
 #if defined(SOLVANE_HAVE_LIBDEFLATE)
-  solvanetool::RgbaImage fast;
-  solvanetool::PngReadScratch scratch;
-  if (solvanetool::DecodePlainPng(data, size, fast, scratch)) {
+  hostkit::RgbaImage fast;
+  hostkit::PngReadScratch scratch;
+  if (hostkit::DecodePlainPng(data, size, fast, scratch)) {
     Check(referenceOk, "the fast path decodes a file libpng refuses");
     Check(fast.Pixels == reference.Pixels, "the fast path and libpng decode a file differently");
     CheckDecoded(true, fast, "", header);
@@ -68,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The file path the tool takes, on the same bytes.
   const std::string path = fuzzing::ScratchPath("fuzzed.png");
   if (fuzzing::WriteBytes(path, data, size)) {
-    solvanetool::RgbaImage viaFile;
+    hostkit::RgbaImage viaFile;
     std::string fileError;
-    const bool fileOk = solvanetool::ReadPngFile(path, viaFile, fileError);
+    const bool fileOk = hostkit::ReadPngFile(path, viaFile, fileError);
     CheckDecoded(fileOk, viaFile, fileError, header);
   }
   return 0;

@@ -2,7 +2,7 @@
 // panel's close callback. The store is either a fuzzed INI text or, key by
 // key, raw reply bytes written into the plug-in's buffers (up to filling them
 // with no terminating zero, or leaving them untouched). Owns no state.
-#include "frame/TextFormat.h"
+#include "base/TextFormat.h"
 #include "fuzz/FuzzSession.h"
 
 #include <cstring>
@@ -27,8 +27,8 @@ bool IsDecimalText(const std::string &text) {
   return true;
 }
 
-void CheckWrittenStore(standin::HostSession &host) {
-  const standin::IniStore &store = host.Preferences();
+void CheckWrittenStore(hostkit::HostSession &host) {
+  const hostkit::IniStore &store = host.Preferences();
   for (const char *key : IntegerKeys)
     Check(IsDecimalText(store.Get("Solvane", key)), "an integer preference is not \"%d\" text");
   const std::string ramp = store.Get("Solvane", "COLORS");
@@ -46,19 +46,17 @@ void CheckWrittenStore(standin::HostSession &host) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzing::FuzzInput in(data, size);
-  TBUReset();
-  standin::HostSession host(LinkedPluginEntryPoints());
-  host.SetRecording(false);
+  fuzzing::FuzzSession session;
+  hostkit::HostSession &host = session.Host;
   const uint8_t mode = in.Byte();
   fuzzing::UseChannelOrder(host, in.Byte());
-  const int32_t width = 1 + in.Byte() % 64, height = 1 + in.Byte() % 64;
-  host.SetImage(standin::HostImage::Filled(width, height, in.Word32()));
+  session.UseFuzzedImage(in, 64);
   const int32_t closeFlag = in.Byte() & 1;
 
   if (mode & 1) {
     // Key by key: each read of the store takes the next chunk as its reply.
     host.SetReplyCallback(
-        [&in](int32_t service, const std::string &) -> std::optional<standin::ReplyOverride> {
+        [&in](int32_t service, const std::string &) -> std::optional<hostkit::ReplyOverride> {
           if (service != ServiceReadPreference || in.Empty()) return std::nullopt;
           std::vector<uint8_t> bytes;
           if (!in.Chunk(bytes)) return fuzzing::UntouchedReply();
@@ -72,9 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     host.Preferences().ParseText(text);
   }
 
-  Check(host.Open() == 1, "PI_Open failed");
-  host.Parameters();
-  Check(host.Panel() != nullptr, "PI_Parameters opened no panel");
+  session.Open(true);
   // The stored folder and file name make the requester's proposed path.
   for (int32_t choice : {FileLoad, FileSave}) {
     host.QueueRequesterCancel();
@@ -87,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   // The store the plug-in wrote opens the panel again, and closing it writes
   // the same integers and ramp back: nothing drifts from one use to the next.
-  const standin::IniStore first = host.Preferences();
+  const hostkit::IniStore first = host.Preferences();
   host.Parameters();
   Check(host.Panel() != nullptr, "PI_Parameters over its own store opened no panel");
   host.UserClosePanel(closeFlag);

@@ -3,7 +3,7 @@
 // the same integers and ramp. Owns no state.
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzSession.h"
-#include "settings/Presets.h"
+#include "panel/Presets.h"
 
 #include <string>
 
@@ -19,12 +19,11 @@ const char *const StableKeys[] = {"FORCE",   "SHADOW",       "SAMPLESIZE", "POSI
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzing::FuzzInput in(data, size);
-  TBUReset();
-  standin::HostSession host(LinkedPluginEntryPoints());
-  host.SetRecording(false);
+  fuzzing::FuzzSession session;
+  hostkit::HostSession &host = session.Host;
   const uint8_t flags = in.Byte();
   fuzzing::UseChannelOrder(host, in.Byte());
-  host.SetImage(standin::HostImage::Filled(17, 9, 0xFF336699u));
+  host.SetImage(hostkit::HostImage::Filled(17, 9, 0xFF336699u));
   const std::vector<uint8_t> file = in.Rest();
 
   const std::string loaded = fuzzing::ScratchPath("fuzzed.light");
@@ -34,18 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzing::RemoveFile(saved);
   fuzzing::RemoveFile(again);
 
-  Check(host.Open() == 1, "PI_Open failed");
-  if (flags & 1) {
-    host.Parameters();
-    Check(host.Panel() != nullptr, "PI_Parameters opened no panel");
-  }
+  session.Open(flags & 1);
   FilterRecord *record = &host.Record();
   Check(LoadPreset(record, loaded.c_str()) == 1, "an existing preset file did not load");
 
   Check(SavePreset(record, saved.c_str()) == 1, "saving a new preset failed");
   Check(LoadPreset(record, saved.c_str()) == 1, "the saved preset did not load");
   Check(SavePreset(record, again.c_str()) == 1, "saving the reloaded preset failed");
-  standin::IniStore first, second;
+  hostkit::IniStore first, second;
   Check(first.LoadFile(saved) && second.LoadFile(again), "a saved preset cannot be read");
   for (const char *key : StableKeys)
     Check(first.Get("Solvane", key, "<missing>") == second.Get("Solvane", key, "<missing>"),

@@ -22,13 +22,9 @@ namespace {
 
 int32_t BandFirst = 0, BandLast = 0, RedrawsOutsideBand = 0, RedrawsSeen = 0;
 
-int32_t SOLVANE_CDECL CountRedraws(FilterRecord *, int32_t service, HostWord *block) {
-  if (service == ServiceRedrawArea) {
-    ++RedrawsSeen;
-    const HostWord y1 = block[1], y2 = block[3];
-    if (y1 != y2 || y1 < BandFirst || y1 > BandLast) ++RedrawsOutsideBand;
-  }
-  return 1;
+void CountRedraws(void *, int32_t row, int32_t) {
+  ++RedrawsSeen;
+  if (row < BandFirst || row > BandLast) ++RedrawsOutsideBand;
 }
 
 // A runner of the preparation that hands out bands of *context units in
@@ -79,8 +75,6 @@ RenderSettings FuzzedSettings(fuzzing::FuzzInput &in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzing::FuzzInput in(data, size);
   FilterRecord record{};
-  record.HostVersionMajor = 6;
-  record.ServiceCall = CountRedraws;
   int8_t order[4];
   fuzzing::ChooseChannelOrder(in.Byte(), order);
   record.RedIndex = order[0];
@@ -133,16 +127,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // byte read or written beyond them is seen.
   std::vector<uint8_t> snapshot(source), plain(host);
 
-  SourceSnapshot.Width = width;
-  SourceSnapshot.Height = height;
-  SourceSnapshot.Pixels = snapshot.empty() ? nullptr : snapshot.data();
-  RenderAborted.store(0);
+  FastScratch fastScratch{};
+  RenderJob job;
+  job.Snapshot = ImageBlock{width, height, 0, snapshot.empty() ? nullptr : snapshot.data()};
+  job.Settings = settings;
+  job.AlphaIndex = record.AlphaIndex;
+  job.RowDone = CountRedraws;
+  job.Fast = &fastScratch;
   BandFirst = first;
   BandLast = last;
   RedrawsOutsideBand = RedrawsSeen = 0;
 
   ImageBlock plainImage{width, height, 0, plain.empty() ? nullptr : plain.data()};
-  const int32_t plainResult = RenderBand(&record, &plainImage, settings, first, last);
+  job.Target = &plainImage;
+  const int32_t plainResult = RenderBand(job, first, last);
   Check(plainResult == 1, "a band with nobody to press escape did not finish");
   Check(RedrawsOutsideBand == 0, "a redraw named a row outside the band");
   Check(snapshot == source, "the render pass wrote into the snapshot");
@@ -153,18 +151,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
           "a row outside the band changed");
   }
 
-  const bool prepared = PrepareFastFrame(record.AlphaIndex, settings);
+  const bool prepared = PrepareFastFrame(fastScratch, job.Snapshot, job.AlphaIndex, settings);
   for (PixelPath path : {PixelPath::Scalar, PixelPath::Sse2, PixelPath::Avx2}) {
     if (!PixelPathAvailable(path)) continue;
     ForcePixelPath(path);
     std::vector<uint8_t> fast(host);
     ImageBlock fastImage{width, height, 0, fast.empty() ? nullptr : fast.data()};
-    const int32_t fastResult = RenderBandFast(&record, &fastImage, settings, first, last);
+    job.Target = &fastImage;
+    const int32_t fastResult = RenderBandFast(job, first, last);
     Check(fastResult == plainResult, "the fast pass gave another result");
     Check(fast == plain, "the fast pass wrote other bytes than the plain pass");
   }
   ForcePixelPath(PixelPath::Automatic);
-  if (prepared) ReleaseFastFrame();
+  if (prepared) ReleaseFastFrame(fastScratch);
 
   // Prepared in bands (distance chunks of 1 to 4 rows, bands of 1 to 3
   // units), the snapshot copied in them, the fast pass lights the same bytes.
@@ -172,15 +171,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const PreparationRunner runner{RunInlineBands, &bandUnits, 2 + width % 7, 0, 1 + first % 4};
   std::fill(snapshot.begin(), snapshot.end(), uint8_t(0x5A));
   const bool preparedInBands =
-      PrepareFastFrame(record.AlphaIndex, settings, source.data(), &runner);
+      PrepareFastFrame(fastScratch, job.Snapshot, job.AlphaIndex, settings, source.data(), &runner);
   if (width > 0 && height > 0) Check(snapshot == source, "the banded copy differs from the image");
   std::vector<uint8_t> banded(host);
   ImageBlock bandedImage{width, height, 0, banded.empty() ? nullptr : banded.data()};
-  Check(RenderBandFast(&record, &bandedImage, settings, first, last) == plainResult,
+  job.Target = &bandedImage;
+  Check(RenderBandFast(job, first, last) == plainResult,
         "the fast pass prepared in bands gave another result");
   Check(banded == plain, "the fast pass prepared in bands wrote other bytes");
-  if (preparedInBands) ReleaseFastFrame();
-
-  SourceSnapshot.Pixels = nullptr;
+  if (preparedInBands) ReleaseFastFrame(fastScratch);
+  FreeFastFramePlanes(fastScratch);
   return 0;
 }

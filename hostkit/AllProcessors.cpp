@@ -10,8 +10,9 @@
 #include <atomic>
 #include <cfenv>
 #include <chrono>
+#include <exception>
 
-namespace standin {
+namespace hostkit {
 
 namespace {
 // The session whose pool runs on this thread; a 968 from inside a band is
@@ -26,15 +27,16 @@ struct HostSession::Pool {
         // More threads than processors: a waiting thread would spin on the
         // processor another one needs.
         Spins(unsigned(count) <= std::thread::hardware_concurrency()) {
+    // A thread that cannot be made (out of memory or of threads) means a
+    // smaller pool: the bands are handed out one at a time, so the threads
+    // there are share them all.
     try {
       for (int32_t i = 1; i < count; ++i)
         Threads.emplace_back([this, i] {
           PoolOwner = Owner;
           Loop(i);
         });
-    } catch (...) {
-      Shut();
-      throw;
+    } catch (const std::exception &) {
     }
   }
   ~Pool() { Shut(); }
@@ -70,8 +72,8 @@ struct HostSession::Pool {
 private:
   // A frame calls the service several times in quick succession, and its
   // bands end within moments of each other: waiting a little while awake
-  // spares a sleeping thread's wake-up (a tenth of a millisecond and more on
-  // a virtual machine) at every call. Past that, threads sleep.
+  // spares a sleeping thread's wake-up (slow on a virtual machine) at every
+  // call. Past that, threads sleep.
   template <typename Ready> bool SpinUntil(Ready ready) const {
     if (!Spins) return ready();
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
@@ -215,4 +217,4 @@ int32_t HostSession::ServeAllProcessors(HostWord *block, JournalEntry &) {
   return result;
 }
 
-} // namespace standin
+} // namespace hostkit

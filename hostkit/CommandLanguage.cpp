@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace standin {
+namespace hostkit {
 
 namespace {
 
@@ -168,4 +168,4 @@ int32_t HostSession::ServeCommand(HostWord *block, JournalEntry &entry) {
   return 1;
 }
 
-} // namespace standin
+} // namespace hostkit

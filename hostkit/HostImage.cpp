@@ -1,10 +1,9 @@
-// Host images, the host's statement of a pixel's byte order, and the
-// Latin-1 to UTF-8 conversion of the texts the host shows. No state.
-#include "hostkit/HostSession.h"
+// Host images and the host's statement of a pixel's byte order. No state.
+#include "hostkit/HostImage.h"
 
 #include <cstdint>
 
-namespace standin {
+namespace hostkit {
 
 bool HostImage::ByteCount(int32_t width, int32_t height, size_t &bytes) {
   if (width < 0 || height < 0) return false;
@@ -65,19 +64,4 @@ std::string ChannelOrder::Text() const {
   return text;
 }
 
-std::string Latin1ToUtf8(const std::string &latin1) {
-  std::string out;
-  out.reserve(latin1.size());
-  for (char c : latin1) {
-    unsigned char b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      out += c;
-    } else {
-      out += static_cast<char>(0xC0 | (b >> 6));
-      out += static_cast<char>(0x80 | (b & 0x3F));
-    }
-  }
-  return out;
-}
-
-} // namespace standin
+} // namespace hostkit

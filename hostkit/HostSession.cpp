@@ -13,7 +13,7 @@
 #include <shared_mutex>
 #include <type_traits>
 
-namespace standin {
+namespace hostkit {
 
 namespace {
 
@@ -270,14 +270,14 @@ ApplyRecord HostSession::Apply() {
 
 bool HostSession::UsePreferenceFile(const std::string &path) {
   std::lock_guard<std::recursive_mutex> guard(Lock);
-  if (PreferenceStore.LoadFile(path)) {
+  if (PreferenceStore.LoadFile(path, LoadStop)) {
     PreferencePath = path;
     return true;
   }
   FILE *probe = std::fopen(path.c_str(), "rb");
   bool missing = probe == nullptr && errno == ENOENT;
   if (probe) std::fclose(probe);
-  if (!missing) return false;
+  if (!missing || (LoadStop && LoadStop())) return false;
   // No store yet: the host starts empty and creates the file at the end.
   PreferenceStore.Clear();
   PreferencePath = path;
@@ -540,4 +540,4 @@ void HostSession::ClearReplyOverrides() {
   ReplyHook = nullptr;
 }
 
-} // namespace standin
+} // namespace hostkit

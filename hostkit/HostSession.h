@@ -1,8 +1,15 @@
-// The stand-in host: a HostSession takes the paint application's place
-// around one plug-in instance, owning its record, image and every part
-// behind ServiceCall; it journals each call and can act as a hostile host.
+// A host session takes the paint application's place around one plug-in
+// instance, owning its record, image and every part behind ServiceCall; it
+// journals each call and can act as a hostile host.
 #pragma once
 
+#include "hostkit/HostImage.h"
+#include "hostkit/HostText.h"
+#include "hostkit/IniStore.h"
+#include "hostkit/Journal.h"
+#include "hostkit/PluginLibrary.h"
+#include "hostkit/SessionRecords.h"
+#include "hostkit/StrokeFile.h"
 #include "platform/interface/HostInterface.h"
 #include "platform/interface/PlugInToolbox.h"
 
@@ -10,7 +17,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -22,233 +28,7 @@
 #include <utility>
 #include <vector>
 
-namespace standin {
-
-// ---------------------------------------------------------------------------
-// Entry points
-
-// The ten exported entry points of a plug-in. Fill from linked symbols
-// (tests/common/LinkedPlugin.h) or with PluginLibrary::Load.
-struct PluginEntryPoints {
-  PI_OpenFunction Open = nullptr;
-  PI_CloseFunction Close = nullptr;
-  PI_AboutFunction About = nullptr;
-  PI_WorkFunction Work = nullptr;
-  PI_SequenceStartFunction SequenceStart = nullptr;
-  PI_StartFunction Start = nullptr;
-  PI_FinishFunction Finish = nullptr;
-  PI_SequenceFinishFunction SequenceFinish = nullptr;
-  PI_ParametersFunction Parameters = nullptr;
-  PI_MsgFunction Msg = nullptr;
-};
-
-// The exported names, in the order of PluginEntryPoints.
-extern const char *const EntryPointNames[10];
-
-// Names of the entry points still null, in the order above.
-std::vector<std::string> MissingEntryPoints(const PluginEntryPoints &entry);
-
-// A plug-in library loaded by path (dlopen / LoadLibraryA). Unloads on
-// destruction. Move-only.
-class PluginLibrary {
-public:
-  PluginLibrary() = default;
-  ~PluginLibrary();
-  PluginLibrary(PluginLibrary &&other) noexcept;
-  PluginLibrary &operator=(PluginLibrary &&other) noexcept;
-  PluginLibrary(const PluginLibrary &) = delete;
-  PluginLibrary &operator=(const PluginLibrary &) = delete;
-
-  // Loads the library and resolves all ten entry points. On failure returns
-  // false, loads nothing and puts one line into error: the library that
-  // could not be loaded (with the system's reason), or every missing entry
-  // point by name ("libfoo.so lacks PI_Start, PI_Msg").
-  bool Load(const std::string &path, std::string &error);
-  void Unload();
-  bool Loaded() const { return Handle != nullptr; }
-  const PluginEntryPoints &Entry() const { return EntryPoints; }
-  const std::string &Path() const { return LibraryPath; }
-
-private:
-  void *Handle = nullptr;
-  PluginEntryPoints EntryPoints;
-  std::string LibraryPath;
-};
-
-// ---------------------------------------------------------------------------
-// INI store: the preference store and the keyed files
-
-// Sections of KEY=value texts in the INI form. Section and key names match
-// ignoring ASCII letter case (as the host's profile functions do); the order
-// of first insertion is kept when writing. Thread-compatible, not
-// thread-safe: the session locks around it.
-class IniStore {
-public:
-  // Replaces the contents with the parsed text. Lines are "[Section]",
-  // "KEY=value", blank, or comments starting with ';' or '#'. Names are
-  // trimmed of blanks (space, tab, CR, VT, FF); the value is taken as it
-  // stands up to the line end (a trailing CR is dropped). Malformed lines (no '=', empty key, a key
-  // before any section, a section line without ']') are skipped and counted;
-  // keys after a malformed section line are skipped until the next good
-  // one. When a key repeats within a section, its first value counts.
-  void ParseText(const char *text, size_t length);
-  void ParseText(const std::string &text) { ParseText(text.data(), text.size()); }
-  // The INI text. Line breaks inside names or values cannot be kept in this
-  // form: they are written as blanks. A ']' in a section name, a '=' in a key
-  // and a key's leading ';', '#' or '[' are written as '_'; names lose their
-  // outer blanks when read back.
-  std::string FormatText() const;
-
-  // Loads a file; false (and the store left empty) when it cannot be read.
-  bool LoadFile(const std::string &path);
-  // Writes the text to the file; false when it cannot be written.
-  bool SaveFile(const std::string &path) const;
-
-  bool Has(const std::string &section, const std::string &key) const;
-  // The stored value, or fallback when the key is missing.
-  std::string Get(const std::string &section, const std::string &key,
-                  const std::string &fallback = "") const;
-  // An empty (or all-blank) section or key is not stored.
-  void Set(const std::string &section, const std::string &key, const std::string &value);
-  bool Remove(const std::string &section, const std::string &key);
-  void Clear();
-
-  // Sections in order, and the keys of one in order.
-  std::vector<std::string> Sections() const;
-  std::vector<std::pair<std::string, std::string>> Entries(const std::string &section) const;
-  int32_t MalformedLines() const { return Malformed; }
-
-private:
-  struct Section {
-    std::string Name;
-    std::vector<std::pair<std::string, std::string>> Entries;
-  };
-  Section *FindSection(const std::string &name);
-  const Section *FindSection(const std::string &name) const;
-  static bool WriteInPlace(const std::string &path, const std::string &text);
-  std::vector<Section> Data;
-  int32_t Malformed = 0;
-};
-
-// ---------------------------------------------------------------------------
-// Images
-
-// A host image: 4-byte pixels, rows back to back.
-struct HostImage {
-  int32_t Width = 0;
-  int32_t Height = 0;
-  std::vector<uint8_t> Pixels;
-
-  // A width × height image of the pixel value (bytes in memory order); an
-  // empty one when the size is negative or its bytes cannot be held.
-  static HostImage Filled(int32_t width, int32_t height, uint32_t packed = 0);
-  // width × height × 4 without overflow; false for a negative size or one
-  // whose byte count does not fit the address space's half.
-  static bool ByteCount(int32_t width, int32_t height, size_t &bytes);
-  uint8_t *PixelAt(int32_t x, int32_t y) { return Pixels.data() + (size_t(y) * Width + x) * 4; }
-  const uint8_t *PixelAt(int32_t x, int32_t y) const {
-    return Pixels.data() + (size_t(y) * Width + x) * 4;
-  }
-};
-
-// A byte order of a pixel as the host states it: "BGRA" puts blue in byte 0,
-// green in 1, red in 2, alpha in 3. Letters in any case; false unless the
-// text is a permutation of R, G, B and A.
-struct ChannelOrder {
-  int8_t Red = 2, Green = 1, Blue = 0, Alpha = 3;
-  static bool Parse(const std::string &text, ChannelOrder &out);
-  std::string Text() const;
-};
-
-// Texts equal when ASCII letters are compared ignoring case.
-bool SameIgnoringCase(const std::string &a, const std::string &b);
-
-// Latin-1 (the plug-in's message bytes) to UTF-8 for display.
-std::string Latin1ToUtf8(const std::string &latin1);
-
-// ---------------------------------------------------------------------------
-// The journal
-
-// One service call as the host received it. Words holds exactly the words
-// the service reads (none for an unknown service). Texts[i] is the text
-// behind word i when that word is a text pointer (read up to its zero, at
-// most JournalTextLimit bytes), std::nullopt otherwise or when the pointer is
-// null. Reply is what the host wrote into a reply buffer (139, 729, 740).
-struct JournalEntry {
-  int32_t Service = 0;
-  std::vector<HostWord> Words;
-  std::vector<std::optional<std::string>> Texts;
-  std::optional<std::string> Reply;
-  int32_t Result = 0;
-  bool OnHostThread = true;
-  bool Known = true;
-};
-
-constexpr size_t JournalTextLimit = 65536;
-
-// ---------------------------------------------------------------------------
-// Things the host records
-
-struct RedrawRequest {
-  int32_t X1, Y1, X2, Y2;
-  bool OnHostThread;
-};
-
-struct PanelText {
-  std::string Text; // as the plug-in sent it (Latin-1)
-  int32_t X, Y, Mode;
-  int32_t Window;
-};
-
-struct GhostSegment {
-  int32_t X1, Y1, X2, Y2;
-  bool operator==(const GhostSegment &) const = default;
-};
-
-// A stroke point recorded in the host. The two integers are answered after
-// x and y by "TV_StrokePoint".
-struct StrokePoint {
-  double X = 0, Y = 0;
-  int32_t Pressure = 0, Time = 0;
-};
-
-// What the plug-in showed in one run of the file requester.
-struct RequesterShown {
-  std::optional<std::string> Title; // read on the 32-bit target only
-  std::string Filter;
-  std::string ProposedPath;
-  std::optional<std::string> Chosen; // nullopt: cancelled or refused
-};
-
-struct HostMessage {
-  int32_t Code = 0;
-  int32_t Window = 0;
-  std::vector<int32_t> Data; // delivered padded with zeros to at least 8 words
-};
-
-// One run of service 130 (or HostSession::Apply).
-struct ApplyRecord {
-  bool Sequence = false;
-  int32_t Frames = 1;                  // n given to PI_SequenceStart
-  int32_t SequenceStartResult = 1;     // 1 for a single frame
-  std::vector<int32_t> FramesRendered; // frame numbers, in order
-  std::vector<int32_t> WorkResults;    // PI_Work's result per rendered frame
-};
-
-// The panel's pixels as the host draws them for service 230: RGBA bytes.
-constexpr int32_t PanelPixelWidth = 300;
-constexpr int32_t PanelPixelHeight = 273;
-
-// How a hostile host answers the reply of a service that fills a buffer.
-struct ReplyOverride {
-  // true: the buffer is left untouched. false: Bytes are written as they are
-  // (no terminating zero added), cut at the buffer's size.
-  bool Untouched = false;
-  std::vector<uint8_t> Bytes;
-};
-
-// ---------------------------------------------------------------------------
-// The session
+namespace hostkit {
 
 class HostSession {
 public:
@@ -338,6 +118,10 @@ public:
   // path, so that SavePreferences and the destructor write it back.
   bool UsePreferenceFile(const std::string &path);
   bool SavePreferences();
+  // Asked while a preference store or a keyed file is read (service 738):
+  // true abandons the reading, which then fails as if the file could not be
+  // read. Set from the host's thread before the files are read.
+  void SetLoadStop(std::function<bool()> stop) { LoadStop = std::move(stop); }
 
   // --- Command language (service 139) ---------------------------------------
   void SetStroke(std::vector<StrokePoint> points);
@@ -515,6 +299,7 @@ private:
 
   std::vector<std::string> Messages, Questions;
   std::function<void(const std::string &)> MessageCallback;
+  std::function<bool()> LoadStop;
   std::deque<int32_t> ConfirmAnswers;
   std::function<int32_t(const std::string &, const std::string &, const std::string &)>
       ConfirmCallback;
@@ -562,11 +347,4 @@ private:
   ReplyCallback ReplyHook;
 };
 
-// Answers the session's messages, confirmations and file requester on a
-// terminal: messages are written to out (UTF-8), a confirmation asks for 1
-// (first button) or 2 on in, the requester asks for a path (an empty line
-// or the end of input cancels). Only the queues the session already holds
-// come first.
-void UseTerminal(HostSession &session, FILE *in, FILE *out);
-
-} // namespace standin
+} // namespace hostkit

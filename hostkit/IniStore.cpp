@@ -1,26 +1,40 @@
 // The INI form behind the host's preference store and its keyed files:
 // reading, writing and looking up "[Section]" / "KEY=value" texts. Owns no
 // state beyond each IniStore's own sections.
-#include "hostkit/HostSession.h"
+#include "hostkit/IniStore.h"
 
+#include "hostkit/HostText.h"
+
+#include "hostkit/DurableFiles.h"
+
+#include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <unordered_map>
 
-namespace standin {
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
-bool SameIgnoringCase(const std::string &a, const std::string &b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+namespace hostkit {
 
 namespace {
 
-bool SameName(const std::string &a, const std::string &b) { return SameIgnoringCase(a, b); }
+// A reader that may be told to stop asks between this many lines.
+constexpr size_t StopCheckLines = 4096;
+
+// The form under which a name is looked up: ASCII letters in lower case,
+// as SameIgnoringCase compares them.
+std::string Folded(const std::string &name) {
+  std::string out = name;
+  for (char &c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -57,27 +71,34 @@ std::string KeyText(const std::string &key) {
 } // namespace
 
 IniStore::Section *IniStore::FindSection(const std::string &name) {
-  for (Section &s : Data)
-    if (SameName(s.Name, name)) return &s;
-  return nullptr;
+  auto found = SectionIndex.find(Folded(name));
+  return found != SectionIndex.end() ? &Data[found->second] : nullptr;
 }
 
 const IniStore::Section *IniStore::FindSection(const std::string &name) const {
-  for (const Section &s : Data)
-    if (SameName(s.Name, name)) return &s;
-  return nullptr;
+  auto found = SectionIndex.find(Folded(name));
+  return found != SectionIndex.end() ? &Data[found->second] : nullptr;
 }
 
-void IniStore::ParseText(const char *text, size_t length) {
-  Data.clear();
-  Malformed = 0;
+IniStore::Section &IniStore::AddSection(const std::string &name) {
+  SectionIndex.emplace(Folded(name), Data.size());
+  Data.push_back(Section{name, {}, {}});
+  return Data.back();
+}
+
+bool IniStore::ParseLines(const char *text, size_t length, const std::function<bool()> &stop) {
+  Clear();
   size_t pos = 0;
   // A UTF-8 byte order mark written by an editor is not part of the first line.
   if (length >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
       static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
     pos = 3;
   Section *current = nullptr;
-  while (pos < length) {
+  for (size_t lines = 0; pos < length; ++lines) {
+    if (stop && lines % StopCheckLines == 0 && stop()) {
+      Clear();
+      return false;
+    }
     size_t end = pos;
     while (end < length && text[end] != '\n')
       ++end;
@@ -98,10 +119,7 @@ void IniStore::ParseText(const char *text, size_t length) {
         continue;
       }
       current = FindSection(name);
-      if (current == nullptr) {
-        Data.push_back(Section{name, {}});
-        current = &Data.back();
-      }
+      if (current == nullptr) current = &AddSection(name);
       continue;
     }
     size_t equals = line.find('=');
@@ -110,11 +128,10 @@ void IniStore::ParseText(const char *text, size_t length) {
       ++Malformed;
       continue;
     }
-    bool known = false;
-    for (const auto &entry : current->Entries)
-      if (SameName(entry.first, key)) known = true;
-    if (!known) current->Entries.emplace_back(key, line.substr(equals + 1));
+    if (current->KeyIndex.emplace(Folded(key), current->Entries.size()).second)
+      current->Entries.emplace_back(key, line.substr(equals + 1));
   }
+  return true;
 }
 
 std::string IniStore::FormatText() const {
@@ -125,28 +142,21 @@ std::string IniStore::FormatText() const {
   // reads back to a store that writes the same text.
   struct WrittenSection {
     std::string Name;
-    std::vector<std::string> Keys; // as read back
+    std::unordered_map<std::string, bool> Keys; // folded, as read back
     std::string Lines;
   };
   std::vector<WrittenSection> written;
+  std::unordered_map<std::string, size_t> writtenIndex; // folded name → written
   for (const Section &s : Data) {
     const std::string name = Trim(OneLine(s.Name, ']'));
     if (name.empty()) continue;
-    WrittenSection *w = nullptr;
-    for (WrittenSection &candidate : written)
-      if (SameName(candidate.Name, name)) w = &candidate;
-    if (w == nullptr) {
-      written.push_back(WrittenSection{name, {}, ""});
-      w = &written.back();
-    }
+    auto placed = writtenIndex.emplace(Folded(name), written.size());
+    if (placed.second) written.push_back(WrittenSection{name, {}, ""});
+    WrittenSection &w = written[placed.first->second];
     for (const auto &entry : s.Entries) {
       const std::string key = KeyText(entry.first), readBack = Trim(key);
-      bool taken = readBack.empty();
-      for (const std::string &k : w->Keys)
-        taken = taken || SameName(k, readBack);
-      if (taken) continue;
-      w->Keys.push_back(readBack);
-      w->Lines += key + '=' + OneLine(entry.second, 0) + '\n';
+      if (readBack.empty() || !w.Keys.emplace(Folded(readBack), true).second) continue;
+      w.Lines += key + '=' + OneLine(entry.second, 0) + '\n';
     }
   }
   std::string out;
@@ -157,103 +167,122 @@ std::string IniStore::FormatText() const {
   return out;
 }
 
-bool IniStore::LoadFile(const std::string &path) {
+bool IniStore::LoadFile(const std::string &path, const std::function<bool()> &stop) {
   Clear();
   FILE *file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
   std::string text;
   char chunk[65536];
   size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+  bool stopped = false;
+  while (!stopped && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
     text.append(chunk, got);
+    stopped = stop && stop();
+  }
   bool failed = std::ferror(file) != 0;
   std::fclose(file);
-  if (failed) return false;
-  ParseText(text);
-  return true;
+  if (failed || stopped) return false;
+  return ParseLines(text.data(), text.size(), stop);
 }
 
 bool IniStore::SaveFile(const std::string &path) const {
-  // Written beside the target and renamed over it, so that a failed write
-  // never leaves a half file where the old one was; in a directory that
-  // allows neither, a file that exists is written in place, as a profile
+  // Written beside the target under a name of its own, flushed and renamed
+  // over it, so that a failed write never leaves a half file where the old
+  // one was and two writers never share a temporary; in a directory that
+  // takes no new file, a file that exists is written in place, as a profile
   // write does.
   const std::string text = FormatText();
-  std::string temporary = path + ".tmp";
-  FILE *file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return WriteInPlace(path, text);
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  ok = (std::fclose(file) == 0) && ok;
-  if (!ok) {
-    std::remove(temporary.c_str());
+  RemoveStaleTemporaries(path);
+  DurableTemporary temporary;
+  if (!CreateTemporaryBeside(path, temporary)) return WriteInPlace(path, text);
+  if (!WriteAll(temporary.Descriptor, text.data(), text.size()) || !SyncAndClose(temporary)) {
+    DiscardTemporary(temporary);
     return false;
   }
-#if defined(_WIN32)
-  std::remove(path.c_str());
-#endif
-  if (std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  std::remove(temporary.c_str());
+  const PlaceOutcome placed = PlaceTemporary(temporary.Path, path, true);
+  if (placed == PlaceOutcome::Placed) return true;
   return WriteInPlace(path, text);
 }
 
 bool IniStore::WriteInPlace(const std::string &path, const std::string &text) {
   // Only over a file that is already there: a new one needs a directory
-  // that lets it be created, and then the way above works.
-  FILE *probe = std::fopen(path.c_str(), "rb");
-  if (probe == nullptr) return false;
-  std::fclose(probe);
-  FILE *file = std::fopen(path.c_str(), "wb");
+  // that lets it be created, and then the way above works. The old bytes
+  // stay until the new ones are sure to fit: the room is taken first, the
+  // text written over the old one and the file cut to its length last.
+#if defined(_WIN32)
+  FILE *file = std::fopen(path.c_str(), "r+b");
   if (file == nullptr) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  bool ok = std::fseek(file, 0, SEEK_END) == 0;
+  const long oldSize = ok ? std::ftell(file) : -1;
+  ok = ok && oldSize >= 0;
+  if (ok && size_t(oldSize) < text.size()) {
+    // Growing the file first: a full disk refuses here, before a byte of
+    // the old text is touched.
+    const std::string room(text.size() - size_t(oldSize), '\n');
+    ok = std::fwrite(room.data(), 1, room.size(), file) == room.size() && std::fflush(file) == 0;
+    if (!ok) _chsize(_fileno(file), oldSize);
+  }
+  ok = ok && std::fseek(file, 0, SEEK_SET) == 0 &&
+       std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 &&
+       _chsize(_fileno(file), long(text.size())) == 0 && _commit(_fileno(file)) == 0;
   return (std::fclose(file) == 0) && ok;
+#else
+  const int file = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (file < 0) return false;
+  struct stat status {};
+  bool ok = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+  if (ok && off_t(text.size()) > status.st_size) {
+    const int reserved = posix_fallocate(file, 0, off_t(text.size()));
+    // A file system that reserves no room is written all the same.
+    ok = reserved == 0 || reserved == EOPNOTSUPP || reserved == EINVAL;
+  }
+  ok = ok && WriteAll(file, text.data(), text.size()) &&
+       ftruncate(file, off_t(text.size())) == 0 && fsync(file) == 0;
+  return (close(file) == 0) && ok;
+#endif
 }
 
 bool IniStore::Has(const std::string &section, const std::string &key) const {
   const Section *s = FindSection(section);
-  if (s == nullptr) return false;
-  for (const auto &entry : s->Entries)
-    if (SameName(entry.first, key)) return true;
-  return false;
+  return s != nullptr && s->KeyIndex.count(Folded(key)) != 0;
 }
 
 std::string IniStore::Get(const std::string &section, const std::string &key,
                           const std::string &fallback) const {
   const Section *s = FindSection(section);
-  if (s != nullptr)
-    for (const auto &entry : s->Entries)
-      if (SameName(entry.first, key)) return entry.second;
-  return fallback;
+  if (s == nullptr) return fallback;
+  auto found = s->KeyIndex.find(Folded(key));
+  return found != s->KeyIndex.end() ? s->Entries[found->second].second : fallback;
 }
 
 void IniStore::Set(const std::string &section, const std::string &key, const std::string &value) {
   // Nameless entries could not be read back from the INI form.
   if (Trim(section).empty() || Trim(key).empty()) return;
   Section *s = FindSection(section);
-  if (s == nullptr) {
-    Data.push_back(Section{section, {}});
-    s = &Data.back();
-  }
-  for (auto &entry : s->Entries)
-    if (SameName(entry.first, key)) {
-      entry.second = value;
-      return;
-    }
-  s->Entries.emplace_back(key, value);
+  if (s == nullptr) s = &AddSection(section);
+  auto placed = s->KeyIndex.emplace(Folded(key), s->Entries.size());
+  if (placed.second)
+    s->Entries.emplace_back(key, value);
+  else
+    s->Entries[placed.first->second].second = value;
 }
 
 bool IniStore::Remove(const std::string &section, const std::string &key) {
   Section *s = FindSection(section);
   if (s == nullptr) return false;
-  for (size_t i = 0; i < s->Entries.size(); ++i)
-    if (SameName(s->Entries[i].first, key)) {
-      s->Entries.erase(s->Entries.begin() + static_cast<std::ptrdiff_t>(i));
-      return true;
-    }
-  return false;
+  auto found = s->KeyIndex.find(Folded(key));
+  if (found == s->KeyIndex.end()) return false;
+  const size_t removed = found->second;
+  s->KeyIndex.erase(found);
+  s->Entries.erase(s->Entries.begin() + static_cast<std::ptrdiff_t>(removed));
+  for (auto &indexed : s->KeyIndex)
+    if (indexed.second > removed) --indexed.second;
+  return true;
 }
 
 void IniStore::Clear() {
   Data.clear();
+  SectionIndex.clear();
   Malformed = 0;
 }
 
@@ -270,4 +299,4 @@ IniStore::Entries(const std::string &section) const {
   return s ? s->Entries : std::vector<std::pair<std::string, std::string>>{};
 }
 
-} // namespace standin
+} // namespace hostkit

@@ -5,7 +5,7 @@
 
 #include "hostkit/png/Stripes.h"
 
-namespace solvanetool {
+namespace hostkit {
 namespace {
 
 // Stripes start on a multiple of this many pixels, so that each runs whole
@@ -14,8 +14,8 @@ constexpr size_t StripeGrain = 1024;
 
 } // namespace
 
-void PngToHost(const RgbaImage &image, const standin::ChannelOrder &order, AlphaMode mode,
-               standin::HostImage &host, int32_t stripes) {
+void PngToHost(const RgbaImage &image, const hostkit::ChannelOrder &order, AlphaMode mode,
+               hostkit::HostImage &host, int32_t stripes) {
   host.Width = image.Width;
   host.Height = image.Height;
   host.Pixels.resize(image.Pixels.size());
@@ -23,13 +23,13 @@ void PngToHost(const RgbaImage &image, const standin::ChannelOrder &order, Alpha
   uint8_t *to = host.Pixels.data();
   ForEachStripe(image.Pixels.size() / 4, stripes, StripeGrain, [&](size_t begin, size_t end) {
     if (mode == AlphaMode::Straight)
-      standin::StraightToHost(from + begin * 4, to + begin * 4, end - begin, order);
+      hostkit::StraightToHost(from + begin * 4, to + begin * 4, end - begin, order);
     else
-      standin::RgbaToHost(from + begin * 4, to + begin * 4, end - begin, order);
+      hostkit::RgbaToHost(from + begin * 4, to + begin * 4, end - begin, order);
   });
 }
 
-void HostToPng(const standin::HostImage &host, const standin::ChannelOrder &order, AlphaMode mode,
+void HostToPng(const hostkit::HostImage &host, const hostkit::ChannelOrder &order, AlphaMode mode,
                const RgbaImage *original, RgbaImage &image, int32_t stripes) {
   image.Width = host.Width;
   image.Height = host.Height;
@@ -39,11 +39,11 @@ void HostToPng(const standin::HostImage &host, const standin::ChannelOrder &orde
   uint8_t *to = image.Pixels.data();
   ForEachStripe(host.Pixels.size() / 4, stripes, StripeGrain, [&](size_t begin, size_t end) {
     if (mode == AlphaMode::Straight)
-      standin::HostToStraight(from + begin * 4, kept != nullptr ? kept + begin * 4 : nullptr,
+      hostkit::HostToStraight(from + begin * 4, kept != nullptr ? kept + begin * 4 : nullptr,
                               to + begin * 4, end - begin, order);
     else
-      standin::HostToRgba(from + begin * 4, to + begin * 4, end - begin, order);
+      hostkit::HostToRgba(from + begin * 4, to + begin * 4, end - begin, order);
   });
 }
 
-} // namespace solvanetool
+} // namespace hostkit

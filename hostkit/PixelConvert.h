@@ -12,21 +12,20 @@
 #include "hostkit/StraightAlpha.h"
 #include "hostkit/png/PngImage.h"
 
-namespace solvanetool {
+namespace hostkit {
 
 enum class AlphaMode { Straight, Premultiplied };
 
-using standin::Premultiply;
-using standin::Unpremultiply;
+using hostkit::Unpremultiply;
 
 // Fills host (resized to the image) from a PNG image. stripes: how many
 // threads share the work (ForEachStripe); the bytes are the same for any.
-void PngToHost(const RgbaImage &image, const standin::ChannelOrder &order, AlphaMode mode,
-               standin::HostImage &host, int32_t stripes = 1);
+void PngToHost(const RgbaImage &image, const hostkit::ChannelOrder &order, AlphaMode mode,
+               hostkit::HostImage &host, int32_t stripes = 1);
 // Fills image (resized to the host image) from the host's pixels. original:
 // the image PngToHost was given for them, or null; with it, straight-alpha
 // pixels the render left as they were come back byte for byte.
-void HostToPng(const standin::HostImage &host, const standin::ChannelOrder &order, AlphaMode mode,
+void HostToPng(const hostkit::HostImage &host, const hostkit::ChannelOrder &order, AlphaMode mode,
                const RgbaImage *original, RgbaImage &image, int32_t stripes = 1);
 
-} // namespace solvanetool
+} // namespace hostkit

@@ -1,7 +1,10 @@
 // Loading a plug-in library by path and finding its ten entry points, as the
 // host does before it opens a plug-in. Owns only the handle of each loaded
 // library (one per PluginLibrary).
-#include "hostkit/HostSession.h"
+#include "hostkit/PluginLibrary.h"
+
+#include <filesystem>
+#include <system_error>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -9,7 +12,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace standin {
+namespace hostkit {
 
 const char *const EntryPointNames[10] = {
     "PI_Open",  "PI_Close",  "PI_About",          "PI_Work",       "PI_SequenceStart",
@@ -151,4 +154,17 @@ void PluginLibrary::Unload() {
   LibraryPath.clear();
 }
 
-} // namespace standin
+std::string DefaultPluginPath() {
+#if defined(_WIN32)
+  char path[MAX_PATH] = "";
+  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::filesystem::path self(std::string(path, length));
+  return (self.parent_path() / "Solvane.dll").string();
+#else
+  std::error_code code;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", code);
+  return (self.parent_path() / "libSolvane.so").string();
+#endif
+}
+
+} // namespace hostkit

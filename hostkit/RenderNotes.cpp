@@ -4,7 +4,7 @@
 // only where alpha differs from 255. No state.
 #include "hostkit/RenderNotes.h"
 
-namespace standin {
+namespace hostkit {
 namespace {
 
 constexpr int32_t LightenItem = 10, DarkenItem = 11, FadeItem = 12, GlowItem = 13;
@@ -40,7 +40,7 @@ LightingInUse ReadLighting(TBDialog *panel) {
   return lighting;
 }
 
-bool FullyOpaque(const solvanetool::RgbaImage &image) {
+bool FullyOpaque(const RgbaImage &image) {
   for (size_t i = 3; i < image.Pixels.size(); i += 4)
     if (image.Pixels[i] != 255) return false;
   return true;
@@ -97,4 +97,4 @@ std::string UnchangedNote(int32_t unchanged, int32_t total, const std::string &i
          " frames came out unchanged";
 }
 
-} // namespace standin
+} // namespace hostkit

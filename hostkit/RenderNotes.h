@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace standin {
+namespace hostkit {
 
 // The options of the panel as they stand before Apply.
 struct LightingInUse {
@@ -22,7 +22,7 @@ struct LightingInUse {
 LightingInUse ReadLighting(TBDialog *panel);
 
 // Whether every pixel's alpha is 255, in a PNG image or in the host's pixels.
-bool FullyOpaque(const solvanetool::RgbaImage &image);
+bool FullyOpaque(const RgbaImage &image);
 bool FullyOpaque(const HostImage &image, const ChannelOrder &order);
 
 // How a host names the changes its notes suggest.
@@ -46,4 +46,4 @@ std::vector<std::string> IneffectiveOptionNotes(const LightingInUse &lighting, b
 std::string UnchangedNote(int32_t unchanged, int32_t total, const std::string &imageName,
                           bool explained, const NoteWords &words);
 
-} // namespace standin
+} // namespace hostkit

@@ -7,7 +7,7 @@
 #include <cfenv>
 #include <cstring>
 
-namespace standin {
+namespace hostkit {
 
 thread_local int32_t HostSession::ServiceNesting = 0;
 
@@ -207,11 +207,13 @@ int32_t HostSession::Serve(int32_t service, HostWord *block, JournalEntry &entry
     if (path == nullptr || (mode != 0 && mode != 1)) return 0;
     KeyFile file{path, mode, {}};
     if (mode == 0) {
-      if (!file.Store.LoadFile(file.Path)) return 0;
+      if (!file.Store.LoadFile(file.Path, LoadStop)) return 0;
     } else {
       // Writing keeps the entries already in the file, as a profile
       // write does; the file must be creatable now, not only at close.
-      file.Store.LoadFile(file.Path);
+      // Reading them abandoned, the file is not opened: written, it would
+      // lose them.
+      if (!file.Store.LoadFile(file.Path, LoadStop) && LoadStop && LoadStop()) return 0;
       FILE *probe = std::fopen(path, "ab");
       if (probe == nullptr) return 0;
       std::fclose(probe);
@@ -382,4 +384,4 @@ int32_t HostSession::ServeApply() {
   return 1;
 }
 
-} // namespace standin
+} // namespace hostkit

@@ -5,7 +5,7 @@
 #include "hostkit/StraightAlpha.h"
 #include "hostkit/StraightAlphaBlocks.h"
 
-namespace standin {
+namespace hostkit {
 
 void StraightToHost(const uint8_t *rgba, uint8_t *host, size_t count, const ChannelOrder &order) {
   const size_t done = StraightToHostBlocks(rgba, host, count, order);
@@ -86,4 +86,4 @@ void HostToRgba(const uint8_t *host, uint8_t *rgba, size_t count, const ChannelO
   }
 }
 
-} // namespace standin
+} // namespace hostkit

@@ -16,7 +16,7 @@
 
 #include "hostkit/HostSession.h"
 
-namespace standin {
+namespace hostkit {
 
 inline uint8_t Premultiply(uint32_t c, uint32_t a) { return uint8_t((c * a + 127) / 255); }
 inline uint8_t Unpremultiply(uint32_t c, uint32_t a) {
@@ -38,4 +38,4 @@ void HostToStraight(const uint8_t *host, const uint8_t *original, uint8_t *rgba,
 void RgbaToHost(const uint8_t *rgba, uint8_t *host, size_t count, const ChannelOrder &order);
 void HostToRgba(const uint8_t *host, uint8_t *rgba, size_t count, const ChannelOrder &order);
 
-} // namespace standin
+} // namespace hostkit

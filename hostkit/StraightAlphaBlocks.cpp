@@ -17,7 +17,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace standin {
+namespace hostkit {
 
 #if defined(__SSE2__)
 namespace {
@@ -176,4 +176,4 @@ size_t HostToStraightBlocks(const uint8_t *, const uint8_t *, uint8_t *, size_t,
 
 #endif
 
-} // namespace standin
+} // namespace hostkit

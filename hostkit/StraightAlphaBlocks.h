@@ -10,11 +10,11 @@
 
 #include "hostkit/HostSession.h"
 
-namespace standin {
+namespace hostkit {
 
 size_t StraightToHostBlocks(const uint8_t *rgba, uint8_t *host, size_t count,
                             const ChannelOrder &order);
 size_t HostToStraightBlocks(const uint8_t *host, const uint8_t *original, uint8_t *rgba,
                             size_t count, const ChannelOrder &order);
 
-} // namespace standin
+} // namespace hostkit

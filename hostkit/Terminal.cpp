@@ -1,8 +1,8 @@
 // The host's dialogs on a terminal: messages, confirmations and the file
 // requester answered by the person at the keyboard. No state of its own.
-#include "hostkit/HostSession.h"
+#include "hostkit/Terminal.h"
 
-namespace standin {
+namespace hostkit {
 
 namespace {
 
@@ -52,4 +52,4 @@ void UseTerminal(HostSession &session, FILE *in, FILE *out) {
       });
 }
 
-} // namespace standin
+} // namespace hostkit

@@ -3,9 +3,9 @@
 // the Set button. Owns PickingActive and the marker state, host's thread only.
 #include "panel/PanelEvents.h"
 
-#include "frame/HostServices.h"
-#include "frame/PluginState.h"
-#include "frame/TextFormat.h"
+#include "base/HostServices.h"
+#include "base/PluginState.h"
+#include "base/TextFormat.h"
 #include "panel/MarkerCoordinate.h"
 #include "panel/PanelLayout.h"
 #include "settings/RenderSettings.h"

@@ -1,9 +1,9 @@
 // The Apply and Colors buttons: running the filter from the panel, taking the
 // ramp again from the host, and drawing the ramp on the Colors button's face.
 // Owns no state (Apply ends the picking in PickingActive).
-#include "frame/HostServices.h"
-#include "frame/MessageCatalogue.h"
-#include "frame/PluginState.h"
+#include "base/HostServices.h"
+#include "base/MessageCatalogue.h"
+#include "base/PluginState.h"
 #include "panel/EnablingRules.h"
 #include "panel/PanelEvents.h"
 #include "settings/RenderSettings.h"

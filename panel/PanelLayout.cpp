@@ -4,10 +4,10 @@
 // FileMenuChoice.
 #include "panel/PanelLayout.h"
 
-#include "frame/MessageCatalogue.h"
+#include "base/MessageCatalogue.h"
 #include "panel/EnablingRules.h"
 #include "panel/PanelEvents.h"
-#include "settings/Presets.h"
+#include "panel/Presets.h"
 #include "settings/RenderSettings.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The shadow ray and the edge probes: alpha read along the line between a
-// pixel and the light, from the SourceSnapshot only. Pure readers; safe from
+// pixel and the light, from a job's snapshot only. Pure readers; safe from
 // any thread while the snapshot stands.
 #pragma once
 
@@ -12,11 +12,11 @@ struct RayResult {
   uint32_t Count;     // 255 × the number of bytes added
 };
 
-RayResult TraceLightRay(double x, double y, double dx, double dy, double lightX, double lightY,
-                        int32_t alphaIndex);
+RayResult TraceLightRay(const ImageBlock &snapshot, double x, double y, double dx, double dy,
+                        double lightX, double lightY, int32_t alphaIndex);
 
 // direction: +1 toward the light, -1 away from it.
-int32_t ProbeEdge(int32_t direction, double x, double y, double dx, double dy, double longest,
-                  const RenderSettings &settings, int32_t alphaIndex);
+int32_t ProbeEdge(const ImageBlock &snapshot, int32_t direction, double x, double y, double dx,
+                  double dy, double longest, const RenderSettings &settings, int32_t alphaIndex);
 
-uint32_t SamplePixelLow(int32_t column, int32_t row, int32_t size);
+uint32_t SamplePixelLow(const ImageBlock &snapshot, int32_t column, int32_t row, int32_t size);

@@ -1,33 +1,24 @@
-// The light render pass: lights one band of rows of the host image from the
-// SourceSnapshot. Owns SourceSnapshot and RenderAborted (see RenderPass.h for
-// who writes and reads them); everything else lives in the band's own copy of
-// the settings.
+// The light render pass: lights one band of rows of a job's target from its
+// snapshot, asking the job's stop test before each row and telling its
+// row-done call after it. Owns no state.
 #include "render/RenderPass.h"
 
 #include <cmath>
 #include <cstddef>
 
-#include "frame/HostServices.h"
-#include "frame/PluginState.h"
 #include "render/FloatingPointHold.h"
 #include "render/LightProbes.h"
 #include "render/Logarithm.h"
 #include "render/RampLookup.h"
 #include "render/RealConversion.h"
 
-ImageBlock SourceSnapshot = {0, 0, 0, nullptr};
-std::atomic<int32_t> RenderAborted{0};
-
 namespace {
 
 double Min(double a, double b) { return b < a ? b : a; }
 double Max(double a, double b) { return a < b ? b : a; }
 
-// Without an open panel there is nobody to press escape: the band goes on.
-bool EscapePressed() { return PanelDialog != nullptr && TBTestEscape(PanelDialog) != 0; }
-
-int32_t LightBand(FilterRecord *record, ImageBlock *image, const RenderSettings &settings,
-                  int32_t firstRow, int32_t lastRow) {
+int32_t LightBand(RenderJob &job, int32_t firstRow, int32_t lastRow) {
+  const RenderSettings &settings = job.Settings;
   if (!settings.Lighten && !settings.Darken && !settings.Glow && !settings.DistanceFade) return 1;
 
   const double edgeGain = settings.Force * 0.04 * settings.ShadeForce * 0.01;
@@ -37,17 +28,20 @@ int32_t LightBand(FilterRecord *record, ImageBlock *image, const RenderSettings 
   const double falloff = settings.Falloff;
   const double falloffSquared = falloff * falloff;
   const double logFalloff = NaturalLog(falloffSquared + 1.0);
-  const int32_t A = record->AlphaIndex;
+  const int32_t A = job.AlphaIndex;
+  const ImageBlock &snapshot = job.Snapshot;
   const double lightX = settings.LightX;
   const double lightY = settings.LightY;
   const uint8_t *ramp = &settings.ColourRamp[0][0];
 
   if (firstRow > lastRow) return 1;
 
+  ImageBlock *image = job.Target;
   const int32_t width = image->Width;
   for (int64_t y = firstRow; y <= lastRow; ++y) {
-    if (EscapePressed() || RenderAborted.load(std::memory_order_relaxed) != 0) {
-      RenderAborted.store(1, std::memory_order_relaxed);
+    if ((job.StopRequested != nullptr && job.StopRequested(job.Context)) ||
+        job.Stopped.load(std::memory_order_relaxed) != 0) {
+      job.Stopped.store(1, std::memory_order_relaxed);
       return 0;
     }
 
@@ -55,7 +49,7 @@ int32_t LightBand(FilterRecord *record, ImageBlock *image, const RenderSettings 
     const size_t rowOffset =
         width > 0 ? static_cast<size_t>(y) * static_cast<size_t>(width) * 4u : 0u;
     uint8_t *dst = image->Pixels + rowOffset;
-    const uint8_t *src = SourceSnapshot.Pixels + rowOffset;
+    const uint8_t *src = snapshot.Pixels + rowOffset;
     for (int32_t x = 0; x < width; ++x, dst += 4, src += 4) {
       double v[4];
       for (int32_t k = 0; k < 4; ++k)
@@ -95,7 +89,8 @@ int32_t LightBand(FilterRecord *record, ImageBlock *image, const RenderSettings 
         double occ = 0.0;
         double n = 255.0;
         if (settings.Rays && (settings.Glow || a != 0)) {
-          const RayResult ray = TraceLightRay(x, static_cast<double>(y), dx, dy, lightX, lightY, A);
+          const RayResult ray =
+              TraceLightRay(snapshot, x, static_cast<double>(y), dx, dy, lightX, lightY, A);
           occ = ray.Occlusion;
           n = ray.Count;
         }
@@ -104,11 +99,13 @@ int32_t LightBand(FilterRecord *record, ImageBlock *image, const RenderSettings 
         if ((settings.Lighten || settings.Darken) && a != 0) {
           const double N = L * settings.Shadow;
           if (settings.Lighten) {
-            const int32_t b = ProbeEdge(+1, x, static_cast<double>(y), dx, dy, N, settings, A);
+            const int32_t b =
+                ProbeEdge(snapshot, +1, x, static_cast<double>(y), dx, dy, N, settings, A);
             if (b < a) m = m + edgeGain * (a - b);
           }
           if (settings.Darken) {
-            const int32_t b = ProbeEdge(-1, x, static_cast<double>(y), dx, dy, N, settings, A);
+            const int32_t b =
+                ProbeEdge(snapshot, -1, x, static_cast<double>(y), dx, dy, N, settings, A);
             if (b < a) m = m - edgeGain * (a - b);
           }
         }
@@ -151,22 +148,22 @@ int32_t LightBand(FilterRecord *record, ImageBlock *image, const RenderSettings 
         dst[k] = ChannelByte(v[k]);
     }
 
-    const int32_t row = static_cast<int32_t>(y);
-    RedrawImageArea(record, 0, row, static_cast<int32_t>(static_cast<int64_t>(width) - 1), row);
+    if (job.RowDone != nullptr)
+      job.RowDone(job.Context, static_cast<int32_t>(y),
+                  static_cast<int32_t>(static_cast<int64_t>(width) - 1));
   }
   return 1;
 }
 
 } // namespace
 
-int32_t RenderBand(FilterRecord *record, ImageBlock *image, RenderSettings settings,
-                   int32_t firstRow, int32_t lastRow) {
+int32_t RenderBand(RenderJob &job, int32_t firstRow, int32_t lastRow) {
   // A light position that is not a number, or one so far away that its
   // squared distance overflows, must give its defined pixels even on a host
   // thread with floating-point traps enabled.
   FloatingPointHold hold;
   HoldFloatingPointTraps(hold);
-  const int32_t result = LightBand(record, image, settings, firstRow, lastRow);
+  const int32_t result = LightBand(job, firstRow, lastRow);
   ReleaseFloatingPointTraps(hold);
   return result;
 }

@@ -1,21 +1,28 @@
 // Path rules of the preset files, and the operating-system calls behind them
-// (working directory, file status, removal, renaming) on both targets.
+// (working directory, file status, exclusive creation, flushing, removal,
+// replacing in one step) on both targets.
 // Owns no state; the working directory is changed only inside
 // CutToNearestExistingDirectory and always put back.
 #include "settings/PresetPaths.h"
 
-#include "frame/TextFormat.h"
+#include "base/TextFormat.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 
+#include <ctime>
+
 #if defined(_WIN32)
 #include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
 #define SOLVANE_GETCWD _getcwd
 #define SOLVANE_CHDIR _chdir
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #define SOLVANE_GETCWD getcwd
 #define SOLVANE_CHDIR chdir
@@ -147,12 +154,80 @@ void ReleasePresetBytes(PresetBytes *bytes) {
 }
 
 bool WritePresetBytesInPlace(const char *path, const PresetBytes &bytes) {
-  FILE *file = std::fopen(path, "wb");
+  // Written over the old bytes and cut to length last, so that a write the
+  // disk refuses fails before the file has lost anything it held.
+  FILE *file = std::fopen(path, "r+b");
   if (file == nullptr) return false;
   bool ok = bytes.Size == 0 || std::fwrite(bytes.Bytes, 1, bytes.Size, file) == bytes.Size;
+  ok = std::fflush(file) == 0 && ok;
+#if defined(_WIN32)
+  ok = ok && _chsize(_fileno(file), long(bytes.Size)) == 0;
+#else
+  ok = ok && ftruncate(fileno(file), off_t(bytes.Size)) == 0;
+#endif
   return (std::fclose(file) == 0) && ok;
 }
 
 bool RemovePresetFile(const char *path) { return std::remove(path) == 0; }
 
-bool RenamePresetFile(const char *from, const char *to) { return std::rename(from, to) == 0; }
+bool CreateFreshPresetFile(const char *path) {
+#if defined(_WIN32)
+  const int file = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (file < 0) return false;
+  _close(file);
+#else
+  const int file = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (file < 0) return false;
+  close(file);
+#endif
+  return true;
+}
+
+bool PresetFileOlderThan(const char *path, int32_t seconds) {
+  struct stat status;
+  if (stat(path, &status) != 0) return false;
+  const time_t now = time(nullptr);
+  return now - status.st_mtime > seconds;
+}
+
+bool FlushPresetFile(const char *path) {
+#if defined(_WIN32)
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool flushed = FlushFileBuffers(file) != 0;
+  CloseHandle(file);
+  return flushed;
+#else
+  const int file = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (file < 0) return false;
+  const bool flushed = fsync(file) == 0;
+  close(file);
+  return flushed;
+#endif
+}
+
+bool ReplacePresetFile(const char *from, const char *to) {
+#if defined(_WIN32)
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+  if (std::rename(from, to) != 0) return false;
+  // The new name reaches the disk with the folder's entries.
+  char folder[8192];
+  const char *slash = std::strrchr(to, '/');
+  if (slash == nullptr) {
+    std::strcpy(folder, ".");
+  } else {
+    const size_t length = slash == to ? 1 : size_t(slash - to);
+    if (length >= sizeof folder) return true;
+    std::memcpy(folder, to, length);
+    folder[length] = '\0';
+  }
+  const int directory = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory >= 0) {
+    fsync(directory);
+    close(directory);
+  }
+  return true;
+#endif
+}

@@ -41,4 +41,14 @@ void ReleasePresetBytes(PresetBytes *bytes);
 // owner and permissions): for directories in which it cannot be replaced.
 bool WritePresetBytesInPlace(const char *path, const PresetBytes &bytes);
 bool RemovePresetFile(const char *path);
-bool RenamePresetFile(const char *from, const char *to);
+// Creates an empty file at path, never over one that is there nor through
+// a link; false when the name is taken or the folder takes no new file.
+bool CreateFreshPresetFile(const char *path);
+// Whether the file was last changed more than `seconds` ago.
+bool PresetFileOlderThan(const char *path, int32_t seconds);
+// The file's bytes on the disk; false when they cannot be flushed.
+bool FlushPresetFile(const char *path);
+// Puts from under the name to, replacing the file there in one step, and
+// flushes the folder: the name holds the old file or the new one, never
+// neither, whenever the process ends.
+bool ReplacePresetFile(const char *from, const char *to);

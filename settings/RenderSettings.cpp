@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "frame/HostServices.h"
-#include "frame/TextFormat.h"
+#include "base/HostServices.h"
+#include "base/TextFormat.h"
 
 RenderSettings Settings;
 char PresetDirectory[PresetDirectorySize];

@@ -127,7 +127,7 @@ void CanvasPainter::DrawLayers(ImVec2 a, ImVec2 b) {
 
 void CanvasPainter::DrawStrokesAndMarker() {
   // The stroke the light follows, and the one being drawn.
-  auto polyline = [&](const std::vector<standin::StrokePoint> &points, ImU32 colour) {
+  auto polyline = [&](const std::vector<hostkit::StrokePoint> &points, ImU32 colour) {
     for (size_t k = 1; k < points.size(); ++k)
       DrawList->AddLine(Window.ImageToScreen(points[k - 1].X + 0.5, points[k - 1].Y + 0.5),
                         Window.ImageToScreen(points[k].X + 0.5, points[k].Y + 0.5), colour, 2);
@@ -140,7 +140,7 @@ void CanvasPainter::DrawStrokesAndMarker() {
 
   // The marker exactly as the plug-in drew it: its ghost lines, pixel (x, y)
   // at the centre of the pixel's square.
-  for (const standin::GhostSegment &g : View.Ghosts)
+  for (const hostkit::GhostSegment &g : View.Ghosts)
     DrawList->AddLine(Window.ImageToScreen(g.X1 + 0.5, g.Y1 + 0.5),
                       Window.ImageToScreen(g.X2 + 0.5, g.Y2 + 0.5), MarkerColour, 1.5f);
   // Outside picking the plug-in draws nothing; a small handle shows where the
@@ -162,6 +162,8 @@ void CanvasPainter::HandlePointer() {
   if (ImGui::IsItemActivated() && ImGui::IsMouseClicked(0)) {
     C.DraggingLight =
         !View.Picking && !C.RecordStroke && View.PositionSource != 1 && nearLight < 12;
+    // A drag of the light is one undo step.
+    if (C.DraggingLight) Window.Post([](HostSide &side) { side.BeginGesture(); });
     C.DraggingSplit = !C.DraggingLight && onSplit && !View.Picking;
     C.Panning = !C.DraggingLight && !C.DraggingSplit && !View.Picking && !C.RecordStroke;
     if (C.RecordStroke) C.Drawing.clear();
@@ -199,14 +201,15 @@ void CanvasPainter::HandlePointer() {
   if (Active && C.RecordStroke && ImGui::IsMouseDown(0)) {
     const double sx = std::round(PointerX * 100) / 100, sy = std::round(PointerY * 100) / 100;
     if (C.Drawing.empty() || std::hypot(C.Drawing.back().X - sx, C.Drawing.back().Y - sy) >= 1)
-      C.Drawing.push_back(standin::StrokePoint{sx, sy, 0, 0});
+      C.Drawing.push_back(hostkit::StrokePoint{sx, sy, 0, 0});
   }
   if (ImGui::IsItemDeactivated()) {
     if (C.RecordStroke && !C.Drawing.empty()) {
-      std::vector<standin::StrokePoint> points = C.Drawing;
+      std::vector<hostkit::StrokePoint> points = C.Drawing;
       C.Drawing.clear();
       Window.Change([points](HostSide &side) { side.SetStroke(points); });
     }
+    if (C.DraggingLight) Window.Change([](HostSide &side) { side.EndGesture(); });
     C.DraggingLight = C.DraggingSplit = C.Panning = false;
   }
   if (!Hovered && !C.DraggingLight) C.LastPostedX = C.LastPostedY = INT32_MIN;

@@ -282,10 +282,43 @@ void StudioWindow::DrawModal(ImVec2 centre) {
       Host.AnswerConfirm(answer == 1);
     }
     if (modal.Which == Modal::Overwrite && answer == 1) PostSave(modal.SaveFor, modal.Target);
+    if (modal.Which == Modal::QuitUnsaved && answer == 1) Quit = true;
     ImGui::CloseCurrentPopup();
     Modals.erase(Modals.begin());
   }
   ImGui::EndPopup();
+}
+
+void StudioWindow::DropFinished() {
+  std::vector<std::string> paths;
+  paths.swap(DroppedPaths);
+  if (Files.For != FileDialog::None || !Modals.empty()) {
+    ShowNotice(Text("Close the dialog first, then drop the files again"));
+    return;
+  }
+  std::vector<std::string> images, refused;
+  for (const std::string &path : paths) {
+    if (HasExtension(path, ".png"))
+      images.push_back(path);
+    else if (HasExtension(path, ".light"))
+      Change([path](HostSide &side) { side.LoadPreset(path); });
+    else if (HasExtension(path, ".txt"))
+      Change([path](HostSide &side) { side.LoadStroke(path); });
+    else
+      refused.push_back(fs::path(path).filename().string());
+  }
+  if (!images.empty()) FilesChosen(*Host.View(), FileDialog::OpenImages, images);
+  if (!refused.empty()) {
+    std::string names;
+    for (const std::string &name : refused)
+      names += (names.empty() ? "" : ", ") + name;
+    char text[4200];
+    std::snprintf(text, sizeof text,
+                  Text("Not opened: %s. The studio takes PNG images, .light presets and .txt "
+                       "strokes."),
+                  names.c_str());
+    ShowMessage(text);
+  }
 }
 
 void StudioWindow::DrawDialogs(const HostView &view) {

@@ -4,13 +4,14 @@
 // State: the HostSide's members, touched on the host thread only.
 #include "studio/HostSide.h"
 
+#include "studio/RecentFiles.h"
+#include "studio/StudioFiles.h"
+
+#include "hostkit/HostSession.h"
 #include "hostkit/PixelConvert.h"
 #include "hostkit/RenderNotes.h"
 #include "hostkit/png/PngFile.h"
 #include "hostkit/png/Stripes.h"
-#include "studio/StudioFiles.h"
-#include "tools/ToolOptions.h"
-#include "tools/ToolSession.h"
 
 #include "platform/toolbox/ToolboxUser.h"
 
@@ -24,20 +25,19 @@ constexpr const char *StudioSection = "Studio";
 constexpr const char *LanguageSection = "multilanguage";
 constexpr const char *LanguageKey = "prefered";
 
-std::string Utf8(const char *latin1) { return standin::Latin1ToUtf8(latin1 ? latin1 : ""); }
+std::string Utf8(const char *latin1) { return hostkit::Latin1ToUtf8(latin1 ? latin1 : ""); }
 
-int32_t ReadInt(const standin::IniStore &store, const char *key) {
+int32_t ReadInt(const hostkit::IniStore &store, const char *key) {
   int32_t value = 0;
-  return solvanetool::IntegerText(store.Get(StudioSection, key), value) ? value : 0;
+  return hostkit::IntegerText(store.Get(StudioSection, key), value) ? value : 0;
 }
 
 // The user waits for a save and the render is over: the file is filtered
 // and compressed on every processor (the same bytes as on one).
-bool WriteLitFile(const std::string &path, const solvanetool::RgbaImage &image,
-                  std::string &error) {
-  solvanetool::PngWriteOptions png;
-  png.Stripes = solvanetool::ProcessorStripes();
-  return solvanetool::WritePngFile(path, image, error, png);
+bool WriteLitFile(const std::string &path, const hostkit::RgbaImage &image, std::string &error) {
+  hostkit::PngWriteOptions png;
+  png.Stripes = hostkit::ProcessorStripes();
+  return hostkit::WritePngFile(path, image, error, png);
 }
 
 } // namespace
@@ -48,10 +48,16 @@ HostSide::~HostSide() { Close(0, 0); }
 
 bool HostSide::Open(const StudioOptions &options, std::string &error) {
   const std::string pluginPath =
-      options.PluginPath.empty() ? solvanetool::DefaultPluginPath() : options.PluginPath;
+      options.PluginPath.empty() ? hostkit::DefaultPluginPath() : options.PluginPath;
   if (!Library.Load(pluginPath, error)) return false;
-  Host = std::make_unique<standin::HostSession>(Library.Entry());
-  standin::HostSession &host = *Host;
+  if (!options.PluginPath.empty()) {
+    std::error_code absoluteCode;
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(options.PluginPath, absoluteCode);
+    PluginPath = absoluteCode ? options.PluginPath : absolute.string();
+  }
+  Host = std::make_unique<hostkit::HostSession>(Library.Entry());
+  hostkit::HostSession &host = *Host;
   host.SetProcessorCount(options.Threads);
   // A session of hours must not keep every row's redraw in memory.
   host.SetRecording(false);
@@ -73,24 +79,27 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
         asked.Second = second;
         return Owner.AskConfirm(asked);
       });
-  host.SetRequesterCallback([this](const standin::RequesterShown &shown) {
+  host.SetRequesterCallback([this](const hostkit::RequesterShown &shown) {
     UserQuestion asked;
     asked.Which = RequesterMode == 1 ? UserQuestion::SaveFile : UserQuestion::OpenFile;
-    asked.Title = shown.Title ? standin::Latin1ToUtf8(*shown.Title) : "";
+    asked.Title = shown.Title ? hostkit::Latin1ToUtf8(*shown.Title) : "";
     asked.Filter = shown.Filter;
     asked.Proposed = shown.ProposedPath;
-    return Owner.AskFile(asked);
+    std::optional<std::string> chosen = Owner.AskFile(asked);
+    ChosenPath = chosen ? *chosen : "";
+    return chosen;
   });
 
   std::error_code code;
   std::filesystem::path prefs(options.PreferencesPath);
+  StoreFolder = std::filesystem::absolute(prefs, code).parent_path().string();
   if (prefs.has_parent_path()) std::filesystem::create_directories(prefs.parent_path(), code);
   if (!host.UsePreferenceFile(options.PreferencesPath)) {
     error = options.PreferencesPath + ": cannot read the preference store";
     return false;
   }
   PreferencesAtStart = host.Preferences().FormatText();
-  standin::IniStore &store = host.Preferences();
+  hostkit::IniStore &store = host.Preferences();
   WindowWidth = ReadInt(store, "WIDTH");
   WindowHeight = ReadInt(store, "HEIGHT");
   Live = store.Get(StudioSection, "LIVE", "1") != "0";
@@ -106,6 +115,14 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
                                        : "english");
   }
 
+  // The host's colour range is the gradient the editor left last time.
+  EditorGradient = store.Get(StudioSection, "GRADIENT");
+  HostRange.assign(256, {255, 255, 255, 255});
+  if (!EditorGradient.empty() && !hostkit::ParseGradient(EditorGradient, HostRange, error)) {
+    HostRange.assign(256, {255, 255, 255, 255});
+    error.clear();
+  }
+  host.SetColourRange(HostRange);
   if (!options.StrokePath.empty()) LoadStroke(options.StrokePath);
   if (!options.Images.empty()) OpenFrames(options.Images);
   if (!Frames.empty()) host.SetImage(ToHost(0));
@@ -121,11 +138,14 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
     error = pluginPath + ": the plug-in's panel did not open";
     return false;
   }
+  RampFromText(store.Get("Solvane", "COLORS"));
   if (!options.PresetPath.empty()) {
     std::filesystem::path absolute = std::filesystem::absolute(options.PresetPath, code);
-    host.QueueRequesterPath(code ? options.PresetPath : absolute.string());
+    const std::string path = code ? options.PresetPath : absolute.string();
+    host.QueueRequesterPath(path);
     RequesterMode = 0;
     host.UserChoosePopupValue(FileMenuItem, 0);
+    RampFromPreset(path);
   }
   if (options.Light) {
     if (host.UserType(LightXItem, options.Light->first) == 0 ||
@@ -136,17 +156,18 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
   RenderWanted = Live;
   ChangedAt = std::chrono::steady_clock::now();
   TakeAboutBoxes();
+  RecordEdit();
   return true;
 }
 
 void HostSide::Close(int32_t windowWidth, int32_t windowHeight) {
   if (!Host) return;
-  standin::HostSession &host = *Host;
+  hostkit::HostSession &host = *Host;
   // Closed with the flag set, the panel opens again with the plug-in next time.
   if (host.Panel() != nullptr) host.UserClosePanel(1);
   if (Opened) host.Close();
   Opened = false;
-  standin::IniStore &store = host.Preferences();
+  hostkit::IniStore &store = host.Preferences();
   if (LanguageTouched) {
     if (LanguageWasSet)
       store.Set(LanguageSection, LanguageKey, LanguageBefore);
@@ -179,8 +200,10 @@ void HostSide::Choose(int32_t item, int32_t entryIndex) {
     if (panel != nullptr && TBUFindItem(panel, item, &info) != 0 && entryIndex >= 0 &&
         entryIndex < info.PopupEntryCount)
       RequesterMode = info.PopupEntries[entryIndex].Value;
+    ChosenPath.clear();
   }
   Host->UserChoosePopupEntry(item, entryIndex);
+  if (item == FileMenuItem && RequesterMode == 0 && !ChosenPath.empty()) RampFromPreset(ChosenPath);
 }
 void HostSide::Click(int32_t item) {
   if (!Host) return;
@@ -189,7 +212,7 @@ void HostSide::Click(int32_t item) {
            Frames.size() > 1 ? int32_t(Frames.size()) - 1 : Current, RenderKind::Apply);
     return;
   }
-  Host->UserClick(item);
+  if (Host->UserClick(item) != 0 && item == ColorsItem) SetRampRange(HostRange);
 }
 void HostSide::MovePanel(int32_t x, int32_t y) {
   if (!Host) return;
@@ -260,7 +283,7 @@ bool HostSide::OpenFrames(const std::vector<std::string> &paths) {
   for (const std::string &path : paths) {
     auto image = std::make_shared<Image>();
     std::string error;
-    if (!solvanetool::ReadPngFile(path, *image, error)) {
+    if (!hostkit::ReadPngFile(path, *image, error)) {
       Tell("Cannot open " + error);
       return false;
     }
@@ -273,6 +296,7 @@ bool HostSide::OpenFrames(const std::vector<std::string> &paths) {
   }
   Frames = std::move(frames);
   Paths = paths;
+  if (Host) AddRecent(Host->Preferences(), paths);
   Lit.assign(Frames.size(), nullptr);
   LitWith.assign(Frames.size(), 0);
   Current = 0;
@@ -283,17 +307,19 @@ bool HostSide::OpenFrames(const std::vector<std::string> &paths) {
 }
 
 void HostSide::LoadStroke(const std::string &path) {
-  std::vector<standin::StrokePoint> points;
+  std::vector<hostkit::StrokePoint> points;
   std::string error;
-  if (!solvanetool::ReadStrokeFile(path, points, error)) {
+  if (!hostkit::ReadStrokeFile(path, points, error)) {
     Tell(error);
     return;
   }
   SetStroke(std::move(points));
+  StrokePath = path;
 }
 
-void HostSide::SetStroke(std::vector<standin::StrokePoint> points) {
+void HostSide::SetStroke(std::vector<hostkit::StrokePoint> points) {
   Stroke = std::move(points);
+  StrokePath.clear();
   if (Host) Host->SetStroke(Stroke);
 }
 
@@ -308,17 +334,16 @@ void HostSide::SetLive(bool live) {
   RenderWanted = live;
 }
 
-standin::HostImage HostSide::ToHost(int32_t frame) const {
-  standin::HostImage image;
-  solvanetool::PngToHost(*Frames[size_t(frame)], Host->Channels(), solvanetool::AlphaMode::Straight,
-                         image);
+hostkit::HostImage HostSide::ToHost(int32_t frame) const {
+  hostkit::HostImage image;
+  hostkit::PngToHost(*Frames[size_t(frame)], Host->Channels(), hostkit::AlphaMode::Straight, image);
   return image;
 }
 
-ImagePointer HostSide::FromHost(const standin::HostImage &image, int32_t frame) const {
+ImagePointer HostSide::FromHost(const hostkit::HostImage &image, int32_t frame) const {
   auto lit = std::make_shared<Image>();
-  solvanetool::HostToPng(image, Host->Channels(), solvanetool::AlphaMode::Straight,
-                         Frames[size_t(frame)].get(), *lit);
+  hostkit::HostToPng(image, Host->Channels(), hostkit::AlphaMode::Straight,
+                     Frames[size_t(frame)].get(), *lit);
   return lit;
 }
 
@@ -342,7 +367,7 @@ void HostSide::RenderIfWanted() {
 }
 
 void HostSide::PrepareImage(int32_t first, int32_t last) {
-  standin::HostSession &host = *Host;
+  hostkit::HostSession &host = *Host;
   const int32_t n = int32_t(Frames.size());
   // A single image following the stroke is a sequence of one frame, so that
   // the light sits at the stroke's first point, as solvane render does it.
@@ -353,12 +378,12 @@ void HostSide::PrepareImage(int32_t first, int32_t last) {
   }
   host.SetSequence(
       n,
-      [this](int32_t frame, standin::HostImage &image) {
+      [this](int32_t frame, hostkit::HostImage &image) {
         if (Owner.StopRequested()) return false;
         image = ToHost(frame);
         return true;
       },
-      [this](int32_t frame, const standin::HostImage &image, int32_t) {
+      [this](int32_t frame, const hostkit::HostImage &image, int32_t) {
         if (Owner.StopRequested()) return;
         Lit[size_t(frame)] = FromHost(image, frame);
         LitWith[size_t(frame)] = SettingsVersion;
@@ -379,12 +404,12 @@ void HostSide::Render(int32_t first, int32_t last, RenderKind kind) {
     if (throughApply) Host->UserClick(ApplyItem);
     return;
   }
-  standin::HostSession &host = *Host;
+  hostkit::HostSession &host = *Host;
   const auto started = kind == RenderKind::Live ? ChangedAt : std::chrono::steady_clock::now();
   PrepareImage(first, last);
   const bool single = Frames.size() == 1 && ItemInt(PathItem) != 1;
   Owner.ClearStop();
-  standin::HostSession::PressEscape(false);
+  hostkit::HostSession::PressEscape(false);
   Rendering = true;
   WholeSequence = first != last;
   FramesDone = 0;
@@ -409,7 +434,7 @@ void HostSide::Render(int32_t first, int32_t last, RenderKind kind) {
   Owner.SetRendering(false, false);
   Rendering = false;
   const bool stopped = Owner.StopRequested();
-  standin::HostSession::PressEscape(false);
+  hostkit::HostSession::PressEscape(false);
   if (single && WorkCalls > before && !stopped) {
     Lit[0] = FromHost(host.Image(), 0);
     LitWith[0] = settings;
@@ -420,10 +445,10 @@ void HostSide::Render(int32_t first, int32_t last, RenderKind kind) {
     LastRenderMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
             .count();
-    Notice = liveMessage;
+    LastLiveMessage = liveMessage;
     NoteWhatChangedNothing(first, last);
   } else if (!liveMessage.empty()) {
-    Notice = liveMessage;
+    LastLiveMessage = liveMessage;
   }
   host.ClearSequence();
   Publish();
@@ -431,14 +456,14 @@ void HostSide::Render(int32_t first, int32_t last, RenderKind kind) {
 
 void HostSide::NoteWhatChangedNothing(int32_t first, int32_t last) {
   const std::string name = std::filesystem::path(Paths[size_t(first)]).filename().string();
-  Notes = standin::IneffectiveOptionNotes(standin::ReadLighting(Host->Panel()),
-                                          standin::FullyOpaque(*Frames[size_t(first)]), name,
-                                          standin::PanelNoteWords());
+  Notes = hostkit::IneffectiveOptionNotes(hostkit::ReadLighting(Host->Panel()),
+                                          hostkit::FullyOpaque(*Frames[size_t(first)]), name,
+                                          hostkit::PanelNoteWords());
   int32_t unchanged = 0;
   for (int32_t i = first; i <= last; ++i)
     if (Lit[size_t(i)] && Lit[size_t(i)]->Pixels == Frames[size_t(i)]->Pixels) ++unchanged;
-  const std::string note = standin::UnchangedNote(unchanged, last - first + 1, name, !Notes.empty(),
-                                                  standin::PanelNoteWords());
+  const std::string note = hostkit::UnchangedNote(unchanged, last - first + 1, name, !Notes.empty(),
+                                                  hostkit::PanelNoteWords());
   if (!note.empty()) Notes.push_back(note);
 }
 
@@ -475,7 +500,10 @@ void HostSide::SaveFrame(const std::string &path) {
   }
   if (!LightStaleFrames()) return;
   std::string error;
-  if (!WriteLitFile(path, *Lit[size_t(Current)], error)) Tell(error);
+  if (!WriteLitFile(path, *Lit[size_t(Current)], error))
+    Tell(error);
+  else
+    Saved(path);
 }
 
 void HostSide::SaveSequence(const std::string &folder) {
@@ -490,6 +518,13 @@ void HostSide::SaveSequence(const std::string &folder) {
       return;
     }
   }
+  Saved(folder);
+}
+
+void HostSide::Saved(const std::string &where) {
+  SavedLitVersion = LitVersion;
+  SavedTo = where;
+  ++SavedCount;
 }
 
 void HostSide::SaveStroke(const std::string &path) {
@@ -506,7 +541,7 @@ void HostSide::Publish() {
   if (!Host) return;
   TakeAboutBoxes();
   auto view = std::make_shared<HostView>();
-  standin::HostSession &host = *Host;
+  hostkit::HostSession &host = *Host;
   view->Version = ++Version;
   TBDialog *panel = host.Panel();
   PanelView &pv = view->Panel;
@@ -564,14 +599,14 @@ void HostSide::Publish() {
       pv.Items.push_back(std::move(item));
     }
   }
-  pv.Pixels.resize(size_t(standin::PanelPixelWidth) * standin::PanelPixelHeight * 4);
-  for (int32_t y = 0; y < standin::PanelPixelHeight; ++y)
-    for (int32_t x = 0; x < standin::PanelPixelWidth; ++x) {
+  pv.Pixels.resize(size_t(hostkit::PanelPixelWidth) * hostkit::PanelPixelHeight * 4);
+  for (int32_t y = 0; y < hostkit::PanelPixelHeight; ++y)
+    for (int32_t x = 0; x < hostkit::PanelPixelWidth; ++x) {
       const std::array<uint8_t, 4> p = host.PanelPixel(x, y);
-      std::memcpy(&pv.Pixels[(size_t(y) * standin::PanelPixelWidth + size_t(x)) * 4], p.data(), 4);
+      std::memcpy(&pv.Pixels[(size_t(y) * hostkit::PanelPixelWidth + size_t(x)) * 4], p.data(), 4);
     }
-  for (const standin::PanelText &text : host.PanelTexts())
-    pv.Texts.push_back(PanelTextView{standin::Latin1ToUtf8(text.Text), text.X, text.Y});
+  for (const hostkit::PanelText &text : host.PanelTexts())
+    pv.Texts.push_back(PanelTextView{hostkit::Latin1ToUtf8(text.Text), text.X, text.Y});
   view->Ghosts = host.GhostLines();
   view->Picking = host.PickingActive();
   view->Frames = Frames;
@@ -579,7 +614,7 @@ void HostSide::Publish() {
   view->Lit = Lit;
   for (size_t i = 0; i < Frames.size(); ++i)
     view->Fresh.push_back(!Stale(i));
-  view->Notice = Notice;
+  view->LiveMessage = LastLiveMessage;
   view->Notes = Notes;
   view->CurrentFrame = Current;
   view->Stroke = Stroke;
@@ -596,6 +631,18 @@ void HostSide::Publish() {
   view->WindowWidth = WindowWidth;
   view->WindowHeight = WindowHeight;
   view->PanelPlaceStored = PanelPlaceStored;
+  view->CanUndo = Edits.CanUndo();
+  view->CanRedo = Edits.CanRedo();
+  view->Gradient = EditorGradient;
+  view->Command = Command;
+  view->CommandVersion = CommandVersion;
+  bool anyLit = false;
+  for (const ImagePointer &lit : Lit)
+    anyLit = anyLit || lit != nullptr;
+  view->Unsaved = anyLit && LitVersion != SavedLitVersion;
+  view->SavedTo = SavedTo;
+  view->SavedCount = SavedCount;
+  view->Recent = ReadRecent(host.Preferences());
   Owner.Publish(std::move(view));
 }
 

@@ -3,7 +3,10 @@
 // what the interface needs is copied into a HostView and published.
 #pragma once
 
+#include "studio/History.h"
 #include "studio/HostThread.h"
+
+#include "hostkit/ColourGradient.h"
 
 #include <chrono>
 
@@ -33,11 +36,34 @@ public:
   void PlaceLight(double x, double y);
   // The light's handle dragged to a pixel.
   void DragLight(double x, double y);
+  // A drag of the light is one undo step: edits between Begin and End are
+  // recorded once, when it ends.
+  void BeginGesture() { GestureOpen = true; }
+  void EndGesture() { GestureOpen = false; }
+
+  // Undo and redo, played back through the toolbox as the user's edits.
+  void Undo();
+  void Redo();
+  // The state after the last batch of actions becomes an undo step when it
+  // changed (not while a drag or the placing of the light goes on).
+  void RecordEdit();
+  // The plug-in's defaults: its settings taken out of the preference store,
+  // the host's colour range white, and the panel opened again.
+  void ResetToDefaults();
+  // The host's colour range from a gradient text, kept in the studio's
+  // store, and taken by the plug-in through its Colors button.
+  void SetGradient(const std::string &text);
+  // The solvane render command that gives the current render's bytes,
+  // published in the view.
+  void CopyCommand();
 
   // Frames, stroke and the render.
   bool OpenFrames(const std::vector<std::string> &paths);
   void LoadStroke(const std::string &path);
-  void SetStroke(std::vector<standin::StrokePoint> points);
+  // A preset file loaded through the panel's File menu, the host's requester
+  // answering with the path.
+  void LoadPreset(const std::string &path);
+  void SetStroke(std::vector<hostkit::StrokePoint> points);
   void SetFrame(int32_t frame);
   void SetLive(bool live);
   void RenderSequence();
@@ -63,16 +89,27 @@ private:
   bool LightStaleFrames();
   // The notes on options that changed nothing, after frames first to last.
   void NoteWhatChangedNothing(int32_t first, int32_t last);
-  standin::HostImage ToHost(int32_t frame) const;
-  ImagePointer FromHost(const standin::HostImage &image, int32_t frame) const;
+  hostkit::HostImage ToHost(int32_t frame) const;
+  ImagePointer FromHost(const hostkit::HostImage &image, int32_t frame) const;
   bool ApplyEnabled() const;
   int32_t ItemInt(int32_t item) const;
   void TakeAboutBoxes();
+  EditState CurrentEdits() const;
+  void PlayBack(const EditState &state);
+  // The plug-in read its ramp from a preference or preset text: the
+  // straight range that gives the same ramp.
+  void RampFromText(const std::string &text);
+  void SetRampRange(const hostkit::ColourRange &range);
+  // A preset just loaded: its ramp text, read as the host read it for the plug-in.
+  void RampFromPreset(const std::string &path);
+  std::string BuildCommand();
   void Tell(const std::string &text) { Owner.ShowMessage(text); }
+  // A save went well: the results count as saved, and the user is told where.
+  void Saved(const std::string &where);
 
   HostThread &Owner;
-  standin::PluginLibrary Library;
-  std::unique_ptr<standin::HostSession> Host;
+  hostkit::PluginLibrary Library;
+  std::unique_ptr<hostkit::HostSession> Host;
   bool Opened = false;
   std::string PreferencesAtStart;
   bool LanguageTouched = false, LanguageWasSet = false;
@@ -83,7 +120,7 @@ private:
   uint64_t SettingsVersion = 1;  // bumps with every change of the settings or the light
   std::vector<std::string> Paths;
   int32_t Current = 0;
-  std::vector<standin::StrokePoint> Stroke;
+  std::vector<hostkit::StrokePoint> Stroke;
   bool Live = true;
   bool RenderWanted = false;
   std::chrono::steady_clock::time_point ChangedAt{};
@@ -97,11 +134,29 @@ private:
   // notice line, not to a dialog.
   bool InLiveRender = false;
   std::string *LiveMessage = nullptr;
-  std::string Notice;             // the last live render's message, "" without
+  std::string LastLiveMessage;    // the last live render's message, "" without
   std::vector<std::string> Notes; // on options that changed nothing in the last render
   int32_t RequesterMode = 0;      // the File menu's last choice: 0 load, 1 save
   int32_t WindowWidth = 0, WindowHeight = 0;
   bool PanelPlaceStored = false;
+
+  History Edits;
+  bool GestureOpen = false;
+  // The range the host answers "tv_rangegrab" from, the editor's text of it,
+  // and a range that gives the ramp the plug-in holds now (with its text).
+  hostkit::ColourRange HostRange;
+  std::string EditorGradient;
+  hostkit::ColourRange RampRange;
+  std::string RampText;
+  std::string ChosenPath; // the requester's last answer
+  std::string StrokePath; // the file the stroke came from, "" when drawn
+  std::string Command;
+  uint64_t CommandVersion = 0;
+  uint64_t SavedLitVersion = 0; // LitVersion when the lit results were last saved
+  std::string SavedTo;
+  uint64_t SavedCount = 0;
+  std::string StoreFolder; // the preference store's folder: drawn strokes go there
+  std::string PluginPath;  // as given with --plugin, "" for the one beside the tool
 };
 
 } // namespace studio

@@ -91,6 +91,7 @@ void HostThread::Run(StudioOptions options) {
       std::lock_guard<std::mutex> lock(QueueLock);
       more = !Queue.empty();
     }
+    side.RecordEdit();
     // Changes that came during the batch are taken first, then one render.
     if (!more) side.RenderIfWanted();
     side.Publish();
@@ -139,7 +140,7 @@ void HostThread::PostChange(Action action) {
 void HostThread::StopRender() {
   if (!RenderRunning.load()) return;
   Stopping = true;
-  standin::HostSession::PressEscape(true);
+  hostkit::HostSession::PressEscape(true);
 }
 
 bool HostThread::Idle() const {

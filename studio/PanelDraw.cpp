@@ -68,7 +68,7 @@ private:
 
 bool PanelPainter::BeginPanel(float titleHeight) {
   const PanelView &panel = View.Panel;
-  const ImVec2 content(standin::PanelPixelWidth * S, standin::PanelPixelHeight * S);
+  const ImVec2 content(hostkit::PanelPixelWidth * S, hostkit::PanelPixelHeight * S);
   const ImVec2 outer(content.x, content.y + titleHeight);
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   bool place = false;
@@ -146,7 +146,7 @@ void PanelPainter::DrawBackground() {
       DrawList->AddRect(a, b, border, 4);
     if (Window.Watcher) Window.Watcher->ItemPlaced(item.Item, a, b);
   }
-  const ImVec2 content(standin::PanelPixelWidth * S, standin::PanelPixelHeight * S);
+  const ImVec2 content(hostkit::PanelPixelWidth * S, hostkit::PanelPixelHeight * S);
   const ImVec2 origin = Window.PanelOrigin;
   if (Window.PanelTexture.Id != 0)
     DrawList->AddImage(Window.PanelTexture.Handle(), origin,
@@ -193,10 +193,10 @@ void PanelPainter::DrawButton(const ItemView &item, ImVec2 box) {
     // The face the plug-in painted, inside the button's frame.
     const ImVec2 a = At(float(item.X + 2), float(item.Y + 2));
     const ImVec2 b = At(float(item.X + item.Width - 1), float(item.Y + item.Height - 1));
-    const float u0 = float(item.X + 2) / standin::PanelPixelWidth,
-                v0 = float(item.Y + 2) / standin::PanelPixelHeight;
-    const float u1 = float(item.X + item.Width - 1) / standin::PanelPixelWidth,
-                v1 = float(item.Y + item.Height - 1) / standin::PanelPixelHeight;
+    const float u0 = float(item.X + 2) / hostkit::PanelPixelWidth,
+                v0 = float(item.Y + 2) / hostkit::PanelPixelHeight;
+    const float u1 = float(item.X + item.Width - 1) / hostkit::PanelPixelWidth,
+                v1 = float(item.Y + item.Height - 1) / hostkit::PanelPixelHeight;
     DrawList->AddImage(Window.PanelTexture.Handle(), a, b, ImVec2(u0, v0), ImVec2(u1, v1));
   } else {
     const std::string face = item.Text + "##button";

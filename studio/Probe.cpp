@@ -18,14 +18,14 @@ std::string FormatProbe(const ProbeState &s) {
   std::snprintf(light, sizeof light, "light %.4f %.4f\n", s.LightX, s.LightY);
   out << light << "falloff " << s.Falloff << "\n";
   out << "ghosts " << s.Ghosts.size() << "\n";
-  for (const standin::GhostSegment &g : s.Ghosts)
+  for (const hostkit::GhostSegment &g : s.Ghosts)
     out << "ghost " << g.X1 << " " << g.Y1 << " " << g.X2 << " " << g.Y2 << "\n";
   out << "canvas " << s.CanvasX << " " << s.CanvasY << " " << s.Zoom << "\n";
   out << "split " << s.SplitX << "\n";
   out << "frames " << s.Frames << " " << s.CurrentFrame << " " << s.LitFrames << " "
       << s.FreshFrames << "\n";
   out << "image " << s.ImageWidth << " " << s.ImageHeight << "\n";
-  out << "notice " << s.Notice << "\n";
+  out << "livemessage " << s.LiveMessage << "\n";
   for (const std::string &note : s.Notes)
     out << "note " << note << "\n";
   out << "stroke " << s.StrokePoints << "\n";
@@ -43,6 +43,12 @@ std::string FormatProbe(const ProbeState &s) {
         << rect.Height << "\n";
   for (const std::string &text : s.Texts)
     out << "text " << text << "\n";
+  for (const auto &[key, value] : s.Extra) {
+    std::string line = value;
+    for (char &c : line)
+      if (c == '\n') c = ' ';
+    out << key << " " << line << "\n";
+  }
   return out.str();
 }
 
@@ -88,10 +94,12 @@ void ProbeFile::FrameDrawn(const StudioWindow &window, const HostView &view) {
     state.ImageWidth = shown->Width;
     state.ImageHeight = shown->Height;
   }
-  state.Notice = view.Notice;
+  state.LiveMessage = view.LiveMessage;
   state.Notes = view.Notes;
   const std::vector<Modal> &modals = window.Modals;
-  state.Modal = !modals.empty() ? (modals.back().Which == Modal::Message ? "message" : "confirm")
+  state.Modal = !modals.empty() ? (modals.back().Which == Modal::Message       ? "message"
+                                   : modals.back().Which == Modal::QuitUnsaved ? "quit"
+                                                                               : "confirm")
                                 : (window.Files.For != FileDialog::None ? "file" : "");
   state.ModalText = !modals.empty() ? modals.back().Text : window.Files.Title;
   state.PanelOpen = view.Panel.Open;
@@ -131,6 +139,18 @@ void ProbeFile::FrameDrawn(const StudioWindow &window, const HostView &view) {
   }
   for (const PanelTextView &text : view.Panel.Texts)
     state.Texts.push_back(text.Text);
+  state.Extra.emplace_back("title", SDL_GetWindowTitle(window.Window));
+  state.Extra.emplace_back("unsaved", view.Unsaved ? "1" : "0");
+  std::string recent;
+  for (const std::vector<std::string> &entry : view.Recent)
+    recent += (recent.empty() ? "" : " ") + std::to_string(entry.size());
+  state.Extra.emplace_back("recent", std::to_string(view.Recent.size()) + " " + recent);
+  state.Extra.emplace_back("undo", std::string(view.CanUndo ? "1" : "0") + " " +
+                                       (view.CanRedo ? "1" : "0"));
+  state.Extra.emplace_back("gradient", view.Gradient.empty() ? "-" : view.Gradient);
+  state.Extra.emplace_back("gradienteditor", window.Gradient.Open ? "1" : "0");
+  state.Extra.emplace_back("command", std::to_string(view.CommandVersion) + " " + view.Command);
+  state.Extra.emplace_back("notice", window.NoticeShown() ? window.Notice : "-");
   ItemRects.clear();
   ControlRects.clear();
   std::string text = FormatProbe(state);

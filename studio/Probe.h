@@ -26,13 +26,13 @@ struct ProbeState {
   int64_t Renders = 0;
   double LightX = 0, LightY = 0;
   int32_t Falloff = 0;
-  std::vector<standin::GhostSegment> Ghosts;
+  std::vector<hostkit::GhostSegment> Ghosts;
   float CanvasX = 0, CanvasY = 0, Zoom = 1; // window position of the image's corner
   float SplitX = -1;                        // the before/after line, -1 without one
   int32_t Frames = 0, CurrentFrame = 0, LitFrames = 0;
   int32_t FreshFrames = 0;                 // lit with the current settings
   int32_t ImageWidth = 0, ImageHeight = 0; // the frame shown
-  std::string Notice;
+  std::string LiveMessage;                 // what the plug-in said during the last live render
   std::vector<std::string> Notes;
   int32_t StrokePoints = 0;
   int32_t WindowWidth = 0, WindowHeight = 0;
@@ -41,6 +41,8 @@ struct ProbeState {
   // The studio's own buttons and sliders by name ("control NAME x y w h").
   std::vector<std::pair<std::string, ProbeItem>> Controls;
   std::vector<std::string> Texts;
+  // Further "key value" lines of the studio's features (undo, gradient, ...).
+  std::vector<std::pair<std::string, std::string>> Extra;
 };
 
 // Lines "key value...", one item a line: "item N x y w h flags |value|label".

@@ -44,6 +44,33 @@ std::vector<std::string> SequenceFramePaths(const std::string &folder,
   return paths;
 }
 
+namespace {
+std::filesystem::path AbsoluteFolderOf(const std::string &path) {
+  std::error_code code;
+  std::filesystem::path absolute = std::filesystem::absolute(path, code);
+  return (code ? std::filesystem::path(path) : absolute).parent_path();
+}
+} // namespace
+
+std::string SingleOutputPath(const std::string &input) {
+  const std::filesystem::path path(input);
+  return (AbsoluteFolderOf(input) / (path.stem().string() + "-lit.png")).string();
+}
+
+std::string SequenceOutputFolder(const std::string &firstFrame) {
+  return (AbsoluteFolderOf(firstFrame) / "lit").string() + "/";
+}
+
+std::string ToolBesideStudio() {
+  std::error_code code;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", code);
+  if (!code) {
+    const std::filesystem::path tool = self.parent_path() / "solvane";
+    if (std::filesystem::is_regular_file(tool, code)) return tool.string();
+  }
+  return "solvane";
+}
+
 std::vector<std::string> ExistingTargets(const std::vector<std::string> &paths) {
   std::vector<std::string> existing;
   std::error_code code;
@@ -52,10 +79,10 @@ std::vector<std::string> ExistingTargets(const std::vector<std::string> &paths) 
   return existing;
 }
 
-bool WriteStrokeFile(const std::string &path, const std::vector<standin::StrokePoint> &points,
+bool WriteStrokeFile(const std::string &path, const std::vector<hostkit::StrokePoint> &points,
                      std::string &error) {
   std::string text;
-  for (const standin::StrokePoint &point : points) {
+  for (const hostkit::StrokePoint &point : points) {
     char line[64];
     char *end = std::to_chars(line, line + 30, point.X).ptr;
     *end++ = ' ';

@@ -17,13 +17,22 @@ namespace studio {
 std::vector<std::string> SequenceFramePaths(const std::string &folder,
                                             const std::vector<std::string> &inputs);
 
+// Where a copied command writes: NAME-lit.png beside a single image, the
+// folder "lit/" beside the first frame of a sequence (the slash makes it a
+// folder for solvane render).
+std::string SingleOutputPath(const std::string &input);
+std::string SequenceOutputFolder(const std::string &firstFrame);
+
+// The solvane tool beside the running studio, or "solvane" (found on PATH).
+std::string ToolBesideStudio();
+
 // The files that saving would replace: path itself, or each frame's path.
 std::vector<std::string> ExistingTargets(const std::vector<std::string> &paths);
 
 // The stroke in the format solvane --stroke reads ("x y" a line, each number
 // in its shortest form that reads back the same), written under a temporary
 // name and renamed; false with a message when it cannot be.
-bool WriteStrokeFile(const std::string &path, const std::vector<standin::StrokePoint> &points,
+bool WriteStrokeFile(const std::string &path, const std::vector<hostkit::StrokePoint> &points,
                      std::string &error);
 
 } // namespace studio

@@ -56,7 +56,7 @@ constexpr double FramePeriodMs = 16;
 bool WriteSnapshot(SDL_Window *window, const std::string &path) {
   int width = 0, height = 0;
   SDL_GL_GetDrawableSize(window, &width, &height);
-  solvanetool::RgbaImage image;
+  hostkit::RgbaImage image;
   image.Width = width;
   image.Height = height;
   image.Pixels.resize(size_t(width) * size_t(height) * 4);
@@ -70,7 +70,7 @@ bool WriteSnapshot(SDL_Window *window, const std::string &path) {
   for (size_t i = 3; i < image.Pixels.size(); i += 4)
     image.Pixels[i] = 255;
   std::string error;
-  if (!solvanetool::WritePngFile(path, image, error)) {
+  if (!hostkit::WritePngFile(path, image, error)) {
     std::fprintf(stderr, "solvane-studio: %s\n", error.c_str());
     return false;
   }
@@ -80,6 +80,7 @@ bool WriteSnapshot(SDL_Window *window, const std::string &path) {
 } // namespace
 
 int RunStudio(const StudioOptions &options, const FrameHook &hook, WindowWatcher *watcher) {
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "solvane-studio: no display (%s)\n", SDL_GetError());
     return 2;
@@ -166,9 +167,16 @@ int RunStudio(const StudioOptions &options, const FrameHook &hook, WindowWatcher
       frameStart = std::chrono::steady_clock::now();
       while (got) {
         ImGui_ImplSDL2_ProcessEvent(&event);
+        // SDL_QUIT comes only from a signal (the window's close button is
+        // its own event): the studio ends without a question.
         if (event.type == SDL_QUIT) studioWindow.RequestQuit();
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
-          studioWindow.RequestQuit();
+          studioWindow.AskQuit();
+        if (event.type == SDL_DROPFILE && event.drop.file != nullptr) {
+          studioWindow.Dropped(event.drop.file);
+          SDL_free(event.drop.file);
+        }
+        if (event.type == SDL_DROPCOMPLETE) studioWindow.DropFinished();
         if (event.type == SDL_MOUSEMOTION)
           pointer = ImVec2(float(event.motion.x), float(event.motion.y));
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE)

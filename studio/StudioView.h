@@ -15,7 +15,7 @@
 
 namespace studio {
 
-using Image = solvanetool::RgbaImage;
+using Image = hostkit::RgbaImage;
 using ImagePointer = std::shared_ptr<const Image>;
 
 // Item numbers and flags of the plug-in's panel that the studio acts on.
@@ -67,7 +67,7 @@ struct PanelView {
 struct HostView {
   uint64_t Version = 0;
   PanelView Panel;
-  std::vector<standin::GhostSegment> Ghosts;
+  std::vector<hostkit::GhostSegment> Ghosts;
   bool Picking = false;
   double LightX = 0, LightY = 0;
   int32_t Falloff = 0;
@@ -79,7 +79,7 @@ struct HostView {
   std::vector<ImagePointer> Lit;
   std::vector<bool> Fresh; // lit with the current settings
   int32_t CurrentFrame = 0;
-  std::vector<standin::StrokePoint> Stroke;
+  std::vector<hostkit::StrokePoint> Stroke;
   // The render.
   bool Rendering = false;
   bool WholeSequence = false;
@@ -90,12 +90,23 @@ struct HostView {
   bool Live = true;
   // Shown on the status line: what the plug-in said during the last live
   // render, and notes on options that changed nothing (UTF-8).
-  std::string Notice;
+  std::string LiveMessage;
   std::vector<std::string> Notes;
   std::string PluginName;
   // The window's size from the preference store (0: none stored yet).
   int32_t WindowWidth = 0, WindowHeight = 0;
   bool PanelPlaceStored = false;
+  bool CanUndo = false, CanRedo = false;
+  std::string Gradient; // the gradient editor's text of the host's colour range
+  std::string Command;  // the last copied command, and a count of copies
+  uint64_t CommandVersion = 0;
+  // Lit results not saved since they were rendered (the title's mark, the
+  // question on quitting), where the last save went with a count of saves
+  // (the "Saved ..." note), and the recent entries, latest first.
+  bool Unsaved = false;
+  std::string SavedTo;
+  uint64_t SavedCount = 0;
+  std::vector<std::vector<std::string>> Recent;
 };
 
 } // namespace studio

@@ -4,6 +4,7 @@
 #include "studio/StudioWindow.h"
 
 #include "studio/HostSide.h"
+#include "studio/RecentFiles.h"
 #include "studio/StudioFiles.h"
 
 #include <SDL_opengl.h>
@@ -56,6 +57,7 @@ void Texture::Release() {
 
 StudioWindow::StudioWindow(HostThread &host, SDL_Window *window, const StudioOptions &options)
     : Host(host), Window(window), Options(options) {
+  if (options.Language == "fr") Language = StudioLanguage::French;
   std::error_code code;
   Files.Directory = std::filesystem::current_path(code).string();
   const uint8_t dark = 58, light = 84;
@@ -80,6 +82,26 @@ bool StudioWindow::Animating() const {
 ImVec2 KeptInside(ImVec2 corner, ImVec2 size, ImVec2 area) {
   return ImVec2(std::max(0.0f, std::min(corner.x, area.x - size.x)),
                 std::max(0.0f, std::min(corner.y, area.y - size.y)));
+}
+
+void StudioWindow::AskQuit() {
+  if (!Host.View()->Unsaved) {
+    Quit = true;
+    return;
+  }
+  for (const Modal &open : Modals)
+    if (open.Which == Modal::QuitUnsaved) return;
+  Modal ask;
+  ask.Which = Modal::QuitUnsaved;
+  ask.Text = Text("The lit results are not saved. Quit without saving them?");
+  ask.First = Text("Quit");
+  ask.Second = Text("Cancel");
+  Modals.push_back(ask);
+}
+
+void StudioWindow::ShowNotice(const std::string &text) {
+  Notice = text;
+  NoticeUntil = std::chrono::steady_clock::now() + std::chrono::seconds(6);
 }
 
 void StudioWindow::ShowMessage(const std::string &text) {
@@ -124,6 +146,32 @@ bool StudioWindow::Frame() {
 
   for (const std::string &message : Host.TakeMessages())
     ShowMessage(message);
+  if (view.SavedCount != SavedSeen) {
+    SavedSeen = view.SavedCount;
+    char saved[4200];
+    std::snprintf(saved, sizeof saved, Text("Saved %s"), view.SavedTo.c_str());
+    ShowNotice(saved);
+  }
+  // The title names the image, marked while its lit results are unsaved.
+  {
+    std::string title = "Solvane Studio";
+    if (!view.FramePaths.empty()) {
+      title = std::filesystem::path(view.FramePaths[0]).filename().string();
+      if (view.FramePaths.size() > 1) title += " +" + std::to_string(view.FramePaths.size() - 1);
+      title = (view.Unsaved ? "*" : "") + title + " - Solvane Studio";
+    }
+    if (title != TitleShown) {
+      SDL_SetWindowTitle(Window, title.c_str());
+      TitleShown = title;
+    }
+  }
+  if (view.CommandVersion != CommandSeen) {
+    CommandSeen = view.CommandVersion;
+    if (!view.Command.empty()) {
+      ImGui::SetClipboardText(view.Command.c_str());
+      ShowNotice(Text("Copied the command line that gives this render"));
+    }
+  }
   // The host's requester waits while the user has a file dialog of the
   // studio's own open; its confirmations queue with the messages.
   if (auto question = Host.Question();
@@ -162,7 +210,7 @@ bool StudioWindow::Frame() {
     std::vector<uint8_t> pixels = view.Panel.Pixels;
     for (size_t p = 0; p < pixels.size(); p += 4)
       if (pixels[p] == 192 && pixels[p + 1] == 192 && pixels[p + 2] == 192) pixels[p + 3] = 0;
-    PanelTexture.Upload(pixels.data(), standin::PanelPixelWidth, standin::PanelPixelHeight);
+    PanelTexture.Upload(pixels.data(), hostkit::PanelPixelWidth, hostkit::PanelPixelHeight);
     PanelTextureVersion = view.Version;
   }
 
@@ -202,15 +250,23 @@ bool StudioWindow::Frame() {
   ImGui::End();
 
   DrawPanel(view);
+  DrawGradientEditor(view);
   DrawDialogs(view);
 
   // Keys of the studio itself, when no text box or dialog has the keyboard.
   const bool free = !io.WantTextInput && Modals.empty() && Files.For == FileDialog::None;
   if (free) {
     const bool ctrl = io.KeyCtrl;
+    if (ctrl && !io.KeyShift && ImGui::IsKeyPressed(SDL_SCANCODE_Z))
+      Change([](HostSide &side) { side.Undo(); });
+    if (ctrl && ((io.KeyShift && ImGui::IsKeyPressed(SDL_SCANCODE_Z)) ||
+                 ImGui::IsKeyPressed(SDL_SCANCODE_Y)))
+      Change([](HostSide &side) { side.Redo(); });
+    if (ctrl && io.KeyShift && ImGui::IsKeyPressed(SDL_SCANCODE_C))
+      Post([](HostSide &side) { side.CopyCommand(); });
     if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_O)) OpenFileDialog(FileDialog::OpenImages, "");
     if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_S)) StartSave(view);
-    if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_Q)) Quit = true;
+    if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_Q)) AskQuit();
     if ((ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_RETURN)) || ImGui::IsKeyPressed(SDL_SCANCODE_F5))
       Change([](HostSide &side) { side.Click(ApplyItem); });
     if (ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE)) Host.StopRender();
@@ -252,8 +308,24 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "Solvane");
   ImGui::SameLine(0, 4);
   ImGui::TextDisabled("Studio");
-  ImGui::SameLine(0, 24);
+  ImGui::SameLine(0, 16);
   if (ImGui::Button("Open...")) OpenFileDialog(FileDialog::OpenImages, "");
+  ImGui::SameLine(0, 0);
+  ImGui::SetNextItemWidth(ImGui::GetFrameHeight());
+  if (ImGui::BeginCombo("##recent", "",
+                        ImGuiComboFlags_NoPreview | ImGuiComboFlags_PopupAlignLeft)) {
+    if (view.Recent.empty()) ImGui::TextDisabled("%s", Text("Nothing opened yet"));
+    for (size_t k = 0; k < view.Recent.size(); ++k) {
+      const std::vector<std::string> &entry = view.Recent[k];
+      const std::string label = RecentLabel(entry) + "##recent" + std::to_string(k);
+      if (ImGui::Selectable(label.c_str())) FilesChosen(view, FileDialog::OpenImages, entry);
+      NoteControl(("recent" + std::to_string(k)).c_str());
+      if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", entry[0].c_str());
+    }
+    ImGui::EndCombo();
+  }
+  NoteControl("recent");
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", Text("Open a recent image or sequence"));
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Open an image, or several frames (Ctrl+O)");
   ImGui::SameLine();
   ImGui::BeginDisabled(view.Frames.empty());
@@ -263,7 +335,7 @@ void StudioWindow::DrawToolbar(const HostView &view) {
     ImGui::SetTooltip(view.Frames.size() > 1
                           ? "Save every frame lit with the current settings as PNG (Ctrl+S)"
                           : "Save the lit image as PNG (Ctrl+S)");
-  ImGui::SameLine(0, 24);
+  ImGui::SameLine(0, 16);
   if (ImGui::Button("Fit")) View.Fit = true;
   ImGui::SameLine();
   if (ImGui::Button("1:1")) {
@@ -273,7 +345,7 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   ImGui::SameLine();
   ImGui::AlignTextToFramePadding();
   ImGui::Text("%3.0f%%", double(View.Zoom) * 100.0);
-  ImGui::SameLine(0, 24);
+  ImGui::SameLine(0, 16);
   if (ImGui::Checkbox("Split", &View.Split)) View.SplitFromMiddle = View.Split;
   if (ImGui::IsItemHovered())
     ImGui::SetTooltip("Before on the left of the line, after on its right (S); hold B for before");
@@ -281,13 +353,48 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   bool live = view.Live;
   if (ImGui::Checkbox("Live", &live)) Post([live](HostSide &side) { side.SetLive(live); });
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Render again after every change (L)");
-  ImGui::SameLine(0, 24);
+  ImGui::SameLine(0, 16);
   ImGui::BeginDisabled(!view.Rendering);
   if (ImGui::Button("Stop")) Host.StopRender();
   ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     ImGui::SetTooltip("Stop the render (Escape)");
-  ImGui::SameLine(0, 24);
+  ImGui::SameLine(0, 16);
+  // Undo and redo as arrows, with their keys in the tooltips: the toolbar
+  // keeps its room for the stroke's controls.
+  ImGui::BeginDisabled(!view.CanUndo);
+  if (ImGui::ArrowButton("##undo", ImGuiDir_Left)) Change([](HostSide &side) { side.Undo(); });
+  ImGui::EndDisabled();
+  NoteControl("undo");
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+    ImGui::SetTooltip("%s", Text("Undo the last change of a setting or of the light (Ctrl+Z)"));
+  ImGui::SameLine(0, 2);
+  ImGui::BeginDisabled(!view.CanRedo);
+  if (ImGui::ArrowButton("##redo", ImGuiDir_Right)) Change([](HostSide &side) { side.Redo(); });
+  ImGui::EndDisabled();
+  NoteControl("redo");
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+    ImGui::SetTooltip("%s", Text("Redo what was undone (Ctrl+Shift+Z, Ctrl+Y)"));
+  ImGui::SameLine();
+  if (ImGui::Button(Text("Reset"))) Change([](HostSide &side) { side.ResetToDefaults(); });
+  NoteControl("reset");
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip("%s",
+                      Text("Every setting back to the plug-in's defaults (undo takes it back)"));
+  ImGui::SameLine();
+  if (ImGui::Button(Text("Colours"))) OpenGradientEditor(view);
+  NoteControl("colours");
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip("%s", Text("The host's colour range, which the panel's Colors button takes"));
+  ImGui::SameLine();
+  ImGui::BeginDisabled(view.Frames.empty());
+  if (ImGui::Button(Text("Copy"))) Post([](HostSide &side) { side.CopyCommand(); });
+  ImGui::EndDisabled();
+  NoteControl("copycommand");
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+    ImGui::SetTooltip(
+        "%s", Text("Copy the solvane render command that gives this very render (Ctrl+Shift+C)"));
+  ImGui::SameLine(0, 16);
   ImGui::TextDisabled("Stroke");
   ImGui::SameLine();
   if (ImGui::Button("Load...")) OpenFileDialog(FileDialog::LoadStroke, "");
@@ -306,7 +413,7 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   if (ImGui::Button("Clear")) Change([](HostSide &side) { side.SetStroke({}); });
   NoteControl("clearstroke");
   ImGui::EndDisabled();
-  ImGui::SameLine(0, 24);
+  ImGui::SameLine(0, 16);
   if (!view.Panel.Open) {
     if (ImGui::Button("Panel")) Change([](HostSide &side) { side.OpenPanel(); });
     NoteControl("openpanel");
@@ -338,7 +445,9 @@ void StudioWindow::DrawStatusBar(const HostView &view) {
   ImGui::SameLine(0, 24);
   ImGui::Text("Light %.2f, %.2f", view.LightX, view.LightY);
   ImGui::SameLine(0, 24);
-  if (view.Picking)
+  if (!Notice.empty() && NoticeShown())
+    ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "%s", Notice.c_str());
+  else if (view.Picking)
     ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "Placing the light: click on the image");
   else if (view.Rendering)
     ImGui::Text("Rendering...");
@@ -351,7 +460,7 @@ void StudioWindow::DrawStatusBar(const HostView &view) {
 // changed nothing: one line, the rest in its tooltip.
 void StudioWindow::DrawNotices(const HostView &view) {
   std::vector<std::string> lines;
-  if (!view.Notice.empty()) lines.push_back(view.Notice);
+  if (!view.LiveMessage.empty()) lines.push_back(view.LiveMessage);
   lines.insert(lines.end(), view.Notes.begin(), view.Notes.end());
   if (lines.empty()) return;
   std::string first = lines[0];
@@ -360,7 +469,7 @@ void StudioWindow::DrawNotices(const HostView &view) {
   ImGui::SameLine(0, 24);
   ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "%s%s", first.c_str(),
                      lines.size() > 1 ? "  (more)" : "");
-  NoteControl("notice");
+  NoteControl("livemessage");
   if (ImGui::IsItemHovered()) {
     std::string all;
     for (const std::string &line : lines)

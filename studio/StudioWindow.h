@@ -6,7 +6,10 @@
 #pragma once
 
 #include "studio/HostThread.h"
+#include "studio/StudioTexts.h"
 #include "studio/WindowWatcher.h"
+
+#include "hostkit/ColourGradient.h"
 
 #include <SDL.h>
 #include <imgui.h>
@@ -50,7 +53,7 @@ struct FileDialog {
 };
 
 struct Modal {
-  enum Kind { Message, Confirm, Overwrite } Which = Message;
+  enum Kind { Message, Confirm, Overwrite, QuitUnsaved } Which = Message;
   std::string Text, First, Second;
   FileDialog::Purpose SaveFor = FileDialog::None; // Overwrite: what is written on yes
   std::string Target;
@@ -69,10 +72,16 @@ struct Canvas {
   bool SplitFromMiddle = true; // the line starts through the image's middle
   bool HoldBefore = false;
   bool RecordStroke = false;
-  std::vector<standin::StrokePoint> Drawing;
+  std::vector<hostkit::StrokePoint> Drawing;
   bool DraggingLight = false, Panning = false, DraggingSplit = false;
   int32_t LastPostedX = INT32_MIN, LastPostedY = INT32_MIN;
   ImVec2 Pointer{-1, -1}; // image coordinates under the pointer, -1 outside
+};
+
+// The gradient editor's stops while it is open.
+struct GradientEditing {
+  bool Open = false;
+  std::vector<hostkit::GradientStop> Stops;
 };
 
 struct Playback {
@@ -95,6 +104,13 @@ public:
   bool Animating() const;
   bool WantsQuit() const { return Quit; }
   void RequestQuit() { Quit = true; }
+  // Files dropped on the window, one event each, then the drop's end: PNG
+  // images open (several as a sequence in name order), a .light preset
+  // loads through the panel's File menu, a .txt stroke is the stroke.
+  void Dropped(const std::string &path) { DroppedPaths.push_back(path); }
+  void DropFinished();
+  // The user asks to quit: with lit results not saved, a question first.
+  void AskQuit();
   // The panel's scale from panel pixels to window pixels.
   static constexpr float PanelScale = 1.5f;
 
@@ -112,6 +128,13 @@ public:
   void DrawModal(ImVec2 centre);
   void DrawStatusBar(const HostView &view);
   void DrawNotices(const HostView &view);
+  void DrawGradientEditor(const HostView &view);
+  void OpenGradientEditor(const HostView &view);
+  // The studio's own text in its language.
+  const char *Text(const char *english) const { return Translate(Language, english); }
+  // A line in the status bar for a few seconds ("Copied ...", "Saved ...").
+  void ShowNotice(const std::string &text);
+  bool NoticeShown() const { return std::chrono::steady_clock::now() < NoticeUntil; }
   void OpenFileDialog(FileDialog::Purpose purpose, const std::string &proposed);
   void StartSave(const HostView &view);
   // Writes what the save dialog chose (an image, frames or the stroke).
@@ -144,6 +167,13 @@ public:
   Canvas View;
   Playback Play;
   FileDialog Files;
+  GradientEditing Gradient;
+  StudioLanguage Language = StudioLanguage::English;
+  std::string Notice;
+  std::chrono::steady_clock::time_point NoticeUntil{};
+  uint64_t CommandSeen = 0, SavedSeen = 0;
+  std::string TitleShown;
+  std::vector<std::string> DroppedPaths;
   std::vector<Modal> Modals;
   bool QuestionOpen = false; // the host's question has its dialog
   // The probe or the benchmark, told where things are drawn; null without.

@@ -2,6 +2,7 @@
 // the texts into a ToolOptions record. Every refusal is one line on stderr
 // naming the option, and exit status 2. No state.
 #include "tools/CommandLine.h"
+#include "hostkit/png/Stripes.h"
 #include "tools/TerminalText.h"
 #include "tools/farm/FarmCommandLine.h"
 
@@ -60,7 +61,7 @@ void AddRenderOptions(CLI::App &command, RawOptions &raw) {
   command.add_flag("--stats", raw.Stats, "Print where the time went");
   command.add_option("--png-level", raw.PngLevel,
                      "Deflate level of the written PNGs, 0 (stored) to 9 (smallest; default " +
-                         std::to_string(DefaultPngLevel) + ")");
+                         std::to_string(hostkit::DefaultPngLevel) + ")");
 }
 
 std::string SettingKeysHelp() {
@@ -175,7 +176,8 @@ int CheckOptions(const RawOptions &raw, ToolOptions &options) {
       return Refuse("--set " + set + ": unknown key " + key + " (keys: " + KeyList() + ")");
     int32_t integer = 0;
     double real = 0;
-    if (setting->Kind == ItemKind::RealBox ? !RealText(value, real) : !IntegerText(value, integer))
+    if (setting->Kind == ItemKind::RealBox ? !hostkit::RealText(value, real)
+                                           : !hostkit::IntegerText(value, integer))
       return Refuse("--set " + set + ": \"" + value + "\" is not " +
                     (setting->Kind == ItemKind::RealBox ? "a number" : "an integer"));
     options.Settings.push_back(SettingValue{setting, value});
@@ -184,27 +186,28 @@ int CheckOptions(const RawOptions &raw, ToolOptions &options) {
   if (!raw.Light.empty()) {
     std::array<std::string, 2> light;
     double x = 0, y = 0;
-    if (!SplitPair(raw.Light, ',', light[0], light[1]) || !RealText(light[0], x) ||
-        !RealText(light[1], y))
+    if (!SplitPair(raw.Light, ',', light[0], light[1]) || !hostkit::RealText(light[0], x) ||
+        !hostkit::RealText(light[1], y))
       return Refuse("--light " + raw.Light + ": expected X,Y, two numbers");
     options.Light = light;
   }
 
   std::string error;
-  if (!raw.Range.empty() && !ReadRangeFile(raw.Range, options.Range, error)) return Refuse(error);
-  if (!raw.Gradient.empty() && !ParseGradient(raw.Gradient, options.Range, error))
+  if (!raw.Range.empty() && !hostkit::ReadRangeFile(raw.Range, options.Range, error))
+    return Refuse(error);
+  if (!raw.Gradient.empty() && !hostkit::ParseGradient(raw.Gradient, options.Range, error))
     return Refuse(error);
   if (!raw.Stroke.empty()) {
-    if (!ReadStrokeFile(raw.Stroke, options.Stroke, error)) return Refuse(error);
+    if (!hostkit::ReadStrokeFile(raw.Stroke, options.Stroke, error)) return Refuse(error);
     options.HaveStroke = true;
   }
 
-  if (!standin::ChannelOrder::Parse(raw.Channels, options.Channels))
+  if (!hostkit::ChannelOrder::Parse(raw.Channels, options.Channels))
     return Refuse("--channels " + raw.Channels + ": expected a permutation of the letters RGBA");
-  if (standin::SameIgnoringCase(raw.Alpha, "straight"))
-    options.Alpha = AlphaMode::Straight;
-  else if (standin::SameIgnoringCase(raw.Alpha, "premultiplied"))
-    options.Alpha = AlphaMode::Premultiplied;
+  if (hostkit::SameIgnoringCase(raw.Alpha, "straight"))
+    options.Alpha = hostkit::AlphaMode::Straight;
+  else if (hostkit::SameIgnoringCase(raw.Alpha, "premultiplied"))
+    options.Alpha = hostkit::AlphaMode::Premultiplied;
   else
     return Refuse("--alpha " + raw.Alpha + ": expected straight or premultiplied");
 
@@ -212,19 +215,20 @@ int CheckOptions(const RawOptions &raw, ToolOptions &options) {
     return Refuse("--threads " + std::to_string(raw.Threads) +
                   ": expected 1 to 1024, or 0 for all processors");
   options.ThreadsGiven = raw.Threads > 0;
-  options.Threads = raw.Threads > 0
-                        ? raw.Threads
-                        : std::max<int32_t>(1, int32_t(std::thread::hardware_concurrency()));
+  options.Threads = raw.Threads > 0 ? raw.Threads : hostkit::AvailableProcessors();
 
-  if (raw.PngLevel < MinPngLevel || raw.PngLevel > MaxPngLevel)
+  if (raw.PngLevel < hostkit::MinPngLevel || raw.PngLevel > hostkit::MaxPngLevel)
     return Refuse("--png-level " + std::to_string(raw.PngLevel) + ": expected " +
-                  std::to_string(MinPngLevel) + " to " + std::to_string(MaxPngLevel));
+                  std::to_string(hostkit::MinPngLevel) + " to " +
+                  std::to_string(hostkit::MaxPngLevel));
   options.Png.Level = raw.PngLevel;
 
   {
     std::string major, minor;
-    if (!SplitPair(raw.HostVersion, '.', major, minor) || !IntegerText(major, options.HostMajor) ||
-        !IntegerText(minor, options.HostMinor) || options.HostMajor < 0 || options.HostMinor < 0)
+    if (!SplitPair(raw.HostVersion, '.', major, minor) ||
+        !hostkit::IntegerText(major, options.HostMajor) ||
+        !hostkit::IntegerText(minor, options.HostMinor) || options.HostMajor < 0 ||
+        options.HostMinor < 0)
       return Refuse("--host-version " + raw.HostVersion + ": expected MAJOR.MINOR, e.g. 5.1");
   }
 
@@ -232,14 +236,14 @@ int CheckOptions(const RawOptions &raw, ToolOptions &options) {
     std::string first, last;
     int32_t a = 0, b = 0;
     if (!SplitPair(raw.Frames, '-', first, last)) first = last = raw.Frames;
-    if (!IntegerText(first, a) || !IntegerText(last, b) || a < 0 || b < a)
+    if (!hostkit::IntegerText(first, a) || !hostkit::IntegerText(last, b) || a < 0 || b < a)
       return Refuse("--frames " + raw.Frames + ": expected FIRST-LAST with 0 <= FIRST <= LAST");
     options.Frames = std::make_pair(a, b);
   }
 
   options.Language.clear();
   for (const char *language : {"en", "fr"})
-    if (standin::SameIgnoringCase(raw.Language, language)) options.Language = language;
+    if (hostkit::SameIgnoringCase(raw.Language, language)) options.Language = language;
   if (!raw.Language.empty() && options.Language.empty())
     return Refuse("--lang " + raw.Language + ": expected en or fr");
   options.PreferencesPath = raw.Preferences;

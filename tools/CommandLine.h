@@ -21,7 +21,7 @@ struct RawOptions {
   std::string Channels = "BGRA", Alpha = "straight", HostVersion = "6.0", Frames, Language;
   std::string Preferences;
   int32_t Threads = 0;
-  int32_t PngLevel = DefaultPngLevel;
+  int32_t PngLevel = hostkit::DefaultPngLevel;
   bool Quiet = false, Yes = false, Stats = false;
 };
 

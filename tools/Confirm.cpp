@@ -43,8 +43,8 @@ bool AskYesNo(const std::string &question, const std::string &first, const std::
   if (!std::getline(std::cin, answer)) answer.clear();
   while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' '))
     answer.pop_back();
-  return standin::SameIgnoringCase(answer, "y") || standin::SameIgnoringCase(answer, "yes") ||
-         (!answer.empty() && standin::SameIgnoringCase(answer, first));
+  return hostkit::SameIgnoringCase(answer, "y") || hostkit::SameIgnoringCase(answer, "yes") ||
+         (!answer.empty() && hostkit::SameIgnoringCase(answer, first));
 }
 
 } // namespace solvanetool

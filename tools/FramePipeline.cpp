@@ -44,8 +44,8 @@ namespace {
 // The reader and the writers are batch work: on Linux they keep their share
 // of the processors (a lower priority starved the last frames when other work
 // filled the machine), but waking one no longer preempts the host's thread or
-// a render band. Measured with the machine full: the host's thread lost 30 to
-// 100 ms of a 30-frame sequence to such wake-ups, 10 to 20 ms now.
+// a render band: with the machine full, the host's thread lost several
+// times less of a sequence to such wake-ups.
 // The first frame read and the last ones written (every frame still being
 // written once the last is handed over) are not batch work: the run waits for
 // them, and other work on the machine would take their processors.
@@ -77,9 +77,17 @@ void SetBatchWork(std::thread &thread, bool batch) {
 } // namespace
 
 FrameReader::FrameReader(std::vector<std::string> paths, int32_t first, int32_t last,
-                         standin::ChannelOrder order, AlphaMode mode, int32_t width, int32_t height)
+                         hostkit::ChannelOrder order, hostkit::AlphaMode mode, int32_t width,
+                         int32_t height)
     : Paths(std::move(paths)), First(first), Last(last), Order(order), Mode(mode), Width(width),
-      Height(height), Worker([this] { Run(); }) {}
+      Height(height) {
+  try {
+    Worker = std::thread([this] { Run(); });
+  } catch (const std::exception &) {
+    // No thread to be had: each frame is read when it is taken.
+    NextInline = First;
+  }
+}
 
 FrameReader::~FrameReader() {
   {
@@ -87,11 +95,11 @@ FrameReader::~FrameReader() {
     Stopping = true;
   }
   Changed.notify_all();
-  Worker.join();
+  if (Worker.joinable()) Worker.join();
 }
 
 void FrameReader::Run() {
-  PngReadScratch scratch;
+  hostkit::PngReadScratch scratch;
   for (int32_t frame = First; frame <= Last; ++frame) {
     if (frame == First + 1) RunAsBatchWork();
     {
@@ -99,6 +107,26 @@ void FrameReader::Run() {
       Changed.wait(guard, [this] { return Stopping || Ready.size() < 2; });
       if (Stopping) return;
     }
+    ReadFrame(frame, scratch);
+    std::lock_guard<std::mutex> guard(Lock);
+    if (!Ready.back().Error.empty()) return;
+  }
+}
+
+void FrameReader::ReadInline() {
+  std::lock_guard<std::mutex> guard(InlineLock);
+  bool wanted = false;
+  {
+    std::lock_guard<std::mutex> ready(Lock);
+    wanted = NextInline >= 0 && NextInline <= Last && Ready.empty();
+  }
+  if (!wanted) return;
+  ReadFrame(NextInline, InlineScratch);
+  ++NextInline;
+}
+
+void FrameReader::ReadFrame(int32_t frame, hostkit::PngReadScratch &scratch) {
+  {
     Item item{frame, {}, {}, {}};
     const double start = NowSeconds();
     // The run waits for the first frame, and the plug-in is not rendering
@@ -106,19 +134,23 @@ void FrameReader::Run() {
     // faulted in on other threads while the file inflates, and its
     // conversion runs in stripes.
     const bool first = frame == First;
-    const size_t bytes = RgbaByteCount(Width, Height);
+    const size_t bytes = hostkit::RgbaByteCount(Width, Height);
     std::thread hostPages, decodedPages;
     if (first) {
-      hostPages = std::thread([&item, bytes] { item.Image.Pixels.resize(bytes); });
-      decodedPages = std::thread([&item, bytes] { item.Original.Pixels.resize(bytes); });
+      // Without threads to spare, the pages are faulted in where they are used.
+      try {
+        hostPages = std::thread([&item, bytes] { item.Image.Pixels.resize(bytes); });
+        decodedPages = std::thread([&item, bytes] { item.Original.Pixels.resize(bytes); });
+      } catch (const std::exception &) {
+      }
     }
-    scratch.Stripes = first ? FrameStripes : 1;
+    scratch.Stripes = first ? hostkit::FrameStripes : 1;
     scratch.BeforePixels = [&decodedPages] {
       if (decodedPages.joinable()) decodedPages.join();
     };
     const std::string &path = Paths[size_t(frame)];
-    RgbaImage &decoded = item.Original;
-    bool good = ReadPngFile(path, decoded, item.Error, &scratch);
+    hostkit::RgbaImage &decoded = item.Original;
+    bool good = hostkit::ReadPngFile(path, decoded, item.Error, &scratch);
     scratch.BeforePixels();
     scratch.BeforePixels = nullptr;
     if (hostPages.joinable()) hostPages.join();
@@ -129,20 +161,22 @@ void FrameReader::Run() {
                    std::to_string(Width) + "x" + std::to_string(Height);
       good = false;
     }
-    if (good) PngToHost(decoded, Order, Mode, item.Image, first ? FrameStripes : 1);
+    if (good)
+      hostkit::PngToHost(decoded, Order, Mode, item.Image, first ? hostkit::FrameStripes : 1);
     const double convertedAt = NowSeconds();
     std::lock_guard<std::mutex> guard(Lock);
     Spent.Decode += decodedAt - start;
     Spent.ConvertIn += convertedAt - decodedAt;
+    if (!good && item.Error.empty()) item.Error = Paths[size_t(frame)] + ": cannot read";
     Ready.push_back(std::move(item));
     Changed.notify_all();
-    if (!good) return;
   }
 }
 
-bool FrameReader::Take(int32_t frame, standin::HostImage &image, RgbaImage &original,
+bool FrameReader::Take(int32_t frame, hostkit::HostImage &image, hostkit::RgbaImage &original,
                        std::string &error) {
   const double start = NowSeconds();
+  ReadInline();
   std::unique_lock<std::mutex> guard(Lock);
   Changed.wait(guard, [this] { return !Ready.empty(); });
   Spent.WaitForReader += NowSeconds() - start;
@@ -162,7 +196,8 @@ bool FrameReader::Take(int32_t frame, standin::HostImage &image, RgbaImage &orig
   return true;
 }
 
-bool FrameReader::TakeFirstImage(standin::HostImage &image, std::string &error) {
+bool FrameReader::TakeFirstImage(hostkit::HostImage &image, std::string &error) {
+  ReadInline();
   std::unique_lock<std::mutex> guard(Lock);
   Changed.wait(guard, [this] { return !Ready.empty(); });
   Item &item = Ready.front();
@@ -175,7 +210,7 @@ bool FrameReader::TakeFirstImage(standin::HostImage &image, std::string &error) 
     return false;
   }
   image = std::move(item.Image);
-  item.Image = standin::HostImage{};
+  item.Image = hostkit::HostImage{};
   return true;
 }
 
@@ -184,11 +219,16 @@ PipelineTimes FrameReader::Times() const {
   return Spent;
 }
 
-FrameWriter::FrameWriter(standin::ChannelOrder order, AlphaMode mode, int32_t threads,
-                         const PngWriteOptions &png)
+FrameWriter::FrameWriter(hostkit::ChannelOrder order, hostkit::AlphaMode mode, int32_t threads,
+                         const hostkit::PngWriteOptions &png)
     : Order(order), Mode(mode), Png(png) {
-  for (int32_t i = 0; i < std::max<int32_t>(threads, 1); ++i)
-    Workers.emplace_back([this] { Run(); });
+  // Fewer threads than asked when no more can be made, down to none: then
+  // each frame is written when it is put.
+  try {
+    for (int32_t i = 0; i < std::max<int32_t>(threads, 1); ++i)
+      Workers.emplace_back([this] { Run(); });
+  } catch (const std::exception &) {
+  }
 }
 
 FrameWriter::~FrameWriter() {
@@ -201,13 +241,19 @@ FrameWriter::~FrameWriter() {
     worker.join();
 }
 
-void FrameWriter::Put(const std::string &path, standin::HostImage &&image, RgbaImage &&original,
-                      bool last) {
+void FrameWriter::Put(int32_t frame, const std::string &path, bool mayReplace,
+                      hostkit::HostImage &&image, hostkit::RgbaImage &&original, bool last) {
   const double start = NowSeconds();
   std::unique_lock<std::mutex> guard(Lock);
-  Changed.wait(guard, [this] { return Queue.size() < Workers.size(); });
+  Changed.wait(guard, [this] { return Queue.size() < std::max<size_t>(Workers.size(), 1); });
   Spent.WaitForWriter += NowSeconds() - start;
-  Queue.push_back(Item{path, std::move(image), std::move(original), last});
+  Queue.push_back(Item{frame, path, mayReplace, std::move(image), std::move(original), last});
+  if (Workers.empty()) {
+    guard.unlock();
+    while (WriteNext(false)) {
+    }
+    return;
+  }
   // The run now waits for every frame still being written, not only the
   // last one: none of them is batch work any more.
   if (last)
@@ -220,13 +266,18 @@ void FrameWriter::Put(const std::string &path, standin::HostImage &&image, RgbaI
 
 void FrameWriter::Run() {
   RunAsBatchWork();
-  for (;;) {
+  while (WriteNext(true)) {
+  }
+}
+
+bool FrameWriter::WriteNext(bool wait) {
+  {
     Item item;
     std::unique_ptr<Scratch> own;
     {
       std::unique_lock<std::mutex> guard(Lock);
-      Changed.wait(guard, [this] { return Stopping || !Queue.empty(); });
-      if (Queue.empty()) return;
+      if (wait) Changed.wait(guard, [this] { return Stopping || !Queue.empty(); });
+      if (Queue.empty()) return false;
       item = std::move(Queue.front());
       Queue.pop_front();
       ++Busy;
@@ -237,10 +288,10 @@ void FrameWriter::Run() {
       Changed.notify_all();
     }
     if (own == nullptr) own = std::make_unique<Scratch>();
-    RgbaImage &straight = own->Straight;
-    PngScratch &scratch = own->Png;
+    hostkit::RgbaImage &straight = own->Straight;
+    hostkit::PngScratch &scratch = own->Png;
     std::string error;
-    bool good = true, unchanged = false;
+    bool good = true, unchanged = false, occupied = false;
     double start = NowSeconds(), convertedAt = start, encodeProcessor = 0;
     {
       std::lock_guard<std::mutex> guard(Lock);
@@ -248,17 +299,27 @@ void FrameWriter::Run() {
     }
     // The run waits for the last frame alone, with the render over: it is
     // converted in stripes, filtered and compressed on every processor.
-    const int32_t stripes = item.Last ? FrameStripes : 1;
+    const int32_t stripes = item.Last ? hostkit::FrameStripes : 1;
     if (item.Last) RunAsBatchWork(false);
-    if (good) {
-      HostToPng(item.Image, Order, Mode, &item.Original, straight, stripes);
-      unchanged = straight.Pixels == item.Original.Pixels;
-      convertedAt = NowSeconds();
-      const double processorAt = ThreadProcessorSeconds();
-      PngWriteOptions png = Png;
-      png.Stripes = item.Last ? ProcessorStripes() : 1;
-      good = WritePngFile(item.Path, straight, error, png, &scratch);
-      encodeProcessor = ThreadProcessorSeconds() - processorAt;
+    try {
+      if (good) {
+        hostkit::HostToPng(item.Image, Order, Mode, &item.Original, straight, stripes);
+        unchanged = straight.Pixels == item.Original.Pixels;
+        convertedAt = NowSeconds();
+        const double processorAt = ThreadProcessorSeconds();
+        hostkit::PngWriteOptions png = Png;
+        // The last frame on as many threads as the run may use.
+        png.Stripes = item.Last ? std::max<int32_t>(Png.Stripes, 1) : 1;
+        const hostkit::PlaceOutcome placed =
+            hostkit::PutPngFile(item.Path, straight, item.MayReplace, error, png, &scratch);
+        good = placed == hostkit::PlaceOutcome::Placed;
+        occupied = placed == hostkit::PlaceOutcome::Occupied;
+        encodeProcessor = ThreadProcessorSeconds() - processorAt;
+      }
+    } catch (const std::exception &) {
+      // Out of memory for this frame: it is not written, and the run says so.
+      good = false;
+      error = item.Path + ": cannot write (out of memory)";
     }
     const double writtenAt = NowSeconds();
     std::lock_guard<std::mutex> guard(Lock);
@@ -268,12 +329,16 @@ void FrameWriter::Run() {
     Spent.EncodeProcessor += encodeProcessor;
     if (good) {
       Files.push_back(item.Path);
+      FileFrames.push_back(item.Frame);
       UnchangedFiles += unchanged ? 1 : 0;
+    } else if (occupied) {
+      OccupiedLines.push_back(error);
     } else if (FirstError.empty() && !error.empty())
       FirstError = error;
     --Busy;
     Changed.notify_all();
   }
+  return true;
 }
 
 bool FrameWriter::Finish(std::string &error) {
@@ -291,6 +356,16 @@ bool FrameWriter::Failed() const {
 std::vector<std::string> FrameWriter::Written() const {
   std::lock_guard<std::mutex> guard(Lock);
   return Files;
+}
+
+std::vector<int32_t> FrameWriter::WrittenFrames() const {
+  std::lock_guard<std::mutex> guard(Lock);
+  return FileFrames;
+}
+
+std::vector<std::string> FrameWriter::Occupied() const {
+  std::lock_guard<std::mutex> guard(Lock);
+  return OccupiedLines;
 }
 
 int32_t FrameWriter::Unchanged() const {

@@ -45,7 +45,7 @@ const char *KeyOfItem(int32_t item) {
 int RunAbout(const ToolOptions &options) {
   ToolSession session;
   int status =
-      StartSession(options, standin::HostImage::Filled(256, 256), PreferenceUse::ReadOnly, session);
+      StartSession(options, hostkit::HostImage::Filled(256, 256), PreferenceUse::ReadOnly, session);
   if (status >= 0) {
     EndSession(session, false);
     return status;
@@ -59,7 +59,7 @@ int RunAbout(const ToolOptions &options) {
 int RunPanel(const ToolOptions &options) {
   ToolSession session;
   int status =
-      StartSession(options, standin::HostImage::Filled(640, 480), PreferenceUse::ReadOnly, session);
+      StartSession(options, hostkit::HostImage::Filled(640, 480), PreferenceUse::ReadOnly, session);
   if (status < 0) status = ApplyOptionsThroughPanel(options, session);
   if (status >= 0) {
     EndSession(session, false);

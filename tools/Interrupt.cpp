@@ -21,7 +21,7 @@ std::atomic<int> InterruptCount{0};
 void OnInterrupt() {
   if (InterruptCount.fetch_add(1) >= 1) {
     // Ended at once: no half-written file stays behind.
-    RemoveTemporariesNow();
+    hostkit::RemoveTemporariesNow();
     std::_Exit(130);
   }
   TBUSetEscape(1);
@@ -46,8 +46,13 @@ void CatchInterrupts() {
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  // A signal the process was started with ignored (a shell script's
+  // background job ignores SIGINT) stays ignored, as the shell meant.
+  for (const int signal : {SIGINT, SIGTERM}) {
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
 #endif
 }
 

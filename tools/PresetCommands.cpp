@@ -31,13 +31,13 @@ std::string RampEntryText(const std::string &ramp, size_t i) {
 int RunPresetSave(const ToolOptions &options) {
   ToolSession session;
   int status =
-      StartSession(options, standin::HostImage::Filled(256, 256), PreferenceUse::Kept, session);
+      StartSession(options, hostkit::HostImage::Filled(256, 256), PreferenceUse::Kept, session);
   if (status < 0) status = ApplyOptionsThroughPanel(options, session);
   if (status >= 0) {
     EndSession(session, false);
     return status;
   }
-  standin::HostSession &host = *session.Host;
+  hostkit::HostSession &host = *session.Host;
   const std::string target = WithExtension(options.PresetFile);
   bool asked = false, refused = false;
   host.SetConfirmCallback([&](const std::string &question, const std::string &first,
@@ -62,14 +62,14 @@ int RunPresetSave(const ToolOptions &options) {
     EndSession(session, false);
     return Refuse(target + ": " + said + (why.empty() ? "" : " " + why));
   }
-  EndSession(session);
+  const bool storeSaved = EndSession(session);
   if (refused) {
     std::fprintf(stderr, "solvane: %s not overwritten\n", target.c_str());
     return ExitStopped;
   }
   if (!options.Quiet)
     std::fprintf(stderr, "solvane: saved %s%s\n", target.c_str(), asked ? " (replaced)" : "");
-  return ExitDone;
+  return storeSaved ? ExitDone : ExitIncomplete;
 }
 
 int RunPresetShow(const ToolOptions &options) {
@@ -77,13 +77,13 @@ int RunPresetShow(const ToolOptions &options) {
   ToolOptions quiet = options;
   quiet.Language.clear();
   int status =
-      StartSession(quiet, standin::HostImage::Filled(256, 256), PreferenceUse::None, session);
+      StartSession(quiet, hostkit::HostImage::Filled(256, 256), PreferenceUse::None, session);
   if (status < 0) status = LoadPresetThroughPanel(options.PresetFile, "", session);
   if (status >= 0) {
     EndSession(session, false);
     return status;
   }
-  standin::IniStore file;
+  hostkit::IniStore file;
   file.LoadFile(options.PresetFile);
   std::printf("%s\n", options.PresetFile.c_str());
   for (const SettingItem &setting : SettingItems) {
@@ -108,7 +108,7 @@ int RunPresetShow(const ToolOptions &options) {
                 ramp.empty() ? "not in the file" : "not a ramp of 3072 digits");
   for (const auto &entry : file.Entries("Solvane"))
     if (FindSettingItem(entry.first) == nullptr &&
-        !standin::SameIgnoringCase(entry.first, "COLORS"))
+        !hostkit::SameIgnoringCase(entry.first, "COLORS"))
       std::printf("  %-15s ignored: not a key of the settings\n", entry.first.c_str());
   EndSession(session, false);
   return ExitDone;

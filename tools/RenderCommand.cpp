@@ -6,6 +6,8 @@
 #include "tools/Commands.h"
 #include "tools/TerminalText.h"
 
+#include "hostkit/png/PngFile.h"
+#include "hostkit/png/Stripes.h"
 #include "tools/Confirm.h"
 #include "tools/FramePipeline.h"
 #include "tools/Interrupt.h"
@@ -13,8 +15,7 @@
 #include "tools/RenderNotes.h"
 #include "tools/RenderProgress.h"
 #include "tools/ToolSession.h"
-#include "hostkit/png/PngFile.h"
-#include "hostkit/png/Stripes.h"
+#include "tools/farm/FarmPlan.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -132,7 +133,7 @@ bool OutputsWritable(const ToolOptions &options, const std::vector<std::string> 
 
 // Every input is a PNG file whose size the host can hold, and all have one
 // size; the first one's header is kept.
-bool CheckInputs(const std::vector<std::string> &inputs, PngHeader &firstHeader,
+bool CheckInputs(const std::vector<std::string> &inputs, hostkit::PngHeader &firstHeader,
                  std::string &error) {
   std::error_code code;
   for (size_t i = 0; i < inputs.size(); ++i) {
@@ -141,12 +142,12 @@ bool CheckInputs(const std::vector<std::string> &inputs, PngHeader &firstHeader,
       error = input + ": is a directory, not a PNG file";
       return false;
     }
-    PngHeader header;
-    if (!ReadPngHeaderFile(input, header, error)) return false;
-    if (header.Width > MaxImageSide || header.Height > MaxImageSide ||
-        int64_t(header.Width) * header.Height > MaxImagePixels) {
+    hostkit::PngHeader header;
+    if (!hostkit::ReadPngHeaderFile(input, header, error)) return false;
+    if (header.Width > hostkit::MaxImageSide || header.Height > hostkit::MaxImageSide ||
+        int64_t(header.Width) * header.Height > hostkit::MaxImagePixels) {
       error = input + ": " + std::to_string(header.Width) + "x" + std::to_string(header.Height) +
-              " is too large for the host (at most " + std::to_string(MaxImageSide) +
+              " is too large for the host (at most " + std::to_string(hostkit::MaxImageSide) +
               " pixels a side and 8192 x 8192 in all)";
       return false;
     }
@@ -162,10 +163,20 @@ bool CheckInputs(const std::vector<std::string> &inputs, PngHeader &firstHeader,
   return true;
 }
 
-void RemoveFiles(const std::vector<std::string> &paths) {
-  std::error_code code;
-  for (const std::string &path : paths)
-    fs::remove(path, code);
+// The frames a failed run wrote and keeps, said in one line: whole files,
+// each as good as a run that had not failed would have left it.
+void SayKeptFrames(const std::vector<int32_t> &frames, int32_t total) {
+  if (frames.empty()) return;
+  std::vector<int32_t> sorted = frames;
+  std::sort(sorted.begin(), sorted.end());
+  std::fprintf(stderr, "solvane: kept the %d of %d frames written before that (frames %s)\n",
+               int(sorted.size()), int(total), RunsText(RunsOf(sorted)).c_str());
+}
+
+// Frames that another process wrote meanwhile, each on a line of its own.
+void SayOccupied(const std::vector<std::string> &lines) {
+  for (const std::string &line : lines)
+    std::fprintf(stderr, "solvane: %s\n", line.c_str());
 }
 
 } // namespace
@@ -177,6 +188,10 @@ struct RenderRun {
   const ToolOptions &Options;
   ToolSession &Session;
   const std::vector<std::string> &Outputs;
+  // Per output: whether a file under its name may be replaced (--yes, or
+  // it was there at the start and the user agreed); otherwise a file that
+  // appears there during the run is left alone.
+  const std::vector<bool> &MayReplace;
   int32_t First, Last;
   bool Terminal;
   RunTimes Times;
@@ -184,10 +199,10 @@ struct RenderRun {
 };
 
 // One image: the host runs PI_Work alone.
-int RenderOneImage(RenderRun &run, const RgbaImage &decoded) {
+int RenderOneImage(RenderRun &run, const hostkit::RgbaImage &decoded) {
   const ToolOptions &options = run.Options;
   ToolSession &session = run.Session;
-  standin::HostSession &host = *session.Host;
+  hostkit::HostSession &host = *session.Host;
   session.Messages.clear();
   bool clicked = false;
   {
@@ -201,7 +216,7 @@ int RenderOneImage(RenderRun &run, const RgbaImage &decoded) {
     EndSession(session, false);
     return Refuse("the panel's Apply button did not respond");
   }
-  const standin::ApplyRecord applied = host.Applies().back();
+  const hostkit::ApplyRecord applied = host.Applies().back();
   const bool stopped = applied.WorkResults.empty() || applied.WorkResults[0] == 0 || Interrupted();
   if (!options.Quiet) std::fprintf(stderr, "%s\n", StatusLine(host).c_str());
   PrintMessages(session);
@@ -211,23 +226,29 @@ int RenderOneImage(RenderRun &run, const RgbaImage &decoded) {
     std::fprintf(stderr, "solvane: stopped; %s not written\n", output.c_str());
     return ExitStopped;
   }
-  RgbaImage lit;
+  hostkit::RgbaImage lit;
   const double converting = NowSeconds();
   // The run waits for this image alone, the render over: it is converted
   // in stripes, filtered and compressed on every processor.
-  HostToPng(host.Image(), options.Channels, options.Alpha, &decoded, lit, FrameStripes);
+  hostkit::HostToPng(host.Image(), options.Channels, options.Alpha, &decoded, lit,
+                     std::min(hostkit::FrameStripes, hostkit::ProcessorStripes(options.Threads)));
   const bool unchanged = lit.Pixels == decoded.Pixels;
   const double encoding = NowSeconds(), encodingProcessor = ThreadProcessorSeconds();
   std::string error;
-  PngWriteOptions png = options.Png;
-  png.Stripes = ProcessorStripes();
-  const bool written = WritePngFile(output, lit, error, png);
+  hostkit::PngWriteOptions png = options.Png;
+  png.Stripes = hostkit::ProcessorStripes(options.Threads);
+  const hostkit::PlaceOutcome placed =
+      hostkit::PutPngFile(output, lit, run.MayReplace[size_t(run.First)], error, png);
   run.Times.Out.ConvertOut = encoding - converting;
   run.Times.Out.Encode = NowSeconds() - encoding;
   run.Times.Out.EncodeProcessor = ThreadProcessorSeconds() - encodingProcessor;
   run.Times.Finished = NowSeconds();
-  EndSession(session);
-  if (!written) return Refuse(error);
+  const bool storeSaved = EndSession(session);
+  if (placed == hostkit::PlaceOutcome::Occupied) {
+    SayOccupied({error});
+    return ExitIncomplete;
+  }
+  if (placed != hostkit::PlaceOutcome::Placed) return Refuse(error);
   run.Times.Frames = 1;
   if (!options.Quiet) {
     run.Notes.push_back(
@@ -241,7 +262,7 @@ int RenderOneImage(RenderRun &run, const RgbaImage &decoded) {
                  output.c_str());
     return ExitStopped;
   }
-  return ExitDone;
+  return storeSaved ? ExitDone : ExitIncomplete;
 }
 
 // A sequence: frames First..Last of n, each at its place i / n, read ahead
@@ -252,29 +273,31 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
                    int32_t height) {
   const ToolOptions &options = run.Options;
   ToolSession &session = run.Session;
-  standin::HostSession &host = *session.Host;
+  hostkit::HostSession &host = *session.Host;
   const std::vector<std::string> &outputs = run.Outputs;
   const int32_t n = int32_t(options.Inputs.size());
   if (!reader)
     reader.emplace(options.Inputs, run.First, run.Last, options.Channels, options.Alpha, width,
                    height);
   // A quarter of the processors encode; the rest stay with the render.
-  FrameWriter writer(options.Channels, options.Alpha, std::clamp(options.Threads / 4, 1, 4),
-                     options.Png);
+  hostkit::PngWriteOptions png = options.Png;
+  png.Stripes = hostkit::ProcessorStripes(options.Threads);
+  FrameWriter writer(options.Channels, options.Alpha, std::clamp(options.Threads / 4, 1, 4), png);
   std::string readError;
-  int32_t pendingLit = -1; // the frame whose lit pixels are still the host's image
-  RgbaImage original;      // the decoded image of the host's current frame
+  int32_t pendingLit = -1;     // the frame whose lit pixels are still the host's image
+  hostkit::RgbaImage original; // the decoded image of the host's current frame
   int32_t framesDone = 0;
   bool stopped = false;
   double frameStart = 0;
   const int32_t total = run.Last - run.First + 1;
   host.SetSequence(
       n,
-      [&](int32_t frame, standin::HostImage &current) {
+      [&](int32_t frame, hostkit::HostImage &current) {
         if (pendingLit >= 0)
-          writer.Put(outputs[size_t(pendingLit)], std::move(current), std::move(original));
+          writer.Put(pendingLit, outputs[size_t(pendingLit)], run.MayReplace[size_t(pendingLit)],
+                     std::move(current), std::move(original));
         pendingLit = -1;
-        standin::HostImage next;
+        hostkit::HostImage next;
         if (stopped || !readError.empty() || writer.Failed() ||
             !reader->Take(frame, next, original, readError)) {
           host.SetRecording(true);
@@ -284,14 +307,14 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
         // pixels, which it still holds.
         if (!next.Pixels.empty()) current = std::move(next);
         // Nothing reads the journal of the frames' service calls: recorded,
-        // it was cleared after every frame, some 0.25 ms of the host's
-        // thread a frame. The sequence's own record (Applies) is kept: the
+        // it was cleared after every frame, at a cost to the host's thread
+        // each frame. The sequence's own record (Applies) is kept: the
         // last frame, a stop and the end above turn recording on again.
         host.SetRecording(false);
         frameStart = NowSeconds();
         return true;
       },
-      [&](int32_t frame, const standin::HostImage &, int32_t result) {
+      [&](int32_t frame, const hostkit::HostImage &, int32_t result) {
         run.Times.Render += NowSeconds() - frameStart;
         if (frame == run.Last) host.SetRecording(true);
         if (result == 0 || Interrupted()) {
@@ -308,24 +331,29 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
   const bool clicked = host.UserClick(ApplyItem) != 0 && !host.Applies().empty();
   run.Times.Applied = NowSeconds();
   if (pendingLit >= 0)
-    writer.Put(outputs[size_t(pendingLit)], std::move(host.Image()), std::move(original), true);
+    writer.Put(pendingLit, outputs[size_t(pendingLit)], run.MayReplace[size_t(pendingLit)],
+               std::move(host.Image()), std::move(original), true);
   host.ClearSequence();
   // The last frame's pixels went to the writer; leave the host a valid image.
-  if (host.Image().Pixels.empty()) host.SetImage(standin::HostImage::Filled(1, 1));
+  if (host.Image().Pixels.empty()) host.SetImage(hostkit::HostImage::Filled(1, 1));
   // The plug-in is done: it closes (freeing its frame's memory) while the
   // last frames are written.
-  const standin::ApplyRecord applied = clicked ? host.Applies().back() : standin::ApplyRecord{};
+  const hostkit::ApplyRecord applied = clicked ? host.Applies().back() : hostkit::ApplyRecord{};
   const std::string said = applied.SequenceStartResult == 0 ? TakeMessagesAsLine(session) : "";
   ClosePlugIn(session);
   std::string writeError;
   const bool written = writer.Finish(writeError);
   run.Times.Finished = NowSeconds();
 
-  // A sequence that fails leaves none of its frames behind.
+  // A sequence that fails keeps every whole frame it wrote, and says which:
+  // a rerun need not make them again, and no file it replaced is lost.
   auto abandon = [&](const std::string &line) {
     EndSession(session, false);
-    RemoveFiles(writer.Written());
-    return Refuse(line);
+    Refuse(line);
+    SayOccupied(writer.Occupied());
+    SayKeptFrames(writer.WrittenFrames(), total);
+    return writer.WrittenFrames().empty() && writer.Occupied().empty() ? ExitBadInput
+                                                                       : ExitIncomplete;
   };
   if (!clicked) return abandon("the panel's Apply button did not respond");
   if (applied.SequenceStartResult == 0) {
@@ -336,7 +364,7 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
   PrintMessages(session);
   if (!readError.empty() || !written) return abandon(!readError.empty() ? readError : writeError);
   if (run.Terminal && stopped) std::fputc('\n', stderr);
-  EndSession(session);
+  const bool storeSaved = EndSession(session);
   if (!options.Quiet) {
     run.Notes.push_back(UnchangedNote(writer.Unchanged(), framesDone,
                                       options.Inputs[size_t(run.First)], !run.Notes.empty()));
@@ -346,6 +374,12 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
   run.Times.In = reader->Times();
   run.Times.Out = writer.Times();
   if (options.Stats) PrintStats(run.Times);
+  if (!writer.Occupied().empty()) {
+    SayOccupied(writer.Occupied());
+    std::fprintf(stderr, "solvane: %d of %d frames written; the rest were already there\n",
+                 int(writer.Written().size()), int(total));
+    return ExitIncomplete;
+  }
   if (stopped) {
     std::fprintf(stderr, "solvane: stopped after %d of %d frames\n", framesDone, total);
     return ExitStopped;
@@ -358,7 +392,7 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
                  total);
     return ExitStopped;
   }
-  return ExitDone;
+  return storeSaved ? ExitDone : ExitIncomplete;
 }
 
 } // namespace
@@ -371,30 +405,38 @@ int RunRender(const ToolOptions &options) {
   int32_t first = 0, last = n - 1;
   std::string error;
   if (!ChosenFrames(options, first, last, error)) return Refuse(error);
-  PngHeader firstHeader;
+  hostkit::PngHeader firstHeader;
   if (!CheckInputs(options.Inputs, firstHeader, error)) return Refuse(error);
   std::vector<std::string> outputs;
   if (!OutputPaths(options, outputs, error)) return Refuse(error);
-  const int agreed = AgreeToReplace(
-      ExistingFiles({outputs.begin() + first, outputs.begin() + last + 1}), options.Yes);
+  const std::vector<std::string> existing =
+      ExistingFiles({outputs.begin() + first, outputs.begin() + last + 1});
+  const int agreed = AgreeToReplace(existing, options.Yes);
   if (agreed >= 0) return agreed;
   if (!OutputsWritable(options, outputs, error)) return Refuse(error);
+  const std::set<std::string> agreedToReplace(existing.begin(), existing.end());
+  std::vector<bool> mayReplace(outputs.size(), options.Yes);
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (agreedToReplace.count(outputs[i]) != 0) mayReplace[i] = true;
+    // What an earlier run of these outputs left when it was killed.
+    if (int32_t(i) >= first && int32_t(i) <= last) hostkit::RemoveStaleTemporaries(outputs[i]);
+  }
 
   // A sequence's reader starts now and the plug-in opens on its first frame,
   // so that the frame is decoded once and the next ones while the plug-in opens.
   std::optional<FrameReader> reader;
-  RgbaImage decoded; // a single image's
-  standin::HostImage image;
+  hostkit::RgbaImage decoded; // a single image's
+  hostkit::HostImage image;
   if (n > 1) {
     reader.emplace(options.Inputs, first, last, options.Channels, options.Alpha, firstHeader.Width,
                    firstHeader.Height);
     if (!reader->TakeFirstImage(image, error)) return Refuse(error);
   } else {
     double start = NowSeconds();
-    if (!ReadPngFile(options.Inputs[size_t(first)], decoded, error)) return Refuse(error);
+    if (!hostkit::ReadPngFile(options.Inputs[size_t(first)], decoded, error)) return Refuse(error);
     times.In.Decode = NowSeconds() - start;
     start = NowSeconds();
-    PngToHost(decoded, options.Channels, options.Alpha, image);
+    hostkit::PngToHost(decoded, options.Channels, options.Alpha, image);
     times.In.ConvertIn = NowSeconds() - start;
   }
 
@@ -412,9 +454,16 @@ int RunRender(const ToolOptions &options) {
   TBUItemInfo pathItem{};
   const bool followsStroke = FindPanelItem(session, 7, pathItem) && pathItem.IntValue != nullptr &&
                              *pathItem.IntValue == 1;
-  RenderRun run{options, session, outputs, first, last, StderrIsTerminal() && !options.Quiet,
-                times,   {}};
+  RenderRun run{
+      options, session, outputs, mayReplace, first, last, StderrIsTerminal() && !options.Quiet,
+      times,   {}};
   run.Notes = IneffectiveOptionNotes(ReadLighting(session), opaque, options.Inputs[size_t(first)]);
+  for (int32_t i = first; i <= last; ++i)
+    if (hostkit::IsAnimatedPngFile(options.Inputs[size_t(i)])) {
+      run.Notes.push_back(options.Inputs[size_t(i)] +
+                          " is an animated PNG: only its first image is lit and written");
+      break;
+    }
   if (options.HaveStroke && !followsStroke)
     run.Notes.push_back("--stroke is not followed: the light follows the stroke only with "
                         "POSITIONSOURCE=1 (the Path popup's Stroke)");

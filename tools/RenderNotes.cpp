@@ -9,17 +9,17 @@
 namespace solvanetool {
 
 LightingInUse ReadLighting(ToolSession &session) {
-  return standin::ReadLighting(session.Host ? session.Host->Panel() : nullptr);
+  return hostkit::ReadLighting(session.Host ? session.Host->Panel() : nullptr);
 }
 
 std::vector<std::string> IneffectiveOptionNotes(const LightingInUse &lighting, bool opaque,
                                                 const std::string &imageName) {
-  return standin::IneffectiveOptionNotes(lighting, opaque, imageName, standin::ToolNoteWords());
+  return hostkit::IneffectiveOptionNotes(lighting, opaque, imageName, hostkit::ToolNoteWords());
 }
 
 std::string UnchangedNote(int32_t unchanged, int32_t total, const std::string &imageName,
                           bool explained) {
-  return standin::UnchangedNote(unchanged, total, imageName, explained, standin::ToolNoteWords());
+  return hostkit::UnchangedNote(unchanged, total, imageName, explained, hostkit::ToolNoteWords());
 }
 
 void PrintNotes(const std::vector<std::string> &lines) {

@@ -11,8 +11,8 @@
 
 namespace solvanetool {
 
-using standin::FullyOpaque;
-using standin::LightingInUse;
+using hostkit::FullyOpaque;
+using hostkit::LightingInUse;
 
 LightingInUse ReadLighting(ToolSession &session);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 namespace solvanetool {
 namespace {
@@ -19,7 +20,7 @@ std::string Trimmed(std::string text) {
 } // namespace
 
 // What the plug-in wrote last in its status line: frame time and time left.
-std::string StatusLine(standin::HostSession &host) {
+std::string StatusLine(hostkit::HostSession &host) {
   std::string line;
   if (auto frameTime = host.PanelTextAt(5, 260)) line = Trimmed(LatinForTerminal(frameTime->Text));
   if (auto left = host.PanelTextAt(150, 260))
@@ -49,9 +50,13 @@ void ShowProgress(int32_t done, int32_t total, const std::string &status, bool t
   std::fflush(stderr);
 }
 
-RowProgress::RowProgress(standin::HostSession &host, int32_t rows) : Host(host), Rows(rows) {
+RowProgress::RowProgress(hostkit::HostSession &host, int32_t rows) : Host(host), Rows(rows) {
   Host.ClearRedraws();
-  Worker = std::thread([this] { Run(); });
+  // Without a thread to spare the render runs without its bar.
+  try {
+    Worker = std::thread([this] { Run(); });
+  } catch (const std::exception &) {
+  }
 }
 
 RowProgress::~RowProgress() {
@@ -60,7 +65,7 @@ RowProgress::~RowProgress() {
     Stopping = true;
   }
   Changed.notify_all();
-  Worker.join();
+  if (Worker.joinable()) Worker.join();
   if (Shown) ShowProgress(Rows, Rows, "", true, " rows");
 }
 

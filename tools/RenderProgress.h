@@ -14,7 +14,7 @@
 namespace solvanetool {
 
 // What the plug-in wrote last in its status line: frame time and time left.
-std::string StatusLine(standin::HostSession &host);
+std::string StatusLine(hostkit::HostSession &host);
 
 // A bar on the terminal (redrawn in place), else one line. unit: what is
 // counted ("" for frames, " rows" for the rows of one image).
@@ -26,12 +26,12 @@ void ShowProgress(int32_t done, int32_t total, const std::string &status, bool t
 // that only reads the session's redraw log, which the session locks.
 class RowProgress {
 public:
-  RowProgress(standin::HostSession &host, int32_t rows);
+  RowProgress(hostkit::HostSession &host, int32_t rows);
   ~RowProgress();
 
 private:
   void Run();
-  standin::HostSession &Host;
+  hostkit::HostSession &Host;
   int32_t Rows;
   std::mutex Lock;
   std::condition_variable Changed;

@@ -82,7 +82,7 @@ std::string Utf8ToLatin1(const std::string &utf8) {
 } // namespace
 
 std::string LatinForTerminal(const std::string &latin1) {
-  return Latin1Terminal() ? latin1 : standin::Latin1ToUtf8(latin1);
+  return Latin1Terminal() ? latin1 : hostkit::Latin1ToUtf8(latin1);
 }
 
 std::string Utf8ForTerminal(const std::string &utf8) {

@@ -1,6 +1,5 @@
-// The tool's small input formats: the setting keys and their items, colour
-// range files, gradients, stroke files, and where the preference store lives.
-// No state beyond the constant key table.
+// The tool's setting keys and their panel items, and the frames --frames
+// chooses. No state beyond the constant key table.
 #include "tools/ToolOptions.h"
 
 #include <algorithm>
@@ -16,68 +15,6 @@
 
 namespace solvanetool {
 
-const SettingItem SettingItems[14] = {
-    {"FORCE", 4, ItemKind::IntegerBox, "Strength", "1 to 100 %", "20"},
-    {"SHADOW", 5, ItemKind::IntegerBox, "Size", "1 to 100", "10"},
-    {"SAMPLESIZE", 18, ItemKind::IntegerBox, "Sampling", "1 to 10", "0"},
-    {"POSITIONSOURCE", 7, ItemKind::Popup, "Path", "0 Static, 1 Stroke", "0"},
-    {"FALLOFF", 9, ItemKind::IntegerBox, "Falloff", "1 to 32768", "250"},
-    {"DISTANCEFADE", 12, ItemKind::CheckBox, "Fade", "0 or 1", "0"},
-    {"GLOW", 13, ItemKind::CheckBox, "Volumic Haze", "0 or 1", "0"},
-    {"RAYS", 14, ItemKind::CheckBox, "Raytracing", "0 or 1", "0"},
-    {"DARKEN", 11, ItemKind::CheckBox, "Shaded", "0 or 1", "0"},
-    {"LIGHTEN", 10, ItemKind::CheckBox, "Lighted", "0 or 1", "0"},
-    {"RENDERMODE", 6, ItemKind::Popup, "Quality", "0 Low, 1 High", "0"},
-    {"MULTIPLIER", 15, ItemKind::RealBox, "Density", "0 to 100 %", "1"},
-    {"FADEMULTIPLIER", 16, ItemKind::RealBox, "Mult.", "0.1 to 10 X", "1"},
-    {"SHADEFORCE", 17, ItemKind::RealBox, "Power", "0.1 to 100 %", "1"},
-};
-
-const SettingItem *FindSettingItem(const std::string &key) {
-  for (const SettingItem &setting : SettingItems)
-    if (standin::SameIgnoringCase(key, setting.Key)) return &setting;
-  return nullptr;
-}
-
-namespace {
-
-bool WholeInteger(const std::string &text, long long &value) {
-  const char *end = text.data() + text.size();
-  auto result = std::from_chars(text.data(), end, value);
-  return result.ec == std::errc() && result.ptr == end && !text.empty();
-}
-
-// A finite real: "inf" and "nan" are no position and no setting.
-bool WholeReal(const std::string &text, double &value) {
-  const char *begin = text.data(), *end = text.data() + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  auto result = std::from_chars(begin, end, value);
-  return result.ec == std::errc() && result.ptr == end && begin != end && std::isfinite(value);
-}
-
-bool IsDirectory(const std::string &path) {
-  std::error_code code;
-  return std::filesystem::is_directory(path, code);
-}
-
-// Why a file could not be opened for reading, from errno.
-std::string ReadFailure(const std::string &path, const char *what) {
-  if (IsDirectory(path)) return path + ": cannot read " + what + " (it is a directory)";
-  return path + ": cannot read " + what + " (" + std::strerror(errno) + ")";
-}
-
-// Splits a line into blank-separated words.
-std::vector<std::string> Words(const std::string &line) {
-  std::vector<std::string> words;
-  std::istringstream in(line);
-  std::string word;
-  while (in >> word)
-    words.push_back(word);
-  return words;
-}
-
-} // namespace
-
 bool ChosenFrames(const ToolOptions &options, int32_t &first, int32_t &last, std::string &error) {
   const int32_t n = int32_t(options.Inputs.size());
   first = 0;
@@ -89,78 +26,6 @@ bool ChosenFrames(const ToolOptions &options, int32_t &first, int32_t &last, std
   error = "--frames " + std::to_string(first) + "-" + std::to_string(last) + ": the sequence has " +
           std::to_string(n) + " frame" + (n == 1 ? "" : "s") + ", 0 to " + std::to_string(n - 1);
   return false;
-}
-
-bool IntegerText(const std::string &text, int32_t &value) {
-  long long wide = 0;
-  if (!WholeInteger(text, wide) || wide < INT32_MIN || wide > INT32_MAX) return false;
-  value = int32_t(wide);
-  return true;
-}
-
-bool RealText(const std::string &text, double &value) { return WholeReal(text, value); }
-
-bool ReadRangeFile(const std::string &path, std::vector<std::array<uint8_t, 4>> &range,
-                   std::string &error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in || IsDirectory(path)) {
-    error = ReadFailure(path, "the colour range");
-    return false;
-  }
-  range.clear();
-  std::string line;
-  int lineNumber = 0;
-  while (std::getline(in, line)) {
-    ++lineNumber;
-    std::vector<std::string> words = Words(line);
-    if (words.empty()) continue;
-    std::array<uint8_t, 4> entry{};
-    long long v = 0;
-    bool good = words.size() == 4;
-    for (size_t k = 0; good && k < 4; ++k) {
-      good = WholeInteger(words[k], v) && v >= 0 && v <= 255;
-      entry[k] = uint8_t(v);
-    }
-    if (!good) {
-      error = path + ":" + std::to_string(lineNumber) +
-              ": a colour range line is \"r g b a\", four integers 0 to 255";
-      return false;
-    }
-    range.push_back(entry);
-  }
-  if (range.size() != 256) {
-    error = path + ": a colour range has 256 lines, this one " + std::to_string(range.size());
-    return false;
-  }
-  return true;
-}
-
-bool ReadStrokeFile(const std::string &path, std::vector<standin::StrokePoint> &stroke,
-                    std::string &error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in || IsDirectory(path)) {
-    error = ReadFailure(path, "the stroke");
-    return false;
-  }
-  stroke.clear();
-  std::string line;
-  int lineNumber = 0;
-  while (std::getline(in, line)) {
-    ++lineNumber;
-    std::vector<std::string> words = Words(line);
-    if (words.empty()) continue;
-    standin::StrokePoint point;
-    if (words.size() != 2 || !WholeReal(words[0], point.X) || !WholeReal(words[1], point.Y)) {
-      error = path + ":" + std::to_string(lineNumber) + ": a stroke line is \"x y\", two numbers";
-      return false;
-    }
-    stroke.push_back(point);
-  }
-  if (stroke.empty()) {
-    error = path + ": the stroke has no point";
-    return false;
-  }
-  return true;
 }
 
 } // namespace solvanetool

@@ -4,10 +4,13 @@
 #pragma once
 
 #include "hostkit/ColourGradient.h"
+#include "hostkit/SettingItems.h"
 #include "hostkit/HostSession.h"
+#include "hostkit/HostText.h"
 #include "hostkit/PixelConvert.h"
-#include "tools/farm/FarmOptions.h"
+#include "hostkit/RangeFile.h"
 #include "hostkit/png/PngCodec.h"
+#include "tools/farm/FarmOptions.h"
 
 #include <array>
 #include <optional>
@@ -20,6 +23,9 @@ namespace solvanetool {
 constexpr int ExitDone = 0;
 constexpr int ExitStopped = 1;  // the user stopped the render
 constexpr int ExitBadInput = 2; // nothing was written
+// A write failed or met a file in its way after the run began: the lines
+// said name what was written and kept, and what was not.
+constexpr int ExitIncomplete = 3;
 
 // Says why the run cannot go on, in one line "solvane: LINE" on stderr, and
 // answers ExitBadInput.
@@ -27,23 +33,11 @@ int Refuse(const std::string &line);
 
 enum class Command { Render, PresetSave, PresetShow, About, Panel, FarmSlurm };
 
-// How a setting is typed into the panel.
-enum class ItemKind { IntegerBox, RealBox, CheckBox, Popup };
-
-// One preference key of the settings and the panel item bound to it, with
-// the item's English label and what it takes, for the help.
-struct SettingItem {
-  const char *Key;
-  int32_t Item;
-  ItemKind Kind;
-  const char *Label;
-  const char *Values; // "1 to 100 %", "0 Low, 1 High", ...
-  const char *Default;
-};
-
-// The fourteen keys in the order the plug-in keeps them.
-extern const SettingItem SettingItems[14];
-const SettingItem *FindSettingItem(const std::string &key); // any letter case
+// The settings' keys and panel items, shared with the studio.
+using hostkit::FindSettingItem;
+using hostkit::ItemKind;
+using hostkit::SettingItem;
+using hostkit::SettingItems;
 
 struct SettingValue {
   const SettingItem *Setting;
@@ -61,10 +55,10 @@ struct ToolOptions {
   std::optional<std::array<std::string, 2>> Light;
   // The host's colour range, straight RGBA; empty when none was given.
   std::vector<std::array<uint8_t, 4>> Range;
-  std::vector<standin::StrokePoint> Stroke;
+  std::vector<hostkit::StrokePoint> Stroke;
   bool HaveStroke = false;
-  standin::ChannelOrder Channels;
-  AlphaMode Alpha = AlphaMode::Straight;
+  hostkit::ChannelOrder Channels;
+  hostkit::AlphaMode Alpha = hostkit::AlphaMode::Straight;
   int32_t Threads = 0; // 0: all processors
   bool ThreadsGiven = false;
   int32_t HostMajor = 6, HostMinor = 0;
@@ -75,7 +69,7 @@ struct ToolOptions {
   bool Yes = false; // an existing output or preset is replaced without asking
   bool Stats = false;
   FarmOptions Farm;    // farm slurm only
-  PngWriteOptions Png; // how the lit frames are written
+  hostkit::PngWriteOptions Png; // how the lit frames are written
 };
 
 // Parses argv. On a bad command line prints one line to stderr and returns
@@ -86,16 +80,5 @@ int ParseCommandLine(int argc, char **argv, ToolOptions &options);
 // The frames first … last that --frames chooses of the inputs (all without
 // it); false with the refusal's line when --frames goes past the last one.
 bool ChosenFrames(const ToolOptions &options, int32_t &first, int32_t &last, std::string &error);
-
-// A whole text as a 32-bit integer / a real, in the "C" form whatever the locale.
-bool IntegerText(const std::string &text, int32_t &value);
-bool RealText(const std::string &text, double &value);
-
-// Readers of the option files; false with one line naming the file.
-bool ReadRangeFile(const std::string &path, std::vector<std::array<uint8_t, 4>> &range,
-                   std::string &error);
-using standin::ParseGradient;
-bool ReadStrokeFile(const std::string &path, std::vector<standin::StrokePoint> &stroke,
-                    std::string &error);
 
 } // namespace solvanetool

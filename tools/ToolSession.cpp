@@ -2,6 +2,7 @@
 // session, applying the options item by item as a user would, and closing
 // everything in the host's order. State: only what the ToolSession holds.
 #include "tools/ToolSession.h"
+#include "tools/Interrupt.h"
 #include "tools/TerminalText.h"
 
 #include <cerrno>
@@ -39,14 +40,14 @@ const Enabler Enablers[] = {
 
 std::string ItemLabel(const TBUItemInfo &info) {
   const char *text = info.Label != nullptr && *info.Label != '\0' ? info.Label : info.Text;
-  return standin::Latin1ToUtf8(text != nullptr ? text : "");
+  return hostkit::Latin1ToUtf8(text != nullptr ? text : "");
 }
 
 // Runs action on item; when the item is disabled, first enables it through
 // its governing item, then puts the governor back as it was.
 bool ThroughEnabledItem(ToolSession &session, int32_t item, const std::function<bool()> &action) {
   if (!ItemDisabled(session, item)) return action();
-  standin::HostSession &host = *session.Host;
+  hostkit::HostSession &host = *session.Host;
   for (const Enabler &enabler : Enablers) {
     if (enabler.Item != item) continue;
     TBUItemInfo governor{};
@@ -67,13 +68,20 @@ bool ThroughEnabledItem(ToolSession &session, int32_t item, const std::function<
   return false;
 }
 
+// A Ctrl-C or a termination while a store or a preset was read: the
+// reading was abandoned, and the run ends as stopped, having written nothing.
+int StoppedWhileReading(const std::string &what) {
+  std::fprintf(stderr, "solvane: stopped while reading %s\n", what.c_str());
+  return ExitStopped;
+}
+
 std::string PopupChoices(const TBUItemInfo &info) {
   std::string list;
   for (int32_t i = 0; i < info.PopupEntryCount; ++i) {
     const TBUPopupEntry &entry = info.PopupEntries[i];
     if (entry.Separator != 0) continue;
     list += std::string(list.empty() ? "" : ", ") + std::to_string(entry.Value) + " (" +
-            standin::Latin1ToUtf8(entry.Text != nullptr ? entry.Text : "") + ")";
+            hostkit::Latin1ToUtf8(entry.Text != nullptr ? entry.Text : "") + ")";
   }
   return list;
 }
@@ -86,19 +94,19 @@ void NoteIfClamped(ToolSession &session, int32_t item, const std::string &shown,
   if (quiet || !FindPanelItem(session, item, info)) return;
   int32_t integer = 0;
   double real = 0;
-  if (info.Kind == TBUKindIntBox && IntegerText(typed, integer) && info.IntValue != nullptr &&
-      *info.IntValue != integer)
+  if (info.Kind == TBUKindIntBox && hostkit::IntegerText(typed, integer) &&
+      info.IntValue != nullptr && *info.IntValue != integer)
     std::fprintf(stderr, "solvane: note: %s is outside the %s box's range; it holds %d\n",
                  shown.c_str(), ItemLabel(info).c_str(), *info.IntValue);
-  if (info.Kind == TBUKindDoubleBox && RealText(typed, real) && info.DoubleValue != nullptr &&
-      *info.DoubleValue != real)
+  if (info.Kind == TBUKindDoubleBox && hostkit::RealText(typed, real) &&
+      info.DoubleValue != nullptr && *info.DoubleValue != real)
     std::fprintf(stderr, "solvane: note: %s is outside the %s box's range; it holds %g\n",
                  shown.c_str(), ItemLabel(info).c_str(), *info.DoubleValue);
 }
 
 // Types, ticks or chooses one setting's value in its item.
 int ApplySetting(const SettingValue &value, bool quiet, ToolSession &session) {
-  standin::HostSession &host = *session.Host;
+  hostkit::HostSession &host = *session.Host;
   const SettingItem &setting = *value.Setting;
   const std::string shown = std::string(setting.Key) + "=" + value.Text;
   TBUItemInfo info{};
@@ -108,13 +116,13 @@ int ApplySetting(const SettingValue &value, bool quiet, ToolSession &session) {
   bool done = false;
   switch (setting.Kind) {
   case ItemKind::CheckBox:
-    IntegerText(value.Text, integer);
+    hostkit::IntegerText(value.Text, integer);
     done = ThroughEnabledItem(session, setting.Item, [&] {
       return host.UserCheck(setting.Item, integer != 0 ? 1 : 0) != 0;
     });
     break;
   case ItemKind::Popup:
-    IntegerText(value.Text, integer);
+    hostkit::IntegerText(value.Text, integer);
     done = ThroughEnabledItem(session, setting.Item, [&] {
       return host.UserChoosePopupValue(setting.Item, integer) != 0;
     });
@@ -190,20 +198,7 @@ void RestoreProcessors(const ProcessorLimit &limit) {
 } // namespace
 
 bool EndsWithLight(const std::string &path) {
-  return path.size() >= 6 && standin::SameIgnoringCase(path.substr(path.size() - 6), ".light");
-}
-
-std::string DefaultPluginPath() {
-#if defined(_WIN32)
-  char path[MAX_PATH] = "";
-  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::filesystem::path self(std::string(path, length));
-  return (self.parent_path() / "Solvane.dll").string();
-#else
-  std::error_code code;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", code);
-  return (self.parent_path() / "libSolvane.so").string();
-#endif
+  return path.size() >= 6 && hostkit::SameIgnoringCase(path.substr(path.size() - 6), ".light");
 }
 
 bool FindPanelItem(ToolSession &session, int32_t item, TBUItemInfo &info) {
@@ -223,14 +218,14 @@ size_t DisplayWidth(const std::string &utf8) {
   return width;
 }
 
-int StartSession(const ToolOptions &options, standin::HostImage image, PreferenceUse use,
+int StartSession(const ToolOptions &options, hostkit::HostImage image, PreferenceUse use,
                  ToolSession &session) {
   const std::string pluginPath =
-      options.PluginPath.empty() ? DefaultPluginPath() : options.PluginPath;
+      options.PluginPath.empty() ? hostkit::DefaultPluginPath() : options.PluginPath;
   std::string error;
   if (!session.Library.Load(pluginPath, error)) return Refuse("--plugin: " + error);
-  session.Host = std::make_unique<standin::HostSession>(session.Library.Entry());
-  standin::HostSession &host = *session.Host;
+  session.Host = std::make_unique<hostkit::HostSession>(session.Library.Entry());
+  hostkit::HostSession &host = *session.Host;
   host.SetHostVersion(options.HostMajor, options.HostMinor);
   host.SetProcessorCount(options.Threads > 0 ? options.Threads : 1);
   host.SetChannelOrder(options.Channels);
@@ -238,26 +233,33 @@ int StartSession(const ToolOptions &options, standin::HostImage image, Preferenc
   if (options.HaveStroke) host.SetStroke(options.Stroke);
   host.SetMessageCallback(
       [&session](const std::string &text) { session.Messages.push_back(text); });
+  host.SetLoadStop([] { return Interrupted(); });
 
   const std::string &prefs = options.PreferencesPath;
   if (!prefs.empty() && use != PreferenceUse::None) {
+    if (!hostkit::OptionFileTakeable("--prefs", prefs, "the preference store", hostkit::LargestKeyedFile, true, error))
+      return Refuse(error);
     std::error_code code;
     const bool missing = !std::filesystem::exists(prefs, code) && !code;
     if (std::filesystem::is_directory(prefs, code))
       return Refuse("--prefs " + prefs + ": cannot read the preference store (it is a directory)");
     if (use == PreferenceUse::Kept) {
-      if (!host.UsePreferenceFile(prefs))
+      if (!host.UsePreferenceFile(prefs)) {
+        if (Interrupted()) return StoppedWhileReading("--prefs " + prefs);
         return Refuse("--prefs " + prefs + ": cannot read the preference store (" +
                       std::strerror(errno) + ")");
+      }
       session.UsingPreferenceFile = true;
-    } else if (!missing && !host.Preferences().LoadFile(prefs)) {
+      session.PreferencePath = prefs;
+    } else if (!missing && !host.Preferences().LoadFile(prefs, [] { return Interrupted(); })) {
+      if (Interrupted()) return StoppedWhileReading("--prefs " + prefs);
       return Refuse("--prefs " + prefs + ": cannot read the preference store (" +
                     std::strerror(errno) + ")");
     }
   }
   session.PreferencesAtStart = host.Preferences().FormatText();
   if (!options.Language.empty()) {
-    standin::IniStore &store = host.Preferences();
+    hostkit::IniStore &store = host.Preferences();
     session.LanguageTouched = true;
     session.LanguageWasSet = store.Has(LanguageSection, LanguageKey);
     session.LanguageBefore = store.Get(LanguageSection, LanguageKey);
@@ -284,23 +286,31 @@ int StartSession(const ToolOptions &options, standin::HostImage image, Preferenc
 int LoadPresetThroughPanel(const std::string &path, const char *optionName, ToolSession &session) {
   const std::string named = std::string(optionName) + path;
   if (!EndsWithLight(path)) return Refuse(named + ": a preset file's name ends in .light");
+  std::string error;
+  if (!hostkit::OptionFileTakeable(optionName, path, "the preset", hostkit::LargestKeyedFile, false, error))
+    return Refuse(error);
   FILE *probe = std::fopen(path.c_str(), "rb");
   if (probe == nullptr) return Refuse(named + ": cannot read (" + std::strerror(errno) + ")");
   std::fclose(probe);
   std::error_code code;
   const std::string absolute = std::filesystem::absolute(path, code).string();
-  standin::HostSession &host = *session.Host;
+  hostkit::HostSession &host = *session.Host;
   const size_t runs = host.RequesterRuns().size();
   session.Messages.clear();
   host.QueueRequesterPath(code ? path : absolute);
-  if (host.UserChoosePopupValue(FileMenuItem, 0) == 0 || host.RequesterRuns().size() == runs)
-    return Refuse(named + ": File > Load did not run");
+  const bool ran =
+      host.UserChoosePopupValue(FileMenuItem, 0) != 0 && host.RequesterRuns().size() != runs;
+  if (Interrupted()) {
+    session.Messages.clear(); // the "cannot open" of the abandoned reading
+    return StoppedWhileReading(named);
+  }
+  if (!ran) return Refuse(named + ": File > Load did not run");
   if (!session.Messages.empty()) return Refuse(named + ": " + TakeMessagesAsLine(session));
   return -1;
 }
 
 int ApplyOptionsThroughPanel(const ToolOptions &options, ToolSession &session) {
-  standin::HostSession &host = *session.Host;
+  hostkit::HostSession &host = *session.Host;
   if (!options.PresetPath.empty()) {
     int status = LoadPresetThroughPanel(options.PresetPath, "--preset ", session);
     if (status >= 0) return status;
@@ -337,18 +347,18 @@ int ApplyOptionsThroughPanel(const ToolOptions &options, ToolSession &session) {
 
 void ClosePlugIn(ToolSession &session) {
   if (!session.Host) return;
-  standin::HostSession &host = *session.Host;
+  hostkit::HostSession &host = *session.Host;
   if (host.Panel() != nullptr) host.UserClosePanel(0);
   if (session.Opened) host.Close();
   session.Opened = false;
 }
 
-void EndSession(ToolSession &session, bool keepSettings) {
-  if (!session.Host) return;
+bool EndSession(ToolSession &session, bool keepSettings) {
+  if (!session.Host) return true;
   ClosePlugIn(session);
-  standin::HostSession &host = *session.Host;
+  hostkit::HostSession &host = *session.Host;
   if (session.LanguageTouched) {
-    standin::IniStore &store = host.Preferences();
+    hostkit::IniStore &store = host.Preferences();
     if (session.LanguageWasSet)
       store.Set(LanguageSection, LanguageKey, session.LanguageBefore);
     else
@@ -356,10 +366,16 @@ void EndSession(ToolSession &session, bool keepSettings) {
     session.LanguageTouched = false;
   }
   if (!keepSettings) host.Preferences().ParseText(session.PreferencesAtStart);
-  if (session.UsingPreferenceFile && !host.SavePreferences())
-    std::fprintf(stderr, "solvane: could not write the preference store\n");
+  bool saved = true;
+  if (session.UsingPreferenceFile && !host.SavePreferences()) {
+    saved = false;
+    std::fprintf(stderr, "solvane: --prefs %s: could not write the preference store (%s)%s\n",
+                 session.PreferencePath.c_str(), std::strerror(errno),
+                 keepSettings ? "; this run's settings were not kept" : "");
+  }
   PrintMessages(session);
   session.Host.reset();
+  return saved;
 }
 
 void PrintMessages(ToolSession &session) {

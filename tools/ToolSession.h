@@ -1,5 +1,5 @@
 // One run of the plug-in as the host drives it for the tool: the library
-// loaded by path, a stand-in host session around it, the panel opened, and
+// loaded by path, a host kit session around it, the panel opened, and
 // the options applied through the panel's items with the user actions a
 // person would make. A ToolSession is owned by the command being run, on the
 // host's (main) thread only.
@@ -22,10 +22,11 @@ constexpr int32_t ColorsItem = 19;
 constexpr int32_t LightXItem = 2, LightYItem = 3;
 
 struct ToolSession {
-  standin::PluginLibrary Library;
-  std::unique_ptr<standin::HostSession> Host;
+  hostkit::PluginLibrary Library;
+  std::unique_ptr<hostkit::HostSession> Host;
   bool Opened = false;
   bool UsingPreferenceFile = false;
+  std::string PreferencePath; // --prefs, when it is written back
   // The language preference as it stood before --lang, put back at the end
   // so that one run's language does not become the store's.
   bool LanguageTouched = false;
@@ -37,9 +38,6 @@ struct ToolSession {
   // Messages the plug-in showed (service 134), UTF-8, not yet printed.
   std::vector<std::string> Messages;
 };
-
-// The plug-in library beside the running tool.
-std::string DefaultPluginPath();
 
 // What a command does with the preference store of --prefs. Without --prefs
 // every command starts from the plug-in's defaults in a store of its own,
@@ -54,7 +52,7 @@ enum class PreferenceUse {
 // colour range, stroke, preference store, language) with image as the
 // current image, and opens the plug-in and its panel. ExitBadInput with one
 // line printed on failure, else -1.
-int StartSession(const ToolOptions &options, standin::HostImage image, PreferenceUse use,
+int StartSession(const ToolOptions &options, hostkit::HostImage image, PreferenceUse use,
                  ToolSession &session);
 
 // --preset, --set, --light and the colour range, in that order, through the
@@ -73,8 +71,9 @@ void ClosePlugIn(ToolSession &session);
 
 // Closes the panel and the plug-in where ClosePlugIn has not, puts the
 // language preference back and saves the store; with keepSettings false (a
-// refused run) the store is saved as it was found.
-void EndSession(ToolSession &session, bool keepSettings = true);
+// refused run) the store is saved as it was found. False, the line said,
+// when the store could not be written: the run then ends ExitIncomplete.
+bool EndSession(ToolSession &session, bool keepSettings = true);
 
 // Prints and forgets the collected plug-in messages ("Solvane: ..." on stderr).
 void PrintMessages(ToolSession &session);

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <thread>
 
+#include "base/PluginState.h"
 #include "bench/common/BenchImage.h"
-#include "frame/PluginState.h"
-#include "frame/RenderDriver.h"
+#include "plugin/RenderDriver.h"
 #include "settings/RenderSettings.h"
 #include "tests/common/LinkedPlugin.h"
 
@@ -28,9 +28,9 @@ namespace {
 
 int32_t SOLVANE_CDECL TimedDispatch(FilterRecord *record, int32_t service, HostWord *block) {
   if (service != ServiceRunOnAllProcessors)
-    return standin::HostSession::Dispatch(record, service, block);
+    return hostkit::HostSession::Dispatch(record, service, block);
   const double start = Now();
-  const int32_t result = standin::HostSession::Dispatch(record, service, block);
+  const int32_t result = hostkit::HostSession::Dispatch(record, service, block);
   LastServiceMs = Now() - start;
   ServiceMs += LastServiceMs;
   CallMs.push_back(LastServiceMs);
@@ -41,7 +41,7 @@ int32_t SOLVANE_CDECL TimedDispatch(FilterRecord *record, int32_t service, HostW
 
 Rig::Rig() : Host(LinkedPluginEntryPoints()) {
   Host.SetHostVersion(6, 0);
-  Host.SetImage(standin::HostImage::Filled(Width, Height, 0));
+  Host.SetImage(hostkit::HostImage::Filled(Width, Height, 0));
   Host.Open();
   Host.Parameters();
   Host.SetRecording(false);
@@ -58,7 +58,7 @@ Rig::Times Rig::Frame(int32_t threads) {
   std::memcpy(Host.Image().Pixels.data(), Source.data(), Source.size());
   ProcessorCount = threads == 0 ? 1 : std::max(Cores(), 2);
   Host.SetProcessorCount(std::max(threads, 1));
-  // The stand-in host makes a new pool when its thread count changes; a
+  // The host kit makes a new pool when its thread count changes; a
   // host keeps its pool from frame to frame, so this count's is made first.
   RunOnAllProcessors(
       &Host.Record(), [](int32_t, int32_t, int32_t, void *) -> int32_t SOLVANE_CDECL { return 1; },

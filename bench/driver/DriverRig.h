@@ -1,5 +1,5 @@
 // What the driver benchmark's modes share: a full-HD frame through PI_Work
-// on the stand-in host (the Rig), its calls of service 968 timed, and the
+// on the host kit (the Rig), its calls of service 968 timed, and the
 // processors' count (the clock is SelfTimed.h's). One Rig a process: the
 // plug-in's state is the process's.
 #pragma once
@@ -20,7 +20,7 @@ extern double LastServiceMs, ServiceMs;
 extern std::vector<double> CallMs; // each call of the frame in turn
 
 struct Rig {
-  standin::HostSession Host;
+  hostkit::HostSession Host;
   std::vector<uint8_t> Source; // the drawn image, restored before each frame
   // All four options and Raytracing, the light at the centre, the falloff
   // circle covering the frame.

@@ -10,10 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/PluginState.h"
 #include "bench/common/SelfTimed.h"
 #include "bench/driver/DriverRig.h"
 #include "bench/driver/IndependentRenders.h"
-#include "frame/PluginState.h"
+#include "plugin/HostRenderCalls.h"
 #include "render/FastRenderPass.h"
 #include "render/RenderPass.h"
 #include "settings/RenderSettings.h"
@@ -27,10 +28,11 @@ constexpr int32_t FramesEach = 4;
 // timed frame meets the others, as the processes do.
 double WholeFramesRound(Rig &rig, int32_t count, std::vector<uint8_t> &snapshot,
                         std::vector<std::vector<uint8_t>> &images) {
-  SourceSnapshot.Width = Width;
-  SourceSnapshot.Height = Height;
-  SourceSnapshot.Pixels = snapshot.data();
-  PrepareFastFrame(rig.Host.Record().AlphaIndex, Settings, rig.Source.data());
+  // One snapshot and its prepared data that every thread's job reads.
+  const ImageBlock snapshotBlock{Width, Height, 0, snapshot.data()};
+  FastScratch scratch{};
+  PrepareFastFrame(scratch, snapshotBlock, rig.Host.Record().AlphaIndex, Settings,
+                   rig.Source.data());
   std::atomic<int32_t> started{0}, finished{0};
   std::vector<double> best(static_cast<size_t>(count), 1e30);
   std::vector<std::thread> threads;
@@ -38,13 +40,20 @@ double WholeFramesRound(Rig &rig, int32_t count, std::vector<uint8_t> &snapshot,
     threads.emplace_back([&, i] {
       std::vector<uint8_t> &pixels = images[static_cast<size_t>(i)];
       ImageBlock image{Width, Height, 0, pixels.data()};
+      RenderJob job;
+      job.Snapshot = snapshotBlock;
+      job.Target = &image;
+      job.Settings = Settings;
+      job.AlphaIndex = rig.Host.Record().AlphaIndex;
+      job.Fast = &scratch;
+      UseHostRenderCalls(job, &rig.Host.Record());
       started.fetch_add(1);
       while (started.load() < count)
         std::this_thread::yield();
       for (int32_t f = 0; f < FramesEach || finished.load() < count; ++f) {
         std::copy(rig.Source.begin(), rig.Source.end(), pixels.begin());
         const double start = Now();
-        RenderBandFast(&rig.Host.Record(), &image, Settings, 0, Height - 1);
+        RenderBandFast(job, 0, Height - 1);
         if (f < FramesEach)
           best[static_cast<size_t>(i)] = std::min(best[static_cast<size_t>(i)], Now() - start);
         if (f == FramesEach - 1) finished.fetch_add(1);
@@ -52,8 +61,7 @@ double WholeFramesRound(Rig &rig, int32_t count, std::vector<uint8_t> &snapshot,
     });
   for (std::thread &t : threads)
     t.join();
-  ReleaseFastFrame();
-  SourceSnapshot.Pixels = nullptr; // PI_Work takes its own
+  FreeFastFramePlanes(scratch);
   double sum = 0;
   for (double ms : best)
     sum += ms;

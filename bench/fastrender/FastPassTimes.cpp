@@ -26,8 +26,9 @@ constexpr int32_t Width = 1920, Height = 1080, AlphaIndex = 3;
 struct Rig {
   std::vector<uint8_t> Source = DrawBenchImage(Width, Height, AlphaIndex);
   std::vector<uint8_t> Target = Source;
-  FilterRecord Record{};
   ImageBlock Image{Width, Height, 0, nullptr};
+  FastScratch Scratch{};
+  RenderJob Job;
 };
 
 template <class Step> void Report(const char *what, const char *path, int32_t rounds, Step step) {
@@ -48,11 +49,13 @@ void RenderOnce(Rig &rig, const RenderSettings &s, bool fast) {
   std::memcpy(rig.Target.data(), rig.Source.data(), rig.Source.size());
   if (fast) {
     // The per-frame preparation is part of the fast pass's cost.
-    PrepareFastFrame(AlphaIndex, s);
-    RenderBandFast(&rig.Record, &rig.Image, s, 0, Height - 1);
-    ReleaseFastFrame();
+    PrepareFastFrame(rig.Scratch, rig.Job.Snapshot, AlphaIndex, s);
+    rig.Job.Settings = s;
+    RenderBandFast(rig.Job, 0, Height - 1);
+    ReleaseFastFrame(rig.Scratch);
   } else {
-    RenderBand(&rig.Record, &rig.Image, s, 0, Height - 1);
+    rig.Job.Settings = s;
+    RenderBand(rig.Job, 0, Height - 1);
   }
 }
 
@@ -78,12 +81,11 @@ int main(int argc, char **argv) {
     return false;
   };
   Rig rig;
-  rig.Record.RedIndex = 0;
-  rig.Record.GreenIndex = 1;
-  rig.Record.BlueIndex = 2;
-  rig.Record.AlphaIndex = AlphaIndex;
   rig.Image.Pixels = rig.Target.data();
-  SourceSnapshot = ImageBlock{Width, Height, 0, rig.Source.data()};
+  rig.Job.Snapshot = ImageBlock{Width, Height, 0, rig.Source.data()};
+  rig.Job.Target = &rig.Image;
+  rig.Job.AlphaIndex = AlphaIndex;
+  rig.Job.Fast = &rig.Scratch;
 
   Report("Copy", "-", rounds * 4,
          [&] { std::memcpy(rig.Target.data(), rig.Source.data(), rig.Source.size()); });
@@ -105,6 +107,6 @@ int main(int argc, char **argv) {
 #endif
     if (plain) Report(BenchCaseNames[c], "plain", 1, [&] { RenderOnce(rig, s, false); });
   }
-  SourceSnapshot = ImageBlock{0, 0, 0, nullptr};
+  FreeFastFramePlanes(rig.Scratch);
   return 0;
 }

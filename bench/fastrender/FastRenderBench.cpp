@@ -47,13 +47,14 @@ void RenderFrame(benchmark::State &state) {
   const int32_t height = static_cast<int32_t>(state.range(2));
   Frame &f = FrameOf(width, height);
   const RenderSettings settings = BenchSettings(c, width, height);
-  FilterRecord record{};
-  record.RedIndex = 0;
-  record.GreenIndex = 1;
-  record.BlueIndex = 2;
-  record.AlphaIndex = AlphaIndex;
   ImageBlock image{width, height, 0, f.Target.data()};
-  SourceSnapshot = ImageBlock{width, height, 0, f.Source.data()};
+  FastScratch scratch{};
+  RenderJob job;
+  job.Snapshot = ImageBlock{width, height, 0, f.Source.data()};
+  job.Target = &image;
+  job.Settings = settings;
+  job.AlphaIndex = AlphaIndex;
+  job.Fast = &scratch;
   size_t extra = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -61,16 +62,17 @@ void RenderFrame(benchmark::State &state) {
     state.ResumeTiming();
     if (fast) {
       // The per-frame preparation is part of the fast pass's cost.
-      if (!PrepareFastFrame(AlphaIndex, settings)) state.SkipWithError("PrepareFastFrame failed");
-      extra = FastFrame.Bytes;
-      RenderBandFast(&record, &image, settings, 0, height - 1);
-      ReleaseFastFrame();
+      if (!PrepareFastFrame(scratch, job.Snapshot, AlphaIndex, settings))
+        state.SkipWithError("PrepareFastFrame failed");
+      extra = scratch.Frame.Bytes;
+      RenderBandFast(job, 0, height - 1);
+      ReleaseFastFrame(scratch);
     } else {
-      RenderBand(&record, &image, settings, 0, height - 1);
+      RenderBand(job, 0, height - 1);
     }
     benchmark::DoNotOptimize(f.Target.data());
   }
-  SourceSnapshot = ImageBlock{0, 0, 0, nullptr};
+  FreeFastFramePlanes(scratch);
   ForcePixelPath(PixelPath::Automatic);
   state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(width) * height / 1e6,
                                                   benchmark::Counter::kIsIterationInvariantRate);

@@ -56,7 +56,7 @@ run_ffmpeg_decode() {
 }
 run_tool() {
   rm -f "$work/prefs.ini"
-  "$tool" render "$work"/in/f*.png -o "$work/out-tool/" --prefs "$work/prefs.ini" --quiet "${sets[@]}"
+  "$tool" render "$work"/in/f*.png -o "$work/out-tool/" --prefs "$work/prefs.ini" --quiet --yes "${sets[@]}"
 }
 
 echo "$frames frames of 1920 x 1080, all four options and Raytracing, $(nproc) processors"

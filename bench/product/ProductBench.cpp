@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/PluginState.h"
 #include "bench/common/BenchImage.h"
 #include "bench/common/SelfTimed.h"
-#include "frame/EntryPoints.h"
-#include "frame/PluginState.h"
+#include "plugin/EntryPoints.h"
 #include "settings/RenderSettings.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/common/BenchImage.h"
+#include "plugin/HostRenderCalls.h"
 #include "render/RenderPass.h"
 
 namespace {
@@ -68,15 +69,17 @@ RenderSettings BenchSettings(int64_t options) {
 void BM_RenderBand(benchmark::State &state) {
   Frame &f = TheFrame();
   const RenderSettings settings = BenchSettings(state.range(0));
-  SourceSnapshot.Width = FrameWidth;
-  SourceSnapshot.Height = FrameHeight;
-  SourceSnapshot.Pixels = f.Snapshot.data();
+  RenderJob job;
+  job.Snapshot = ImageBlock{FrameWidth, FrameHeight, 0, f.Snapshot.data()};
+  job.Target = &f.Image;
+  job.Settings = settings;
+  job.AlphaIndex = f.Record.AlphaIndex;
+  UseHostRenderCalls(job, &f.Record);
   for (auto _ : state) {
     state.PauseTiming();
     std::memcpy(f.Host.data(), f.Snapshot.data(), f.Snapshot.size());
-    RenderAborted.store(0);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(RenderBand(&f.Record, &f.Image, settings, 0, FrameHeight - 1));
+    benchmark::DoNotOptimize(RenderBand(job, 0, FrameHeight - 1));
     benchmark::ClobberMemory();
   }
   state.counters["Mpixel"] =

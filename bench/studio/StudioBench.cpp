@@ -25,7 +25,7 @@ constexpr int Changes = 12;
 std::string FullHdImage() {
   static std::string path;
   if (!path.empty()) return path;
-  solvanetool::RgbaImage image;
+  hostkit::RgbaImage image;
   image.Width = Width;
   image.Height = Height;
   image.Pixels.assign(size_t(Width) * Height * 4, 0);
@@ -45,7 +45,7 @@ std::string FullHdImage() {
           ("studio-bench-" + std::to_string(getpid()) + ".png"))
              .string();
   std::string error;
-  if (!solvanetool::WritePngFile(path, image, error)) std::abort();
+  if (!hostkit::WritePngFile(path, image, error)) std::abort();
   return path;
 }
 

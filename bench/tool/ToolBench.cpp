@@ -54,11 +54,11 @@ fs::path Folder() {
 // The plug-in's own time for the sequence, measured first in the same run,
 // and the frames it lit.
 double PluginAloneSeconds = 0;
-std::vector<solvanetool::RgbaImage> LitFrames;
+std::vector<hostkit::RgbaImage> LitFrames;
 
 // Frame i: a few soft-edged discs and bars drifting across transparency.
-solvanetool::RgbaImage DrawFrame(int32_t frame) {
-  solvanetool::RgbaImage image;
+hostkit::RgbaImage DrawFrame(int32_t frame) {
+  hostkit::RgbaImage image;
   image.Width = Width;
   image.Height = Height;
   image.Pixels.assign(size_t(Width) * Height * 4, 0);
@@ -99,10 +99,10 @@ std::vector<std::string> &InputPaths() {
     const std::string path = (Folder() / "in" / name).string();
     std::string error;
     // Written with zlib, as most software writes PNGs: zlib inflates what
-    // libdeflate writes of such nearly empty frames some 3 times slower.
-    const solvanetool::PngWriteOptions zlib{
-        solvanetool::DefaultPngLevel, solvanetool::PngFilter::Up, solvanetool::PngDeflater::Zlib};
-    if (!fs::exists(path) && !solvanetool::WritePngFile(path, DrawFrame(i), error, zlib))
+    // libdeflate writes of such nearly empty frames markedly more slowly.
+    const hostkit::PngWriteOptions zlib{hostkit::DefaultPngLevel, hostkit::PngFilter::Up,
+                                        hostkit::PngDeflater::Zlib};
+    if (!fs::exists(path) && !hostkit::WritePngFile(path, DrawFrame(i), error, zlib))
       std::fprintf(stderr, "%s\n", error.c_str());
     paths.push_back(path);
   }
@@ -171,15 +171,14 @@ void WholeTool(benchmark::State &state, const std::string &tool) {
 
 void PluginAlone(benchmark::State &state) {
   const std::vector<std::string> &inputs = InputPaths();
-  std::vector<standin::HostImage> decoded(inputs.size());
+  std::vector<hostkit::HostImage> decoded(inputs.size());
   for (size_t i = 0; i < inputs.size(); ++i) {
-    solvanetool::RgbaImage image;
+    hostkit::RgbaImage image;
     std::string error;
-    solvanetool::ReadPngFile(inputs[i], image, error);
-    solvanetool::PngToHost(image, standin::ChannelOrder{}, solvanetool::AlphaMode::Straight,
-                           decoded[i]);
+    hostkit::ReadPngFile(inputs[i], image, error);
+    hostkit::PngToHost(image, hostkit::ChannelOrder{}, hostkit::AlphaMode::Straight, decoded[i]);
   }
-  standin::PluginLibrary library;
+  hostkit::PluginLibrary library;
   std::string error;
   if (!library.Load(SOLVANE_PLUGIN_PATH, error)) {
     state.SkipWithError(error.c_str());
@@ -187,8 +186,8 @@ void PluginAlone(benchmark::State &state) {
   }
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<standin::HostImage> frames = decoded;
-    standin::HostSession host(library.Entry());
+    std::vector<hostkit::HostImage> frames = decoded;
+    hostkit::HostSession host(library.Entry());
     host.SetProcessorCount(int32_t(std::thread::hardware_concurrency()));
     host.SetImage(frames[0]);
     host.Open();
@@ -209,8 +208,8 @@ void PluginAlone(benchmark::State &state) {
     state.PauseTiming();
     LitFrames.resize(frames.size());
     for (size_t i = 0; i < frames.size(); ++i)
-      solvanetool::HostToPng(frames[i], standin::ChannelOrder{}, solvanetool::AlphaMode::Straight,
-                             nullptr, LitFrames[i]);
+      hostkit::HostToPng(frames[i], hostkit::ChannelOrder{}, hostkit::AlphaMode::Straight, nullptr,
+                         LitFrames[i]);
     host.UserClosePanel(0);
     host.Close();
     state.ResumeTiming();
@@ -224,7 +223,7 @@ void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
 }
 
 // libpng at level 3 with its default filter search over all five filters.
-bool EncodeWithLibpng(const solvanetool::RgbaImage &image, std::vector<uint8_t> &out) {
+bool EncodeWithLibpng(const hostkit::RgbaImage &image, std::vector<uint8_t> &out) {
   out.clear();
   // Nothing with a destructor may be made after the setjmp (libpng longjmps).
   std::vector<png_bytep> rows(size_t(image.Height));
@@ -252,24 +251,23 @@ bool EncodeWithLibpng(const solvanetool::RgbaImage &image, std::vector<uint8_t> 
 // 2 libpng's search (level 3); state.range(1) the level.
 void Encode(benchmark::State &state) {
   const auto deflater =
-      state.range(0) == 1 ? solvanetool::PngDeflater::Libdeflate : solvanetool::PngDeflater::Zlib;
-  if (LitFrames.empty() || !solvanetool::DeflaterAvailable(deflater)) {
+      state.range(0) == 1 ? hostkit::PngDeflater::Libdeflate : hostkit::PngDeflater::Zlib;
+  if (LitFrames.empty() || !hostkit::DeflaterAvailable(deflater)) {
     state.SkipWithError("no lit frames or no such compressor");
     return;
   }
-  const solvanetool::PngWriteOptions options{int32_t(state.range(1)), solvanetool::PngFilter::Up,
-                                             deflater};
-  solvanetool::PngScratch scratch;
+  const hostkit::PngWriteOptions options{int32_t(state.range(1)), hostkit::PngFilter::Up, deflater};
+  hostkit::PngScratch scratch;
   std::vector<uint8_t> file;
   std::string error;
   double processor = 0, bytes = 0;
   int64_t frames = 0;
   for (auto _ : state) {
-    for (const solvanetool::RgbaImage &image : LitFrames) {
+    for (const hostkit::RgbaImage &image : LitFrames) {
       const double start = solvanetool::ThreadProcessorSeconds();
       const bool good = state.range(0) == 2
                             ? EncodeWithLibpng(image, file)
-                            : solvanetool::EncodePng(image, options, file, error, &scratch);
+                            : hostkit::EncodePng(image, options, file, error, &scratch);
       processor += solvanetool::ThreadProcessorSeconds() - start;
       if (!good) state.SkipWithError("the encoder failed");
       bytes += double(file.size());
@@ -288,22 +286,22 @@ void Convert(benchmark::State &state) {
     state.SkipWithError("no lit frames");
     return;
   }
-  std::vector<standin::HostImage> host(LitFrames.size());
+  std::vector<hostkit::HostImage> host(LitFrames.size());
   for (size_t i = 0; i < LitFrames.size(); ++i)
-    solvanetool::PngToHost(LitFrames[i], standin::ChannelOrder{}, solvanetool::AlphaMode::Straight,
-                           host[i]);
-  solvanetool::RgbaImage straight;
+    hostkit::PngToHost(LitFrames[i], hostkit::ChannelOrder{}, hostkit::AlphaMode::Straight,
+                       host[i]);
+  hostkit::RgbaImage straight;
   double processor = 0;
   int64_t frames = 0;
   for (auto _ : state) {
     for (size_t i = 0; i < LitFrames.size(); ++i) {
       const double start = solvanetool::ThreadProcessorSeconds();
       if (state.range(0) == 0)
-        solvanetool::PngToHost(LitFrames[i], standin::ChannelOrder{},
-                               solvanetool::AlphaMode::Straight, host[i]);
+        hostkit::PngToHost(LitFrames[i], hostkit::ChannelOrder{}, hostkit::AlphaMode::Straight,
+                           host[i]);
       else
-        solvanetool::HostToPng(host[i], standin::ChannelOrder{}, solvanetool::AlphaMode::Straight,
-                               &LitFrames[i], straight);
+        hostkit::HostToPng(host[i], hostkit::ChannelOrder{}, hostkit::AlphaMode::Straight,
+                           &LitFrames[i], straight);
       processor += solvanetool::ThreadProcessorSeconds() - start;
       ++frames;
     }
@@ -340,9 +338,9 @@ int main(int argc, char **argv) {
   };
   for (int round = 1; round <= rounds; ++round) {
     const std::string suffix = rounds > 1 ? "/round" + std::to_string(round) : "";
-    whole("WholeTool" + suffix, SOLVANE_TOOL_PATH, solvanetool::DefaultPngLevel);
+    whole("WholeTool" + suffix, SOLVANE_TOOL_PATH, hostkit::DefaultPngLevel);
     if (baseline != nullptr && *baseline != 0)
-      whole("WholeToolBaseline" + suffix, baseline, solvanetool::DefaultPngLevel);
+      whole("WholeToolBaseline" + suffix, baseline, hostkit::DefaultPngLevel);
   }
   for (const int64_t level : {1, 6})
     whole("WholeTool", SOLVANE_TOOL_PATH, level);

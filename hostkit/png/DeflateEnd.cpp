@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace solvanetool {
+namespace hostkit {
 namespace {
 
 constexpr int MaxCodeBits = 15;
@@ -293,4 +293,4 @@ bool FindDeflateEnd(const uint8_t *data, size_t size, DeflateEnd &end) {
   }
 }
 
-} // namespace solvanetool
+} // namespace hostkit

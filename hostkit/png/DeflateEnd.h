@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace solvanetool {
+namespace hostkit {
 
 struct DeflateEnd {
   size_t FinalBlockBit; // the final block's first header bit, the one that says it is final
@@ -20,4 +20,4 @@ struct DeflateEnd {
 // ends.
 bool FindDeflateEnd(const uint8_t *data, size_t size, DeflateEnd &end);
 
-} // namespace solvanetool
+} // namespace hostkit

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace solvanetool {
+namespace hostkit {
 
 inline uint32_t ReadBig32(const uint8_t *p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
@@ -79,4 +79,4 @@ inline bool Unfilter(uint8_t filter, uint8_t *row, const uint8_t *prior, size_t 
   }
 }
 
-} // namespace solvanetool
+} // namespace hostkit

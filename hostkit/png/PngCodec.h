@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace solvanetool {
+namespace hostkit {
 
 // Errors are one short reason without the file name ("bad CRC in IDAT");
 // the caller names the file.
@@ -53,13 +53,13 @@ bool DecodePngLibpng(const uint8_t *data, size_t size, RgbaImage &image, std::st
 #endif
 
 // The one filter every row of a written file gets. A fixed filter costs a
-// single pass over the row; choosing per row, as libpng does, took more than
-// half of the encoding time for files only some 6 per cent smaller than
-// "up" gives at the same zlib level.
+// single pass over the row; choosing per row, as libpng does, cost a large
+// share of the encoding time for files only a little smaller than "up"
+// gives at the same zlib level.
 enum class PngFilter : uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
 
 // Who compresses the filtered rows: zlib everywhere, libdeflate where it is
-// at hand (natively), which is as fast for files 10 to 15 per cent smaller.
+// at hand (natively), which writes smaller files in the same time.
 enum class PngDeflater { Zlib, Libdeflate };
 #if defined(SOLVANE_HAVE_LIBDEFLATE)
 constexpr PngDeflater WriteDeflater = PngDeflater::Libdeflate;
@@ -69,9 +69,9 @@ constexpr PngDeflater WriteDeflater = PngDeflater::Zlib;
 bool DeflaterAvailable(PngDeflater deflater);
 
 // The deflate level of written files, zlib's scale: 0 stores, 9 is the
-// smallest and slowest. At 3 with the "up" filter, libdeflate writes lit
-// full-HD frames some 15 per cent smaller than libpng's level 3 with its
-// filter search did, in a third of the time; zlib about as small, in half.
+// smallest and slowest. 3 with the "up" filter writes lit frames smaller
+// than libpng's level 3 with its filter search did, in less time (the
+// figures: bench/RESULTS.md and the CHANGELOG).
 constexpr int32_t MinPngLevel = 0, MaxPngLevel = 9, DefaultPngLevel = 3;
 
 struct PngWriteOptions {
@@ -101,4 +101,4 @@ inline uint8_t Scale16To8(uint32_t v) {
   return uint8_t(high + (((low - high + 128) * 65535) >> 24));
 }
 
-} // namespace solvanetool
+} // namespace hostkit

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace solvanetool {
+namespace hostkit {
 
 // Write the zlib stream of rows × rowBytes bytes at data, at level (0 to 9),
 // to the start of out and answer its length, 0 when the compressor fails.
@@ -26,4 +26,4 @@ size_t LibdeflatePieces(uint8_t *data, size_t rows, size_t rowBytes, int32_t lev
                         std::vector<uint8_t> &out);
 #endif
 
-} // namespace solvanetool
+} // namespace hostkit

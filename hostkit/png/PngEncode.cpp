@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace solvanetool {
+namespace hostkit {
 namespace {
 
 constexpr size_t PixelBytes = 4;
@@ -133,4 +133,4 @@ bool EncodePng(const RgbaImage &image, const PngWriteOptions &options, std::vect
   return true;
 }
 
-} // namespace solvanetool
+} // namespace hostkit

@@ -1,30 +1,16 @@
 // Reading and writing PNG files: file access, the choice of codec, and the
-// temporary-name-and-rename discipline of every write. A per-process counter
-// keeps the temporary names of concurrent writers apart.
+// temporary-name-and-rename discipline of every write. Owns no state.
 #include "hostkit/png/PngFile.h"
 
 #include "hostkit/png/PngCodec.h"
 #include "hostkit/png/TemporaryFiles.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
-#if defined(_WIN32)
-#include <process.h>
-#define SOLVANE_GETPID _getpid
-#else
-#include <unistd.h>
-#define SOLVANE_GETPID getpid
-#endif
-
-namespace solvanetool {
+namespace hostkit {
 namespace {
-
-std::atomic<uint32_t> TemporaryCounter{0};
 
 std::string SystemReason() { return std::strerror(errno); }
 
@@ -50,37 +36,37 @@ bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes, std::st
   return true;
 }
 
-bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes,
-                         std::string &error) {
-  const std::string temporary = path + ".tmp" + std::to_string(SOLVANE_GETPID()) + "-" +
-                                std::to_string(TemporaryCounter.fetch_add(1));
-  // Remembered from its creation until it is gone or renamed: a process
+hostkit::PlaceOutcome PutFileInPlace(const std::string &path, const std::vector<uint8_t> &bytes,
+                                     bool mayReplace, std::string &error) {
+  // Remembered from its creation until it is gone or in place: a process
   // ended at once removes it, whatever moment it comes.
   int slot = -1;
-  FILE *file = CreateTemporary(temporary, slot);
-  if (file == nullptr) {
+  hostkit::DurableTemporary file;
+  if (!CreateTemporary(path, file, slot)) {
     error = path + ": cannot write (" + SystemReason() + ")";
-    return false;
+    return hostkit::PlaceOutcome::Failed;
   }
-  // An empty vector may have no storage at all, which fwrite must not be given.
-  bool good = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  good = std::fflush(file) == 0 && good;
-  good = std::fclose(file) == 0 && good;
+  // An empty vector may have no storage at all, which write must not be given.
+  const bool good = (bytes.empty() || hostkit::WriteAll(file.Descriptor, bytes.data(), bytes.size())) &&
+                    hostkit::SyncAndClose(file);
   if (!good) {
-    std::remove(temporary.c_str());
+    error = path + ": cannot write (" + SystemReason() + ")";
+    hostkit::DiscardTemporary(file);
     ForgetTemporary(slot);
-    error = path + ": cannot write (disk full or write error)";
-    return false;
+    return hostkit::PlaceOutcome::Failed;
   }
-  std::error_code code;
-  std::filesystem::rename(temporary, path, code);
-  if (code) std::remove(temporary.c_str());
+  const hostkit::PlaceOutcome placed = hostkit::PlaceTemporary(file.Path, path, mayReplace);
   ForgetTemporary(slot);
-  if (code) {
-    error = path + ": cannot write (" + code.message() + ")";
-    return false;
-  }
-  return true;
+  if (placed == hostkit::PlaceOutcome::Occupied)
+    error = path + ": appeared while this run was writing it; left as it is";
+  else if (placed == hostkit::PlaceOutcome::Failed)
+    error = path + ": cannot write (" + SystemReason() + ")";
+  return placed;
+}
+
+bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes,
+                         std::string &error) {
+  return PutFileInPlace(path, bytes, true, error) == hostkit::PlaceOutcome::Placed;
 }
 
 bool ReadPngHeaderFile(const std::string &path, PngHeader &header, std::string &error) {
@@ -98,6 +84,26 @@ bool ReadPngHeaderFile(const std::string &path, PngHeader &header, std::string &
     return false;
   }
   return true;
+}
+
+bool IsAnimatedPngFile(const std::string &path) {
+  FILE *file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  bool animated = false;
+  uint8_t head[8];
+  // Past the signature, chunk by chunk by their lengths, up to the image data.
+  if (std::fread(head, 1, 8, file) == 8) {
+    for (int chunk = 0; chunk < 1000; ++chunk) {
+      if (std::fread(head, 1, 8, file) != 8) break;
+      const uint32_t length = uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 |
+                              uint32_t(head[2]) << 8 | uint32_t(head[3]);
+      if (std::memcmp(head + 4, "acTL", 4) == 0) animated = true;
+      if (animated || std::memcmp(head + 4, "IDAT", 4) == 0 || length > 0x7FFFFFFFu) break;
+      if (std::fseek(file, long(length) + 4, SEEK_CUR) != 0) break;
+    }
+  }
+  std::fclose(file);
+  return animated;
 }
 
 bool ReadPngFile(const std::string &path, RgbaImage &image, std::string &error,
@@ -132,15 +138,21 @@ bool ReadPngFile(const std::string &path, RgbaImage &image, std::string &error,
   return true;
 }
 
-bool WritePngFile(const std::string &path, const RgbaImage &image, std::string &error,
-                  const PngWriteOptions &options, PngScratch *scratch) {
+hostkit::PlaceOutcome PutPngFile(const std::string &path, const RgbaImage &image, bool mayReplace,
+                                 std::string &error, const PngWriteOptions &options,
+                                 PngScratch *scratch) {
   std::vector<uint8_t> bytes;
   std::string reason;
   if (!EncodePng(image, options, bytes, reason, scratch)) {
     error = path + ": cannot encode (" + reason + ")";
-    return false;
+    return hostkit::PlaceOutcome::Failed;
   }
-  return WriteFileAtomically(path, bytes, error);
+  return PutFileInPlace(path, bytes, mayReplace, error);
 }
 
-} // namespace solvanetool
+bool WritePngFile(const std::string &path, const RgbaImage &image, std::string &error,
+                  const PngWriteOptions &options, PngScratch *scratch) {
+  return PutPngFile(path, image, true, error, options, scratch) == hostkit::PlaceOutcome::Placed;
+}
+
+} // namespace hostkit

@@ -5,28 +5,40 @@
 // all giving the same pixels; written by the project's encoder. Owns no state.
 #pragma once
 
+#include "hostkit/DurableFiles.h"
 #include "hostkit/png/PngCodec.h"
 #include "hostkit/png/PngImage.h"
 
 #include <string>
 
-namespace solvanetool {
+namespace hostkit {
 
 // Errors are one line naming the file: "in.png: not a PNG file".
 bool ReadPngHeaderFile(const std::string &path, PngHeader &header, std::string &error);
+// Whether the file is an animated PNG (an acTL chunk before the image
+// data): readers here take its first image only.
+bool IsAnimatedPngFile(const std::string &path);
 // scratch: see PngReadScratch; may be null. image's pixels may come sized
 // already (their pages faulted in elsewhere): a plain file writes them over.
 bool ReadPngFile(const std::string &path, RgbaImage &image, std::string &error,
                  PngReadScratch *scratch = nullptr);
+// Writes the file as WriteFileAtomically does; with mayReplace false a file
+// that is under path by then is left alone (Occupied, error naming it).
+hostkit::PlaceOutcome PutPngFile(const std::string &path, const RgbaImage &image, bool mayReplace,
+                                 std::string &error, const PngWriteOptions &options = {},
+                                 PngScratch *scratch = nullptr);
 // scratch: see PngScratch; may be null.
 bool WritePngFile(const std::string &path, const RgbaImage &image, std::string &error,
                   const PngWriteOptions &options = {}, PngScratch *scratch = nullptr);
 
 // The whole file into bytes; false with a reason naming the file.
 bool ReadWholeFile(const std::string &path, std::vector<uint8_t> &bytes, std::string &error);
-// Writes bytes to path through a temporary file in the same directory and a
-// rename; on failure nothing is left behind at either name.
+// Writes bytes to path through a fresh temporary file in the same directory,
+// flushed to the disk with the folder, and a rename; on failure nothing is
+// left behind at either name. mayReplace false: see PutPngFile.
+hostkit::PlaceOutcome PutFileInPlace(const std::string &path, const std::vector<uint8_t> &bytes,
+                                     bool mayReplace, std::string &error);
 bool WriteFileAtomically(const std::string &path, const std::vector<uint8_t> &bytes,
                          std::string &error);
 
-} // namespace solvanetool
+} // namespace hostkit

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace solvanetool {
+namespace hostkit {
 
 struct RgbaImage {
   int32_t Width = 0;
@@ -39,4 +39,4 @@ struct PngHeader {
   int32_t Interlace = 0;
 };
 
-} // namespace solvanetool
+} // namespace hostkit

@@ -1,8 +1,8 @@
 // libdeflate's side of the PNG encoder (native builds with libdeflate): the
 // pieces of PngPieces.h, each libdeflate's whole stream made to go on into
-// the next. Lit full-HD frames come out 0.2 to 1.3 per cent larger than from
-// one stream (more at the higher levels); the last frame of a run compresses
-// 7 times as fast on 15 processors. No state.
+// the next. Lit frames come out slightly larger than from one stream (more
+// at the higher levels), and the last frame of a run compresses on every
+// processor. No state.
 #include "hostkit/png/DeflateEnd.h"
 #include "hostkit/png/PngDeflate.h"
 #include "hostkit/png/PngPieces.h"
@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace solvanetool {
+namespace hostkit {
 namespace {
 
 // What ending a piece may add to libdeflate's bytes: a byte of the empty
@@ -68,4 +68,4 @@ size_t LibdeflatePieces(uint8_t *data, size_t rows, size_t rowBytes, int32_t lev
       [](size_t size) { return libdeflate_deflate_compress_bound(nullptr, size) + PieceEndBytes; });
 }
 
-} // namespace solvanetool
+} // namespace hostkit

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace solvanetool {
+namespace hostkit {
 namespace {
 
 struct ReadSource {
@@ -83,4 +83,4 @@ bool DecodePngLibpng(const uint8_t *data, size_t size, RgbaImage &image, std::st
   return true;
 }
 
-} // namespace solvanetool
+} // namespace hostkit

@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-namespace solvanetool {
+namespace hostkit {
 
 // About this much of the filtered rows in a piece, in whole rows. The size
 // alone decides the cut, so a file is the same whoever writes it.
@@ -90,4 +90,4 @@ size_t CompressInPieces(uint8_t *data, size_t rows, size_t rowBytes, int32_t str
   return written;
 }
 
-} // namespace solvanetool
+} // namespace hostkit

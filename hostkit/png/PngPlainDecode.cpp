@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-namespace solvanetool {
+namespace hostkit {
 namespace {
 
 // The zlib stream of the image data: the one IDAT's data where there is one,
@@ -99,4 +99,4 @@ bool DecodePlainPng(const uint8_t *data, size_t size, RgbaImage &image, PngReadS
   return true;
 }
 
-} // namespace solvanetool
+} // namespace hostkit

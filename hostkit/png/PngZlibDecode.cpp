@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace solvanetool {
+namespace hostkit {
 namespace {
 
 const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -209,118 +209,156 @@ bool ParsePngHeader(const uint8_t *data, size_t size, PngHeader &header, std::st
   return ParseHeaderChunk(chunk, header, error);
 }
 
-bool DecodePngZlib(const uint8_t *data, size_t size, RgbaImage &image, std::string &error) {
-  PngHeader header;
-  if (!ParsePngHeader(data, size, header, error) || !CheckSize(header, error)) return false;
+namespace {
 
-  // Chunks up to IEND: the palette, the transparency and the image data.
-  Palette palette;
-  std::memset(palette.Rgba, 0, sizeof palette.Rgba);
-  for (auto &entry : palette.Rgba)
-    entry[3] = 255;
-  ColourKey key;
-  bool havePalette = false, haveTransparency = false, seenData = false, dataEnded = false;
-  bool seenEnd = false;
-  std::vector<uint8_t> compressed;
-  size_t offset = 8 + 25;
-  PngChunk chunk;
-  while (!seenEnd) {
-    if (!NextChunk(data, size, offset, chunk)) {
-      error = seenData ? "truncated file after the image data" : "truncated file";
+// What the chunks before IEND say beside the header: the palette, the
+// transparency and the image data, still compressed.
+struct ImageChunks {
+  Palette Colours;
+  ColourKey Key;
+  bool HavePalette = false, HaveTransparency = false;
+  bool SeenData = false, DataEnded = false;
+  std::vector<uint8_t> Compressed;
+
+  ImageChunks() {
+    std::memset(Colours.Rgba, 0, sizeof Colours.Rgba);
+    for (auto &entry : Colours.Rgba)
+      entry[3] = 255;
+  }
+};
+
+bool ReadPalette(const PngChunk &chunk, const PngHeader &header, ImageChunks &found,
+                 std::string &error) {
+  if (found.SeenData || found.HavePalette) {
+    error = "misplaced PLTE";
+    return false;
+  }
+  if (chunk.Length % 3 != 0 || chunk.Length > 768) {
+    if (header.ColourType != 3) return true;
+    error = "invalid PLTE";
+    return false;
+  }
+  int32_t count = int32_t(chunk.Length / 3);
+  if (header.ColourType == 3) {
+    if (count == 0) {
+      error = "empty PLTE";
       return false;
     }
-    const bool critical = IsCritical(chunk.Type);
+    // Entries beyond what the bit depth can index are dropped.
+    count = std::min(count, int32_t(1) << header.BitDepth);
+    for (int32_t i = 0; i < count; ++i)
+      std::memcpy(found.Colours.Rgba[i], chunk.Data + 3 * i, 3);
+    found.Colours.Count = count;
+  }
+  found.HavePalette = true;
+  return true;
+}
+
+// An unusable tRNS is ignored (libpng only warns).
+void ReadTransparency(const PngChunk &chunk, const PngHeader &header, ImageChunks &found) {
+  if (found.HaveTransparency || found.SeenData) return;
+  if (header.ColourType == 3) {
+    if (!found.HavePalette || chunk.Length == 0 || int32_t(chunk.Length) > found.Colours.Count)
+      return;
+    for (uint32_t i = 0; i < chunk.Length; ++i)
+      found.Colours.Rgba[i][3] = chunk.Data[i];
+    found.HaveTransparency = true;
+  } else if (header.ColourType == 0 || header.ColourType == 2) {
+    const uint32_t samples = header.ColourType == 0 ? 1 : 3;
+    if (chunk.Length != 2 * samples) return;
+    const uint32_t mask = header.BitDepth == 16 ? 0xFFFFu : (1u << header.BitDepth) - 1;
+    for (uint32_t i = 0; i < samples; ++i)
+      found.Key.Sample[i] = (uint32_t(chunk.Data[2 * i]) << 8 | chunk.Data[2 * i + 1]) & mask;
+    found.Key.Present = true;
+    found.HaveTransparency = true;
+  }
+}
+
+bool ReadImageData(const PngChunk &chunk, const PngHeader &header, ImageChunks &found,
+                   std::string &error) {
+  if (found.DataEnded) return true; // image data already complete
+  if (header.ColourType == 3 && !found.HavePalette) {
+    error = "missing PLTE before IDAT";
+    return false;
+  }
+  found.SeenData = true;
+  found.Compressed.insert(found.Compressed.end(), chunk.Data, chunk.Data + chunk.Length);
+  return true;
+}
+
+// One chunk after the header; false with the reason when it ends the decode.
+bool ReadChunk(const PngChunk &chunk, const PngHeader &header, ImageChunks &found,
+               std::string &error) {
+  if (found.SeenData && chunk.Type != ChunkType("IDAT")) found.DataEnded = true;
+  if (chunk.Type == ChunkType("IHDR")) {
+    error = "second IHDR";
+    return false;
+  }
+  if (chunk.Type == ChunkType("PLTE")) return ReadPalette(chunk, header, found, error);
+  if (chunk.Type == ChunkType("tRNS")) {
+    ReadTransparency(chunk, header, found);
+    return true;
+  }
+  if (chunk.Type == ChunkType("IDAT")) return ReadImageData(chunk, header, found, error);
+  if (IsCritical(chunk.Type)) {
+    error = std::string("unknown critical chunk ").append(ChunkName(chunk.Type));
+    return false;
+  }
+  return true;
+}
+
+// The chunks from the one after IHDR up to IEND.
+bool ReadChunks(const uint8_t *data, size_t size, const PngHeader &header, ImageChunks &found,
+                std::string &error) {
+  size_t offset = 8 + 25;
+  PngChunk chunk;
+  for (;;) {
+    if (!NextChunk(data, size, offset, chunk)) {
+      error = found.SeenData ? "truncated file after the image data" : "truncated file";
+      return false;
+    }
     if (!chunk.CrcGood) {
-      if (critical) {
+      if (IsCritical(chunk.Type)) {
         error = std::string("bad CRC in ").append(ChunkName(chunk.Type));
         return false;
       }
       continue; // a damaged ancillary chunk is only dropped
     }
-    if (seenData && chunk.Type != ChunkType("IDAT")) dataEnded = true;
-    if (chunk.Type == ChunkType("IHDR")) {
-      error = "second IHDR";
-      return false;
-    } else if (chunk.Type == ChunkType("IEND")) {
-      seenEnd = true;
-    } else if (chunk.Type == ChunkType("PLTE")) {
-      if (seenData || havePalette) {
-        error = "misplaced PLTE";
-        return false;
-      }
-      if (chunk.Length % 3 != 0 || chunk.Length > 768) {
-        if (header.ColourType == 3) {
-          error = "invalid PLTE";
-          return false;
-        }
-        continue;
-      }
-      int32_t count = int32_t(chunk.Length / 3);
-      if (header.ColourType == 3) {
-        if (count == 0) {
-          error = "empty PLTE";
-          return false;
-        }
-        // Entries beyond what the bit depth can index are dropped.
-        count = std::min(count, int32_t(1) << header.BitDepth);
-        for (int32_t i = 0; i < count; ++i)
-          std::memcpy(palette.Rgba[i], chunk.Data + 3 * i, 3);
-        palette.Count = count;
-      }
-      havePalette = true;
-    } else if (chunk.Type == ChunkType("tRNS")) {
-      // An unusable tRNS is ignored (libpng only warns).
-      if (haveTransparency || seenData) continue;
-      if (header.ColourType == 3) {
-        if (!havePalette || chunk.Length == 0 || int32_t(chunk.Length) > palette.Count) continue;
-        for (uint32_t i = 0; i < chunk.Length; ++i)
-          palette.Rgba[i][3] = chunk.Data[i];
-        haveTransparency = true;
-      } else if (header.ColourType == 0 || header.ColourType == 2) {
-        const uint32_t samples = header.ColourType == 0 ? 1 : 3;
-        if (chunk.Length != 2 * samples) continue;
-        const uint32_t mask = header.BitDepth == 16 ? 0xFFFFu : (1u << header.BitDepth) - 1;
-        for (uint32_t i = 0; i < samples; ++i)
-          key.Sample[i] = (uint32_t(chunk.Data[2 * i]) << 8 | chunk.Data[2 * i + 1]) & mask;
-        key.Present = true;
-        haveTransparency = true;
-      }
-    } else if (chunk.Type == ChunkType("IDAT")) {
-      if (dataEnded) continue; // image data already complete
-      if (header.ColourType == 3 && !havePalette) {
-        error = "missing PLTE before IDAT";
-        return false;
-      }
-      seenData = true;
-      compressed.insert(compressed.end(), chunk.Data, chunk.Data + chunk.Length);
-    } else if (critical) {
-      error = std::string("unknown critical chunk ").append(ChunkName(chunk.Type));
-      return false;
-    }
+    if (chunk.Type == ChunkType("IEND")) break;
+    if (!ReadChunk(chunk, header, found, error)) return false;
   }
-  if (!seenData) {
+  if (!found.SeenData) {
     error = "no image data";
     return false;
   }
+  return true;
+}
 
-  // The filtered rows of all passes, one filter byte before each row.
-  Pass passes[7];
-  int32_t passCount = 0;
-  PassesOf(header, passes, passCount);
-  const size_t bitsPerPixel = size_t(ChannelsOf(header.ColourType)) * size_t(header.BitDepth);
-  const size_t bpp = bitsPerPixel >= 8 ? bitsPerPixel / 8 : 1;
-  size_t rawSize = 0;
+// Bytes of one filtered row of a pass, its filter byte not counted.
+size_t RowBytes(const Pass &pass, size_t bitsPerPixel) {
+  return (size_t(pass.Width) * bitsPerPixel + 7) / 8;
+}
+
+// The filtered rows of all passes, one filter byte before each row.
+size_t FilteredSize(const Pass passes[7], int32_t passCount, size_t bitsPerPixel) {
+  size_t size = 0;
   for (int32_t i = 0; i < passCount; ++i) {
     if (passes[i].Width == 0 || passes[i].Height == 0) continue;
-    rawSize += (1 + (size_t(passes[i].Width) * bitsPerPixel + 7) / 8) * size_t(passes[i].Height);
+    size += (1 + RowBytes(passes[i], bitsPerPixel)) * size_t(passes[i].Height);
   }
-  std::vector<uint8_t> raw(rawSize);
+  return size;
+}
+
+// Inflates exactly raw.size() bytes. Damage after the last row (a bad
+// checksum, trailing bytes) only costs what libpng also ignores.
+bool Inflate(const std::vector<uint8_t> &compressed, std::vector<uint8_t> &raw,
+             std::string &error) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) {
     error = "cannot start zlib";
     return false;
   }
-  stream.next_in = compressed.data();
+  stream.next_in = const_cast<uint8_t *>(compressed.data());
   stream.avail_in = uInt(compressed.size());
   stream.next_out = raw.data();
   stream.avail_out = uInt(raw.size());
@@ -329,23 +367,25 @@ bool DecodePngZlib(const uint8_t *data, size_t size, RgbaImage &image, std::stri
     status = inflate(&stream, Z_NO_FLUSH);
   const size_t produced = raw.size() - stream.avail_out;
   inflateEnd(&stream);
-  // Damage after the last row (a bad checksum, trailing bytes) only costs
-  // what libpng also ignores.
   if (produced < raw.size()) {
     error = status == Z_DATA_ERROR || status == Z_NEED_DICT ? "corrupt image data"
                                                             : "not enough image data";
     return false;
   }
+  return true;
+}
 
-  image.Width = header.Width;
-  image.Height = header.Height;
-  image.Pixels.assign(RgbaByteCount(header.Width, header.Height), 0);
+// Unfilters every row of every pass and puts its pixels into the image.
+bool UnfilterPasses(const PngHeader &header, const ImageChunks &found, const Pass passes[7],
+                    int32_t passCount, size_t bitsPerPixel, std::vector<uint8_t> &raw,
+                    RgbaImage &image, std::string &error) {
+  const size_t bpp = bitsPerPixel >= 8 ? bitsPerPixel / 8 : 1;
   uint8_t *p = raw.data();
   std::vector<uint8_t> prior;
   for (int32_t i = 0; i < passCount; ++i) {
     const Pass &pass = passes[i];
     if (pass.Width == 0 || pass.Height == 0) continue;
-    const size_t length = (size_t(pass.Width) * bitsPerPixel + 7) / 8;
+    const size_t length = RowBytes(pass, bitsPerPixel);
     prior.assign(length, 0);
     for (int32_t y = 0; y < pass.Height; ++y) {
       const uint8_t filter = p[0];
@@ -354,7 +394,7 @@ bool DecodePngZlib(const uint8_t *data, size_t size, RgbaImage &image, std::stri
         error = std::string("bad filter type ").append(std::to_string(filter));
         return false;
       }
-      ConvertRow(header, palette, key, row, pass, y, image);
+      ConvertRow(header, found.Colours, found.Key, row, pass, y, image);
       std::memcpy(prior.data(), row, length);
       p += 1 + length;
     }
@@ -362,4 +402,25 @@ bool DecodePngZlib(const uint8_t *data, size_t size, RgbaImage &image, std::stri
   return true;
 }
 
-} // namespace solvanetool
+} // namespace
+
+bool DecodePngZlib(const uint8_t *data, size_t size, RgbaImage &image, std::string &error) {
+  PngHeader header;
+  if (!ParsePngHeader(data, size, header, error) || !CheckSize(header, error)) return false;
+  ImageChunks found;
+  if (!ReadChunks(data, size, header, found, error)) return false;
+
+  Pass passes[7];
+  int32_t passCount = 0;
+  PassesOf(header, passes, passCount);
+  const size_t bitsPerPixel = size_t(ChannelsOf(header.ColourType)) * size_t(header.BitDepth);
+  std::vector<uint8_t> raw(FilteredSize(passes, passCount, bitsPerPixel));
+  if (!Inflate(found.Compressed, raw, error)) return false;
+
+  image.Width = header.Width;
+  image.Height = header.Height;
+  image.Pixels.assign(RgbaByteCount(header.Width, header.Height), 0);
+  return UnfilterPasses(header, found, passes, passCount, bitsPerPixel, raw, image, error);
+}
+
+} // namespace hostkit

@@ -4,9 +4,8 @@
 //
 // Levels 1 to 3 find runs only (zlib's Z_RLE: matches one pixel's bytes back
 // and along "up"-filtered rows of the same colour), which is what the fast
-// levels are for: on lit full-HD frames, under wine, deflate takes 0.57 to
-// 0.67 of the time of zlib's own level 3, for files some 17 per cent larger
-// (452 against 386 KB); the three levels then give the same file. Runs reach
+// levels are for: deflate takes clearly less time than zlib's own level 3,
+// for somewhat larger files; the three levels then give the same file. Runs reach
 // no farther back than a pixel, so the pieces cost them nothing. Levels 4 to
 // 9 are zlib's own.
 #include "hostkit/png/PngDeflate.h"
@@ -14,7 +13,7 @@
 
 #include <zlib.h>
 
-namespace solvanetool {
+namespace hostkit {
 namespace {
 
 int ZlibStrategy(int32_t level) { return level >= 1 && level <= 3 ? Z_RLE : Z_DEFAULT_STRATEGY; }
@@ -68,4 +67,4 @@ size_t ZlibPieces(uint8_t *data, size_t rows, size_t rowBytes, int32_t level, in
       [](size_t size) { return size_t(compressBound(uLong(size))) + FlushBytes; });
 }
 
-} // namespace solvanetool
+} // namespace hostkit

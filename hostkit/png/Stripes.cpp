@@ -2,13 +2,38 @@
 #include "hostkit/png/Stripes.h"
 
 #include <algorithm>
+#include <exception>
 #include <thread>
 #include <vector>
 
-namespace solvanetool {
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
 
-int32_t ProcessorStripes() {
+namespace hostkit {
+
+int32_t AvailableProcessors() {
+#if defined(_WIN32)
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    int32_t count = 0;
+    for (; process != 0; process &= process - 1)
+      ++count;
+    return count;
+  }
+#else
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    return CPU_COUNT(&allowed);
+#endif
   return std::max<int32_t>(1, int32_t(std::thread::hardware_concurrency()));
+}
+
+int32_t ProcessorStripes(int32_t limit) {
+  const int32_t available = AvailableProcessors();
+  return limit > 0 ? std::min(limit, available) : available;
 }
 
 void ForEachStripe(size_t count, int32_t stripes, size_t grain,
@@ -22,12 +47,20 @@ void ForEachStripe(size_t count, int32_t stripes, size_t grain,
   }
   auto bound = [&](size_t part) { return std::min(count, grains * part / parts * grain); };
   std::vector<std::thread> helpers;
-  helpers.reserve(parts - 1);
-  for (size_t part = 1; part < parts; ++part)
-    helpers.emplace_back([&work, &bound, part] { work(bound(part), bound(part + 1)); });
+  size_t made = 1; // stripes 1 .. made - 1 have a thread
+  try {
+    helpers.reserve(parts - 1);
+    for (; made < parts; ++made)
+      helpers.emplace_back([&work, &bound, made] { work(bound(made), bound(made + 1)); });
+  } catch (const std::exception &) {
+    // No more threads to be had: the stripes left run here, after this
+    // thread's own.
+  }
   work(0, bound(1));
+  for (size_t part = made; part < parts; ++part)
+    work(bound(part), bound(part + 1));
   for (std::thread &helper : helpers)
     helper.join();
 }
 
-} // namespace solvanetool
+} // namespace hostkit

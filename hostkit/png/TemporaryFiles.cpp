@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -16,7 +15,7 @@
 #define SOLVANE_UNLINK unlink
 #endif
 
-namespace solvanetool {
+namespace hostkit {
 namespace {
 
 constexpr int Slots = 64;
@@ -48,24 +47,27 @@ void ForgetTemporary(int slot) {
   if (slot >= 0 && slot < Slots) SlotState[slot].store(0, std::memory_order_release);
 }
 
-FILE *CreateTemporary(const std::string &path, int &slot) {
+bool CreateTemporary(const std::string &target, hostkit::DurableTemporary &file, int &slot) {
   slot = -1;
   Creating.fetch_add(1);
-  if (Closing.load()) {
-    Creating.fetch_sub(1);
-    errno = EINTR;
-    return nullptr;
-  }
-  slot = RememberTemporary(path);
-  FILE *file = std::fopen(path.c_str(), "wb");
-  Creating.fetch_sub(1);
-  if (file == nullptr) {
-    const int reason = errno;
+  bool made = false;
+  int reason = EINTR;
+  // The name is remembered before the file exists, so that the handler
+  // removes it whatever moment it comes; a name that another writer took
+  // is forgotten and another tried.
+  for (int attempt = 0; attempt < 8 && !Closing.load(); ++attempt) {
+    const std::string path = hostkit::TemporaryNameBeside(target);
+    slot = RememberTemporary(path);
+    made = hostkit::CreateTemporaryNamed(path, file);
+    reason = errno;
+    if (made) break;
     ForgetTemporary(slot);
     slot = -1;
-    errno = reason;
+    if (reason != EEXIST) break;
   }
-  return file;
+  Creating.fetch_sub(1);
+  errno = reason;
+  return made;
 }
 
 void RemoveTemporariesNow() {
@@ -80,4 +82,4 @@ void RemoveTemporariesNow() {
     if (SlotState[i].load(std::memory_order_acquire) == 2) SOLVANE_UNLINK(SlotPath[i]);
 }
 
-} // namespace solvanetool
+} // namespace hostkit

@@ -4,21 +4,23 @@
 // and read by the signal handler, which touches only atomics and unlink.
 #pragma once
 
-#include <cstdio>
+#include "hostkit/DurableFiles.h"
+
 #include <string>
 
-namespace solvanetool {
+namespace hostkit {
 
 // Remembers path until ForgetTemporary; -1 when every slot is taken (the
 // write goes on, unremembered) or the path does not fit a slot.
 int RememberTemporary(const std::string &path);
 void ForgetTemporary(int slot);
-// Creates path for writing ("wb") and remembers it in slot; null once the
-// process is being ended at once, or when the file cannot be made (slot -1).
-FILE *CreateTemporary(const std::string &path, int &slot);
+// Creates a fresh temporary beside target (hostkit::CreateTemporaryBeside)
+// and remembers it in slot; false once the process is being ended at once,
+// or when the file cannot be made (slot -1, errno set).
+bool CreateTemporary(const std::string &target, hostkit::DurableTemporary &file, int &slot);
 // Removes every remembered file, after any creation under way has ended, and
 // refuses those that follow: the process is about to end. Safe in a signal
 // handler.
 void RemoveTemporariesNow();
 
-} // namespace solvanetool
+} // namespace hostkit

@@ -1,5 +1,5 @@
 // The journal of every call the plug-in makes into the toolbox (but the
-// escape test), as "name arg arg ...", for tests and the stand-in host.
+// escape test), as "name arg arg ...", for tests and the host kit.
 // Owns the journal and its lock; callable from any thread.
 #include "platform/toolbox/ToolboxState.h"
 

@@ -1,6 +1,6 @@
 // The stand-in toolbox's side that a real toolbox hides: what the user does
 // in a panel (typing, ticking, choosing, clicking, escape, moving), what the
-// tests and the stand-in host may look at (items, flags, texts, the About
+// tests and the host kit may look at (items, flags, texts, the About
 // text, live allocations), and failures to inject. Every call checks that the
 // dialog it is given is alive; a stale or null dialog is refused (returns 0).
 #pragma once

@@ -1,10 +1,10 @@
-// What the user does in a panel, for the stand-in host and the tests: typing
+// What the user does in a panel, for the host kit and the tests: typing
 // into a box, ticking, choosing a popup entry, clicking, moving the panel.
 // Each writes the bound field as a real panel does and then calls the item's
 // callback, with the lock released. State: the items of ToolboxState.Dialogs.
 #include "platform/toolbox/ToolboxState.h"
 
-#include "frame/TextFormat.h"
+#include "base/TextFormat.h"
 
 #include <cmath>
 

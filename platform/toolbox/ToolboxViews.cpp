@@ -1,9 +1,9 @@
-// Views of the toolbox's dialogs and items for the stand-in host and the
+// Views of the toolbox's dialogs and items for the host kit and the
 // tests, and the texts a panel would show for an item's value. Reads
 // ToolboxState.Dialogs under the lock; owns no state.
 #include "platform/toolbox/ToolboxState.h"
 
-#include "frame/TextFormat.h"
+#include "base/TextFormat.h"
 
 #include <cstring>
 

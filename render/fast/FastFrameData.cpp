@@ -1,9 +1,8 @@
 // PrepareFastFrame and ReleaseFastFrame: the snapshot's copy, the alpha
 // planes, the distances to alpha and the alpha sums the fast pass reads
 // instead of the 4-byte snapshot, made in bands through a runner where the
-// driver gives one. Owns FastFrame (see the header for who writes and reads
-// it), the planes kept from one frame to the next of the same size, and the
-// description of the job the preparation's bands are running.
+// driver gives one. Owns no state: everything lives in the job's
+// FastScratch (see the header for who writes and reads it).
 #include "render/fast/FastFrameData.h"
 
 #include <emmintrin.h>
@@ -15,8 +14,6 @@
 #include "render/FastRenderPass.h"
 #include "render/fast/AlphaSumRows.h"
 #include "render/fast/PreparationRows.h"
-
-FastFrameData FastFrame = {};
 
 namespace {
 
@@ -54,28 +51,10 @@ constexpr int32_t MinimumChunkRows = 64;
 // from: the column plane is written 64 bytes at a time.
 constexpr size_t GroupRows = 64;
 
-// Planes made for frames of one size, kept until a frame of another size or
-// FreeFastFramePlanes. Each is made the first time a frame's settings need it.
-struct KeptPlanes {
-  int32_t Width, Height;
-  uint8_t *AlphaBlock, *AlphaByColumnBlock; // PlanePadding bytes each side
-  uint8_t *Distance;
-  uint8_t *MergedBlock; // the distances' first passes, PlanePadding bytes each side
-  uint8_t *Scratch;     // ScratchRows padded distance rows for each chunk
-  int32_t ScratchChunks;
-  uint8_t *Runs; // with chunks of some of the rows, RunRows run rows for each
-  int32_t RunChunks;
-  uint32_t *AlphaSums;
-  uint32_t *SumEdges; // each row's sums at the edges of the sums' strips
-  uint8_t *Done;      // with a runner, a flag for each unit of the job running
-  size_t Bytes;
-};
-KeptPlanes Kept = {};
-
-template <typename T> bool Keep(T *&block, size_t bytes) {
+template <typename T> bool Keep(FastScratch &fast, T *&block, size_t bytes) {
   if (block != nullptr) return true;
   block = static_cast<T *>(std::malloc(bytes));
-  if (block != nullptr) Kept.Bytes += bytes;
+  if (block != nullptr) fast.Kept.Bytes += bytes;
   return block != nullptr;
 }
 
@@ -85,22 +64,9 @@ template <typename T> bool Keep(T *&block, size_t bytes) {
 constexpr size_t ScratchRows = 5;
 constexpr size_t RunRows = 2;
 
-// The job of the running preparation: written on the calling thread before
-// a run, only read by its bands.
-struct PreparationJob {
-  const uint8_t *CopyFrom;
-  uint8_t *Snapshot;
-  size_t Width, Height;
-  int32_t AlphaIndex;
-  int32_t ChunkRows;
-  int32_t ForwardChunks; // distance chunks of each call, 0 without distances
-  uint8_t *Merged;
-};
-PreparationJob Job = {};
-
 // A unit of the running job is done (flags exist whenever a runner is used).
-void MarkDone(int32_t unit) {
-  if (Kept.Done != nullptr) Kept.Done[unit] = 1;
+void MarkDone(FastScratch &fast, int32_t unit) {
+  if (fast.Kept.Done != nullptr) fast.Kept.Done[unit] = 1;
 }
 
 // The alpha bytes of `count` pixels; sixteen at a time.
@@ -124,26 +90,28 @@ void TakeAlpha(const uint8_t *pixels, int32_t alphaIndex, uint8_t *alpha, size_t
 // Group `group` of GroupRows rows: the snapshot's copy in one piece, the
 // alpha plane, each row's alpha sums at the edges of the sums' strips, and
 // the column plane.
-void PrepareGroup(size_t group) {
-  const size_t w = Job.Width, h = Job.Height;
+void PrepareGroup(FastScratch &fast, size_t group) {
+  const size_t w = fast.Preparation.Width, h = fast.Preparation.Height;
   const size_t rowBytes = 4 * w;
   const size_t y0 = group * GroupRows;
   const size_t y1 = y0 + GroupRows < h ? y0 + GroupRows : h;
-  if (Job.CopyFrom != nullptr)
-    std::memcpy(Job.Snapshot + y0 * rowBytes, Job.CopyFrom + y0 * rowBytes, (y1 - y0) * rowBytes);
-  if (FastFrame.Alpha == nullptr) return;
+  if (fast.Preparation.CopyFrom != nullptr)
+    std::memcpy(fast.Preparation.Snapshot + y0 * rowBytes,
+                fast.Preparation.CopyFrom + y0 * rowBytes, (y1 - y0) * rowBytes);
+  if (fast.Frame.Alpha == nullptr) return;
   for (size_t y = y0; y < y1; ++y) {
-    uint8_t *row = FastFrame.Alpha + y * w;
-    TakeAlpha(Job.Snapshot + y * rowBytes, Job.AlphaIndex, row, w);
-    if (FastFrame.AlphaSums != nullptr) RowSumEdges(row, w, Kept.SumEdges + y * SumStrips(w));
+    uint8_t *row = fast.Frame.Alpha + y * w;
+    TakeAlpha(fast.Preparation.Snapshot + y * rowBytes, fast.Preparation.AlphaIndex, row, w);
+    if (fast.Frame.AlphaSums != nullptr) RowSumEdges(row, w, fast.Kept.SumEdges + y * SumStrips(w));
   }
-  if (FastFrame.AlphaByColumn != nullptr)
-    TransposeAlphaRows(FastFrame.Alpha, FastFrame.AlphaByColumn, w, h, y0, y1 - y0);
+  if (fast.Frame.AlphaByColumn != nullptr)
+    TransposeAlphaRows(fast.Frame.Alpha, fast.Frame.AlphaByColumn, w, h, y0, y1 - y0);
 }
 
 // Strip `strip` of the alpha sums, down the whole image.
-void AddSumsDown(size_t strip) {
-  SumStripDown(FastFrame.Alpha, Kept.SumEdges, Job.Width, Job.Height, strip, FastFrame.AlphaSums);
+void AddSumsDown(FastScratch &fast, size_t strip) {
+  SumStripDown(fast.Frame.Alpha, fast.Kept.SumEdges, fast.Preparation.Width,
+               fast.Preparation.Height, strip, fast.Frame.AlphaSums);
 }
 
 // A chunk's rows and its padded scratch rows.
@@ -153,17 +121,18 @@ struct Chunk {
   uint8_t *ClearRun, *SolidRun;
 };
 
-Chunk ChunkOf(int32_t index) {
-  const size_t rows = static_cast<size_t>(Job.ChunkRows);
+Chunk ChunkOf(const FastScratch &fast, int32_t index) {
+  const size_t rows = static_cast<size_t>(fast.Preparation.ChunkRows);
   const size_t first = static_cast<size_t>(index) * rows;
-  const size_t last = first + rows - 1 < Job.Height - 1 ? first + rows - 1 : Job.Height - 1;
-  const size_t stride = DistanceRowStride(Job.Width);
-  uint8_t *scratch = Kept.Scratch + static_cast<size_t>(index) * ScratchRows * stride;
+  const size_t last = first + rows - 1 < fast.Preparation.Height - 1 ? first + rows - 1
+                                                                     : fast.Preparation.Height - 1;
+  const size_t stride = DistanceRowStride(fast.Preparation.Width);
+  uint8_t *scratch = fast.Kept.Scratch + static_cast<size_t>(index) * ScratchRows * stride;
   auto row = [&](size_t k) { return DistanceRowPixels(scratch + k * stride); };
   Chunk c{first, last, {row(0), row(1)}, {row(2), row(3)}, row(4), nullptr, nullptr};
-  if (Kept.Runs != nullptr) {
-    const size_t runStride = RunRowStride(Job.Width);
-    uint8_t *runs = Kept.Runs + static_cast<size_t>(index) * RunRows * runStride;
+  if (fast.Kept.Runs != nullptr) {
+    const size_t runStride = RunRowStride(fast.Preparation.Width);
+    uint8_t *runs = fast.Kept.Runs + static_cast<size_t>(index) * RunRows * runStride;
     c.ClearRun = RunRowPixels(runs);
     c.SolidRun = RunRowPixels(runs + runStride);
   }
@@ -181,15 +150,16 @@ Chunk ChunkOf(int32_t index) {
 // what the first pass would have carried down from above is either there
 // or farther than the caps. Takes its alpha from the pixels being copied,
 // so that it runs beside the copy.
-void ForwardDistances(int32_t index) {
-  const size_t w = Job.Width;
-  const Chunk c = ChunkOf(index);
-  const uint8_t *pixels = Job.CopyFrom != nullptr ? Job.CopyFrom : Job.Snapshot;
+void ForwardDistances(FastScratch &fast, int32_t index) {
+  const size_t w = fast.Preparation.Width;
+  const Chunk c = ChunkOf(fast, index);
+  const uint8_t *pixels =
+      fast.Preparation.CopyFrom != nullptr ? fast.Preparation.CopyFrom : fast.Preparation.Snapshot;
   const uint8_t *beforeClear = nullptr, *beforeSolid = nullptr;
   if (c.First > 0) {
     const size_t start = c.First > DistanceHalo ? c.First - DistanceHalo : 0;
     for (size_t y = start; y < c.First; ++y) {
-      TakeAlpha(pixels + 4 * w * y, Job.AlphaIndex, c.Alpha, w);
+      TakeAlpha(pixels + 4 * w * y, fast.Preparation.AlphaIndex, c.Alpha, w);
       ColumnRunRow(c.Alpha, 0, y == start, c.ClearRun, w);
       ColumnRunRow(c.Alpha, 255, y == start, c.SolidRun, w);
     }
@@ -200,10 +170,10 @@ void ForwardDistances(int32_t index) {
   }
   for (size_t y = c.First; y <= c.Last; ++y) {
     const size_t slot = (y - c.First) & 1;
-    TakeAlpha(pixels + 4 * w * y, Job.AlphaIndex, c.Alpha, w);
+    TakeAlpha(pixels + 4 * w * y, fast.Preparation.AlphaIndex, c.Alpha, w);
     ForwardDistanceRow(c.Alpha, 0, beforeClear, c.Clear[slot], w);
     ForwardDistanceRow(c.Alpha, 255, beforeSolid, c.Solid[slot], w);
-    MergeDistanceRows(c.Clear[slot], c.Solid[slot], Job.Merged + y * w, w);
+    MergeDistanceRows(c.Clear[slot], c.Solid[slot], fast.Preparation.Merged + y * w, w);
     beforeClear = c.Clear[slot];
     beforeSolid = c.Solid[slot];
   }
@@ -212,14 +182,14 @@ void ForwardDistances(int32_t index) {
 // Chunk `index`: the second pass of both distances over its rows, begun
 // from the distances of the row below to what lies in the DistanceHalo rows
 // below, and their signed byte (see FastFrameData::Distance).
-void BackwardDistances(int32_t index) {
-  const size_t w = Job.Width, h = Job.Height;
-  const Chunk c = ChunkOf(index);
+void BackwardDistances(FastScratch &fast, int32_t index) {
+  const size_t w = fast.Preparation.Width, h = fast.Preparation.Height;
+  const Chunk c = ChunkOf(fast, index);
   const uint8_t *afterClear = nullptr, *afterSolid = nullptr;
   if (c.Last + 1 < h) {
     const size_t end = c.Last + DistanceHalo < h ? c.Last + DistanceHalo : h - 1;
     for (size_t y = end + 1; y-- > c.Last + 1;) {
-      const uint8_t *alpha = FastFrame.Alpha + y * w;
+      const uint8_t *alpha = fast.Frame.Alpha + y * w;
       ColumnRunRow(alpha, 0, y == end, c.ClearRun, w);
       ColumnRunRow(alpha, 255, y == end, c.SolidRun, w);
     }
@@ -230,55 +200,58 @@ void BackwardDistances(int32_t index) {
   }
   for (size_t y = c.Last + 1; y-- > c.First;) {
     const size_t slot = (c.Last - y) & 1;
-    const uint8_t *alpha = FastFrame.Alpha + y * w;
-    SplitDistanceRow(Job.Merged + y * w, alpha, 0, c.Clear[slot], w);
-    SplitDistanceRow(Job.Merged + y * w, alpha, 255, c.Solid[slot], w);
+    const uint8_t *alpha = fast.Frame.Alpha + y * w;
+    SplitDistanceRow(fast.Preparation.Merged + y * w, alpha, 0, c.Clear[slot], w);
+    SplitDistanceRow(fast.Preparation.Merged + y * w, alpha, 255, c.Solid[slot], w);
     BackwardDistanceRow(afterClear, c.Clear[slot], w);
     BackwardDistanceRow(afterSolid, c.Solid[slot], w);
     afterClear = c.Clear[slot];
     afterSolid = c.Solid[slot];
-    SignedDistanceRow(c.Clear[slot], c.Solid[slot], FastFrame.Distance + y * w, w);
+    SignedDistanceRow(c.Clear[slot], c.Solid[slot], fast.Frame.Distance + y * w, w);
   }
 }
 
 // Units first … last of the first call: the distance chunks' first passes
 // (the longest units, handed out first), then the groups of rows.
-int32_t SOLVANE_CDECL FirstCall(int32_t, int32_t first, int32_t last, void *) {
+int32_t SOLVANE_CDECL FirstCall(int32_t, int32_t first, int32_t last, void *data) {
+  FastScratch &fast = *static_cast<FastScratch *>(data);
   for (int32_t unit = first; unit <= last; ++unit) {
-    MarkDone(unit);
-    if (unit < Job.ForwardChunks)
-      ForwardDistances(unit);
+    MarkDone(fast, unit);
+    if (unit < fast.Preparation.ForwardChunks)
+      ForwardDistances(fast, unit);
     else
-      PrepareGroup(static_cast<size_t>(unit - Job.ForwardChunks));
+      PrepareGroup(fast, static_cast<size_t>(unit - fast.Preparation.ForwardChunks));
   }
   return 1;
 }
 
 // Units first … last of the second call: the distance chunks' second
 // passes, then the strips of the alpha sums.
-int32_t SOLVANE_CDECL SecondCall(int32_t, int32_t first, int32_t last, void *) {
+int32_t SOLVANE_CDECL SecondCall(int32_t, int32_t first, int32_t last, void *data) {
+  FastScratch &fast = *static_cast<FastScratch *>(data);
   for (int32_t unit = first; unit <= last; ++unit) {
-    MarkDone(unit);
-    if (unit < Job.ForwardChunks)
-      BackwardDistances(unit);
+    MarkDone(fast, unit);
+    if (unit < fast.Preparation.ForwardChunks)
+      BackwardDistances(fast, unit);
     else
-      AddSumsDown(static_cast<size_t>(unit - Job.ForwardChunks));
+      AddSumsDown(fast, static_cast<size_t>(unit - fast.Preparation.ForwardChunks));
   }
   return 1;
 }
 
 // Runs worker over units 0 … count − 1 through the runner, then does on this
 // thread every unit the runner left out.
-void RunUnits(const PreparationRunner *runner, BandWorkerFunction worker, int32_t count) {
+void RunUnits(FastScratch &fast, const PreparationRunner *runner, BandWorkerFunction worker,
+              int32_t count) {
   if (count <= 0) return;
   if (runner == nullptr) {
-    worker(0, 0, count - 1, nullptr);
+    worker(0, 0, count - 1, &fast);
     return;
   }
-  std::memset(Kept.Done, 0, static_cast<size_t>(count));
-  runner->Run(runner->Context, worker, 0, count - 1, nullptr);
+  std::memset(fast.Kept.Done, 0, static_cast<size_t>(count));
+  runner->Run(runner->Context, worker, 0, count - 1, &fast);
   for (int32_t unit = 0; unit < count; ++unit)
-    if (Kept.Done[unit] == 0) worker(0, unit, unit, nullptr);
+    if (fast.Kept.Done[unit] == 0) worker(0, unit, unit, &fast);
 }
 
 // Units of either call at most: a distance chunk for each row at most, and
@@ -291,8 +264,8 @@ size_t FlagCount(int32_t width, int32_t height) {
 // Keeps `rows` padded rows of `stride` bytes for each of `chunks` chunks in
 // block, made again when it holds fewer.
 template <typename Pad>
-bool KeepRows(uint8_t *&block, int32_t &blockChunks, int32_t chunks, size_t rows, size_t stride,
-              Pad pad) {
+bool KeepRows(FastScratch &fast, uint8_t *&block, int32_t &blockChunks, int32_t chunks, size_t rows,
+              size_t stride, Pad pad) {
   if (blockChunks < chunks) {
     std::free(block);
     block = nullptr;
@@ -300,7 +273,7 @@ bool KeepRows(uint8_t *&block, int32_t &blockChunks, int32_t chunks, size_t rows
   }
   if (block != nullptr) return true;
   const size_t bytes = CheckedBytes(static_cast<uint64_t>(chunks) * rows, stride);
-  if (bytes == 0 || !Keep(block, bytes)) return false;
+  if (bytes == 0 || !Keep(fast, block, bytes)) return false;
   for (size_t row = 0; row < rows * static_cast<size_t>(chunks); ++row)
     pad(block + row * stride);
   blockChunks = chunks;
@@ -309,10 +282,11 @@ bool KeepRows(uint8_t *&block, int32_t &blockChunks, int32_t chunks, size_t rows
 
 // Makes every plane these needs read for a width × height frame, keeping
 // those made for the frame before when its size was the same.
-bool KeepPlanes(const Needs &needs, int32_t width, int32_t height, int32_t chunks, bool banded) {
-  if (Kept.Width != width || Kept.Height != height) FreeFastFramePlanes();
-  Kept.Width = width;
-  Kept.Height = height;
+bool KeepPlanes(FastScratch &fast, const Needs &needs, int32_t width, int32_t height,
+                int32_t chunks, bool banded) {
+  if (fast.Kept.Width != width || fast.Kept.Height != height) FreeFastFramePlanes(fast);
+  fast.Kept.Width = width;
+  fast.Kept.Height = height;
   const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
   const size_t planeBytes = CheckedBytes(pixels, 1);
   const size_t sumBytes = CheckedBytes(
@@ -321,31 +295,32 @@ bool KeepPlanes(const Needs &needs, int32_t width, int32_t height, int32_t chunk
   // reads near either end stay inside the block.
   const size_t paddedBytes = planeBytes + 2 * PlanePadding;
   // The flags' count depends on the size alone.
-  if (banded && !Keep(Kept.Done, FlagCount(width, height))) return false;
-  if (needs.Alpha && Kept.AlphaBlock == nullptr) {
-    if (!Keep(Kept.AlphaBlock, paddedBytes)) return false;
-    std::memset(Kept.AlphaBlock, 0, PlanePadding);
-    std::memset(Kept.AlphaBlock + PlanePadding + planeBytes, 0, PlanePadding);
+  if (banded && !Keep(fast, fast.Kept.Done, FlagCount(width, height))) return false;
+  if (needs.Alpha && fast.Kept.AlphaBlock == nullptr) {
+    if (!Keep(fast, fast.Kept.AlphaBlock, paddedBytes)) return false;
+    std::memset(fast.Kept.AlphaBlock, 0, PlanePadding);
+    std::memset(fast.Kept.AlphaBlock + PlanePadding + planeBytes, 0, PlanePadding);
   }
   if (needs.AlphaByColumn) {
-    for (uint8_t **block : {&Kept.AlphaByColumnBlock, &Kept.MergedBlock}) {
+    for (uint8_t **block : {&fast.Kept.AlphaByColumnBlock, &fast.Kept.MergedBlock}) {
       if (*block != nullptr) continue;
-      if (!Keep(*block, paddedBytes)) return false;
+      if (!Keep(fast, *block, paddedBytes)) return false;
       std::memset(*block, 0, PlanePadding);
       std::memset(*block + PlanePadding + planeBytes, 0, PlanePadding);
     }
     const size_t w = static_cast<size_t>(width);
-    if (!KeepRows(Kept.Scratch, Kept.ScratchChunks, chunks, ScratchRows, DistanceRowStride(w),
-                  [w](uint8_t *row) { PadDistanceRow(row, w); }))
+    if (!KeepRows(fast, fast.Kept.Scratch, fast.Kept.ScratchChunks, chunks, ScratchRows,
+                  DistanceRowStride(w), [w](uint8_t *row) { PadDistanceRow(row, w); }))
       return false;
-    if (chunks > 1 && !KeepRows(Kept.Runs, Kept.RunChunks, chunks, RunRows, RunRowStride(w),
-                                [w](uint8_t *row) { PadRunRow(row, w); }))
+    if (chunks > 1 && !KeepRows(fast, fast.Kept.Runs, fast.Kept.RunChunks, chunks, RunRows,
+                                RunRowStride(w), [w](uint8_t *row) { PadRunRow(row, w); }))
       return false;
-    if (!Keep(Kept.Distance, planeBytes)) return false;
+    if (!Keep(fast, fast.Kept.Distance, planeBytes)) return false;
   }
   const size_t edgeBytes = CheckedBytes(
       static_cast<uint64_t>(height) * SumStrips(static_cast<size_t>(width)), sizeof(uint32_t));
-  return !needs.AlphaSums || (Keep(Kept.AlphaSums, sumBytes) && Keep(Kept.SumEdges, edgeBytes));
+  return !needs.AlphaSums ||
+         (Keep(fast, fast.Kept.AlphaSums, sumBytes) && Keep(fast, fast.Kept.SumEdges, edgeBytes));
 }
 
 // What a frame with these needs uses of the kept planes.
@@ -364,25 +339,27 @@ size_t FrameBytes(const Needs &needs, int32_t width, int32_t height, int32_t chu
 
 } // namespace
 
-bool FastFrameServes(int32_t alphaIndex, const RenderSettings &settings) {
-  if (!(FastFrame.Ready && FastFrame.AlphaIndex == alphaIndex &&
-        FastFrame.SnapshotPixels == SourceSnapshot.Pixels &&
-        FastFrame.Width == SourceSnapshot.Width && FastFrame.Height == SourceSnapshot.Height))
+bool FastFrameServes(const FastScratch &fast, const ImageBlock &snapshot, int32_t alphaIndex,
+                     const RenderSettings &settings) {
+  if (!(fast.Frame.Ready && fast.Frame.AlphaIndex == alphaIndex &&
+        fast.Frame.SnapshotPixels == snapshot.Pixels && fast.Frame.Width == snapshot.Width &&
+        fast.Frame.Height == snapshot.Height))
     return false;
   const Needs needs = NeedsOf(settings);
-  return (!needs.Alpha || FastFrame.Alpha != nullptr) &&
+  return (!needs.Alpha || fast.Frame.Alpha != nullptr) &&
          (!needs.AlphaByColumn ||
-          (FastFrame.AlphaByColumn != nullptr && FastFrame.Distance != nullptr)) &&
-         (!needs.AlphaSums || FastFrame.AlphaSums != nullptr);
+          (fast.Frame.AlphaByColumn != nullptr && fast.Frame.Distance != nullptr)) &&
+         (!needs.AlphaSums || fast.Frame.AlphaSums != nullptr);
 }
 
-bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings, const uint8_t *copyFrom,
+bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alphaIndex,
+                      const RenderSettings &settings, const uint8_t *copyFrom,
                       const PreparationRunner *runner) {
-  ReleaseFastFrame();
-  const int32_t width = SourceSnapshot.Width;
-  const int32_t height = SourceSnapshot.Height;
+  ReleaseFastFrame(fast);
+  const int32_t width = snapshot.Width;
+  const int32_t height = snapshot.Height;
   const bool sized =
-      SourceSnapshot.Pixels != nullptr && width > 0 && height > 0 &&
+      snapshot.Pixels != nullptr && width > 0 && height > 0 &&
       CheckedBytes(static_cast<uint64_t>(width) * static_cast<uint64_t>(height), 4) != 0;
   if (!sized) return false;
   if (runner != nullptr &&
@@ -402,62 +379,64 @@ bool PrepareFastFrame(int32_t alphaIndex, const RenderSettings &settings, const 
   Needs needs = NeedsOf(settings);
   bool made = alphaIndex >= 0 && alphaIndex <= 3 && width < (1 << 30) && height < (1 << 30);
   if (!made) needs = Needs{false, false, false};
-  made = KeepPlanes(needs, width, height, chunks, runner != nullptr) && made;
+  made = KeepPlanes(fast, needs, width, height, chunks, runner != nullptr) && made;
   if (!made) {
     needs = Needs{false, false, false};
     // Without its flags the copy can only be made on this thread.
-    if (Kept.Done == nullptr) runner = nullptr;
+    if (fast.Kept.Done == nullptr) runner = nullptr;
   }
-  Job = PreparationJob{copyFrom,
-                       SourceSnapshot.Pixels,
-                       static_cast<size_t>(width),
-                       static_cast<size_t>(height),
-                       alphaIndex,
-                       chunkRows,
-                       needs.AlphaByColumn ? chunks : 0,
-                       needs.AlphaByColumn ? Kept.MergedBlock + PlanePadding : nullptr};
-  if (needs.Alpha) FastFrame.Alpha = Kept.AlphaBlock + PlanePadding;
+  fast.Preparation =
+      FastPreparation{copyFrom,
+                      snapshot.Pixels,
+                      static_cast<size_t>(width),
+                      static_cast<size_t>(height),
+                      alphaIndex,
+                      chunkRows,
+                      needs.AlphaByColumn ? chunks : 0,
+                      needs.AlphaByColumn ? fast.Kept.MergedBlock + PlanePadding : nullptr};
+  if (needs.Alpha) fast.Frame.Alpha = fast.Kept.AlphaBlock + PlanePadding;
   if (needs.AlphaByColumn) {
-    FastFrame.AlphaByColumn = Kept.AlphaByColumnBlock + PlanePadding;
-    FastFrame.Distance = Kept.Distance;
+    fast.Frame.AlphaByColumn = fast.Kept.AlphaByColumnBlock + PlanePadding;
+    fast.Frame.Distance = fast.Kept.Distance;
   }
   if (needs.AlphaSums) {
-    FastFrame.AlphaSums = Kept.AlphaSums;
-    std::memset(FastFrame.AlphaSums, 0, (static_cast<size_t>(width) + 1) * sizeof(uint32_t));
+    fast.Frame.AlphaSums = fast.Kept.AlphaSums;
+    std::memset(fast.Frame.AlphaSums, 0, (static_cast<size_t>(width) + 1) * sizeof(uint32_t));
   }
   const int32_t groups = static_cast<int32_t>((static_cast<size_t>(height) - 1) / GroupRows + 1);
   if (!made) {
-    RunUnits(runner, FirstCall, groups);
-    FastFrame = FastFrameData{};
+    RunUnits(fast, runner, FirstCall, groups);
+    fast.Frame = FastFrameData{};
     return false;
   }
   // Two calls: everything that reads only the snapshot, then what reads
   // the first call's planes.
-  if (copyFrom != nullptr || needs.Alpha) RunUnits(runner, FirstCall, Job.ForwardChunks + groups);
+  if (copyFrom != nullptr || needs.Alpha)
+    RunUnits(fast, runner, FirstCall, fast.Preparation.ForwardChunks + groups);
   const int32_t sumGroups =
       needs.AlphaSums ? static_cast<int32_t>(SumStrips(static_cast<size_t>(width))) : 0;
-  RunUnits(runner, SecondCall, Job.ForwardChunks + sumGroups);
-  FastFrame.Width = width;
-  FastFrame.Height = height;
-  FastFrame.AlphaIndex = alphaIndex;
-  FastFrame.SnapshotPixels = SourceSnapshot.Pixels;
-  FastFrame.Bytes = FrameBytes(needs, width, height, chunks, runner != nullptr);
-  FastFrame.Ready = true;
+  RunUnits(fast, runner, SecondCall, fast.Preparation.ForwardChunks + sumGroups);
+  fast.Frame.Width = width;
+  fast.Frame.Height = height;
+  fast.Frame.AlphaIndex = alphaIndex;
+  fast.Frame.SnapshotPixels = snapshot.Pixels;
+  fast.Frame.Bytes = FrameBytes(needs, width, height, chunks, runner != nullptr);
+  fast.Frame.Ready = true;
   return true;
 }
 
-void ReleaseFastFrame() { FastFrame = FastFrameData{}; }
+void ReleaseFastFrame(FastScratch &fast) { fast.Frame = FastFrameData{}; }
 
-void FreeFastFramePlanes() {
-  ReleaseFastFrame();
-  std::free(Kept.AlphaBlock);
-  std::free(Kept.AlphaByColumnBlock);
-  std::free(Kept.Distance);
-  std::free(Kept.MergedBlock);
-  std::free(Kept.Scratch);
-  std::free(Kept.Runs);
-  std::free(Kept.AlphaSums);
-  std::free(Kept.SumEdges);
-  std::free(Kept.Done);
-  Kept = KeptPlanes{};
+void FreeFastFramePlanes(FastScratch &fast) {
+  ReleaseFastFrame(fast);
+  std::free(fast.Kept.AlphaBlock);
+  std::free(fast.Kept.AlphaByColumnBlock);
+  std::free(fast.Kept.Distance);
+  std::free(fast.Kept.MergedBlock);
+  std::free(fast.Kept.Scratch);
+  std::free(fast.Kept.Runs);
+  std::free(fast.Kept.AlphaSums);
+  std::free(fast.Kept.SumEdges);
+  std::free(fast.Kept.Done);
+  fast.Kept = FastKeptPlanes{};
 }

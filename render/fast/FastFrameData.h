@@ -1,8 +1,9 @@
 // The data the fast render pass derives from the snapshot once per frame:
 // alpha planes in row and in column order, distances to alpha and a
-// summed-area table of alpha.
-// FastFrame: written by PrepareFastFrame on the host's thread before any band
-// starts, only read while the bands run, freed by ReleaseFastFrame.
+// summed-area table of alpha, and the scratch a job keeps them in.
+// A FastScratch is written by PrepareFastFrame on the job owner's thread
+// before any band starts, only read while the bands run, released by
+// ReleaseFastFrame; each job in flight needs its own.
 #pragma once
 
 #include <cstddef>
@@ -36,11 +37,48 @@ struct FastFrameData {
   size_t Bytes; // everything above, for the memory report
 };
 
-extern FastFrameData FastFrame;
+// Planes made for frames of one size, kept until a frame of another size or
+// FreeFastFramePlanes. Each is made the first time a frame's settings need it.
+struct FastKeptPlanes {
+  int32_t Width, Height;
+  uint8_t *AlphaBlock, *AlphaByColumnBlock; // PlanePadding bytes each side
+  uint8_t *Distance;
+  uint8_t *MergedBlock; // the distances' first passes, PlanePadding bytes each side
+  uint8_t *Scratch;     // padded distance rows for each chunk
+  int32_t ScratchChunks;
+  uint8_t *Runs; // with chunks of some of the rows, run rows for each
+  int32_t RunChunks;
+  uint32_t *AlphaSums;
+  uint32_t *SumEdges; // each row's sums at the edges of the sums' strips
+  uint8_t *Done;      // with a runner, a flag for each unit of the job running
+  size_t Bytes;
+};
+
+// The job of the running preparation: written on the calling thread before
+// a run, only read by its bands.
+struct FastPreparation {
+  const uint8_t *CopyFrom;
+  uint8_t *Snapshot;
+  size_t Width, Height;
+  int32_t AlphaIndex;
+  int32_t ChunkRows;
+  int32_t ForwardChunks; // distance chunks of each call, 0 without distances
+  uint8_t *Merged;
+};
+
+// The fast pass's scratch of one render job: the frame's data as the bands
+// read it, the planes behind it and the preparation running. All zero is
+// empty; FreeFastFramePlanes gives its memory back.
+struct FastScratch {
+  FastFrameData Frame;
+  FastKeptPlanes Kept;
+  FastPreparation Preparation;
+};
 
 // Readable bytes before and after each alpha plane.
 constexpr size_t PlanePadding = 16;
 
-// true when FastFrame was made from the current snapshot with this alpha
-// byte and holds everything a band with these settings reads.
-bool FastFrameServes(int32_t alphaIndex, const RenderSettings &settings);
+// true when fast.Frame was made from this snapshot with this alpha byte and
+// holds everything a band with these settings reads.
+bool FastFrameServes(const FastScratch &fast, const ImageBlock &snapshot, int32_t alphaIndex,
+                     const RenderSettings &settings);

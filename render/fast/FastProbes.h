@@ -1,6 +1,6 @@
 // The edge probes of the fast pass: the same results as ProbeEdge, summing
 // only the alpha byte, read from the alpha plane and the alpha sums of
-// FastFrame. Pure readers.
+// the frame's data. Pure readers.
 #pragma once
 
 #include "render/fast/FastFrameData.h"

@@ -1,24 +1,18 @@
-// RenderBandFast: the light render pass computed from FastFrame's alpha data,
+// RenderBandFast: the light render pass computed from the job's fast frame data,
 // byte for byte the result of RenderBand, its rows lit by the pixel path
 // chosen once per band for its option set (PixelPaths.h). Settings it was not
 // made for (a position, gain or image it cannot vouch for) go to the plain
-// pass instead. Owns no state; reads FastFrame, SourceSnapshot and
-// RenderAborted.
+// pass instead. Owns no state; reads the job's snapshot and FastScratch.
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 
-#include "frame/HostServices.h"
-#include "frame/PluginState.h"
 #include "render/FastRenderPass.h"
 #include "render/Logarithm.h"
 #include "render/fast/FastFrameData.h"
 #include "render/fast/PixelPaths.h"
 
 namespace {
-
-// Without an open panel there is nobody to press escape: the band goes on.
-bool EscapePressed() { return PanelDialog != nullptr && TBTestEscape(PanelDialog) != 0; }
 
 // The per-band constants, as the plain pass computes them.
 struct BandConstants {
@@ -43,13 +37,17 @@ BandConstants ComputeConstants(const RenderSettings &s) {
 // Settings whose arithmetic stays finite and whose walks stay near the image:
 // the only ones the fast pass answers for. Everything else is the plain
 // pass's, NaN and huge values included.
-bool FastPassApplies(const RenderSettings &s, const BandConstants &c, const ImageBlock *image,
-                     int32_t alphaIndex, int32_t firstRow, int32_t lastRow) {
+bool FastPassApplies(const RenderJob &job, const BandConstants &c, int32_t firstRow,
+                     int32_t lastRow) {
+  const RenderSettings &s = job.Settings;
+  const ImageBlock *image = job.Target;
   constexpr double Reach = 1.0e7;  // light positions, in pixels
   constexpr double Gain = 1.0e100; // any gain beyond saturates every byte anyway
-  if (!FastFrameServes(alphaIndex, s)) return false;
-  if (image == nullptr || image->Width != FastFrame.Width || image->Height != FastFrame.Height ||
-      image->Pixels == nullptr || image->Pixels == SourceSnapshot.Pixels)
+  if (job.Fast == nullptr || !FastFrameServes(*job.Fast, job.Snapshot, job.AlphaIndex, s))
+    return false;
+  const FastFrameData &frame = job.Fast->Frame;
+  if (image == nullptr || image->Width != frame.Width || image->Height != frame.Height ||
+      image->Pixels == nullptr || image->Pixels == job.Snapshot.Pixels)
     return false;
   if (firstRow <= lastRow && (firstRow < 0 || lastRow >= image->Height)) return false;
   if (!(std::fabs(s.LightX) <= Reach) || !(std::fabs(s.LightY) <= Reach)) return false;
@@ -61,10 +59,10 @@ bool FastPassApplies(const RenderSettings &s, const BandConstants &c, const Imag
 
 // The band's settings and constants as its rows read them, the alpha byte's
 // channel last.
-PixelBand BandOf(const RenderSettings &s, const BandConstants &c, int32_t alphaIndex,
-                 int32_t width) {
+PixelBand BandOf(const FastFrameData &frame, const RenderSettings &s, const BandConstants &c,
+                 int32_t alphaIndex, int32_t width) {
   PixelBand b;
-  b.Frame = &FastFrame;
+  b.Frame = &frame;
   b.Ramp = &s.ColourRamp[0][0];
   b.LightX = s.LightX;
   b.LightY = s.LightY;
@@ -79,7 +77,7 @@ PixelBand BandOf(const RenderSettings &s, const BandConstants &c, int32_t alphaI
   b.Lighten = s.Lighten != 0;
   b.Darken = s.Darken != 0;
   b.LanedProbes = s.RenderMode == 0 && s.SampleSize == 1 &&
-                  static_cast<int64_t>(FastFrame.Width) * FastFrame.Height < INT32_MAX;
+                  static_cast<int64_t>(frame.Width) * frame.Height < INT32_MAX;
   b.Width = width;
   for (int32_t j = 0; j < 4; ++j)
     b.ChannelShift[j] = 8 * ((alphaIndex + 1 + j) & 3);
@@ -115,17 +113,18 @@ TwinRows TwinRowsOf(const RenderSettings &s, int32_t options, int32_t firstRow) 
 
 } // namespace
 
-int32_t RenderBandFast(FilterRecord *record, ImageBlock *image, RenderSettings settings,
-                       int32_t firstRow, int32_t lastRow) {
+int32_t RenderBandFast(RenderJob &job, int32_t firstRow, int32_t lastRow) {
+  const RenderSettings &settings = job.Settings;
   if (!settings.Lighten && !settings.Darken && !settings.Glow && !settings.DistanceFade) return 1;
   const BandConstants constants = ComputeConstants(settings);
-  const int32_t A = record->AlphaIndex;
-  if (!FastPassApplies(settings, constants, image, A, firstRow, lastRow))
-    return RenderBand(record, image, settings, firstRow, lastRow);
+  if (!FastPassApplies(job, constants, firstRow, lastRow))
+    return RenderBand(job, firstRow, lastRow);
   if (firstRow > lastRow) return 1;
 
+  ImageBlock *image = job.Target;
+  const uint8_t *snapshot = job.Snapshot.Pixels;
   const int32_t width = image->Width;
-  const PixelBand band = BandOf(settings, constants, A, width);
+  const PixelBand band = BandOf(job.Fast->Frame, settings, constants, job.AlphaIndex, width);
   const int32_t options = RowOptionsOf(settings);
   const bool probesPixelByPixel = (options & RowEdges) != 0 && !band.LanedProbes;
   const LightRowFunction lightRow =
@@ -134,8 +133,9 @@ int32_t RenderBandFast(FilterRecord *record, ImageBlock *image, RenderSettings s
   auto rowOffset = [rowBytes](int32_t y) { return static_cast<size_t>(y) * rowBytes; };
   TwinRows twins = TwinRowsOf(settings, options, firstRow);
   for (int32_t y = firstRow; y <= lastRow; ++y) {
-    if (EscapePressed() || RenderAborted.load(std::memory_order_relaxed) != 0) {
-      RenderAborted.store(1, std::memory_order_relaxed);
+    if ((job.StopRequested != nullptr && job.StopRequested(job.Context)) ||
+        job.Stopped.load(std::memory_order_relaxed) != 0) {
+      job.Stopped.store(1, std::memory_order_relaxed);
       return 0;
     }
     const size_t offset = rowOffset(y);
@@ -143,16 +143,14 @@ int32_t RenderBandFast(FilterRecord *record, ImageBlock *image, RenderSettings s
     if (twins.Used) {
       const int32_t partner = twins.Mirror - y;
       if (partner < y && partner >= twins.FirstMatched) {
-        twin =
-            TwinRow{image->Pixels + rowOffset(partner), SourceSnapshot.Pixels + rowOffset(partner)};
+        twin = TwinRow{image->Pixels + rowOffset(partner), snapshot + rowOffset(partner)};
       } else if (partner > y && partner <= lastRow &&
-                 std::memcmp(image->Pixels + offset, SourceSnapshot.Pixels + offset, rowBytes) !=
-                     0) {
+                 std::memcmp(image->Pixels + offset, snapshot + offset, rowBytes) != 0) {
         twins.FirstMatched = y + 1;
       }
     }
-    lightRow(band, y, image->Pixels + offset, SourceSnapshot.Pixels + offset, twin);
-    RedrawImageArea(record, 0, y, width - 1, y);
+    lightRow(band, y, image->Pixels + offset, snapshot + offset, twin);
+    if (job.RowDone != nullptr) job.RowDone(job.Context, y, width - 1);
   }
   return 1;
 }

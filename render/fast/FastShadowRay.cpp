@@ -33,7 +33,7 @@ namespace {
 struct Walk {
   const uint8_t *Plane;    // alpha at minor × MinorStride + major
   ptrdiff_t MinorStride;   // also the extent of the major axis
-  const uint8_t *Distance; // FastFrame's distances, in row order
+  const uint8_t *Distance; // the frame's distances, in row order
   ptrdiff_t DistanceMajorStride, DistanceMinorStride;
   int32_t MinorExtent;
   int32_t Major;     // current position on the major axis, exact

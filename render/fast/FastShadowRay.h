@@ -1,5 +1,5 @@
 // The shadow ray of the fast pass: the same samples as TraceLightRay, read
-// from the alpha planes of FastFrame without stepping pixel by pixel where
+// from the alpha planes of the frame's data without stepping pixel by pixel where
 // the accumulated position can be told exactly in advance. Pure reader.
 #pragma once
 

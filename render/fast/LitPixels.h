@@ -622,10 +622,10 @@ void LightRow(const PixelBand &b, int32_t y, uint8_t *dst, const uint8_t *src,
   const double twiceLight = 2.0 * b.LightX;
   // Rows whose probes sample windows pixel by pixel (the other qualities and
   // samplings) are lit in order: walked in mirrored pairs, the 32-bit
-  // build's high-quality frames took 2.3 s instead of 1.0 s under wine, all
-  // of it in the probes' conversions of window bounds. So are rows with
-  // shadow rays: in pairs, the rays of two regions shared the processor's
-  // cache (a frame of all four with Raytracing 8 % slower). The edge light
+  // build's high-quality frames took more than twice as long, all of it in
+  // the probes' conversions of window bounds. So are rows with shadow rays:
+  // in pairs, the rays of two regions shared the processor's cache and the
+  // frames were slower. The edge light
   // alone computes colours only where it lights a pixel: its blocks gain
   // nothing from their mirror images.
   if constexpr (O::Rays || !O::Haze) {

@@ -31,9 +31,9 @@ PixelPath ChosenPixelPath() {
 
 PixelPath ChosenPixelPathForRows(bool probesPixelByPixel) {
   // In the 32-bit build the probe function runs half as long again when the
-  // AVX2 rows call it as when the SSE2 rows do (a frame of all four in High
-  // quality: 303-317 ms against 242-257 under wine), and those rows spend
-  // nearly all their time in it.
+  // AVX2 rows call it as when the SSE2 rows do (measured under wine, a frame
+  // of all four in High quality), and those rows spend nearly all their time
+  // in it.
   const bool forced =
       static_cast<PixelPath>(ForcedPath.load(std::memory_order_relaxed)) != PixelPath::Automatic;
   if (!forced && sizeof(void *) == 4 && probesPixelByPixel) return PixelPath::Sse2;

@@ -1,12 +1,12 @@
 // The entry points of the plug-in linked into a test program, for a
-// standin::HostSession: the host calls the real PI_ functions directly.
+// hostkit::HostSession: the host calls the real PI_ functions directly.
 #pragma once
 
-#include "frame/EntryPoints.h"
 #include "hostkit/HostSession.h"
+#include "plugin/EntryPoints.h"
 
-inline standin::PluginEntryPoints LinkedPluginEntryPoints() {
-  standin::PluginEntryPoints entry;
+inline hostkit::PluginEntryPoints LinkedPluginEntryPoints() {
+  hostkit::PluginEntryPoints entry;
   entry.Open = PI_Open;
   entry.Close = PI_Close;
   entry.About = PI_About;

@@ -83,6 +83,25 @@ TEST(FarmCommandLine, EveryRenderOptionReachesTheTaskAsGiven) {
   EXPECT_FALSE(task.Frames);
 }
 
+// A flag turned off where it is given reaches no task: the task would
+// otherwise take it as on.
+TEST(FarmCommandLine, FlagsGivenOffStayOff) {
+  for (const std::vector<std::string> &flags :
+       {std::vector<std::string>{"--quiet=false", "--stats=0"},
+        std::vector<std::string>{"--quiet=0", "--stats=false", "--yes=false"}}) {
+    ToolOptions farm;
+    std::vector<std::string> given = {"farm", "slurm", "-o", "out", "a.png"};
+    given.insert(given.end(), flags.begin(), flags.end());
+    ASSERT_EQ(Parse(given, farm), -1);
+    EXPECT_FALSE(farm.Quiet);
+    for (const std::string &option : farm.Farm.RenderOptions)
+      ADD_FAILURE() << "passed on: " << option;
+  }
+  ToolOptions on;
+  ASSERT_EQ(Parse({"farm", "slurm", "-o", "out", "a.png", "--quiet=true", "--stats"}, on), -1);
+  EXPECT_EQ(on.Farm.RenderOptions, (std::vector<std::string>{"--quiet", "--stats"}));
+}
+
 TEST(FarmCommandLine, ChunksAndFramesPerTaskExcludeEachOther) {
   ToolOptions options;
   EXPECT_EQ(

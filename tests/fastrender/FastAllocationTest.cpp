@@ -23,13 +23,13 @@ TEST(FastRenderAllocation, OnlyThePreparationAllocates) {
     rig.Redraws.reserve(64);
     CountingOn.store(1);
     Allocations.store(0);
-    ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, s));
+    ASSERT_TRUE(rig.PrepareFast(s));
     const int32_t prepared = Allocations.load();
-    const int32_t result = RenderBandFast(&rig.Record, &rig.Image, s, 0, rig.Image.Height - 1);
+    const int32_t result = RenderBandFast(rig.With(s), 0, rig.Image.Height - 1);
     const int32_t rendered = Allocations.load();
-    ReleaseFastFrame();
+    ReleaseFastFrame(rig.Fast);
     CountingOn.store(0);
-    FreeFastFramePlanes(); // the next quality makes its planes afresh
+    FreeFastFramePlanes(rig.Fast); // the next quality makes its planes afresh
     EXPECT_EQ(result, 1);
     EXPECT_GT(prepared, 0) << "the counter sees the per-frame data";
     EXPECT_EQ(rendered, prepared) << "quality " << mode;
@@ -50,16 +50,16 @@ TEST(FastRenderAllocation, AFrameOfTheSameSizeAllocatesNothing) {
     rig.HostPixels = rig.SnapshotPixels;
     CountingOn.store(1);
     Allocations.store(0);
-    ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, s, source.data(), &runner));
-    EXPECT_EQ(RenderBandFast(&rig.Record, &rig.Image, s, 0, rig.Image.Height - 1), 1);
-    ReleaseFastFrame();
+    ASSERT_TRUE(rig.PrepareFast(s, source.data(), &runner));
+    EXPECT_EQ(RenderBandFast(rig.With(s), 0, rig.Image.Height - 1), 1);
+    ReleaseFastFrame(rig.Fast);
     CountingOn.store(0);
     if (frame == 0)
       EXPECT_GT(Allocations.load(), 0) << "the counter sees the first frame's planes";
     else
       EXPECT_EQ(Allocations.load(), 0) << "frame " << frame;
   }
-  FreeFastFramePlanes();
+  FreeFastFramePlanes(rig.Fast);
 }
 
 } // namespace

@@ -115,14 +115,14 @@ struct Prepared {
   std::vector<uint32_t> Sums;
 };
 
-Prepared Copy(int32_t w, int32_t h) {
+Prepared Copy(const RenderRig &rig, int32_t w, int32_t h) {
   const size_t n = static_cast<size_t>(w) * h;
   Prepared p;
-  p.Snapshot.assign(SourceSnapshot.Pixels, SourceSnapshot.Pixels + 4 * n);
-  p.Alpha.assign(FastFrame.Alpha, FastFrame.Alpha + n);
-  p.AlphaByColumn.assign(FastFrame.AlphaByColumn, FastFrame.AlphaByColumn + n);
-  p.Distance.assign(FastFrame.Distance, FastFrame.Distance + n);
-  p.Sums.assign(FastFrame.AlphaSums, FastFrame.AlphaSums + (w + 1) * (h + 1));
+  p.Snapshot.assign(rig.Job.Snapshot.Pixels, rig.Job.Snapshot.Pixels + 4 * n);
+  p.Alpha.assign(rig.Fast.Frame.Alpha, rig.Fast.Frame.Alpha + n);
+  p.AlphaByColumn.assign(rig.Fast.Frame.AlphaByColumn, rig.Fast.Frame.AlphaByColumn + n);
+  p.Distance.assign(rig.Fast.Frame.Distance, rig.Fast.Frame.Distance + n);
+  p.Sums.assign(rig.Fast.Frame.AlphaSums, rig.Fast.Frame.AlphaSums + (w + 1) * (h + 1));
   return p;
 }
 
@@ -188,9 +188,9 @@ TEST(FastPreparation, BandsGiveThePlanesOfOneThread) {
     RenderRig rig(picture, ChannelOrders[2]);
     const std::vector<uint8_t> source = rig.SnapshotPixels;
     const RenderSettings s = EverythingPrepared();
-    ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, s));
-    const Prepared alone = Copy(c.Width, c.Height);
-    ReleaseFastFrame();
+    ASSERT_TRUE(rig.PrepareFast(s));
+    const Prepared alone = Copy(rig, c.Width, c.Height);
+    ReleaseFastFrame(rig.Fast);
     std::vector<uint8_t> byColumn(alone.Alpha.size());
     for (int32_t y = 0; y < c.Height; ++y)
       for (int32_t x = 0; x < c.Width; ++x)
@@ -208,10 +208,10 @@ TEST(FastPreparation, BandsGiveThePlanesOfOneThread) {
       play.Threads = threads;
       play.LeaveSomeOut = c.LeaveSomeOut;
       const PreparationRunner runner{PlayBands, &play, c.Processors, 0, c.ChunkRows};
-      ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, s, source.data(), &runner));
+      ASSERT_TRUE(rig.PrepareFast(s, source.data(), &runner));
       EXPECT_EQ(play.Runs, 2) << "what reads the snapshot alone, then what reads its planes";
-      const Prepared banded = Copy(c.Width, c.Height);
-      ReleaseFastFrame();
+      const Prepared banded = Copy(rig, c.Width, c.Height);
+      ReleaseFastFrame(rig.Fast);
       const std::string what = std::to_string(c.Width) + "x" + std::to_string(c.Height) +
                                (threads ? " on two threads" : "");
       EXPECT_TRUE(banded.Snapshot == source) << what;
@@ -242,12 +242,14 @@ TEST(FastPreparation, TheCopyIsMadeWhateverElseIsNot) {
   const PreparationRunner runner{PlayBands, &play, 4, 0, 1};
   for (const PreparationRunner *r : {static_cast<const PreparationRunner *>(nullptr), &runner}) {
     std::fill(rig.SnapshotPixels.begin(), rig.SnapshotPixels.end(), 0);
-    EXPECT_TRUE(PrepareFastFrame(0, fadeOnly, source.data(), r));
+    EXPECT_TRUE(PrepareFastFrame(rig.Fast, rig.Job.Snapshot, 0, fadeOnly, source.data(), r));
     EXPECT_EQ(rig.SnapshotPixels, source);
     std::fill(rig.SnapshotPixels.begin(), rig.SnapshotPixels.end(), 0);
-    EXPECT_FALSE(PrepareFastFrame(7, EverythingPrepared(), source.data(), r)) << "no alpha byte";
+    EXPECT_FALSE(
+        PrepareFastFrame(rig.Fast, rig.Job.Snapshot, 7, EverythingPrepared(), source.data(), r))
+        << "no alpha byte";
     EXPECT_EQ(rig.SnapshotPixels, source);
-    ReleaseFastFrame();
+    ReleaseFastFrame(rig.Fast);
   }
 }
 
@@ -261,20 +263,22 @@ TEST(FastPreparation, FramesOfChangingSizesKeepOrRenewTheirPlanes) {
   s.Falloff = 60;
   FillTestRamp(s.ColourRamp, ChannelOrders[1]);
   uint32_t seed = 40;
+  FastScratch kept{}; // one scratch through every frame, as a host keeps it
   for (const auto &[w, h] : sizes) {
     RenderRig rig(TallPicture(++seed, w, h), ChannelOrders[1]);
+    rig.Job.Fast = &kept;
     s.LightX = w * 0.4;
     s.LightY = h * 0.6;
     rig.HostPixels = rig.SnapshotPixels;
-    RenderBand(&rig.Record, &rig.Image, s, 0, h - 1);
+    RenderBand(rig.With(s), 0, h - 1);
     const std::vector<uint8_t> plain = rig.HostPixels;
     rig.HostPixels = rig.SnapshotPixels;
-    ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, s));
-    EXPECT_EQ(RenderBandFast(&rig.Record, &rig.Image, s, 0, h - 1), 1);
-    ReleaseFastFrame();
+    ASSERT_TRUE(PrepareFastFrame(kept, rig.Job.Snapshot, rig.Job.AlphaIndex, s));
+    EXPECT_EQ(RenderBandFast(rig.With(s), 0, h - 1), 1);
+    ReleaseFastFrame(kept);
     EXPECT_EQ(rig.HostPixels, plain) << w << "x" << h;
   }
-  FreeFastFramePlanes();
+  FreeFastFramePlanes(kept);
 }
 
 } // namespace

@@ -22,6 +22,10 @@ namespace {
 
 using namespace rendertest;
 
+// The snapshot and the fast pass's scratch the walks of this file read.
+ImageBlock WalkedSnapshot{};
+FastScratch WalkedFrame{};
+
 // An image of random alpha (zeros included) with its prepared data.
 struct RayRig {
   std::vector<uint8_t> Pixels;
@@ -32,16 +36,16 @@ struct RayRig {
       const uint32_t r = rng();
       Pixels[i] = static_cast<uint8_t>(r % 5 == 0 ? 0 : r >> 8);
     }
-    SourceSnapshot = ImageBlock{width, height, 0, Pixels.data()};
+    WalkedSnapshot = ImageBlock{width, height, 0, Pixels.data()};
     // Settings that read every kind of prepared data.
     RenderSettings s = DefaultSettings();
     s.Lighten = s.Glow = s.Rays = 1;
     s.SampleSize = 2;
-    EXPECT_TRUE(PrepareFastFrame(3, s));
+    EXPECT_TRUE(PrepareFastFrame(WalkedFrame, WalkedSnapshot, 3, s));
   }
   ~RayRig() {
-    ReleaseFastFrame();
-    SourceSnapshot = ImageBlock{0, 0, 0, nullptr};
+    ReleaseFastFrame(WalkedFrame);
+    WalkedSnapshot = ImageBlock{0, 0, 0, nullptr};
   }
 };
 
@@ -58,7 +62,7 @@ void StepToward(int32_t x, int32_t y, double lx, double ly, double &dx, double &
 RayResult PlainRay(int32_t x, int32_t y, double lx, double ly) {
   double dx, dy;
   StepToward(x, y, lx, ly, dx, dy);
-  return TraceLightRay(x, y, dx, dy, lx, ly, 3);
+  return TraceLightRay(WalkedSnapshot, x, y, dx, dy, lx, ly, 3);
 }
 
 void ExpectSameResult(const RayResult &plain, const RayResult &fast, const char *walk, int32_t x,
@@ -75,17 +79,19 @@ void ExpectSameRay(int32_t x, int32_t y, double lx, double ly) {
   double dx, dy;
   StepToward(x, y, lx, ly, dx, dy);
   const RayResult plain = PlainRay(x, y, lx, ly);
-  ExpectSameResult(plain, TraceLightRayFast(FastFrame, x, y, dx, dy, lx, ly), "alone", x, y, lx,
-                   ly);
-  const int32_t ox = FastFrame.Width - 1 - x, oy = FastFrame.Height - 1 - y;
+  ExpectSameResult(plain, TraceLightRayFast(WalkedFrame.Frame, x, y, dx, dy, lx, ly), "alone", x, y,
+                   lx, ly);
+  const int32_t ox = WalkedFrame.Frame.Width - 1 - x, oy = WalkedFrame.Frame.Height - 1 - y;
   double odx, ody;
   StepToward(ox, oy, lx, ly, odx, ody);
   const RayResult other = PlainRay(ox, oy, lx, ly);
   RayResult pair[2];
-  TraceLightRaysFast(FastFrame, RayStart{x, y, dx, dy}, RayStart{ox, oy, odx, ody}, lx, ly, pair);
+  TraceLightRaysFast(WalkedFrame.Frame, RayStart{x, y, dx, dy}, RayStart{ox, oy, odx, ody}, lx, ly,
+                     pair);
   ExpectSameResult(plain, pair[0], "first of a pair", x, y, lx, ly);
   ExpectSameResult(other, pair[1], "second of a pair", ox, oy, lx, ly);
-  TraceLightRaysFast(FastFrame, RayStart{ox, oy, odx, ody}, RayStart{x, y, dx, dy}, lx, ly, pair);
+  TraceLightRaysFast(WalkedFrame.Frame, RayStart{ox, oy, odx, ody}, RayStart{x, y, dx, dy}, lx, ly,
+                     pair);
   ExpectSameResult(other, pair[0], "first of a pair", ox, oy, lx, ly);
   ExpectSameResult(plain, pair[1], "second of a pair", x, y, lx, ly);
 }
@@ -94,16 +100,16 @@ TEST(FastShadowRay, TheDocumentedWalks) {
   RayRig rig(20, 20, 1);
   double dx, dy;
   StepToward(4, 5, 5, 5, dx, dy);
-  EXPECT_EQ(TraceLightRayFast(FastFrame, 4, 5, dx, dy, 5, 5).Count, 255u);
+  EXPECT_EQ(TraceLightRayFast(WalkedFrame.Frame, 4, 5, dx, dy, 5, 5).Count, 255u);
   StepToward(0, 0, 10.5, 10.5, dx, dy);
-  const RayResult diagonal = TraceLightRayFast(FastFrame, 0, 0, dx, dy, 10.5, 10.5);
+  const RayResult diagonal = TraceLightRayFast(WalkedFrame.Frame, 0, 0, dx, dy, 10.5, 10.5);
   EXPECT_EQ(diagonal.Count, 2550u);
   uint32_t sum = 0;
   for (int32_t i = 0; i < 10; ++i)
     sum += rig.Pixels[(i * 20 + i) * 4 + 3];
   EXPECT_EQ(diagonal.Occlusion, sum);
   // A pixel at the light walks down and right to the image's edge.
-  const RayResult atLight = TraceLightRayFast(FastFrame, 12, 15, 1, 1, 12, 15);
+  const RayResult atLight = TraceLightRayFast(WalkedFrame.Frame, 12, 15, 1, 1, 12, 15);
   EXPECT_EQ(atLight.Count, 5u * 255u);
 }
 
@@ -187,10 +193,10 @@ TEST(FastShadowRay, SparseImagesWithLongEmptyStretches) {
   }
   for (int32_t x = 0; x < width; ++x)
     put(x, 300 + x / 7, 255);
-  SourceSnapshot = ImageBlock{width, height, 0, pixels.data()};
+  WalkedSnapshot = ImageBlock{width, height, 0, pixels.data()};
   RenderSettings s = DefaultSettings();
   s.Glow = s.Rays = 1;
-  ASSERT_TRUE(PrepareFastFrame(3, s));
+  ASSERT_TRUE(PrepareFastFrame(WalkedFrame, WalkedSnapshot, 3, s));
   for (int32_t n = 0; n < 20000; ++n) {
     const int32_t x = static_cast<int32_t>(rng() % width), y = static_cast<int32_t>(rng() % height);
     const double lx = (static_cast<double>(rng() % 3000) - 800.0) * 0.5;
@@ -198,8 +204,8 @@ TEST(FastShadowRay, SparseImagesWithLongEmptyStretches) {
     ExpectSameRay(x, y, lx, ly);
     if (HasFailure()) break;
   }
-  ReleaseFastFrame();
-  SourceSnapshot = ImageBlock{0, 0, 0, nullptr};
+  ReleaseFastFrame(WalkedFrame);
+  WalkedSnapshot = ImageBlock{0, 0, 0, nullptr};
 }
 
 // The distances the walks skip by, against a brute-force search: on clear
@@ -220,8 +226,8 @@ TEST(FastShadowRay, DistancesAreTheNearestChessboardDistance) {
         auto dotY = [&](int32_t k) { return dots[k][1] % height; };
         for (int32_t k = 0; k < used; ++k)
           pixels[(static_cast<size_t>(dotY(k)) * width + dotX(k)) * 4 + 3] = 1 + k * 50;
-        SourceSnapshot = ImageBlock{width, height, 0, pixels.data()};
-        ASSERT_TRUE(PrepareFastFrame(3, s));
+        WalkedSnapshot = ImageBlock{width, height, 0, pixels.data()};
+        ASSERT_TRUE(PrepareFastFrame(WalkedFrame, WalkedSnapshot, 3, s));
         const int32_t cap = ground == 0 ? 127 : 128, sign = ground == 0 ? 1 : -1;
         for (int32_t y = 0; y < height; ++y)
           for (int32_t x = 0; x < width; ++x) {
@@ -229,13 +235,13 @@ TEST(FastShadowRay, DistancesAreTheNearestChessboardDistance) {
             for (int32_t k = 0; k < used; ++k)
               nearest = std::min(nearest, std::max(std::abs(x - dotX(k)), std::abs(y - dotY(k))));
             const size_t inRows = static_cast<size_t>(y) * width + x;
-            ASSERT_EQ(static_cast<int8_t>(FastFrame.Distance[inRows]), sign * nearest)
+            ASSERT_EQ(static_cast<int8_t>(WalkedFrame.Frame.Distance[inRows]), sign * nearest)
                 << width << " x " << height << ", ground " << int{ground} << ", " << used
                 << " dots, at " << x << ", " << y;
           }
-        ReleaseFastFrame();
+        ReleaseFastFrame(WalkedFrame);
       }
-  SourceSnapshot = ImageBlock{0, 0, 0, nullptr};
+  WalkedSnapshot = ImageBlock{0, 0, 0, nullptr};
 }
 
 // Single pixels on clear ground (holding alpha) and on opaque ground (clear
@@ -259,10 +265,10 @@ TEST(FastShadowRay, IsolatedPixelsAtEveryGap) {
       if (d.first < width && d.second < height)
         pixels[(static_cast<size_t>(d.second) * width + d.first) * 4 + 3] =
             ground == 0 ? 77 : (++value % 2 == 0 ? 0 : 128);
-    SourceSnapshot = ImageBlock{width, height, 0, pixels.data()};
+    WalkedSnapshot = ImageBlock{width, height, 0, pixels.data()};
     RenderSettings s = DefaultSettings();
     s.Glow = s.Rays = 1;
-    ASSERT_TRUE(PrepareFastFrame(3, s));
+    ASSERT_TRUE(PrepareFastFrame(WalkedFrame, WalkedSnapshot, 3, s));
     const int32_t starts[][2] = {{0, 350}, {0, 0}, {1299, 699}, {0, 699}, {650, 0}, {1299, 350}};
     for (const auto &start : starts)
       for (const auto &d : dots)
@@ -281,9 +287,9 @@ TEST(FastShadowRay, IsolatedPixelsAtEveryGap) {
       const double ly = (static_cast<double>(rng() % 2800) - 700.0) * 0.5;
       ExpectSameRay(px, py, lx, ly);
     }
-    ReleaseFastFrame();
+    ReleaseFastFrame(WalkedFrame);
   }
-  SourceSnapshot = ImageBlock{0, 0, 0, nullptr};
+  WalkedSnapshot = ImageBlock{0, 0, 0, nullptr};
 }
 
 // Every sampler the probes use, over sizes −4 … 10 and positions at and
@@ -294,14 +300,14 @@ TEST(FastProbes, SamplersAndProbesGiveThePlainAlpha) {
   for (int32_t size = -4; size <= 10; ++size) {
     for (int32_t row = -3; row <= 15; ++row)
       for (int32_t column = -3; column <= 19; ++column)
-        ASSERT_EQ(SamplePixelLowAlpha(FastFrame, column, row, size),
-                  SamplePixelLow(column, row, size) >> 24)
+        ASSERT_EQ(SamplePixelLowAlpha(WalkedFrame.Frame, column, row, size),
+                  SamplePixelLow(WalkedSnapshot, column, row, size) >> 24)
             << column << ", " << row << " size " << size;
     for (int32_t n = 0; n < 300; ++n) {
       const double x = (static_cast<double>(rng() % 2400) - 300.0) / 100.0 * 1.01;
       const double y = (static_cast<double>(rng() % 1800) - 200.0) / 100.0 * 0.99;
-      ASSERT_EQ(SampleAreaAlpha(FastFrame, x, y, size, size),
-                SampleArea(&SourceSnapshot, x, y, size, size) >> 24)
+      ASSERT_EQ(SampleAreaAlpha(WalkedFrame.Frame, x, y, size, size),
+                SampleArea(&WalkedSnapshot, x, y, size, size) >> 24)
           << x << ", " << y << " size " << size;
     }
     RenderSettings s = DefaultSettings();
@@ -316,8 +322,8 @@ TEST(FastProbes, SamplersAndProbesGiveThePlainAlpha) {
         double dx, dy;
         StepToward(x, y, lx, ly, dx, dy);
         for (int32_t direction : {1, -1})
-          ASSERT_EQ(ProbeEdgeFast(FastFrame, direction, x, y, dx, dy, longest, mode, size),
-                    ProbeEdge(direction, x, y, dx, dy, longest, s, 3))
+          ASSERT_EQ(ProbeEdgeFast(WalkedFrame.Frame, direction, x, y, dx, dy, longest, mode, size),
+                    ProbeEdge(WalkedSnapshot, direction, x, y, dx, dy, longest, s, 3))
               << "pixel " << x << ", " << y << " light " << lx << ", " << ly << " size " << size
               << " mode " << mode;
       }
@@ -330,15 +336,15 @@ TEST(FastProbes, SamplersAndProbesGiveThePlainAlpha) {
 TEST(FastProbes, AWindowBeyondThirtyTwoBitSums) {
   constexpr int32_t width = 4200, height = 4100;
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 255);
-  SourceSnapshot = ImageBlock{width, height, 0, pixels.data()};
+  WalkedSnapshot = ImageBlock{width, height, 0, pixels.data()};
   RenderSettings s = DefaultSettings();
   s.Lighten = 1;
   s.SampleSize = 5000;
-  ASSERT_TRUE(PrepareFastFrame(3, s));
-  EXPECT_EQ(SamplePixelLow(2100, 2050, 5000) >> 24, 255u);
-  EXPECT_EQ(SamplePixelLowAlpha(FastFrame, 2100, 2050, 5000), 255u);
-  ReleaseFastFrame();
-  SourceSnapshot = ImageBlock{0, 0, 0, nullptr};
+  ASSERT_TRUE(PrepareFastFrame(WalkedFrame, WalkedSnapshot, 3, s));
+  EXPECT_EQ(SamplePixelLow(WalkedSnapshot, 2100, 2050, 5000) >> 24, 255u);
+  EXPECT_EQ(SamplePixelLowAlpha(WalkedFrame.Frame, 2100, 2050, 5000), 255u);
+  ReleaseFastFrame(WalkedFrame);
+  WalkedSnapshot = ImageBlock{0, 0, 0, nullptr};
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // fallbacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/PluginState.h"
+#include "base/PluginState.h"
 #include "platform/toolbox/ToolboxUser.h"
 #include "render/FastRenderPass.h"
 #include "render/Logarithm.h"
@@ -65,14 +66,14 @@ Outcome RenderWith(RenderRig &rig, const RenderSettings &s, bool fast, int32_t f
   rig.HostPixels = host != nullptr ? *host : rig.SnapshotPixels;
   rig.Image.Pixels = rig.HostPixels.empty() ? nullptr : rig.HostPixels.data();
   rig.Redraws.clear();
-  RenderAborted.store(0);
+  rig.Job.Stopped.store(0);
   Outcome o;
   if (fast) {
-    EXPECT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, s));
-    o.Result = RenderBandFast(&rig.Record, &rig.Image, s, first, last);
-    ReleaseFastFrame();
+    EXPECT_TRUE(rig.PrepareFast(s));
+    o.Result = RenderBandFast(rig.With(s), first, last);
+    ReleaseFastFrame(rig.Fast);
   } else {
-    o.Result = RenderBand(&rig.Record, &rig.Image, s, first, last);
+    o.Result = RenderBand(rig.With(s), first, last);
   }
   o.Pixels = rig.HostPixels;
   o.Redraws = rig.Redraws;
@@ -395,10 +396,10 @@ TEST_P(PixelPathCase, RowsMirroredAboutTheLight) {
       const Outcome plain = RenderWith(rig, s, false, 0, Height - 1, &host);
       rig.HostPixels = host;
       rig.Image.Pixels = rig.HostPixels.data();
-      ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, s));
+      ASSERT_TRUE(rig.PrepareFast(s));
       for (const auto &band : {std::pair<int32_t, int32_t>{0, 8}, {9, 14}, {15, 22}})
-        EXPECT_EQ(RenderBandFast(&rig.Record, &rig.Image, s, band.first, band.second), 1);
-      ReleaseFastFrame();
+        EXPECT_EQ(RenderBandFast(rig.With(s), band.first, band.second), 1);
+      ReleaseFastFrame(rig.Fast);
       EXPECT_EQ(rig.HostPixels, plain.Pixels) << what << " in bands";
       if (HasFailure()) return;
     }
@@ -485,15 +486,15 @@ TEST(FastRenderPass, BandsTogetherGiveTheWholeImage) {
   rig.HostPixels = rig.SnapshotPixels;
   rig.Image.Pixels = rig.HostPixels.data();
   rig.Redraws.clear();
-  ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, s));
+  ASSERT_TRUE(rig.PrepareFast(s));
   for (int32_t first : {0, 5, 6, 12})
-    EXPECT_EQ(RenderBandFast(&rig.Record, &rig.Image, s, first,
+    EXPECT_EQ(RenderBandFast(rig.With(s), first,
                              first == 0   ? 4
                              : first == 5 ? 5
                              : first == 6 ? 11
                                           : 16),
               1);
-  ReleaseFastFrame();
+  ReleaseFastFrame(rig.Fast);
   EXPECT_EQ(rig.HostPixels, whole.Pixels);
   ASSERT_EQ(rig.Redraws.size(), 17u);
   for (int32_t i = 0; i < 17; ++i) {
@@ -507,11 +508,11 @@ TEST(FastRenderPass, BandsTogetherGiveTheWholeImage) {
 TEST(FastRenderPass, AnAbortedFrameStopsBeforeTheFirstRow) {
   std::mt19937 rng(3);
   RenderRig rig(RandomPicture(rng, 9, 6), ChannelOrders[3]);
-  ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, AllOptions()));
-  RenderAborted.store(1);
-  EXPECT_EQ(RenderBandFast(&rig.Record, &rig.Image, AllOptions(), 0, 5), 0);
-  ReleaseFastFrame();
-  EXPECT_EQ(RenderAborted.load(), 1);
+  ASSERT_TRUE(rig.PrepareFast(AllOptions()));
+  rig.Job.Stopped.store(1);
+  EXPECT_EQ(RenderBandFast(rig.With(AllOptions()), 0, 5), 0);
+  ReleaseFastFrame(rig.Fast);
+  EXPECT_EQ(rig.Job.Stopped.load(), 1);
   EXPECT_EQ(rig.HostPixels, rig.SnapshotPixels);
   EXPECT_TRUE(rig.Redraws.empty());
 }
@@ -536,10 +537,77 @@ TEST(FastRenderPass, EscapeIsTestedBeforeEachRowAndStopsTheBand) {
   TBUReset();
   EXPECT_EQ(plain.Result, 0);
   EXPECT_EQ(fast.Result, 0);
-  EXPECT_EQ(RenderAborted.load(), 1);
+  EXPECT_EQ(rig.Job.Stopped.load(), 1);
   EXPECT_EQ(tests, 4); // rows 0, 1, 2, and the refused row 3
   EXPECT_EQ(fast.Redraws.size(), 3u);
   EXPECT_EQ(fast.Pixels, plain.Pixels);
+}
+
+// A job with calls of its own, as a host without the panel makes one: in
+// both passes the stop test comes before each row and the row-done call after
+// it, each with the job's context and nothing through the record; a stop
+// leaves the rows after it as they were. Without calls every row is lit.
+TEST(RenderJobCalls, TheJobsOwnCallsFrameEachRowInBothPasses) {
+  struct Log {
+    std::vector<int32_t> Events; // -1: a stop test; otherwise the row done
+    std::vector<int32_t> LastColumns;
+    int32_t RowsBeforeStop;
+  };
+  std::mt19937 rng(21);
+  RenderRig rig(RandomPicture(rng, 7, 6), ChannelOrders[2]);
+  const RenderSettings s = AllOptions();
+  const Outcome reference = RenderWith(rig, s, false, 0, 5);
+  for (bool fast : {false, true}) {
+    const std::string what = fast ? "fast" : "plain";
+    rig.HostPixels = rig.SnapshotPixels;
+    rig.Redraws.clear();
+    Log log{{}, {}, 3};
+    RenderJob &job = rig.With(s);
+    job.Stopped.store(0);
+    job.Context = &log;
+    job.StopRequested = [](void *context) {
+      Log &l = *static_cast<Log *>(context);
+      l.Events.push_back(-1);
+      return static_cast<int32_t>(l.LastColumns.size()) == l.RowsBeforeStop;
+    };
+    job.RowDone = [](void *context, int32_t row, int32_t lastColumn) {
+      Log &l = *static_cast<Log *>(context);
+      l.Events.push_back(row);
+      l.LastColumns.push_back(lastColumn);
+    };
+    if (fast) {
+      ASSERT_TRUE(rig.PrepareFast(s));
+    }
+    const int32_t result = fast ? RenderBandFast(job, 1, 5) : RenderBand(job, 1, 5);
+    ReleaseFastFrame(rig.Fast);
+    EXPECT_EQ(result, 0) << what;
+    EXPECT_EQ(job.Stopped.load(), 1) << what;
+    EXPECT_EQ(log.Events, (std::vector<int32_t>{-1, 1, -1, 2, -1, 3, -1})) << what;
+    EXPECT_EQ(log.LastColumns, (std::vector<int32_t>{6, 6, 6})) << what;
+    EXPECT_TRUE(rig.Redraws.empty()) << what;
+    const size_t rowBytes = 7 * 4;
+    for (size_t y = 0; y < 6; ++y) {
+      const std::vector<uint8_t> &expected =
+          y >= 1 && y <= 3 ? reference.Pixels : rig.SnapshotPixels;
+      EXPECT_TRUE(std::equal(rig.HostPixels.begin() + y * rowBytes,
+                             rig.HostPixels.begin() + (y + 1) * rowBytes,
+                             expected.begin() + y * rowBytes))
+          << what << " row " << y;
+    }
+
+    rig.HostPixels = rig.SnapshotPixels;
+    job.Stopped.store(0);
+    job.StopRequested = nullptr;
+    job.RowDone = nullptr;
+    if (fast) {
+      ASSERT_TRUE(rig.PrepareFast(s));
+    }
+    EXPECT_EQ(fast ? RenderBandFast(job, 0, 5) : RenderBand(job, 0, 5), 1) << what;
+    ReleaseFastFrame(rig.Fast);
+    EXPECT_EQ(rig.HostPixels, reference.Pixels) << what << " without calls";
+    EXPECT_TRUE(rig.Redraws.empty()) << what;
+    UseHostRenderCalls(job, &rig.Record);
+  }
 }
 
 TEST(FastRenderPass, WithoutAPanelTheBandGoesOn) {
@@ -559,12 +627,12 @@ TEST(FastRenderPass, WithoutAPanelTheBandGoesOn) {
 TEST(FastRenderPass, NothingToDoTouchesNothing) {
   std::mt19937 rng(9);
   RenderRig rig(RandomPicture(rng, 6, 5), ChannelOrders[0]);
-  ASSERT_TRUE(PrepareFastFrame(rig.Record.AlphaIndex, AllOptions()));
+  ASSERT_TRUE(rig.PrepareFast(AllOptions()));
   RenderSettings onlyRays = AllOptions();
   onlyRays.Lighten = onlyRays.Darken = onlyRays.Glow = onlyRays.DistanceFade = 0;
-  EXPECT_EQ(RenderBandFast(&rig.Record, &rig.Image, onlyRays, 0, 4), 1);
-  EXPECT_EQ(RenderBandFast(&rig.Record, &rig.Image, AllOptions(), 3, 2), 1);
-  ReleaseFastFrame();
+  EXPECT_EQ(RenderBandFast(rig.With(onlyRays), 0, 4), 1);
+  EXPECT_EQ(RenderBandFast(rig.With(AllOptions()), 3, 2), 1);
+  ReleaseFastFrame(rig.Fast);
   EXPECT_EQ(rig.HostPixels, rig.SnapshotPixels);
   EXPECT_TRUE(rig.Redraws.empty());
 }
@@ -582,20 +650,20 @@ TEST(FastRenderPass, WithoutPreparedDataTheBandIsThePlainOne) {
     rig.HostPixels = rig.SnapshotPixels;
     rig.Image.Pixels = rig.HostPixels.data();
     if (variant == 1) {
-      ASSERT_TRUE(PrepareFastFrame(0, s)); // another alpha byte
+      ASSERT_TRUE(PrepareFastFrame(rig.Fast, rig.Job.Snapshot, 0, s)); // another alpha byte
     }
     if (variant == 2) {
-      ASSERT_TRUE(PrepareFastFrame(3, s));
-      ReleaseFastFrame();
+      ASSERT_TRUE(PrepareFastFrame(rig.Fast, rig.Job.Snapshot, 3, s));
+      ReleaseFastFrame(rig.Fast);
     }
     if (variant == 3) {
-      ASSERT_TRUE(PrepareFastFrame(3, noRays));
+      ASSERT_TRUE(PrepareFastFrame(rig.Fast, rig.Job.Snapshot, 3, noRays));
     }
-    EXPECT_EQ(RenderBandFast(&rig.Record, &rig.Image, s, 0, 8), 1);
-    ReleaseFastFrame();
+    EXPECT_EQ(RenderBandFast(rig.With(s), 0, 8), 1);
+    ReleaseFastFrame(rig.Fast);
     EXPECT_EQ(rig.HostPixels, plain.Pixels) << "variant " << variant;
   }
-  EXPECT_FALSE(FastFrame.Ready);
+  EXPECT_FALSE(rig.Fast.Frame.Ready);
 }
 
 // Only what the settings read is made, and never more than two images and
@@ -610,10 +678,10 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImagesAndAPl
                         static_cast<size_t>(size.second) * (size.first / 64 + 1) * 4;
     RenderSettings s = DefaultSettings();
     s.Glow = s.DistanceFade = 1;
-    ASSERT_TRUE(PrepareFastFrame(3, s));
-    EXPECT_EQ(FastFrame.Bytes, 0u) << "no rays, no probes";
+    ASSERT_TRUE(PrepareFastFrame(rig.Fast, rig.Job.Snapshot, 3, s));
+    EXPECT_EQ(rig.Fast.Frame.Bytes, 0u) << "no rays, no probes";
     s.Rays = 1;
-    ASSERT_TRUE(PrepareFastFrame(3, s));
+    ASSERT_TRUE(PrepareFastFrame(rig.Fast, rig.Job.Snapshot, 3, s));
     // Each alpha plane has PlanePadding bytes before and after it.
     const size_t plane = image / 4 + 2 * PlanePadding;
     // The rays' distances to alpha, a byte a pixel, their first passes in a
@@ -622,34 +690,35 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImagesAndAPl
     // and a byte beyond either end.
     const size_t rowPadding = DistanceRowStride(static_cast<size_t>(size.first)) - size.first;
     const size_t distances = image / 4 + plane + 5 * (size.first + rowPadding);
-    EXPECT_EQ(FastFrame.Bytes, 2 * plane + distances) << "rays";
+    EXPECT_EQ(rig.Fast.Frame.Bytes, 2 * plane + distances) << "rays";
     s.Rays = 0;
     s.Lighten = 1;
     s.RenderMode = 1;
-    ASSERT_TRUE(PrepareFastFrame(3, s));
-    EXPECT_EQ(FastFrame.Bytes, plane) << "probes, high quality";
+    ASSERT_TRUE(PrepareFastFrame(rig.Fast, rig.Job.Snapshot, 3, s));
+    EXPECT_EQ(rig.Fast.Frame.Bytes, plane) << "probes, high quality";
     RenderSettings unusedRays = s;
     unusedRays.Glow = unusedRays.DistanceFade = 0;
-    ASSERT_TRUE(PrepareFastFrame(3, unusedRays));
-    EXPECT_EQ(FastFrame.Bytes, plane) << "rays whose result nothing reads";
-    ASSERT_TRUE(PrepareFastFrame(3, s));
+    ASSERT_TRUE(PrepareFastFrame(rig.Fast, rig.Job.Snapshot, 3, unusedRays));
+    EXPECT_EQ(rig.Fast.Frame.Bytes, plane) << "rays whose result nothing reads";
+    ASSERT_TRUE(PrepareFastFrame(rig.Fast, rig.Job.Snapshot, 3, s));
     s.Rays = 1;
     s.RenderMode = 0;
     s.SampleSize = 3;
-    ASSERT_TRUE(PrepareFastFrame(3, s));
-    EXPECT_EQ(FastFrame.Bytes, 2 * plane + distances + sums) << "everything";
-    EXPECT_LE(FastFrame.Bytes, 2 * image + image / 4 + 4 * (2 * size.first + 2 * size.second + 1) +
-                                   size.first + 6 * PlanePadding + 5 * rowPadding);
+    ASSERT_TRUE(PrepareFastFrame(rig.Fast, rig.Job.Snapshot, 3, s));
+    EXPECT_EQ(rig.Fast.Frame.Bytes, 2 * plane + distances + sums) << "everything";
+    EXPECT_LE(rig.Fast.Frame.Bytes, 2 * image + image / 4 +
+                                        4 * (2 * size.first + 2 * size.second + 1) + size.first +
+                                        6 * PlanePadding + 5 * rowPadding);
     // Past the smallest frames, whose sums' borders and paddings weigh most.
     if (image >= 4096) {
-      EXPECT_LE(FastFrame.Bytes, 2 * image + image / 4);
+      EXPECT_LE(rig.Fast.Frame.Bytes, 2 * image + image / 4);
     }
-    ReleaseFastFrame();
-    EXPECT_EQ(FastFrame.Bytes, 0u);
+    ReleaseFastFrame(rig.Fast);
+    EXPECT_EQ(rig.Fast.Frame.Bytes, 0u);
   }
   RenderRig empty(0, 0, {}, ChannelOrders[0]);
-  EXPECT_FALSE(PrepareFastFrame(3, AllOptions()));
-  EXPECT_FALSE(PrepareFastFrame(-1, AllOptions()));
+  EXPECT_FALSE(PrepareFastFrame(empty.Fast, empty.Job.Snapshot, 3, AllOptions()));
+  EXPECT_FALSE(PrepareFastFrame(empty.Fast, empty.Job.Snapshot, -1, AllOptions()));
 }
 
 } // namespace

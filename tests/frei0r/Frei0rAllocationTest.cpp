@@ -13,7 +13,7 @@ using namespace allocationcount;
 using namespace frei0rtest;
 
 TEST(Frei0rAllocation, FramesOfOneSizeAllocateNothing) {
-  const RgbaImage frame = Sprite(96, 64, 40, 26);
+  const hostkit::RgbaImage frame = Sprite(96, 64, 40, 26);
   const std::vector<std::vector<Param>> rows = {
       {Number(P_Lighted, 1), Number(P_Shaded, 1), Number(P_Fade, 1), Number(P_Haze, 1),
        Number(P_Rays, 1), Number(P_HighQuality, 1), Number(P_Processors, 0)},
@@ -24,7 +24,7 @@ TEST(Frei0rAllocation, FramesOfOneSizeAllocateNothing) {
     ASSERT_NE(instance, nullptr);
     for (const Param &p : params)
       solvanefrei0r::SetParameter(*instance, p.Index, &p.Value);
-    RgbaImage out = frame;
+    hostkit::RgbaImage out = frame;
     auto update = [&](double time) {
       solvanefrei0r::UpdateFrame(*instance, time,
                                  reinterpret_cast<const uint32_t *>(frame.Pixels.data()),

@@ -1,10 +1,12 @@
 // solvane.so in Debian's real ffmpeg and melt: the tool's bytes for a table
 // of settings, a light that follows melt's keyframes and ffmpeg's sendcmd
-// over 25 frames, the padded form for widths whose rows ffmpeg pads, and
+// over 25 frames, frames of widths whose rows ffmpeg 5.1 pads, and
 // frames passed through for a bad preset and for melt's slices.
 #include "tests/frei0r/Frei0rTestSupport.h"
 
 #include <algorithm>
+#include <map>
+#include <regex>
 #include <thread>
 
 namespace {
@@ -37,7 +39,8 @@ std::string Ffmpeg(const std::string &arguments) {
          " -nostdin -v error -y " + arguments;
 }
 
-std::string Melt(const ScratchDir &dir, const RgbaImage &image, const std::string &arguments) {
+std::string Melt(const ScratchDir &dir, const hostkit::RgbaImage &image,
+                 const std::string &arguments) {
   // A square-pixel profile of the frame's size, or melt scales the frame.
   WriteText(dir / "profile.txt",
             "description=solvane test\nframe_rate_num=25\nframe_rate_den=1\nwidth=" +
@@ -134,7 +137,7 @@ std::string MeltFilter(const std::vector<Param> &params) {
   return filter;
 }
 
-std::vector<RgbaImage> MeltFrames(const ScratchDir &dir) {
+std::vector<hostkit::RgbaImage> MeltFrames(const ScratchDir &dir) {
   std::vector<std::string> names;
   for (const auto &entry : fs::directory_iterator(dir.Path)) {
     const std::string name = entry.path().filename().string();
@@ -142,7 +145,7 @@ std::vector<RgbaImage> MeltFrames(const ScratchDir &dir) {
       names.push_back(entry.path().string());
   }
   std::sort(names.begin(), names.end());
-  std::vector<RgbaImage> frames;
+  std::vector<hostkit::RgbaImage> frames;
   for (const std::string &name : names)
     frames.push_back(LoadPng(name));
   for (const std::string &name : names)
@@ -150,8 +153,8 @@ std::vector<RgbaImage> MeltFrames(const ScratchDir &dir) {
   return frames;
 }
 
-const RgbaImage &Frame() {
-  static const RgbaImage frame = Sprite(96, 64, 40, 26);
+const hostkit::RgbaImage &Frame() {
+  static const hostkit::RgbaImage frame = Sprite(96, 64, 40, 26);
   return frame;
 }
 
@@ -159,7 +162,7 @@ TEST(Frei0rHosts, FfmpegAndMeltGiveTheToolsBytes) {
   ScratchDir dir;
   SavePng(dir / "in.png", Frame());
   for (const HostRow &row : HostTable()) {
-    const RgbaImage tool = ToolRender(dir, dir / "in.png", row.ToolArgs);
+    const hostkit::RgbaImage tool = ToolRender(dir, dir / "in.png", row.ToolArgs);
     const HostRun ffmpeg = Shell(dir, Ffmpeg("-i in.png -vf " + Quote(FfmpegFilter(row.Params)) +
                                              " -pix_fmt rgba ffmpeg.png"));
     ASSERT_EQ(ffmpeg.Status, 0) << row.Name << ": " << ffmpeg.Err;
@@ -167,7 +170,7 @@ TEST(Frei0rHosts, FfmpegAndMeltGiveTheToolsBytes) {
         << row.Name << " in ffmpeg";
     const HostRun melt = Shell(dir, Melt(dir, Frame(), "in.png out=0 " + MeltFilter(row.Params)));
     ASSERT_EQ(melt.Status, 0) << row.Name << ": " << melt.Err;
-    const std::vector<RgbaImage> frames = MeltFrames(dir);
+    const std::vector<hostkit::RgbaImage> frames = MeltFrames(dir);
     ASSERT_EQ(frames.size(), 1u) << row.Name;
     EXPECT_EQ(DifferenceFromTool(dir, frames[0], tool, Frame()), "") << row.Name << " in melt";
     EXPECT_EQ(ffmpeg.FilterMessages() + melt.FilterMessages(), 0u) << ffmpeg.Err << melt.Err;
@@ -179,7 +182,7 @@ TEST(Frei0rHosts, FfmpegAndMeltGiveTheToolsBytes) {
 // taking one command a frame.
 TEST(Frei0rHosts, TheLightFollowsMeltKeyframesAndFfmpegCommands) {
   ScratchDir dir;
-  const RgbaImage frame = Sprite(64, 64, 34, 30);
+  const hostkit::RgbaImage frame = Sprite(64, 64, 34, 30);
   SavePng(dir / "in.png", frame);
   const std::string options = "y|y|y|y|y";
   std::string commands;
@@ -199,10 +202,10 @@ TEST(Frei0rHosts, TheLightFollowsMeltKeyframesAndFfmpegCommands) {
                       "in.png out=24 -filter frei0r.solvane 'x=0=0;32=1' 'y=0=1;32=0' lighted=1 "
                       "shaded=1 fade=1 'volumic haze=1' raytracing=1"));
   ASSERT_EQ(melt.Status, 0) << melt.Err;
-  const std::vector<RgbaImage> meltFrames = MeltFrames(dir);
+  const std::vector<hostkit::RgbaImage> meltFrames = MeltFrames(dir);
   ASSERT_EQ(meltFrames.size(), 25u);
   for (int i = 0; i < 25; ++i) {
-    const RgbaImage tool = ToolRender(
+    const hostkit::RgbaImage tool = ToolRender(
         dir, dir / "in.png",
         {"--set", "LIGHTEN=1", "--set", "DARKEN=1", "--set", "DISTANCEFADE=1", "--set", "GLOW=1",
          "--set", "RAYS=1", "--light", std::to_string(2 * i) + "," + std::to_string(64 - 2 * i)});
@@ -215,32 +218,32 @@ TEST(Frei0rHosts, TheLightFollowsMeltKeyframesAndFfmpegCommands) {
   }
 }
 
-// 61 pixels: rows of 244 bytes, which Debian's ffmpeg pads to 256 on this
-// processor. Padded to a multiple of 16 pixels with transparency, lit, and
-// cropped back, the frame is the tool's padded frame, cropped.
-TEST(Frei0rHosts, AnOddWidthLightsWholeInThePaddedForm) {
+// Widths whose rows are not a multiple of 64 bytes: Debian's ffmpeg 5.1 pads
+// them, in frames it decoded and in frames it converted (bgra to rgba) alike;
+// the filter reads and writes them at that stride, the tool's bytes.
+TEST(Frei0rHosts, FfmpegFramesOfEveryWidthGiveTheToolsBytes) {
   ScratchDir dir;
-  const RgbaImage frame = Sprite(61, 40, 25, 20);
-  RgbaImage padded = Blank(64, 40);
-  for (int32_t y = 0; y < 40; ++y)
-    std::memcpy(&padded.Pixels[size_t(y) * 64 * 4], &frame.Pixels[size_t(y) * 61 * 4], 61 * 4);
-  SavePng(dir / "in.png", frame);
-  SavePng(dir / "padded.png", padded);
-  const HostRun ffmpeg =
-      Shell(dir, Ffmpeg("-i in.png -vf " +
-                        Quote("format=rgba,pad=w=ceil(iw/16)*16:h=ih:x=0:y=0:color=black@0,"
-                              "frei0r=filter_name=solvane:filter_params='|0.25|0.75||0|y|y|y|y|y',"
-                              "crop=w=61:h=ih:x=0:y=0") +
-                        " -pix_fmt rgba ffmpeg.png"));
-  ASSERT_EQ(ffmpeg.Status, 0) << ffmpeg.Err;
-  const RgbaImage lit =
-      ToolRender(dir, dir / "padded.png",
-                 {"--set", "LIGHTEN=1", "--set", "DARKEN=1", "--set", "DISTANCEFADE=1", "--set",
-                  "GLOW=1", "--set", "RAYS=1", "--light", "16,30"});
-  RgbaImage expected = Blank(61, 40);
-  for (int32_t y = 0; y < 40; ++y)
-    std::memcpy(&expected.Pixels[size_t(y) * 61 * 4], &lit.Pixels[size_t(y) * 64 * 4], 61 * 4);
-  EXPECT_EQ(DifferenceFromTool(dir, LoadPng(dir / "ffmpeg.png"), expected, frame), "");
+  for (const int32_t width : {854, 1080, 1366, 61, 333}) {
+    const int32_t height = 24;
+    const hostkit::RgbaImage frame = Sprite(width, height, width * 0.4, 12);
+    SavePng(dir / "in.png", frame);
+    const hostkit::RgbaImage tool = ToolRender(
+        dir, dir / "in.png",
+        {"--set", "LIGHTEN=1", "--set", "DARKEN=1", "--set", "DISTANCEFADE=1", "--set", "GLOW=1",
+         "--set", "RAYS=1", "--set", "FALLOFF=600", "--light", Real(0.9 * width) + ",4"});
+    for (const std::string convert : {"", "format=bgra,"}) {
+      const HostRun ffmpeg =
+          Shell(dir, Ffmpeg("-i in.png -vf " +
+                            Quote(convert + "frei0r=filter_name=solvane:filter_params='|0.9|" +
+                                  Real(4.0 / height) + "||0|y|y|y|y|y|n|" + Real(19.0 / 99) + "|" +
+                                  Real(599.0 / 32767) + "'") +
+                            " -pix_fmt rgba ffmpeg.png"));
+      ASSERT_EQ(ffmpeg.Status, 0) << ffmpeg.Err;
+      EXPECT_EQ(ffmpeg.FilterMessages(), 0u) << ffmpeg.Err;
+      EXPECT_EQ(DifferenceFromTool(dir, LoadPng(dir / "ffmpeg.png"), tool, frame), "")
+          << "width " << width << " " << convert;
+    }
+  }
 }
 
 TEST(Frei0rHosts, ABadPresetPassesFramesThroughWithOneMessage) {
@@ -260,9 +263,9 @@ TEST(Frei0rHosts, ABadPresetPassesFramesThroughWithOneMessage) {
                                            Quote("preset=" + missing) + " lighted=1 fade=1"));
   ASSERT_EQ(melt.Status, 0) << melt.Err;
   EXPECT_EQ(melt.FilterMessages(), 1u) << melt.Err;
-  const std::vector<RgbaImage> frames = MeltFrames(dir);
+  const std::vector<hostkit::RgbaImage> frames = MeltFrames(dir);
   ASSERT_EQ(frames.size(), 3u);
-  for (const RgbaImage &out : frames)
+  for (const hostkit::RgbaImage &out : frames)
     EXPECT_EQ(FirstDifference(out, Frame()), "");
 }
 
@@ -272,17 +275,112 @@ TEST(Frei0rHosts, MeltSlicesPassThroughWithOneMessage) {
   if (std::thread::hardware_concurrency() < 2)
     GTEST_SKIP() << "melt cuts no slices on one processor";
   ScratchDir dir;
-  const RgbaImage frame = Sprite(320, 240, 150, 120);
+  const hostkit::RgbaImage frame = Sprite(320, 240, 150, 120);
   SavePng(dir / "in.png", frame);
   const HostRun melt = Shell(dir, Melt(dir, frame,
                                        "in.png out=2 -filter frei0r.solvane threads=0 lighted=1 "
                                        "shaded=1 fade=1 'volumic haze=1' raytracing=1"));
   ASSERT_EQ(melt.Status, 0) << melt.Err;
   EXPECT_EQ(melt.FilterMessages(), 1u) << melt.Err;
-  const std::vector<RgbaImage> frames = MeltFrames(dir);
+  const std::vector<hostkit::RgbaImage> frames = MeltFrames(dir);
   ASSERT_EQ(frames.size(), 3u);
   for (size_t i = 0; i < frames.size(); ++i)
     EXPECT_EQ(FirstDifference(frames[i], frame), "") << "frame " << i;
+}
+
+} // namespace
+
+namespace {
+
+// GStreamer's frei0r wrapper sets every parameter when it builds the
+// instance, each one nobody gave at what a new instance shows: the preset's
+// look stays, and reach takes the light past the frame although x and y are
+// held to 0 to 1.
+TEST(Frei0rHosts, GStreamerGivesTheToolsBytesWithAPresetAndTheLightOutside) {
+  const std::string launch = SOLVANE_GST_LAUNCH;
+  if (launch.empty() || launch.find("NOTFOUND") != std::string::npos)
+    GTEST_SKIP() << "gst-launch-1.0 is not installed (gstreamer1.0-tools)";
+  ScratchDir dir;
+  SavePng(dir / "in.png", Frame());
+  const std::string raytraced = ExamplesDir() + "/raytraced.light";
+  struct Row {
+    std::string Name, Properties;
+    std::vector<std::string> ToolArgs;
+  };
+  const std::vector<Row> rows = {
+      {"Preset", "preset=" + Quote(raytraced), {"--preset", raytraced}},
+      {"PresetAndLight",
+       "preset=" + Quote(raytraced) + " x=0.25 y=0.2",
+       {"--preset", raytraced, "--light", Real(0.25 * 96) + "," + Real(0.2 * 64)}},
+      {"LightOutside",
+       "preset=" + Quote(raytraced) + " reach=1 x=0 y=0.75 falloff=" + Real(399.0 / 32767),
+       {"--preset", raytraced, "--set", "FALLOFF=400", "--light=-96," + Real((0.75 * 3 - 1) * 64)}},
+      {"TicksAndBoxes",
+       "lighted=true fade=true volumic-haze=true strength=0.5 x=0.7",
+       {"--set", "LIGHTEN=1", "--set", "DISTANCEFADE=1", "--set", "GLOW=1", "--set", "FORCE=51",
+        "--light", Real(0.7 * 96) + ",32"}},
+  };
+  for (const Row &row : rows) {
+    const HostRun gst = Shell(
+        dir, "FREI0R_PATH=" + Quote(SOLVANE_FREI0R_DIR) + " " + Quote(launch) +
+                 " -q filesrc location=in.png ! pngdec ! videoconvert ! video/x-raw,format=RGBA"
+                 " ! frei0r-filter-solvane " +
+                 row.Properties +
+                 " ! videoconvert ! video/x-raw,format=RGBA ! pngenc ! filesink location=gst.png");
+    ASSERT_EQ(gst.Status, 0) << row.Name << ": " << gst.Err;
+    const RgbaImage tool = ToolRender(dir, dir / "in.png", row.ToolArgs);
+    const RgbaImage got = LoadPng(dir / "gst.png");
+    EXPECT_EQ(DifferenceFromTool(dir, got, tool, Frame()), "") << row.Name;
+    EXPECT_NE(FirstDifference(got, Frame()), "") << row.Name << " lit nothing";
+    EXPECT_EQ(gst.FilterMessages(), 0u) << gst.Err;
+  }
+}
+
+} // namespace
+
+namespace {
+
+// Kdenlive's description: every parameter it lists at the default it gives,
+// as Kdenlive writes them into a project (by index, the colour as 0xRRGGBBAA),
+// and the user's preset and light on top; the project rendered by melt, as
+// Kdenlive renders, gives the tool's bytes for the preset alone.
+TEST(Frei0rHosts, AKdenliveProjectAtTheDescriptionsDefaultsKeepsThePreset) {
+  ScratchDir dir;
+  SavePng(dir / "in.png", Frame());
+  const std::string description =
+      ReadText(std::string(SOLVANE_SOURCE_DIR) + "/frei0r/editors/frei0r_solvane.xml");
+  ASSERT_FALSE(description.empty());
+  std::map<std::string, std::string> values;
+  const std::regex parameter(
+      "<parameter type=\"([a-z]+)\" name=\"([0-9]+)\"[^>]*default=\"([^\"]*)\"");
+  for (std::sregex_iterator it(description.begin(), description.end(), parameter), end; it != end;
+       ++it)
+    values[(*it)[2]] = (*it)[3];
+  ASSERT_EQ(values.size(), 19u) << "parameters in the description";
+  EXPECT_EQ(values["18"], "1") << "preset first";
+  const std::string raytraced = ExamplesDir() + "/raytraced.light";
+  values["0"] = raytraced;
+  values["1"] = "0=0.25;24=0.25";
+  values["2"] = "0=0.75;24=0.75";
+  std::string properties;
+  for (const auto &[name, value] : values)
+    properties += "   <property name=\"" + name + "\">" + value + "</property>\n";
+  WriteText(dir / "project.mlt",
+            "<?xml version=\"1.0\"?>\n<mlt>\n <producer id=\"clip\">\n"
+            "  <property name=\"resource\">" +
+                (dir / "in.png") +
+                "</property>\n </producer>\n"
+                " <playlist id=\"track\">\n  <entry producer=\"clip\" in=\"0\" out=\"0\">\n"
+                "   <filter>\n    <property name=\"mlt_service\">frei0r.solvane</property>\n" +
+                properties + "   </filter>\n  </entry>\n </playlist>\n</mlt>\n");
+  const HostRun melt = Shell(dir, Melt(dir, Frame(), "project.mlt"));
+  ASSERT_EQ(melt.Status, 0) << melt.Err;
+  const std::vector<RgbaImage> frames = MeltFrames(dir);
+  ASSERT_EQ(frames.size(), 1u);
+  const RgbaImage tool =
+      ToolRender(dir, dir / "in.png", {"--preset", raytraced, "--light", "24,48"});
+  EXPECT_EQ(DifferenceFromTool(dir, frames[0], tool, Frame()), "");
+  EXPECT_EQ(melt.FilterMessages(), 0u) << melt.Err;
 }
 
 } // namespace

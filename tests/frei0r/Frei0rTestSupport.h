@@ -47,7 +47,16 @@ enum : int {
   P_Size,
   P_Power,
   P_Mult,
-  P_Density
+  P_Density,
+  P_PresetFirst,
+  P_Reach,
+  P_StrengthPercent,
+  P_FalloffPixels,
+  P_SamplingPixels,
+  P_SizePixels,
+  P_PowerPercent,
+  P_MultTimes,
+  P_ReferenceWidth
 };
 
 inline void SetParams(f0r_instance_t instance, const std::vector<Param> &params) {
@@ -63,8 +72,8 @@ inline void SetParams(f0r_instance_t instance, const std::vector<Param> &params)
 }
 
 // One frame through a fresh instance.
-inline RgbaImage Filter(const RgbaImage &in, const std::vector<Param> &params) {
-  RgbaImage out = in;
+inline hostkit::RgbaImage Filter(const hostkit::RgbaImage &in, const std::vector<Param> &params) {
+  hostkit::RgbaImage out = in;
   f0r_instance_t instance = f0r_construct(unsigned(in.Width), unsigned(in.Height));
   EXPECT_NE(instance, nullptr);
   if (instance == nullptr) return out;
@@ -152,8 +161,8 @@ inline std::vector<SettingsRow> SettingsTable() {
 }
 
 // solvane render of one PNG with the arguments, from the plug-in's defaults.
-inline RgbaImage ToolRender(const ScratchDir &dir, const std::string &input,
-                            const std::vector<std::string> &args) {
+inline hostkit::RgbaImage ToolRender(const ScratchDir &dir, const std::string &input,
+                                     const std::vector<std::string> &args) {
   std::vector<std::string> all = {
       "render",  input,   "-o",      dir / "tool-out.png",   "--alpha", "straight",
       "--quiet", "--yes", "--prefs", dir / "fresh-prefs.ini"};
@@ -165,7 +174,7 @@ inline RgbaImage ToolRender(const ScratchDir &dir, const std::string &input,
 }
 
 // The first pixel at which two images differ, or "" when they are equal.
-inline std::string FirstDifference(const RgbaImage &a, const RgbaImage &b) {
+inline std::string FirstDifference(const hostkit::RgbaImage &a, const hostkit::RgbaImage &b) {
   if (a.Width != b.Width || a.Height != b.Height)
     return "sizes " + std::to_string(a.Width) + "x" + std::to_string(a.Height) + " and " +
            std::to_string(b.Width) + "x" + std::to_string(b.Height);
@@ -174,7 +183,7 @@ inline std::string FirstDifference(const RgbaImage &a, const RgbaImage &b) {
     if (std::memcmp(&a.Pixels[i], &b.Pixels[i], 4) != 0 && differing++ == 0) first = i;
   if (differing == 0) return "";
   const size_t pixel = first / 4;
-  auto show = [&](const RgbaImage &m) {
+  auto show = [&](const hostkit::RgbaImage &m) {
     return std::to_string(m.Pixels[first]) + "," + std::to_string(m.Pixels[first + 1]) + "," +
            std::to_string(m.Pixels[first + 2]) + "," + std::to_string(m.Pixels[first + 3]);
   };
@@ -187,13 +196,13 @@ inline std::string FirstDifference(const RgbaImage &a, const RgbaImage &b) {
 // gives them back premultiplied and divided out again; asked once per run.
 inline bool ToolGivesBackUntouchedPixels(const ScratchDir &dir) {
   static const bool exact = [&] {
-    RgbaImage probe = Blank(4, 1);
+    hostkit::RgbaImage probe = Blank(4, 1);
     for (size_t i = 0; i < probe.Pixels.size(); i += 4) {
       probe.Pixels[i] = 236, probe.Pixels[i + 1] = 100, probe.Pixels[i + 2] = 40;
       probe.Pixels[i + 3] = 1;
     }
     SavePng(dir / "untouched-probe.png", probe);
-    const RgbaImage out =
+    const hostkit::RgbaImage out =
         ToolRender(dir, dir / "untouched-probe.png",
                    {"--set", "LIGHTEN=1", "--set", "FALLOFF=1", "--light", "-1000,-1000"});
     return out.Pixels == probe.Pixels;
@@ -204,17 +213,18 @@ inline bool ToolGivesBackUntouchedPixels(const ScratchDir &dir) {
 // FirstDifference between the filter's frame and the tool's; with a tool
 // that does not give untouched pixels back yet, a pixel the filter gave back
 // as it came in may come from the tool premultiplied and divided out again.
-inline std::string DifferenceFromTool(const ScratchDir &dir, const RgbaImage &filtered,
-                                      const RgbaImage &tool, const RgbaImage &input) {
+inline std::string DifferenceFromTool(const ScratchDir &dir, const hostkit::RgbaImage &filtered,
+                                      const hostkit::RgbaImage &tool,
+                                      const hostkit::RgbaImage &input) {
   if (ToolGivesBackUntouchedPixels(dir) || filtered.Pixels.size() != input.Pixels.size() ||
       tool.Pixels.size() != input.Pixels.size())
     return FirstDifference(filtered, tool);
-  RgbaImage expected = tool;
+  hostkit::RgbaImage expected = tool;
   for (size_t i = 0; i < input.Pixels.size(); i += 4) {
     const uint8_t *o = &input.Pixels[i];
     uint8_t round[4];
     for (int k = 0; k < 3; ++k)
-      round[k] = standin::Unpremultiply(standin::Premultiply(o[k], o[3]), o[3]);
+      round[k] = hostkit::Unpremultiply(hostkit::Premultiply(o[k], o[3]), o[3]);
     round[3] = o[3];
     if (std::memcmp(&filtered.Pixels[i], o, 4) == 0 && std::memcmp(&tool.Pixels[i], round, 4) == 0)
       std::memcpy(&expected.Pixels[i], o, 4);

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-using standin::HostSession;
+using hostkit::HostSession;
 
 namespace {
 

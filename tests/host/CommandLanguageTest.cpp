@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-using standin::GhostSegment;
-using standin::HostSession;
-using standin::ReplyOverride;
-using standin::StrokePoint;
+using hostkit::GhostSegment;
+using hostkit::HostSession;
+using hostkit::ReplyOverride;
+using hostkit::StrokePoint;
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST(CommandLanguage, UnknownCommandsAreJournaledAndAnsweredEmpty) {
   EXPECT_EQ(Send(session, "tv_no_such_thing 1 2"), "");
   EXPECT_EQ(session.UnknownCommands(), (std::vector<std::string>{"tv_no_such_thing 1 2"}));
   EXPECT_EQ(CallService(session, ServiceHostCommand, {0, 0}), 1); // null command, no buffer
-  std::vector<standin::JournalEntry> calls = session.JournalOf(ServiceHostCommand);
+  std::vector<hostkit::JournalEntry> calls = session.JournalOf(ServiceHostCommand);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].Texts[0], std::optional<std::string>("tv_no_such_thing 1 2"));
   EXPECT_EQ(calls[0].Reply, std::optional<std::string>(""));

@@ -6,14 +6,14 @@
 
 #include <string>
 
-using standin::HostSession;
-using standin::PluginLibrary;
+using hostkit::HostSession;
+using hostkit::PluginLibrary;
 
 TEST(PluginLoading, CompleteLibraryIsCalledThroughTheSession) {
   PluginLibrary library;
   std::string error;
   ASSERT_TRUE(library.Load(FAKE_PLUGIN_FILE, error)) << error;
-  EXPECT_TRUE(standin::MissingEntryPoints(library.Entry()).empty());
+  EXPECT_TRUE(hostkit::MissingEntryPoints(library.Entry()).empty());
   HostSession session(library.Entry());
   EXPECT_EQ(session.Open(), 1);
   EXPECT_EQ(session.ShownMessages(), (std::vector<std::string>{"opened by path"}));
@@ -39,10 +39,10 @@ TEST(PluginLoading, MissingLibraryIsNamed) {
 }
 
 TEST(PluginLoading, MissingEntryPointsOfAPartialTable) {
-  standin::PluginEntryPoints entry;
-  EXPECT_EQ(standin::MissingEntryPoints(entry).size(), 10u);
+  hostkit::PluginEntryPoints entry;
+  EXPECT_EQ(hostkit::MissingEntryPoints(entry).size(), 10u);
   entry.Msg = [](FilterRecord *, int32_t, int32_t, int32_t *) -> int32_t { return 1; };
-  std::vector<std::string> missing = standin::MissingEntryPoints(entry);
+  std::vector<std::string> missing = hostkit::MissingEntryPoints(entry);
   ASSERT_EQ(missing.size(), 9u);
   EXPECT_EQ(missing.front(), "PI_Open");
   EXPECT_EQ(missing.back(), "PI_Parameters");

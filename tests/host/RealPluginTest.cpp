@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-using standin::HostImage;
-using standin::HostSession;
-using standin::PluginLibrary;
+using hostkit::HostImage;
+using hostkit::HostSession;
+using hostkit::PluginLibrary;
 
 namespace {
 
@@ -106,7 +106,7 @@ TEST_F(RealPlugin, ApplyRendersTheImageAndWritesTheStatusLine) {
   EXPECT_EQ(session.Applies()[0].WorkResults, (std::vector<int32_t>{1}));
   EXPECT_NE(session.Image().Pixels, before.Pixels);
   EXPECT_FALSE(session.Redraws().empty());
-  std::optional<standin::PanelText> status = session.PanelTextAt(5, 260);
+  std::optional<hostkit::PanelText> status = session.PanelTextAt(5, 260);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->Text.rfind("Frame time : ", 0), 0u) << status->Text;
   session.UserClosePanel(0);
@@ -175,7 +175,7 @@ TEST_F(RealPlugin, SequenceFollowsTheRecordedStroke) {
   ASSERT_EQ(session.UserCheck(ItemFade, 1), 1);
   ASSERT_EQ(session.UserClick(ItemApply), 1);
   ASSERT_EQ(session.Applies().size(), 1u);
-  const standin::ApplyRecord &run = session.Applies()[0];
+  const hostkit::ApplyRecord &run = session.Applies()[0];
   EXPECT_EQ(run.SequenceStartResult, 1);
   EXPECT_EQ(run.FramesRendered, (std::vector<int32_t>{0, 1, 2, 3}));
   EXPECT_EQ(run.WorkResults, (std::vector<int32_t>{1, 1, 1, 1}));
@@ -186,7 +186,7 @@ TEST_F(RealPlugin, SequenceFollowsTheRecordedStroke) {
             (std::vector<std::string>{"TV_StrokePoint 0.000000", "TV_StrokePoint 0.250000",
                                       "TV_StrokePoint 0.500000", "TV_StrokePoint 0.750000"}));
   EXPECT_EQ(lightX, (std::vector<double>{10, 20, 30, 40}));
-  std::optional<standin::PanelText> left = session.PanelTextAt(150, 260);
+  std::optional<hostkit::PanelText> left = session.PanelTextAt(150, 260);
   ASSERT_TRUE(left.has_value());
   EXPECT_EQ(left->Text.rfind("Time left : ", 0), 0u) << left->Text;
   session.UserClosePanel(0);

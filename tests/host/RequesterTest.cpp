@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-using standin::HostSession;
-using standin::RequesterShown;
+using hostkit::HostSession;
+using hostkit::RequesterShown;
 
 namespace {
 

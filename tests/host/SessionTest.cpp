@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-using standin::ApplyRecord;
-using standin::ChannelOrder;
-using standin::HostImage;
-using standin::HostSession;
-using standin::JournalEntry;
+using hostkit::ApplyRecord;
+using hostkit::ChannelOrder;
+using hostkit::HostImage;
+using hostkit::HostSession;
+using hostkit::JournalEntry;
 
 namespace {
 
@@ -57,8 +57,8 @@ int32_t SOLVANE_CDECL FakeMsg(FilterRecord *, int32_t code, int32_t, int32_t *da
   return 1;
 }
 
-standin::PluginEntryPoints FakeEntry() {
-  standin::PluginEntryPoints entry;
+hostkit::PluginEntryPoints FakeEntry() {
+  hostkit::PluginEntryPoints entry;
   entry.Work = FakeWork;
   entry.SequenceStart = FakeSequenceStart;
   entry.Start = FakeStart;
@@ -149,7 +149,7 @@ TEST(HostSession, RedrawsFromWorkerThreadsAreRecordedAsSuch) {
       CallService(session, ServiceRedrawArea, {0, y, 9, y});
   });
   worker.join();
-  std::vector<standin::RedrawRequest> redraws = session.Redraws();
+  std::vector<hostkit::RedrawRequest> redraws = session.Redraws();
   ASSERT_EQ(redraws.size(), 101u);
   EXPECT_TRUE(redraws[0].OnHostThread);
   EXPECT_FALSE(redraws[1].OnHostThread);
@@ -248,7 +248,7 @@ TEST(HostSession, PanelDrawingFillsPixelsAndKeepsTexts) {
   // Rectangles reaching outside the panel are clipped to it.
   CallService(session, ServicePanelDrawing,
               {PanelFillRectangle, 1, -1000, -1000, 100000, 100000, 0, HostWord(colour)});
-  EXPECT_EQ(session.PanelPixel(standin::PanelPixelWidth - 1, standin::PanelPixelHeight - 1),
+  EXPECT_EQ(session.PanelPixel(hostkit::PanelPixelWidth - 1, hostkit::PanelPixelHeight - 1),
             (std::array<uint8_t, 4>{10, 20, 30, 255}));
   CallService(session, ServicePanelDrawing, {PanelRaiseWindow, 1});
   EXPECT_EQ(session.RaiseCount(), 1);
@@ -356,13 +356,13 @@ TEST(HostSession, FailedServicesAnswerTheirValueAndDoNothing) {
 }
 
 TEST(HostSession, Latin1TextsBecomeUtf8) {
-  EXPECT_EQ(standin::Latin1ToUtf8("plain"), "plain");
-  EXPECT_EQ(standin::Latin1ToUtf8("fran\xe7"
+  EXPECT_EQ(hostkit::Latin1ToUtf8("plain"), "plain");
+  EXPECT_EQ(hostkit::Latin1ToUtf8("fran\xe7"
                                   "ais"),
             "fran\xc3\xa7"
             "ais");
-  EXPECT_EQ(standin::Latin1ToUtf8("\xff\x80"), "\xc3\xbf\xc2\x80");
-  EXPECT_EQ(standin::Latin1ToUtf8(""), "");
+  EXPECT_EQ(hostkit::Latin1ToUtf8("\xff\x80"), "\xc3\xbf\xc2\x80");
+  EXPECT_EQ(hostkit::Latin1ToUtf8(""), "");
 }
 
 TEST(HostSession, RecordingOffKeepsNothingButServesOn) {
@@ -419,7 +419,7 @@ int32_t SOLVANE_CDECL OpenBadly(FilterRecord *record) {
 } // namespace
 
 TEST(HostSession, OpenedRecordIsChecked) {
-  standin::PluginEntryPoints good, bad;
+  hostkit::PluginEntryPoints good, bad;
   good.Open = OpenWell;
   bad.Open = OpenBadly;
   std::string problem;

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-using standin::HostSession;
-using standin::IniStore;
-using standin::ReplyOverride;
+using hostkit::HostSession;
+using hostkit::IniStore;
+using hostkit::ReplyOverride;
 
 namespace {
 

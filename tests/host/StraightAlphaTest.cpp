@@ -19,32 +19,32 @@ TEST(StraightAlpha, UntouchedPixelsComeBackExactly) {
       original.insert(original.end(), {uint8_t(c), uint8_t(255 - c), uint8_t(c / 3), uint8_t(a)});
   const size_t count = original.size() / 4;
   for (const char *orderText : {"BGRA", "RGBA", "ARGB"}) {
-    standin::ChannelOrder order;
-    ASSERT_TRUE(standin::ChannelOrder::Parse(orderText, order));
+    hostkit::ChannelOrder order;
+    ASSERT_TRUE(hostkit::ChannelOrder::Parse(orderText, order));
     std::vector<uint8_t> host(original.size()), back(original.size());
-    standin::StraightToHost(original.data(), host.data(), count, order);
-    standin::HostToStraight(host.data(), original.data(), back.data(), count, order);
+    hostkit::StraightToHost(original.data(), host.data(), count, order);
+    hostkit::HostToStraight(host.data(), original.data(), back.data(), count, order);
     EXPECT_EQ(back, original) << orderText;
     // Without the original, colour hidden by alpha 0 is lost.
-    standin::HostToStraight(host.data(), nullptr, back.data(), count, order);
+    hostkit::HostToStraight(host.data(), nullptr, back.data(), count, order);
     EXPECT_NE(back, original) << orderText;
   }
 }
 
 TEST(StraightAlpha, ChangedPixelsAreDividedOut) {
   const std::vector<uint8_t> original = {10, 20, 30, 0, 200, 100, 50, 128, 9, 9, 9, 255};
-  standin::ChannelOrder rgba;
-  ASSERT_TRUE(standin::ChannelOrder::Parse("RGBA", rgba));
+  hostkit::ChannelOrder rgba;
+  ASSERT_TRUE(hostkit::ChannelOrder::Parse("RGBA", rgba));
   std::vector<uint8_t> lit = {40, 40, 40, 64, 101, 50, 25, 128, 9, 9, 9, 255};
   std::vector<uint8_t> back(original.size());
-  standin::HostToStraight(lit.data(), original.data(), back.data(), 3, rgba);
+  hostkit::HostToStraight(lit.data(), original.data(), back.data(), 3, rgba);
   // (40 * 255 + 32) / 64 = 159; the second pixel's premultiplied form was
   // 100, 50, 25: 101 → (101 * 255 + 64) / 128 = 201, 50 → 100, 25 → 50.
   const std::vector<uint8_t> expected = {159, 159, 159, 64, 201, 100, 50, 128, 9, 9, 9, 255};
   EXPECT_EQ(back, expected);
   // In place over the original gives the same.
   std::vector<uint8_t> inPlace = original;
-  standin::HostToStraight(lit.data(), inPlace.data(), inPlace.data(), 3, rgba);
+  hostkit::HostToStraight(lit.data(), inPlace.data(), inPlace.data(), 3, rgba);
   EXPECT_EQ(inPlace, expected);
 }
 
@@ -54,12 +54,12 @@ uint8_t StraightByFormula(uint32_t c, uint32_t a) {
   return a == 0 ? 0 : uint8_t(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
 }
 
-std::vector<standin::ChannelOrder> EveryOrder() {
-  std::vector<standin::ChannelOrder> orders;
+std::vector<hostkit::ChannelOrder> EveryOrder() {
+  std::vector<hostkit::ChannelOrder> orders;
   std::string text = "ABGR"; // sorted, so that every permutation follows
   do {
-    standin::ChannelOrder order;
-    EXPECT_TRUE(standin::ChannelOrder::Parse(text, order)) << text;
+    hostkit::ChannelOrder order;
+    EXPECT_TRUE(hostkit::ChannelOrder::Parse(text, order)) << text;
     orders.push_back(order);
   } while (std::next_permutation(text.begin(), text.end()));
   EXPECT_EQ(orders.size(), 24u);
@@ -97,13 +97,13 @@ void FillEveryPair(uint8_t *pixels, size_t red, size_t green, size_t blue, size_
 }
 
 TEST(StraightAlpha, EveryColourUnderEveryAlphaInEveryOrder) {
-  for (const standin::ChannelOrder &order : EveryOrder()) {
+  for (const hostkit::ChannelOrder &order : EveryOrder()) {
     const size_t R = size_t(order.Red), G = size_t(order.Green), B = size_t(order.Blue),
                  A = size_t(order.Alpha);
     Buffers b;
     // Straight to host: each channel premultiplied into its place.
     FillEveryPair(b.In, 0, 1, 2, 3);
-    standin::StraightToHost(b.In, b.Out, PixelCount, order);
+    hostkit::StraightToHost(b.In, b.Out, PixelCount, order);
     size_t wrong = 0;
     for (size_t i = 0; i < PixelCount; ++i) {
       const uint8_t *p = b.In + 4 * i, *q = b.Out + 4 * i;
@@ -116,7 +116,7 @@ TEST(StraightAlpha, EveryColourUnderEveryAlphaInEveryOrder) {
     // Host to straight without an original: every premultiplied value under
     // every alpha, those above their alpha (which only a render makes) included.
     FillEveryPair(b.In, R, G, B, A);
-    standin::HostToStraight(b.In, nullptr, b.Out, PixelCount, order);
+    hostkit::HostToStraight(b.In, nullptr, b.Out, PixelCount, order);
     wrong = 0;
     for (size_t i = 0; i < PixelCount; ++i) {
       const uint8_t *p = b.In + 4 * i, *q = b.Out + 4 * i;
@@ -128,12 +128,12 @@ TEST(StraightAlpha, EveryColourUnderEveryAlphaInEveryOrder) {
 }
 
 TEST(StraightAlpha, UntouchedPixelsOfEveryPairComeBackAndChangedOnesAreDividedOut) {
-  for (const standin::ChannelOrder &order : EveryOrder()) {
+  for (const hostkit::ChannelOrder &order : EveryOrder()) {
     const size_t R = size_t(order.Red), G = size_t(order.Green), B = size_t(order.Blue),
                  A = size_t(order.Alpha);
     Buffers b;
     FillEveryPair(b.Other, 0, 1, 2, 3); // the original, straight
-    standin::StraightToHost(b.Other, b.In, PixelCount, order);
+    hostkit::StraightToHost(b.Other, b.In, PixelCount, order);
     // A render that changes one channel or the alpha of some pixels, by one
     // step, so that most changes stay close to the untouched form.
     for (size_t i = 0; i < PixelCount; i += 3) {
@@ -144,7 +144,7 @@ TEST(StraightAlpha, UntouchedPixelsOfEveryPairComeBackAndChangedOnesAreDividedOu
     for (const bool inPlace : {false, true}) {
       std::vector<uint8_t> original(b.Other, b.Other + 4 * PixelCount);
       uint8_t *out = inPlace ? b.Other : b.Out;
-      standin::HostToStraight(b.In, b.Other, out, PixelCount, order);
+      hostkit::HostToStraight(b.In, b.Other, out, PixelCount, order);
       size_t wrong = 0, restored = 0;
       for (size_t i = 0; i < PixelCount; ++i) {
         const uint8_t *p = b.In + 4 * i, *o = original.data() + 4 * i, *q = out + 4 * i;

@@ -1,4 +1,5 @@
 // The host's dialogs on a terminal: what is written, what is read back.
+#include "hostkit/Terminal.h"
 #include "HostTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +27,11 @@ std::string Written(FILE *f) {
 } // namespace
 
 TEST(Terminal, MessagesConfirmationsAndRequesterAreAnsweredThere) {
-  standin::HostSession session({});
+  hostkit::HostSession session({});
   FILE *in = InputOf("maybe\n1\n\n/tmp/chosen.light\r\n");
   FILE *out = std::tmpfile();
   ASSERT_TRUE(in && out);
-  standin::UseTerminal(session, in, out);
+  hostkit::UseTerminal(session, in, out);
 
   CallService(session, ServiceShowMessage, {Word("Can't open file")});
   EXPECT_EQ(CallService(session, ServiceConfirm,

@@ -3,8 +3,8 @@
 // the user would.
 #include "tests/panel/PanelSession.h"
 
-#include "frame/MessageCatalogue.h"
-#include "frame/PluginState.h"
+#include "base/MessageCatalogue.h"
+#include "base/PluginState.h"
 #include "panel/PanelEvents.h"
 #include "panel/PanelLayout.h"
 #include "settings/RenderSettings.h"
@@ -211,7 +211,7 @@ TEST_F(PanelEvents, MarkerIsTwentyOneCommandsInOrder) {
   EXPECT_EQ(drawn[2], Ghost(1, 10, 97, 10, 97));
   EXPECT_EQ(drawn[11], Ghost(1, 44, -96, 9, -103));
   EXPECT_EQ(drawn[20], Ghost(1, -24, 90, 10, 97));
-  for (const standin::JournalEntry &e : Host.JournalOf(139))
+  for (const hostkit::JournalEntry &e : Host.JournalOf(139))
     EXPECT_EQ(e.Words.at(1), 0) << "no reply is wanted";
 }
 
@@ -333,10 +333,10 @@ std::string DistinctRampText() {
 TEST_F(PanelEvents, ColorsFaceIsOneStripPerColumnAcrossTheRamp) {
   Host.Preferences().Set("Solvane", "COLORS", DistinctRampText());
   OpenPanel();
-  const std::vector<standin::JournalEntry> fills = Host.JournalOf(230);
+  const std::vector<hostkit::JournalEntry> fills = Host.JournalOf(230);
   ASSERT_EQ(fills.size(), 77u);
   const int32_t window = Window();
-  auto rampIndexOf = [&](const standin::JournalEntry &e) {
+  auto rampIndexOf = [&](const hostkit::JournalEntry &e) {
     uint8_t rgba[4];
     Host.UnpackRgba(uint32_t(e.Words.at(7)), rgba);
     EXPECT_EQ(rgba[1], 255 - rgba[0]);
@@ -372,7 +372,7 @@ TEST_F(PanelEvents, NarrowFacesGetNoStripsAndFiveColumnsGetBothEnds) {
   EXPECT_EQ(DrawRampButton(Host.Panel(), 0, 10, 10, 4, 16), 1);
   EXPECT_EQ(Count(230), 0);
   EXPECT_EQ(DrawRampButton(Host.Panel(), 0, 10, 10, 5, 16), 1);
-  const std::vector<standin::JournalEntry> fills = Host.JournalOf(230);
+  const std::vector<hostkit::JournalEntry> fills = Host.JournalOf(230);
   ASSERT_EQ(fills.size(), 2u);
   uint8_t rgba[4];
   Host.UnpackRgba(uint32_t(fills[0].Words.at(7)), rgba);

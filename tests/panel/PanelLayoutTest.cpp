@@ -3,11 +3,11 @@
 // unit and callbacks, in creation order.
 #include "tests/panel/PanelSession.h"
 
-#include "frame/MessageCatalogue.h"
+#include "base/MessageCatalogue.h"
 #include "panel/EnablingRules.h"
 #include "panel/PanelEvents.h"
 #include "panel/PanelLayout.h"
-#include "settings/Presets.h"
+#include "panel/Presets.h"
 #include "settings/RenderSettings.h"
 
 #include <cstring>

@@ -2,8 +2,8 @@
 // writing everything back when it closes, and reopening it at PI_Open.
 #include "tests/panel/PanelSession.h"
 
-#include "frame/PluginState.h"
-#include "frame/TextFormat.h"
+#include "base/PluginState.h"
+#include "base/TextFormat.h"
 #include "panel/PanelEvents.h"
 #include "panel/PanelLayout.h"
 #include "settings/RenderSettings.h"
@@ -16,8 +16,8 @@ namespace {
 
 using paneltest::PanelSession;
 
-std::string KeyOf(const standin::JournalEntry &e) { return e.Texts.at(1).value_or(""); }
-std::string SectionOf(const standin::JournalEntry &e) { return e.Texts.at(0).value_or(""); }
+std::string KeyOf(const hostkit::JournalEntry &e) { return e.Texts.at(1).value_or(""); }
+std::string SectionOf(const hostkit::JournalEntry &e) { return e.Texts.at(0).value_or(""); }
 
 TEST_F(PanelSession, EmptyStoreGivesTheDefaults) {
   OpenPanel();
@@ -61,7 +61,7 @@ TEST_F(PanelSession, ReadsEveryKeyInOrderWithItsBufferSize) {
       {"COLORS", 10239},   {"PATH", 1023},          {"FILENAME", 255},
   };
   std::vector<std::pair<std::string, int32_t>> read;
-  for (const standin::JournalEntry &e : Host.JournalOf(729))
+  for (const hostkit::JournalEntry &e : Host.JournalOf(729))
     if (SectionOf(e) == "Solvane" && KeyOf(e) != "WASOPEN")
       read.emplace_back(KeyOf(e), int32_t(e.Words.at(4)));
   EXPECT_EQ(read, expected);
@@ -80,8 +80,8 @@ TEST_F(PanelSession, StoredPanelPositionDecidesPlaceAndFlags) {
   for (const PositionCase &c : cases) {
     SCOPED_TRACE(std::string(c.WinX) + " / " + (c.WinY ? c.WinY : "(absent)"));
     TBUReset();
-    standin::HostSession host{LinkedPluginEntryPoints()};
-    host.SetImage(standin::HostImage::Filled(10, 10, 0));
+    hostkit::HostSession host{LinkedPluginEntryPoints()};
+    host.SetImage(hostkit::HostImage::Filled(10, 10, 0));
     host.Preferences().Set("Solvane", "WIN_X", c.WinX);
     if (c.WinY) host.Preferences().Set("Solvane", "WIN_Y", c.WinY);
     ASSERT_EQ(host.Open(), 1);
@@ -107,7 +107,7 @@ TEST_F(PanelSession, SecondCallWhileOpenOnlyChoosesTheLanguageAndRaises) {
   Host.Preferences().Set("Solvane", "FORCE", "5");
   Host.ClearJournal();
   EXPECT_EQ(Host.Parameters(), 1);
-  for (const standin::JournalEntry &e : Host.JournalOf(729))
+  for (const hostkit::JournalEntry &e : Host.JournalOf(729))
     EXPECT_EQ(SectionOf(e), "multilanguage");
   EXPECT_EQ(Count(729), 5);
   ASSERT_EQ(Count(230), 1);
@@ -182,7 +182,7 @@ TEST_F(PanelSession, ClosingWritesEverySettingBackInOrder) {
       {"FADEMULTIPLIER", "2.500000"},
       {"SHADEFORCE", "33.000000"},
   };
-  const std::vector<standin::JournalEntry> writes = Host.JournalOf(728);
+  const std::vector<hostkit::JournalEntry> writes = Host.JournalOf(728);
   ASSERT_EQ(writes.size(), expected.size() + 4);
   for (size_t k = 0; k < expected.size(); ++k) {
     EXPECT_EQ(SectionOf(writes[k]), "Solvane");
@@ -218,7 +218,7 @@ TEST_F(PanelSession, ReopeningReadsBackWhatClosingWroteButCentresTheLight) {
 
   Settings = RenderSettings{};
   PresetFileName[0] = '\0';
-  Host.SetImage(standin::HostImage::Filled(100, 51, 0));
+  Host.SetImage(hostkit::HostImage::Filled(100, 51, 0));
   ASSERT_EQ(Host.Parameters(), 1);
   EXPECT_EQ(Settings.Force, 42);
   EXPECT_EQ(Settings.Darken, 1);
@@ -259,8 +259,8 @@ TEST_P(WasOpenAtOpen, ReopensOnlyForYesInAnyCase) {
   if (GetParam().Stored) Host.Preferences().Set("Solvane", "WASOPEN", GetParam().Stored);
   ASSERT_EQ(Host.Open(), 1);
   EXPECT_EQ(Host.Panel() != nullptr, GetParam().Reopens);
-  std::vector<standin::JournalEntry> reads;
-  for (const standin::JournalEntry &e : Host.JournalOf(729))
+  std::vector<hostkit::JournalEntry> reads;
+  for (const hostkit::JournalEntry &e : Host.JournalOf(729))
     if (KeyOf(e) == "WASOPEN") reads.push_back(e);
   ASSERT_EQ(reads.size(), 1u);
   EXPECT_EQ(SectionOf(reads[0]), "Solvane");

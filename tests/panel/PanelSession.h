@@ -1,4 +1,4 @@
-// A stand-in host session with the plug-in linked in, opened and ready to
+// A host kit session with the plug-in linked in, opened and ready to
 // show its panel, and the look-ups the panel and preset tests share: the
 // toolbox's view of an item, service counts, ghost-line commands.
 #pragma once
@@ -18,11 +18,11 @@ inline const char FrenchName[] = "fran\xe7"
                                  "ais";
 
 struct PanelSession : ::testing::Test {
-  standin::HostSession Host{LinkedPluginEntryPoints()};
+  hostkit::HostSession Host{LinkedPluginEntryPoints()};
 
   void SetUp() override {
     TBUReset();
-    Host.SetImage(standin::HostImage::Filled(641, 480, 0));
+    Host.SetImage(hostkit::HostImage::Filled(641, 480, 0));
   }
   void TearDown() override { TBUReset(); }
 
@@ -55,7 +55,7 @@ struct PanelSession : ::testing::Test {
   // Services in the order the host received them.
   std::vector<int32_t> Services() const {
     std::vector<int32_t> out;
-    for (const standin::JournalEntry &e : Host.Journal())
+    for (const hostkit::JournalEntry &e : Host.Journal())
       out.push_back(e.Service);
     return out;
   }

@@ -3,10 +3,10 @@
 #include "tests/presets/ChildProcess.h"
 #include "tests/presets/PresetSession.h"
 
-#include "frame/PluginState.h"
+#include "base/PluginState.h"
 #include "panel/PanelEvents.h"
 #include "panel/PanelLayout.h"
-#include "settings/Presets.h"
+#include "panel/Presets.h"
 #include "settings/RenderSettings.h"
 
 #include <cstdio>
@@ -50,7 +50,7 @@ void ExpectDistinctRamp(const FilterRecord &r) {
 }
 
 // What the user sets before saving, and what a load must give back.
-void SetEverythingThroughThePanel(standin::HostSession &host) {
+void SetEverythingThroughThePanel(hostkit::HostSession &host) {
   ASSERT_EQ(host.UserType(ItemStrength, "42"), 1);
   ASSERT_EQ(host.UserCheck(ItemLighted, 1), 1);
   ASSERT_EQ(host.UserCheck(ItemShaded, 1), 1);
@@ -105,8 +105,8 @@ TEST(PresetFreshProcess, DISABLED_LoadsWhatWasSaved) {
   ASSERT_NE(path, nullptr);
   ASSERT_NE(path[0], '\0');
   TBUReset();
-  standin::HostSession host{LinkedPluginEntryPoints()};
-  host.SetImage(standin::HostImage::Filled(64, 64, 0));
+  hostkit::HostSession host{LinkedPluginEntryPoints()};
+  host.SetImage(hostkit::HostImage::Filled(64, 64, 0));
   ASSERT_EQ(host.Open(), 1);
   ASSERT_EQ(host.Parameters(), 1);
   ASSERT_EQ(Settings.Force, 20);
@@ -134,9 +134,13 @@ TEST_F(PresetSession, SaveWritesTheFifteenEntriesInOrder) {
   OpenPanel();
   Host.ClearJournal();
   ASSERT_EQ(Choose(EntrySave, In("order")), 1);
-  ASSERT_EQ(Count(738), 1);
-  EXPECT_EQ(Host.JournalOf(738)[0].Texts.at(0).value_or(""), In("order.light"));
+  // Written beside the name, then opened again and read back, before the
+  // name takes it.
+  ASSERT_EQ(Count(738), 2);
+  EXPECT_EQ(Host.JournalOf(738)[0].Texts.at(0).value_or(""), In("order.light.solvane-new"));
   EXPECT_EQ(Host.JournalOf(738)[0].Words.at(1), 1);
+  EXPECT_EQ(Host.JournalOf(738)[1].Texts.at(0).value_or(""), In("order.light.solvane-new"));
+  EXPECT_EQ(Host.JournalOf(738)[1].Words.at(1), 0);
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"FORCE", "20"},
       {"SHADOW", "10"},
@@ -154,7 +158,7 @@ TEST_F(PresetSession, SaveWritesTheFifteenEntriesInOrder) {
       {"SHADEFORCE", "1.000000"},
       {"COLORS", DistinctRampText()},
   };
-  const std::vector<standin::JournalEntry> writes = Host.JournalOf(741);
+  const std::vector<hostkit::JournalEntry> writes = Host.JournalOf(741);
   ASSERT_EQ(writes.size(), expected.size());
   const HostWord handle = Host.JournalOf(738)[0].Result;
   for (size_t k = 0; k < writes.size(); ++k) {
@@ -163,11 +167,12 @@ TEST_F(PresetSession, SaveWritesTheFifteenEntriesInOrder) {
     EXPECT_EQ(writes[k].Texts.at(2).value_or(""), expected[k].first);
     EXPECT_EQ(writes[k].Texts.at(3).value_or(""), expected[k].second) << expected[k].first;
   }
-  ASSERT_EQ(Count(739), 1);
+  ASSERT_EQ(Count(739), 2);
   EXPECT_EQ(Host.JournalOf(739)[0].Words.at(0), handle);
   EXPECT_EQ(Host.JournalOf(739)[0].Words.at(1), 0);
+  EXPECT_EQ(presettest::ListDirectory(Dir), (std::vector<std::string>{"order.light"}));
   // And on disk, in the host's own keyed-file form.
-  standin::IniStore onDisk;
+  hostkit::IniStore onDisk;
   ASSERT_TRUE(onDisk.LoadFile(In("order.light")));
   EXPECT_EQ(onDisk.Entries("Solvane").size(), 15u);
   EXPECT_EQ(onDisk.Get("Solvane", "MULTIPLIER"), "50.000000");
@@ -175,7 +180,7 @@ TEST_F(PresetSession, SaveWritesTheFifteenEntriesInOrder) {
 
 TEST_F(PresetSession, LoadReadsTheFifteenEntriesWithTheirDefaultsAndSizes) {
   OpenPanel();
-  standin::IniStore file;
+  hostkit::IniStore file;
   file.Set("Solvane", "FORCE", "3");
   ASSERT_TRUE(file.SaveFile(In("sizes.light")));
   Host.ClearJournal();
@@ -187,7 +192,7 @@ TEST_F(PresetSession, LoadReadsTheFifteenEntriesWithTheirDefaultsAndSizes) {
       {"LIGHTEN", "0", 255},        {"RENDERMODE", "0", 255}, {"MULTIPLIER", "1", 255},
       {"FADEMULTIPLIER", "1", 255}, {"SHADEFORCE", "1", 255}, {"COLORS", "", 10239},
   };
-  const std::vector<standin::JournalEntry> reads = Host.JournalOf(740);
+  const std::vector<hostkit::JournalEntry> reads = Host.JournalOf(740);
   ASSERT_EQ(reads.size(), expected.size());
   for (size_t k = 0; k < reads.size(); ++k) {
     EXPECT_EQ(reads[k].Texts.at(1).value_or(""), "Solvane");
@@ -228,7 +233,7 @@ TEST_P(MalformedPreset, LoadsWithDefaultsAndConversions) {
   Settings.Shadow = 66;
   Settings.Multiplier = 7.5;
   std::memset(Settings.ColourRamp, 9, sizeof Settings.ColourRamp);
-  standin::IniStore file;
+  hostkit::IniStore file;
   file.Set("Other", "FORCE", "77");
   for (const auto &[key, value] : GetParam().Entries)
     file.Set("Solvane", key, value);
@@ -290,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PresetSession, LoadingEndsPickingKeepsTheLightAndRefreshesThePanel) {
   OpenPanel();
-  standin::IniStore file;
+  hostkit::IniStore file;
   file.Set("Solvane", "GLOW", "1");
   file.Set("Solvane", "FALLOFF", "40");
   ASSERT_TRUE(file.SaveFile(In("haze.light")));
@@ -329,8 +334,8 @@ TEST_F(PresetSession, FileThatCannotBeOpenedChangesNoSetting) {
 
 TEST(PresetStatus, LoadAndSaveReportWhetherTheyWorked) {
   TBUReset();
-  standin::HostSession host{LinkedPluginEntryPoints()};
-  host.SetImage(standin::HostImage::Filled(8, 8, 0));
+  hostkit::HostSession host{LinkedPluginEntryPoints()};
+  host.SetImage(hostkit::HostImage::Filled(8, 8, 0));
   ASSERT_EQ(host.Open(), 1);
   const std::string dir = presettest::MakeTemporaryDirectory();
   const std::string path = dir + presettest::Sep + "status.light";
@@ -350,7 +355,7 @@ struct Overwrite : PresetSession {
   void SetUp() override {
     PresetSession::SetUp();
     Path = In("scene.light");
-    standin::IniStore old;
+    hostkit::IniStore old;
     old.Set("Solvane", "FORCE", "99");
     old.Set("Solvane", "STALE", "left over");
     ASSERT_TRUE(old.SaveFile(Path));
@@ -373,11 +378,11 @@ TEST_F(Overwrite, ContinueReplacesItByExactlyTheFifteenEntries) {
   OpenPanel();
   Host.QueueConfirmAnswer(1);
   ASSERT_EQ(Choose(EntrySave, Path), 1);
-  const std::vector<standin::JournalEntry> asked = Host.JournalOf(135);
+  const std::vector<hostkit::JournalEntry> asked = Host.JournalOf(135);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].Texts.at(1).value_or(""), "CONTINUE");
   EXPECT_EQ(asked[0].Texts.at(2).value_or(""), "CANCEL");
-  standin::IniStore now;
+  hostkit::IniStore now;
   ASSERT_TRUE(now.LoadFile(Path));
   EXPECT_EQ(now.Entries("Solvane").size(), 15u);
   EXPECT_FALSE(now.Has("Solvane", "STALE"));
@@ -394,7 +399,7 @@ TEST_F(Overwrite, ReplacingLeavesAnUnrelatedFileOfTheAsideNameAlone) {
   EXPECT_EQ(presettest::ReadWholeFile(Path + ".replaced"), "mine");
   EXPECT_EQ(presettest::ListDirectory(Dir),
             (std::vector<std::string>{"scene.light", "scene.light.replaced"}));
-  standin::IniStore now;
+  hostkit::IniStore now;
   ASSERT_TRUE(now.LoadFile(Path));
   EXPECT_EQ(now.Entries("Solvane").size(), 15u);
 }
@@ -419,7 +424,7 @@ TEST_F(Overwrite, QuestionInFrenchNamesTheFile) {
   ASSERT_EQ(Host.ConfirmQuestions().size(), 1u);
   EXPECT_EQ(Host.ConfirmQuestions()[0], "Vous allez \xc3\xa9"
                                         "craser\nle fichier scene.light !\n");
-  const std::vector<standin::JournalEntry> asked = Host.JournalOf(135);
+  const std::vector<hostkit::JournalEntry> asked = Host.JournalOf(135);
   EXPECT_EQ(asked[0].Texts.at(1).value_or(""), "CONTINUER");
   EXPECT_EQ(asked[0].Texts.at(2).value_or(""), "ANNULER");
 }
@@ -518,7 +523,7 @@ struct RenameForbidden : Overwrite {
   }
 #endif
   void ExpectReplacedInPlace() {
-    standin::IniStore now;
+    hostkit::IniStore now;
     ASSERT_TRUE(now.LoadFile(Path));
     EXPECT_EQ(now.Entries("Solvane").size(), 15u);
     EXPECT_FALSE(now.Has("Solvane", "STALE"));
@@ -549,9 +554,9 @@ TEST_F(RenameForbidden, StickyDirectoryWritesTheNewContentBesideItFirst) {
   Host.QueueConfirmAnswer(1);
   ASSERT_EQ(Choose(EntrySave, Path), 1);
   ExpectReplacedInPlace();
-  const std::vector<standin::JournalEntry> opened = Host.JournalOf(738);
-  ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0].Texts.at(0).value_or(""), Path + ".new");
+  const std::vector<hostkit::JournalEntry> opened = Host.JournalOf(738);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0].Texts.at(0).value_or(""), Path + ".solvane-new");
 }
 
 // The host refuses to open any file for writing: the old content stays, in

@@ -4,7 +4,7 @@
 #include "tests/presets/PresetSession.h"
 
 #include "panel/PanelLayout.h"
-#include "settings/Presets.h"
+#include "panel/Presets.h"
 #include "settings/RenderSettings.h"
 
 #include <cstring>
@@ -43,7 +43,7 @@ TEST_P(FilePopup, EachEntryDoesItsJobAndThePopupReturnsToLoad) {
   EXPECT_EQ(Count(929), GetParam().Requesters);
   EXPECT_EQ(Host.RequestersOpen(), 0);
   if (GetParam().Requesters > 0) {
-    const standin::RequesterShown &shown = Host.RequesterRuns()[0];
+    const hostkit::RequesterShown &shown = Host.RequesterRuns()[0];
     EXPECT_EQ(shown.Filter, "*.light");
     EXPECT_EQ(shown.ProposedPath, "/");
     if (shown.Title) {
@@ -76,9 +76,9 @@ TEST_F(PresetSession, RequesterRecordWordsAndReleaseAfterCancel) {
   OpenPanel();
   Host.QueueRequesterCancel();
   EXPECT_EQ(RunPresetRequester(&Host.Record(), 0), 0);
-  const std::vector<standin::JournalEntry> prepared = Host.JournalOf(928);
-  const std::vector<standin::JournalEntry> run = Host.JournalOf(930);
-  const std::vector<standin::JournalEntry> released = Host.JournalOf(929);
+  const std::vector<hostkit::JournalEntry> prepared = Host.JournalOf(928);
+  const std::vector<hostkit::JournalEntry> run = Host.JournalOf(930);
+  const std::vector<hostkit::JournalEntry> released = Host.JournalOf(929);
   ASSERT_EQ(prepared.size(), 1u);
   ASSERT_EQ(run.size(), 1u);
   ASSERT_EQ(released.size(), 1u);
@@ -110,8 +110,8 @@ TEST_F(PresetSession, ExtensionIsAddedUnlessTheNameAlreadyEndsInIt) {
     SCOPED_TRACE(c.Chosen);
     Host.ClearJournal();
     ASSERT_EQ(Choose(EntrySave, In(c.Chosen)), 1);
-    ASSERT_EQ(Count(738), 1);
-    EXPECT_EQ(Host.JournalOf(738)[0].Texts.at(0).value_or(""), In(c.FileName));
+    ASSERT_EQ(Count(738), 2);
+    EXPECT_EQ(Host.JournalOf(738)[0].Texts.at(0).value_or(""), In(c.FileName) + ".solvane-new");
     EXPECT_STREQ(PresetFileName, c.FileName);
     EXPECT_EQ(std::string(PresetDirectory), Dir);
     EXPECT_FALSE(presettest::ReadWholeFile(In(c.FileName)).empty());

@@ -33,7 +33,7 @@ TEST(RenderAllocation, ABandAllocatesNothing) {
     rig.Redraws.reserve(64);
     CountingOn.store(1);
     Allocations.store(0);
-    const int32_t result = RenderBand(&rig.Record, &rig.Image, s, 0, rig.Image.Height - 1);
+    const int32_t result = RenderBand(rig.With(s), 0, rig.Image.Height - 1);
     CountingOn.store(0);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(Allocations.load(), 0) << "quality " << mode;

@@ -127,12 +127,11 @@ TEST(RenderDigest, BandsOnSeveralThreadsGiveTheBytesOfOneBand) {
   const ChannelOrder order = ChannelOrders[2];
   RenderRig rig(scene.Draw(), order);
   rig.Record.ServiceCall = nullptr; // the journal is not made for threads
-  const RenderSettings settings = SettingsFor(scene, config, order);
+  // One job for every band, as a host hands the bands of a frame.
+  RenderJob &job = rig.With(SettingsFor(scene, config, order));
   std::vector<std::thread> bands;
   for (int32_t first = 0; first < 16; first += 4)
-    bands.emplace_back([&rig, &settings, first] {
-      EXPECT_EQ(RenderBand(&rig.Record, &rig.Image, settings, first, first + 3), 1);
-    });
+    bands.emplace_back([&job, first] { EXPECT_EQ(RenderBand(job, first, first + 3), 1); });
   for (std::thread &band : bands)
     band.join();
   EXPECT_EQ(Fnv1a64(BackToRgba(rig.HostPixels, order)), ExpectedDigests[0][9]);

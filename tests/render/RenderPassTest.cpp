@@ -11,7 +11,7 @@
 #define SOLVANE_TEST_TRAPS 1
 #endif
 
-#include "frame/PluginState.h"
+#include "base/PluginState.h"
 #include "platform/toolbox/ToolboxUser.h"
 #include "tests/render/RenderTestSupport.h"
 
@@ -189,7 +189,7 @@ TEST(RenderPass, NothingToDoLeavesTheImageAndTheHostAlone) {
     RenderRig rig(shapes, Rgba);
     RenderSettings s = DefaultSettings();
     s.DistanceFade = 1;
-    EXPECT_EQ(RenderBand(&rig.Record, &rig.Image, s, 5, 4), 1);
+    EXPECT_EQ(RenderBand(rig.With(s), 5, 4), 1);
     EXPECT_EQ(rig.HostPixels, rig.SnapshotPixels);
     EXPECT_TRUE(rig.Redraws.empty());
   }
@@ -277,8 +277,8 @@ TEST_F(EscapeFixture, EscapeDuringARowStopsThisBandAndEveryOtherAtTheNextRow) {
   rig.AfterRedraw = [](int32_t row) {
     if (row == 1) TBUSetEscape(1);
   };
-  EXPECT_EQ(RenderBand(&rig.Record, &rig.Image, FadeSettings(), 0, 7), 0);
-  EXPECT_EQ(RenderAborted.load(), 1);
+  EXPECT_EQ(RenderBand(rig.With(FadeSettings()), 0, 7), 0);
+  EXPECT_EQ(rig.Job.Stopped.load(), 1);
   ASSERT_EQ(rig.Redraws.size(), 2u);
   for (int32_t y = 0; y < rig.Image.Height; ++y) {
     const bool written = y <= 1;
@@ -287,7 +287,7 @@ TEST_F(EscapeFixture, EscapeDuringARowStopsThisBandAndEveryOtherAtTheNextRow) {
   }
   // Another band, even with escape released, stops before its first row.
   TBUSetEscape(0);
-  EXPECT_EQ(RenderBand(&rig.Record, &rig.Image, FadeSettings(), 8, 15), 0);
+  EXPECT_EQ(RenderBand(rig.With(FadeSettings()), 8, 15), 0);
   EXPECT_EQ(rig.Redraws.size(), 2u);
   EXPECT_EQ(rig.HostPixel(5, 8)[3], rig.SnapshotPixels[(8 * 24 + 5) * 4 + 3]);
 }
@@ -295,7 +295,7 @@ TEST_F(EscapeFixture, EscapeDuringARowStopsThisBandAndEveryOtherAtTheNextRow) {
 TEST_F(EscapeFixture, EscapeTestedOncePerRowBeforeTheRow) {
   RenderRig rig(ShapesFixture(), Rgba);
   const int32_t before = TBUEscapeTestCount();
-  EXPECT_EQ(RenderBand(&rig.Record, &rig.Image, FadeSettings(), 2, 6), 1);
+  EXPECT_EQ(RenderBand(rig.With(FadeSettings()), 2, 6), 1);
   EXPECT_EQ(TBUEscapeTestCount() - before, 5);
   // A pending escape: the band writes nothing at all.
   RenderRig pending(ShapesFixture(), Rgba);
@@ -320,7 +320,7 @@ TEST(RenderPassEscape, WithoutAPanelTheBandGoesOn) {
 
 TEST(RenderPassEscape, AnotherBandsStopIsSeenAtTheFirstRow) {
   RenderRig rig(ShapesFixture(), Rgba);
-  RenderAborted.store(1);
+  rig.Job.Stopped.store(1);
   RenderSettings s = DefaultSettings();
   s.Glow = 1;
   EXPECT_EQ(rig.Render(s), 0);

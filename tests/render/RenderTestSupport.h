@@ -1,7 +1,8 @@
 // Test rig of the render tests: small images drawn in code, laid out in any
-// channel order, a FilterRecord whose ServiceCall journals the redraws, and
-// the FNV-1a digest the fixture tables compare against. State: the one
-// active rig that the journaling ServiceCall writes into.
+// channel order, a FilterRecord whose ServiceCall journals the redraws, the
+// render job the plug-in would make of them, and the FNV-1a digest the
+// fixture tables compare against. State: the one active rig that the
+// journaling ServiceCall writes into.
 #pragma once
 
 #include <array>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "platform/interface/HostInterface.h"
+#include "plugin/HostRenderCalls.h"
+#include "render/FastRenderPass.h"
 #include "render/RenderPass.h"
 
 namespace rendertest {
@@ -154,9 +157,10 @@ struct Redraw {
   int32_t X1, Y1, X2, Y2;
 };
 
-// One frame's worth of render state: the host image, its snapshot and the
-// record. While it lives it is the target of the journaling ServiceCall and
-// SourceSnapshot points at its snapshot.
+// One frame's worth of render state: the host image, its snapshot, the
+// record, and a job over them with the plug-in's calls (the panel's escape
+// test, redraws through the record) and the rig's fast pass scratch. While it
+// lives it is the target of the journaling ServiceCall.
 struct RenderRig {
   FilterRecord Record{};
   ImageBlock Image{};
@@ -164,6 +168,8 @@ struct RenderRig {
   std::vector<uint8_t> SnapshotPixels;
   std::vector<Redraw> Redraws;
   int32_t OtherServices = 0;
+  RenderJob Job;
+  FastScratch Fast{};
   // Called after each journaled redraw (row y1), for escape tests.
   void (*AfterRedraw)(int32_t row) = nullptr;
 
@@ -195,23 +201,36 @@ struct RenderRig {
     Image.Height = height;
     Image.Pixels = HostPixels.empty() ? nullptr : HostPixels.data();
     Record.Image = &Image;
-    SourceSnapshot.Width = width;
-    SourceSnapshot.Height = height;
-    SourceSnapshot.Pixels = SnapshotPixels.empty() ? nullptr : SnapshotPixels.data();
-    RenderAborted.store(0);
+    Job.Snapshot.Width = width;
+    Job.Snapshot.Height = height;
+    Job.Snapshot.Pixels = SnapshotPixels.empty() ? nullptr : SnapshotPixels.data();
+    Job.Target = &Image;
+    Job.AlphaIndex = order.Alpha;
+    Job.Fast = &Fast;
+    UseHostRenderCalls(Job, &Record);
     Active() = this;
   }
   RenderRig(const Picture &p, ChannelOrder order)
       : RenderRig(p.Width, p.Height, LayOut(p, order), order) {}
   ~RenderRig() {
     Active() = nullptr;
-    SourceSnapshot = ImageBlock{0, 0, 0, nullptr};
+    FreeFastFramePlanes(Fast);
   }
   RenderRig(const RenderRig &) = delete;
   RenderRig &operator=(const RenderRig &) = delete;
 
+  // The job with these settings.
+  RenderJob &With(const RenderSettings &settings) {
+    Job.Settings = settings;
+    return Job;
+  }
   int32_t Render(const RenderSettings &settings) {
-    return RenderBand(&Record, &Image, settings, 0, Image.Height - 1);
+    return RenderBand(With(settings), 0, Image.Height - 1);
+  }
+  // Prepares the rig's fast pass scratch for these settings (and alpha byte).
+  bool PrepareFast(const RenderSettings &settings, const uint8_t *copyFrom = nullptr,
+                   const PreparationRunner *runner = nullptr) {
+    return PrepareFastFrame(Fast, Job.Snapshot, Job.AlphaIndex, settings, copyFrom, runner);
   }
   const uint8_t *HostPixel(int32_t x, int32_t y) const {
     return &HostPixels[(static_cast<size_t>(y) * Image.Width + x) * 4];

@@ -2,7 +2,7 @@
 // and a message arriving together, the plug-in's words from live renders
 // and from the user's Apply, the notes on options that change nothing (the
 // tool's notes), and quitting while renders are queued.
-#include "tests/studio/StudioSteps.h"
+#include "tests/studio/WindowTestSupport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace studiotest;
@@ -19,14 +18,6 @@ using namespace studiotest;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string ScratchFolder(const std::string &name) {
-  const fs::path folder =
-      fs::temp_directory_path() / ("studio-" + name + "-" + std::to_string(getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder.string();
-}
 
 // A large sprite (an opaque disc and bar on transparency) and settings that
 // take it a second or more to light on one processor: renders long enough
@@ -82,7 +73,8 @@ std::vector<std::string> StudioNotes(const Probe &probe) { return probe.Notes; }
 // sequence render): both are shown, one after the other, and the requester
 // still answers the plug-in, which loads the preset chosen.
 TEST_F(StudioWindowTest, MessageAndRequesterArrivingTogetherAreBothShown) {
-  const std::string folder = ScratchFolder("together");
+  ScopedFolder scratch;
+  const std::string folder = scratch.Path;
   ASSERT_TRUE(WriteSlowScene(folder, {"a.png", "b.png", "c.png"}));
   const std::string bad = folder + "/broken.png";
   { std::ofstream(bad) << "not a PNG"; }
@@ -117,7 +109,8 @@ TEST_F(StudioWindowTest, MessageAndRequesterArrivingTogetherAreBothShown) {
 // stops, the queued one never starts, and a setting typed before the quit is
 // still stored. Quitting takes a fraction of one render, measured first.
 TEST_F(StudioWindowTest, QuittingDropsQueuedRendersAndKeepsTheSettings) {
-  const std::string folder = ScratchFolder("quit");
+  ScopedFolder scratch;
+  const std::string folder = scratch.Path;
   ASSERT_TRUE(WriteSlowScene(folder, {"big.png"}));
   const std::string prefs = folder + "/studio.ini";
   { std::ofstream(prefs) << "[Studio]\nLIVE=0\n"; }
@@ -158,19 +151,19 @@ TEST_F(StudioWindowTest, LiveRenderWordsGoToTheNoticeAndApplysToADialog) {
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Items.count(-701) != 0; }));
   studio.ClickItem(-701);
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
-    return p.Word("idle") == "1" && p.Line("notice").find("stroke") != std::string::npos;
+    return p.Word("idle") == "1" && p.Line("livemessage").find("stroke") != std::string::npos;
   })) << "the plug-in's words are not on the notice line";
-  const std::string notice = studio.Last().Line("notice");
+  const std::string notice = studio.Last().Line("livemessage");
   for (const char *strength : {"30", "31", "32"}) {
     TypeIntoItem(studio, 4, strength);
     ASSERT_TRUE(WaitItemValue(studio, 4, strength));
     ASSERT_TRUE(studio.WaitIdle());
     EXPECT_EQ(studio.Last().Word("modal"), "-") << "a dialog after typing " << strength;
-    EXPECT_EQ(studio.Last().Line("notice"), notice);
+    EXPECT_EQ(studio.Last().Line("livemessage"), notice);
   }
   const Probe &shown = studio.Last();
-  ASSERT_EQ(shown.Controls.count("notice"), 1u) << "the notice is not drawn";
-  EXPECT_GT(shown.Controls.at("notice").Y, shown.Number("window", 1) - 30)
+  ASSERT_EQ(shown.Controls.count("livemessage"), 1u) << "the notice is not drawn";
+  EXPECT_GT(shown.Controls.at("livemessage").Y, shown.Number("window", 1) - 30)
       << "the notice is not on the status line";
 
   studio.ClickItem(8); // Apply
@@ -186,7 +179,8 @@ TEST_F(StudioWindowTest, LiveRenderWordsGoToTheNoticeAndApplysToADialog) {
 // line with the notes solvane render prints for the same settings, and the
 // note goes once the setting that was missing is given.
 TEST_F(StudioWindowTest, OptionsThatChangeNothingAreNotedAsTheToolNotesThem) {
-  const std::string folder = ScratchFolder("notes");
+  ScopedFolder scratch;
+  const std::string folder = scratch.Path;
   const std::string opaque = folder + "/opaque.png";
   ASSERT_TRUE(WriteImage(opaque, 96, 64, [](int x, int, uint8_t *p) {
     p[0] = uint8_t(x * 2);

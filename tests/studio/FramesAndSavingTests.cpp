@@ -2,26 +2,16 @@
 // Open, and what Save writes when the settings changed after a render, when
 // nothing was rendered yet, and when two inputs share a name. What is saved
 // must equal solvane render's output for the current settings.
-#include "tests/studio/StudioSteps.h"
+#include "tests/studio/WindowTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace studiotest;
 
 namespace {
-
-// A folder of the test's own for the images it makes before the studio runs.
-std::string ScratchFolder(const std::string &name) {
-  const fs::path folder =
-      fs::temp_directory_path() / ("studio-" + name + "-" + std::to_string(getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder.string();
-}
 
 // An opaque picture, red above blue (or blue above red).
 bool WriteTwoBands(const std::string &path, int width, int height, bool redOnTop) {
@@ -35,23 +25,23 @@ bool WriteTwoBands(const std::string &path, int width, int height, bool redOnTop
 }
 
 // The screen's pixel over the canvas's image pixel (x, y); null off the shot.
-const uint8_t *OnScreen(const Studio &studio, const solvanetool::RgbaImage &shot, int x, int y) {
+const uint8_t *OnScreen(const Studio &studio, const hostkit::RgbaImage &shot, int x, int y) {
   int sx, sy;
   studio.ImagePixelOnScreen(x, y, sx, sy);
   if (sx < 0 || sy < 0 || sx >= shot.Width || sy >= shot.Height) return nullptr;
   return PixelAt(shot, sx, sy);
 }
-bool ShowsRed(const Studio &studio, const solvanetool::RgbaImage &shot, int x, int y) {
+bool ShowsRed(const Studio &studio, const hostkit::RgbaImage &shot, int x, int y) {
   const uint8_t *p = OnScreen(studio, shot, x, y);
   return p != nullptr && p[0] > p[2] + 80;
 }
-bool ShowsBlue(const Studio &studio, const solvanetool::RgbaImage &shot, int x, int y) {
+bool ShowsBlue(const Studio &studio, const hostkit::RgbaImage &shot, int x, int y) {
   const uint8_t *p = OnScreen(studio, shot, x, y);
   return p != nullptr && p[2] > p[0] + 80;
 }
 
 // The screen once the frame the probe describes has been shown.
-bool ShownScreen(Studio &studio, solvanetool::RgbaImage &shot) {
+bool ShownScreen(Studio &studio, hostkit::RgbaImage &shot) {
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   return studio.Screenshot(shot);
 }
@@ -66,7 +56,7 @@ bool WaitShownAndLit(Studio &studio, int width, int height, int64_t rendersBefor
 
 // The tick of a frame on the timeline: filled when the frame is lit with the
 // current settings, outlined when it is stale. True when its middle is lit.
-bool TickFilled(const Studio &studio, const solvanetool::RgbaImage &shot, int frame, int frames) {
+bool TickFilled(const Studio &studio, const hostkit::RgbaImage &shot, int frame, int frames) {
   const ProbeItem &ticks = studio.Last().Controls.at("ticks");
   const int x = int(ticks.X + ticks.Width * (float(frame) + 0.5f) / float(frames));
   const uint8_t *p = PixelAt(shot, x, int(ticks.Y) + 3);
@@ -106,7 +96,8 @@ protected:
 // and after each Open of a flipped copy of the same size, in a window whose
 // frames skip the view between the opened image and its lit form.
 TEST_F(LargeWindowTest, CanvasShowsTheImageOpenedLast) {
-  const std::string folder = ScratchFolder("open");
+  ScopedFolder scratch;
+  const std::string folder = scratch.Path;
   const std::string large = folder + "/large.png", small = folder + "/small.png",
                     flipped = folder + "/flipped.png";
   ASSERT_TRUE(WriteTwoBands(large, 1920, 1080, true));
@@ -117,7 +108,7 @@ TEST_F(LargeWindowTest, CanvasShowsTheImageOpenedLast) {
   Studio studio(Server, {large, "--preset", Example("shaded.light"), "--prefs", prefs});
   ASSERT_TRUE(WaitPanel(studio));
   ASSERT_TRUE(WaitShownAndLit(studio, 1920, 1080, 0));
-  solvanetool::RgbaImage shot;
+  hostkit::RgbaImage shot;
   ASSERT_TRUE(ShownScreen(studio, shot));
   ASSERT_TRUE(ShowsRed(studio, shot, 960, 200) && ShowsBlue(studio, shot, 960, 880))
       << "screen " << shot.Width << "x" << shot.Height << ", canvas "
@@ -159,7 +150,7 @@ TEST_F(StudioWindowTest, SavedFramesAreEveryFrameLitWithTheCurrentSettings) {
     ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
       return p.Word("idle") == "1" && p.Word("frames", 2) == "8" && p.Word("frames", 3) == "1";
     })) << "the change did not leave the frames not shown stale";
-    solvanetool::RgbaImage shot;
+    hostkit::RgbaImage shot;
     ASSERT_TRUE(ShownScreen(studio, shot));
     const int shown = int(studio.Last().Number("frames", 1));
     EXPECT_TRUE(TickFilled(studio, shot, shown, 8)) << "the relit frame's tick is not filled";
@@ -194,7 +185,8 @@ TEST_F(StudioWindowTest, SavedFramesAreEveryFrameLitWithTheCurrentSettings) {
 
 // Two frames of one name from two folders are saved as two files.
 TEST_F(StudioWindowTest, FramesOfOneNameAreSavedAsTwoFiles) {
-  const std::string folder = ScratchFolder("names");
+  ScopedFolder scratch;
+  const std::string folder = scratch.Path;
   fs::create_directories(folder + "/a");
   fs::create_directories(folder + "/b");
   const std::vector<std::string> inputs = {folder + "/a/walk.png", folder + "/b/walk.png"};

@@ -19,7 +19,7 @@ namespace {
 
 // A large frame, so that a render at high quality takes a while.
 std::string LargeFrame(const std::string &folder) {
-  solvanetool::RgbaImage image;
+  hostkit::RgbaImage image;
   image.Width = 1280;
   image.Height = 720;
   image.Pixels.assign(size_t(image.Width) * size_t(image.Height) * 4, 0);
@@ -31,7 +31,7 @@ std::string LargeFrame(const std::string &folder) {
       }
   const std::string path = folder + "/large.png";
   std::string error;
-  EXPECT_TRUE(solvanetool::WritePngFile(path, image, error)) << error;
+  EXPECT_TRUE(hostkit::WritePngFile(path, image, error)) << error;
   return path;
 }
 

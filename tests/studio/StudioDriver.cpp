@@ -242,6 +242,8 @@ int Studio::WaitExit(double seconds) {
 
 int Studio::Quit() {
   Keys("ctrl+q");
+  // Lit results not saved: the studio asks first, and the user quits anyway.
+  if (WaitFor([](const Probe &p) { return p.Word("modal") == "quit"; }, 3)) Keys("Return");
   return WaitExit();
 }
 
@@ -267,6 +269,25 @@ void Studio::ImagePixelOnScreen(int x, int y, int &sx, int &sy) const {
 
 std::string Studio::Xdotool(const std::string &arguments) {
   return Capture("DISPLAY=" + DisplayName + " " SOLVANE_XDOTOOL " " + arguments + " 2>&1");
+}
+
+bool Studio::Drop(const std::vector<std::string> &paths) {
+#ifdef SOLVANE_XDND_DROP
+  std::string command = "DISPLAY=" + DisplayName + " " SOLVANE_XDND_DROP " " + WindowId;
+  for (const std::string &path : paths)
+    command += " " + Quote(path);
+  return RunCommand(command) == 0;
+#else
+  (void)paths;
+  return false;
+#endif
+}
+
+std::string Studio::WindowTitle() {
+  std::string title = Xdotool("getwindowname " + WindowId);
+  while (!title.empty() && (title.back() == '\n' || title.back() == '\r'))
+    title.pop_back();
+  return title;
 }
 
 void Studio::Move(int x, int y) {
@@ -333,7 +354,7 @@ void Studio::Resize(int width, int height) {
   Xdotool("windowsize " + WindowId + " " + std::to_string(width) + " " + std::to_string(height));
 }
 
-bool Studio::Screenshot(solvanetool::RgbaImage &image) {
+bool Studio::Screenshot(hostkit::RgbaImage &image) {
   const std::string path = Dir + "/shot.xwd";
   if (RunCommand("DISPLAY=" + DisplayName + " " SOLVANE_XWD " -silent -id " + WindowId + " -out " +
                  path) != 0)

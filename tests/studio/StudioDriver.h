@@ -78,10 +78,16 @@ public:
   void Keys(const std::string &keys); // "ctrl+a Return"
   void Type(const std::string &text);
   void Resize(int width, int height);
+  // The files dropped on the window as a file manager drops them; false when
+  // the window did not take them (or no dropping tool was built).
+  bool Drop(const std::vector<std::string> &paths);
+  // The window's title as the X server holds it.
+  std::string WindowTitle();
   // The window's pixels now, through xwd.
-  bool Screenshot(solvanetool::RgbaImage &image);
+  bool Screenshot(hostkit::RgbaImage &image);
 
-  // Asks the studio to quit (Ctrl+Q) and waits; its exit status, or -1.
+  // Asks the studio to quit (Ctrl+Q), answers its question about unsaved
+  // results with Quit, and waits; its exit status, or -1.
   int Quit();
   int WaitExit(double seconds = 60);
   bool Alive();

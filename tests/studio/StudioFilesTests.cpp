@@ -1,7 +1,7 @@
 // The stroke file the studio saves: solvane's own reader gets back the very
 // points, however many digits they need, and a failed write leaves nothing.
+#include "hostkit/StrokeFile.h"
 #include "studio/StudioFiles.h"
-#include "tools/ToolOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +20,14 @@ fs::path Scratch(const std::string &name) {
 }
 
 TEST(StrokeFile, ReadsBackTheVeryPointsAndReplacesAFile) {
-  const std::vector<standin::StrokePoint> points = {
+  const std::vector<hostkit::StrokePoint> points = {
       {0.1, 1.0 / 3, 0, 0}, {-2.5e-7, 32767.99, 0, 0}, {1e21, -0.0, 0, 0}, {150, 100.5, 0, 0}};
   const fs::path path = Scratch("stroke.txt");
   { std::ofstream(path) << "old\n"; }
   std::string error;
   ASSERT_TRUE(studio::WriteStrokeFile(path.string(), points, error)) << error;
-  std::vector<standin::StrokePoint> read;
-  ASSERT_TRUE(solvanetool::ReadStrokeFile(path.string(), read, error)) << error;
+  std::vector<hostkit::StrokePoint> read;
+  ASSERT_TRUE(hostkit::ReadStrokeFile(path.string(), read, error)) << error;
   ASSERT_EQ(read.size(), points.size());
   for (size_t i = 0; i < points.size(); ++i) {
     EXPECT_EQ(read[i].X, points[i].X) << i;

@@ -2,7 +2,7 @@
 // test's own, driven by real input events, read back from the screen and
 // from what it saves. The lit PNG it saves must equal solvane render's.
 #include "hostkit/png/PngFile.h"
-#include "tests/studio/StudioSteps.h"
+#include "tests/studio/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST_F(StudioWindowTest, EndToEndSaveEqualsTheToolsRender) {
   // The marker on the screen: its cross at the light, its circle 40 pixels
   // away below and above it (P(0) and P(180)).
   ASSERT_TRUE(studio.WaitIdle());
-  solvanetool::RgbaImage shot;
+  hostkit::RgbaImage shot;
   ASSERT_TRUE(studio.Screenshot(shot));
   const double zoom = studio.Last().Number("canvas", 2);
   EXPECT_TRUE(MarkerNear(shot, sx + int(4 * zoom), sy)) << "no cross beside the light";
@@ -109,10 +109,10 @@ TEST_F(StudioWindowTest, EndToEndSaveEqualsTheToolsRender) {
   const std::vector<uint8_t> ours = FileBytes(saved), theirs = FileBytes(reference);
   ASSERT_FALSE(ours.empty());
   EXPECT_TRUE(ours == theirs) << "the studio's PNG differs from solvane render's";
-  solvanetool::RgbaImage original, lit;
+  hostkit::RgbaImage original, lit;
   std::string error;
-  ASSERT_TRUE(solvanetool::ReadPngFile(Example("scene.png"), original, error));
-  ASSERT_TRUE(solvanetool::ReadPngFile(saved, lit, error));
+  ASSERT_TRUE(hostkit::ReadPngFile(Example("scene.png"), original, error));
+  ASSERT_TRUE(hostkit::ReadPngFile(saved, lit, error));
   EXPECT_NE(original.Pixels, lit.Pixels) << "the saved image is not lit";
 }
 
@@ -153,9 +153,9 @@ TEST_F(StudioWindowTest, SnapshotShowsTheLayoutAndTheLitCanvas) {
   // The probe tells where everything was in the frame written.
   Probe probe;
   ASSERT_TRUE(probe.Read(snap.Folder() + "/probe.txt"));
-  solvanetool::RgbaImage window;
+  hostkit::RgbaImage window;
   std::string error;
-  ASSERT_TRUE(solvanetool::ReadPngFile(shot, window, error)) << error;
+  ASSERT_TRUE(hostkit::ReadPngFile(shot, window, error)) << error;
   fs::remove(shot);
 
   // Items keep the layout's proportions: X above Y, 20 panel pixels apart;
@@ -187,8 +187,8 @@ TEST_F(StudioWindowTest, SnapshotShowsTheLayoutAndTheLitCanvas) {
                        " --quiet --prefs " + snap.Folder() + "/tool.ini --preset " +
                        Example("combined.light") + " --light 100,80"),
             0);
-  solvanetool::RgbaImage lit;
-  ASSERT_TRUE(solvanetool::ReadPngFile(reference, lit, error));
+  hostkit::RgbaImage lit;
+  ASSERT_TRUE(hostkit::ReadPngFile(reference, lit, error));
   const double zoom = probe.Number("canvas", 2);
   int compared = 0;
   for (int y = 8; y < lit.Height; y += 16)
@@ -419,7 +419,7 @@ TEST_F(StudioWindowTest, HandDrawnStrokeIsWhatTheSequenceFollows) {
   // being Live's, not the user's Apply.
   ASSERT_TRUE(studio.ClickControl("clearstroke"));
   EXPECT_TRUE(studio.WaitFor([](const Probe &p) {
-    return p.Word("stroke") == "0" && p.Line("notice").find("stroke") != std::string::npos;
+    return p.Word("stroke") == "0" && p.Line("livemessage").find("stroke") != std::string::npos;
   })) << "Clear kept the stroke, or the plug-in's word is not on the notice line";
   EXPECT_EQ(studio.Last().Word("modal"), "-");
   EXPECT_EQ(studio.Quit(), 0);
@@ -572,9 +572,9 @@ TEST_F(StudioWindowTest, ScrubbingAndPlayingMoveTheShownFrame) {
 
   // The canvas shows frame `frame`: its opaque pixels where the image lies.
   auto showsFrame = [&](int frame) {
-    solvanetool::RgbaImage image, shot;
+    hostkit::RgbaImage image, shot;
     std::string error;
-    if (!solvanetool::ReadPngFile(frames[size_t(frame)], image, error)) return false;
+    if (!hostkit::ReadPngFile(frames[size_t(frame)], image, error)) return false;
     if (!studio.Screenshot(shot)) return false;
     const Probe &p = studio.Last();
     const double zoom = p.Number("canvas", 2);
@@ -668,16 +668,16 @@ TEST_F(StudioWindowTest, SplitLineShowsBeforeAndAfterAndIsDragged) {
       [](const Probe &p) { return p.Word("idle") == "1" && p.Word("frames", 2) == "1"; }));
   const std::string lit = studio.Folder() + "/lit.png";
   ASSERT_TRUE(SaveThroughDialog(studio, lit, lit));
-  solvanetool::RgbaImage before, after;
+  hostkit::RgbaImage before, after;
   std::string error;
-  ASSERT_TRUE(solvanetool::ReadPngFile(Example("scene.png"), before, error));
-  ASSERT_TRUE(solvanetool::ReadPngFile(lit, after, error));
+  ASSERT_TRUE(hostkit::ReadPngFile(Example("scene.png"), before, error));
+  ASSERT_TRUE(hostkit::ReadPngFile(lit, after, error));
 
   studio.Keys("s");
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Number("split") > 0; }));
   // Which image the screen shows at image row y, left and right of the line.
   auto sides = [&](int y, int &beforeLeft, int &afterRight, int &wrong) {
-    solvanetool::RgbaImage shot;
+    hostkit::RgbaImage shot;
     beforeLeft = afterRight = wrong = 0;
     if (!studio.Screenshot(shot)) return;
     const Probe &p = studio.Last();

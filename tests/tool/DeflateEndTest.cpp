@@ -14,11 +14,11 @@
 
 namespace {
 
-using solvanetool::DeflateEnd;
-using solvanetool::FindDeflateEnd;
+using hostkit::DeflateEnd;
+using hostkit::FindDeflateEnd;
 
 // Where zlib's raw inflate sees the final block begin and the stream end.
-DeflateEnd ZlibSees(const std::vector<uint8_t> &stream, size_t inflatedSize) {
+hostkit::DeflateEnd ZlibSees(const std::vector<uint8_t> &stream, size_t inflatedSize) {
   z_stream z{};
   EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
   std::vector<uint8_t> out(inflatedSize + 1);
@@ -28,7 +28,7 @@ DeflateEnd ZlibSees(const std::vector<uint8_t> &stream, size_t inflatedSize) {
   z.avail_out = uInt(out.size());
   // zlib stops right after every block's end: the final block's is marked.
   // At the stream's end it has dropped the bits left in the last byte.
-  DeflateEnd seen{0, 0};
+  hostkit::DeflateEnd seen{0, 0};
   for (;;) {
     const int status = inflate(&z, Z_BLOCK);
     const size_t bit = size_t(z.total_in) * 8 - size_t(z.data_type & 7);
@@ -133,9 +133,9 @@ TEST(DeflateEnd, TheFinalBlockIsFoundWhereZlibSeesIt) {
     streams.emplace_back("zlib flushed", Zlib(input.Data, 3, Z_DEFAULT_STRATEGY, 7000));
     for (const auto &[how, stream] : streams) {
       const std::string what = std::string(input.Name) + ", " + how;
-      const DeflateEnd expected = ZlibSees(stream, input.Data.size());
-      DeflateEnd found{};
-      ASSERT_TRUE(FindDeflateEnd(stream.data(), stream.size(), found)) << what;
+      const hostkit::DeflateEnd expected = ZlibSees(stream, input.Data.size());
+      hostkit::DeflateEnd found{};
+      ASSERT_TRUE(hostkit::FindDeflateEnd(stream.data(), stream.size(), found)) << what;
       EXPECT_EQ(found.FinalBlockBit, expected.FinalBlockBit) << what;
       EXPECT_EQ(found.EndBit, expected.EndBit) << what;
       EXPECT_LT(8 * stream.size() - found.EndBit, 8u) << what << ": the end is in the last byte";
@@ -162,8 +162,8 @@ struct BitWriter {
 
 TEST(DeflateEnd, DamagedStreamsAreRefused) {
   const std::vector<uint8_t> good = Libdeflate(Mixed(50 << 10, 4), 6);
-  DeflateEnd end{};
-  ASSERT_TRUE(FindDeflateEnd(good.data(), good.size(), end));
+  hostkit::DeflateEnd end{};
+  ASSERT_TRUE(hostkit::FindDeflateEnd(good.data(), good.size(), end));
   std::vector<uint8_t> notFinal = good;
   notFinal[end.FinalBlockBit / 8] &= uint8_t(~(1u << end.FinalBlockBit % 8));
 
@@ -209,13 +209,13 @@ TEST(DeflateEnd, DamagedStreamsAreRefused) {
       {"no end of block", noEnd.Bytes},
   };
   for (const Case &c : cases) {
-    DeflateEnd found{};
-    EXPECT_FALSE(FindDeflateEnd(c.Stream.data(), c.Stream.size(), found)) << c.Name;
+    hostkit::DeflateEnd found{};
+    EXPECT_FALSE(hostkit::FindDeflateEnd(c.Stream.data(), c.Stream.size(), found)) << c.Name;
   }
   // The same stored block with its complement right is whole.
   const std::vector<uint8_t> stored = {0x01, 0x05, 0x00, 0xFA, 0xFF, 1, 2, 3, 4, 5};
-  DeflateEnd found{};
-  ASSERT_TRUE(FindDeflateEnd(stored.data(), stored.size(), found));
+  hostkit::DeflateEnd found{};
+  ASSERT_TRUE(hostkit::FindDeflateEnd(stored.data(), stored.size(), found));
   EXPECT_EQ(found.FinalBlockBit, 0u);
   EXPECT_EQ(found.EndBit, 8u * stored.size());
 }

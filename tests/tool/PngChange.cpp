@@ -25,10 +25,9 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: tool_png_change BEFORE.png AFTER.png PERCENT\n");
     return 2;
   }
-  solvanetool::RgbaImage a, b;
+  hostkit::RgbaImage a, b;
   std::string error;
-  if (!solvanetool::ReadPngFile(argv[1], a, error) ||
-      !solvanetool::ReadPngFile(argv[2], b, error)) {
+  if (!hostkit::ReadPngFile(argv[1], a, error) || !hostkit::ReadPngFile(argv[2], b, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }

@@ -21,7 +21,7 @@
 
 namespace {
 
-using solvanetool::RgbaImage;
+using hostkit::RgbaImage;
 
 struct RawPng {
   int32_t Width = 23, Height = 17; // odd sizes exercise every Adam7 pass edge
@@ -115,10 +115,10 @@ std::vector<uint8_t> WriteRaw(const RawPng &raw) {
 }
 
 // Whether the fast path for plain files decodes file, into image.
-bool FastPathDecodes(const std::vector<uint8_t> &file, RgbaImage &image) {
+bool FastPathDecodes(const std::vector<uint8_t> &file, hostkit::RgbaImage &image) {
 #if defined(SOLVANE_HAVE_LIBDEFLATE)
-  solvanetool::PngReadScratch scratch;
-  return solvanetool::DecodePlainPng(file.data(), file.size(), image, scratch);
+  hostkit::PngReadScratch scratch;
+  return hostkit::DecodePlainPng(file.data(), file.size(), image, scratch);
 #else
   (void)file;
   (void)image;
@@ -127,10 +127,10 @@ bool FastPathDecodes(const std::vector<uint8_t> &file, RgbaImage &image) {
 }
 
 void ExpectSameDecoding(const std::vector<uint8_t> &file, const std::string &what) {
-  RgbaImage mine, theirs;
+  hostkit::RgbaImage mine, theirs;
   std::string myError, theirError;
-  const bool myGood = solvanetool::DecodePngZlib(file.data(), file.size(), mine, myError);
-  const bool theirGood = solvanetool::DecodePngLibpng(file.data(), file.size(), theirs, theirError);
+  const bool myGood = hostkit::DecodePngZlib(file.data(), file.size(), mine, myError);
+  const bool theirGood = hostkit::DecodePngLibpng(file.data(), file.size(), theirs, theirError);
   ASSERT_EQ(myGood, theirGood) << what << ": own codec says \"" << myError << "\", libpng \""
                                << theirError << "\"";
   ASSERT_TRUE(myGood) << what << ": " << myError;
@@ -140,7 +140,7 @@ void ExpectSameDecoding(const std::vector<uint8_t> &file, const std::string &wha
   while (first < mine.Pixels.size() && mine.Pixels[first] == theirs.Pixels[first])
     ++first;
   EXPECT_EQ(first, mine.Pixels.size()) << what << ": first difference at byte " << first;
-  RgbaImage fast;
+  hostkit::RgbaImage fast;
   if (FastPathDecodes(file, fast)) {
     EXPECT_EQ(fast.Pixels, theirs.Pixels) << what << ", fast path";
   }
@@ -152,12 +152,12 @@ void ExpectToolReadsAsLibpng(const tooltest::ScratchDir &dir, const std::vector<
                              const std::string &what) {
   const std::string path = dir / "read.png";
   std::string error;
-  ASSERT_TRUE(solvanetool::WriteFileAtomically(path, file, error)) << error;
-  RgbaImage viaTool, viaLibpng;
+  ASSERT_TRUE(hostkit::WriteFileAtomically(path, file, error)) << error;
+  hostkit::RgbaImage viaTool, viaLibpng;
   std::string toolError, libpngError;
-  const bool toolGood = solvanetool::ReadPngFile(path, viaTool, toolError);
+  const bool toolGood = hostkit::ReadPngFile(path, viaTool, toolError);
   const bool libpngGood =
-      solvanetool::DecodePngLibpng(file.data(), file.size(), viaLibpng, libpngError);
+      hostkit::DecodePngLibpng(file.data(), file.size(), viaLibpng, libpngError);
   ASSERT_EQ(toolGood, libpngGood) << what << ": " << toolError << " / " << libpngError;
   if (toolGood) {
     EXPECT_EQ(viaTool.Width, viaLibpng.Width) << what;
@@ -213,7 +213,7 @@ TEST(PngCodecs, EveryKindOfFileDecodesAlike) {
               depth == 8 && interlace == PNG_INTERLACE_NONE && !raw.ColourKey &&
               (raw.ColourType == PNG_COLOR_TYPE_RGB || raw.ColourType == PNG_COLOR_TYPE_RGB_ALPHA);
 #if defined(SOLVANE_HAVE_LIBDEFLATE)
-          RgbaImage fast;
+          hostkit::RgbaImage fast;
           EXPECT_EQ(FastPathDecodes(file, fast), plain) << what;
 #else
           (void)plain;
@@ -244,10 +244,10 @@ TEST(PngCodecs, SixteenBitSamplesScaleLikeLibpng) {
   std::vector<uint8_t> file = WriteRaw(raw);
   ExpectSameDecoding(file, "16-bit grey");
   for (uint32_t v = 0; v < 65536; v += 257)
-    EXPECT_EQ(solvanetool::Scale16To8(v), v / 257);
+    EXPECT_EQ(hostkit::Scale16To8(v), v / 257);
   for (uint32_t v = 0; v < 65536; ++v) {
     const double exact = v * 255.0 / 65535.0;
-    ASSERT_LE(std::abs(solvanetool::Scale16To8(v) - exact), 0.5 + 1e-9) << v;
+    ASSERT_LE(std::abs(hostkit::Scale16To8(v) - exact), 0.5 + 1e-9) << v;
   }
 }
 
@@ -285,12 +285,12 @@ TEST(PngCodecs, DamagedFilesAreRefusedByBoth) {
   damages.push_back({"bad IHDR", header});
   tooltest::ScratchDir dir;
   for (const Damage &damage : damages) {
-    RgbaImage mine, theirs;
+    hostkit::RgbaImage mine, theirs;
     std::string myError, theirError;
-    EXPECT_FALSE(solvanetool::DecodePngZlib(damage.File.data(), damage.File.size(), mine, myError))
+    EXPECT_FALSE(hostkit::DecodePngZlib(damage.File.data(), damage.File.size(), mine, myError))
         << damage.What;
     EXPECT_FALSE(
-        solvanetool::DecodePngLibpng(damage.File.data(), damage.File.size(), theirs, theirError))
+        hostkit::DecodePngLibpng(damage.File.data(), damage.File.size(), theirs, theirError))
         << damage.What;
     EXPECT_FALSE(myError.empty()) << damage.What;
     EXPECT_FALSE(FastPathDecodes(damage.File, mine)) << damage.What;
@@ -355,24 +355,23 @@ TEST(PngCodecs, PlainFilesOfEveryFilterTakeTheFastPathWithLibpngsPixels) {
       const std::vector<uint8_t> file = WriteRaw(raw);
       const std::string what = "libpng's, colour type " + std::to_string(colourType) + ", " +
                                std::to_string(width) + " wide";
-      RgbaImage fast;
+      hostkit::RgbaImage fast;
       ASSERT_TRUE(FastPathDecodes(file, fast)) << what;
       ExpectSameDecoding(file, what);
       ExpectToolReadsAsLibpng(dir, file, what);
     }
   }
-  RgbaImage image;
+  hostkit::RgbaImage image;
   image.Width = 37;
   image.Height = 21;
   for (int32_t i = 0; i < image.Width * image.Height * 4; ++i)
     image.Pixels.push_back(uint8_t(i % 300 < 150 ? 250 + i / 5 : i * 2654435761u >> 24));
-  for (auto filter :
-       {solvanetool::PngFilter::None, solvanetool::PngFilter::Sub, solvanetool::PngFilter::Up,
-        solvanetool::PngFilter::Average, solvanetool::PngFilter::Paeth}) {
+  for (auto filter : {hostkit::PngFilter::None, hostkit::PngFilter::Sub, hostkit::PngFilter::Up,
+                      hostkit::PngFilter::Average, hostkit::PngFilter::Paeth}) {
     std::vector<uint8_t> file;
     std::string error;
-    ASSERT_TRUE(solvanetool::EncodePng(image, {3, filter}, file, error)) << error;
-    RgbaImage fast;
+    ASSERT_TRUE(hostkit::EncodePng(image, {3, filter}, file, error)) << error;
+    hostkit::RgbaImage fast;
     ASSERT_TRUE(FastPathDecodes(file, fast)) << int(filter);
     EXPECT_EQ(fast.Pixels, image.Pixels) << int(filter);
   }
@@ -392,7 +391,7 @@ TEST(PngCodecs, UnusualAndDamagedPlainFilesAreLeftToLibpng) {
     return Chunks().Add("IHDR", header).Add("IDAT", data).Add("IEND", {}).File;
   };
   ASSERT_TRUE([&] {
-    RgbaImage fast;
+    hostkit::RgbaImage fast;
     return FastPathDecodes(plain(stream), fast);
   }()) << "the intact file";
 
@@ -433,12 +432,12 @@ TEST(PngCodecs, UnusualAndDamagedPlainFilesAreLeftToLibpng) {
   };
   tooltest::ScratchDir dir;
   for (const Case &c : cases) {
-    RgbaImage fast;
+    hostkit::RgbaImage fast;
     EXPECT_FALSE(FastPathDecodes(c.File, fast)) << c.What;
     ExpectToolReadsAsLibpng(dir, c.File, c.What);
   }
   // The same data split over several IDATs in a row is still plain.
-  RgbaImage fast, theirs;
+  hostkit::RgbaImage fast, theirs;
   std::string error;
   const std::vector<uint8_t> split = Chunks()
                                          .Add("IHDR", header)
@@ -448,7 +447,7 @@ TEST(PngCodecs, UnusualAndDamagedPlainFilesAreLeftToLibpng) {
                                          .Add("IEND", {})
                                          .File;
   ASSERT_TRUE(FastPathDecodes(split, fast));
-  ASSERT_TRUE(solvanetool::DecodePngLibpng(split.data(), split.size(), theirs, error)) << error;
+  ASSERT_TRUE(hostkit::DecodePngLibpng(split.data(), split.size(), theirs, error)) << error;
   EXPECT_EQ(fast.Pixels, theirs.Pixels);
 }
 
@@ -459,10 +458,10 @@ TEST(PngCodecs, ImagesBeyondTheSizeLimitAreRefusedBeforeDecoding) {
   raw.ColourType = PNG_COLOR_TYPE_GRAY;
   raw.BitDepth = 1;
   const std::vector<uint8_t> file = WriteRaw(raw);
-  RgbaImage mine, theirs;
+  hostkit::RgbaImage mine, theirs;
   std::string myError, theirError;
-  EXPECT_FALSE(solvanetool::DecodePngZlib(file.data(), file.size(), mine, myError));
-  EXPECT_FALSE(solvanetool::DecodePngLibpng(file.data(), file.size(), theirs, theirError));
+  EXPECT_FALSE(hostkit::DecodePngZlib(file.data(), file.size(), mine, myError));
+  EXPECT_FALSE(hostkit::DecodePngLibpng(file.data(), file.size(), theirs, theirError));
   EXPECT_NE(myError.find("40000x1"), std::string::npos) << myError;
 }
 
@@ -485,8 +484,8 @@ std::vector<uint8_t> FilteredRows(const std::vector<uint8_t> &file, size_t expec
 }
 
 TEST(PngCodecs, EveryLevelFilterAndCompressorWritesWhatBothDecodersReadBack) {
-  using solvanetool::PngDeflater;
-  using solvanetool::PngFilter;
+  using hostkit::PngDeflater;
+  using hostkit::PngFilter;
   struct Size {
     int32_t Width, Height;
   };
@@ -495,7 +494,7 @@ TEST(PngCodecs, EveryLevelFilterAndCompressorWritesWhatBothDecodersReadBack) {
   // 93 rows at 700 pixels, so two whole pieces and one row; rows of 32767
   // pixels, the widest, go two to a piece.
   for (const Size size : {Size{61, 33}, Size{1, 7}, Size{9, 1}, Size{700, 187}, Size{32767, 5}}) {
-    RgbaImage image;
+    hostkit::RgbaImage image;
     image.Width = size.Width;
     image.Height = size.Height;
     uint32_t seed = 99;
@@ -505,23 +504,25 @@ TEST(PngCodecs, EveryLevelFilterAndCompressorWritesWhatBothDecodersReadBack) {
       image.Pixels.push_back(uint8_t(i % 512 < 256 ? 250 + i / 7 : seed >> 24));
     }
     const size_t rowsSize = (size_t(size.Width) * 4 + 1) * size_t(size.Height);
-    for (PngDeflater deflater : {PngDeflater::Zlib, PngDeflater::Libdeflate}) {
-      if (!solvanetool::DeflaterAvailable(deflater)) continue;
-      for (int32_t level = solvanetool::MinPngLevel; level <= solvanetool::MaxPngLevel; ++level) {
-        for (PngFilter filter : {PngFilter::None, PngFilter::Sub, PngFilter::Up, PngFilter::Average,
-                                 PngFilter::Paeth}) {
-          const std::string what = std::to_string(size.Width) + "x" + std::to_string(size.Height) +
-                                   (deflater == PngDeflater::Zlib ? " zlib" : " libdeflate") +
-                                   " level " + std::to_string(level) + " filter " +
-                                   std::to_string(int(filter));
+    for (hostkit::PngDeflater deflater :
+         {hostkit::PngDeflater::Zlib, hostkit::PngDeflater::Libdeflate}) {
+      if (!hostkit::DeflaterAvailable(deflater)) continue;
+      for (int32_t level = hostkit::MinPngLevel; level <= hostkit::MaxPngLevel; ++level) {
+        for (hostkit::PngFilter filter :
+             {hostkit::PngFilter::None, hostkit::PngFilter::Sub, hostkit::PngFilter::Up,
+              hostkit::PngFilter::Average, hostkit::PngFilter::Paeth}) {
+          const std::string what =
+              std::to_string(size.Width) + "x" + std::to_string(size.Height) +
+              (deflater == hostkit::PngDeflater::Zlib ? " zlib" : " libdeflate") + " level " +
+              std::to_string(level) + " filter " + std::to_string(int(filter));
           std::vector<uint8_t> file;
           std::string error;
-          ASSERT_TRUE(solvanetool::EncodePng(image, {level, filter, deflater}, file, error))
+          ASSERT_TRUE(hostkit::EncodePng(image, {level, filter, deflater}, file, error))
               << what << ": " << error;
-          RgbaImage mine, theirs;
-          ASSERT_TRUE(solvanetool::DecodePngZlib(file.data(), file.size(), mine, error))
+          hostkit::RgbaImage mine, theirs;
+          ASSERT_TRUE(hostkit::DecodePngZlib(file.data(), file.size(), mine, error))
               << what << ": " << error;
-          ASSERT_TRUE(solvanetool::DecodePngLibpng(file.data(), file.size(), theirs, error))
+          ASSERT_TRUE(hostkit::DecodePngLibpng(file.data(), file.size(), theirs, error))
               << what << ": " << error;
           EXPECT_EQ(mine.Pixels, image.Pixels) << what;
           EXPECT_EQ(theirs.Pixels, image.Pixels) << what;
@@ -540,16 +541,16 @@ TEST(PngCodecs, EveryLevelFilterAndCompressorWritesWhatBothDecodersReadBack) {
 }
 
 TEST(PngCodecs, TheEncoderRefusesWhatItCannotWrite) {
-  RgbaImage image;
+  hostkit::RgbaImage image;
   image.Width = 4;
   image.Height = 4;
   image.Pixels.assign(64, 7);
   std::vector<uint8_t> file;
   std::string error;
-  EXPECT_FALSE(solvanetool::EncodePng(image, {10, solvanetool::PngFilter::Up}, file, error));
-  EXPECT_FALSE(solvanetool::EncodePng(image, {-1, solvanetool::PngFilter::Up}, file, error));
+  EXPECT_FALSE(hostkit::EncodePng(image, {10, hostkit::PngFilter::Up}, file, error));
+  EXPECT_FALSE(hostkit::EncodePng(image, {-1, hostkit::PngFilter::Up}, file, error));
   image.Pixels.pop_back();
-  EXPECT_FALSE(solvanetool::EncodePng(image, {}, file, error));
+  EXPECT_FALSE(hostkit::EncodePng(image, {}, file, error));
   EXPECT_EQ(error, "invalid image size");
 }
 
@@ -574,9 +575,9 @@ TEST(PngCodecs, TheToolLightsGreyPaletteAndSixteenBitFilesAsTheirRgbaEquivalents
     const std::vector<uint8_t> file = WriteRaw(raw);
     std::string error;
     const std::string original = dir / (std::string(kind.Name) + ".png");
-    ASSERT_TRUE(solvanetool::WriteFileAtomically(original, file, error)) << error;
-    RgbaImage rgba;
-    ASSERT_TRUE(solvanetool::DecodePngLibpng(file.data(), file.size(), rgba, error)) << error;
+    ASSERT_TRUE(hostkit::WriteFileAtomically(original, file, error)) << error;
+    hostkit::RgbaImage rgba;
+    ASSERT_TRUE(hostkit::DecodePngLibpng(file.data(), file.size(), rgba, error)) << error;
     const std::string equivalent = dir / (std::string(kind.Name) + "-rgba8.png");
     tooltest::SavePng(equivalent, rgba);
     std::vector<std::string> outputs;

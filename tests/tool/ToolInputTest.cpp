@@ -30,12 +30,12 @@ protected:
     WriteText(Dir / "text.png", "this is not a picture\n");
     std::vector<uint8_t> good;
     std::string error;
-    ASSERT_TRUE(solvanetool::ReadWholeFile(Dir / "a.png", good, error));
+    ASSERT_TRUE(hostkit::ReadWholeFile(Dir / "a.png", good, error));
     std::vector<uint8_t> cut(good.begin(), good.begin() + long(good.size() / 2));
-    ASSERT_TRUE(solvanetool::WriteFileAtomically(Dir / "cut.png", cut, error));
+    ASSERT_TRUE(hostkit::WriteFileAtomically(Dir / "cut.png", cut, error));
     std::vector<uint8_t> flipped = good;
     flipped[good.size() / 2] ^= 0x10; // inside the image data: its CRC fails
-    ASSERT_TRUE(solvanetool::WriteFileAtomically(Dir / "crc.png", flipped, error));
+    ASSERT_TRUE(hostkit::WriteFileAtomically(Dir / "crc.png", flipped, error));
     std::vector<uint8_t> huge = good;
     huge[16] = 0; // width 40000: 0x00009C40
     huge[17] = 0;
@@ -44,8 +44,8 @@ protected:
     const uLong crc = crc32(0L, huge.data() + 12, 17);
     for (int k = 0; k < 4; ++k)
       huge[size_t(29 + k)] = uint8_t(crc >> (24 - 8 * k));
-    ASSERT_TRUE(solvanetool::WriteFileAtomically(Dir / "huge.png", huge, error));
-    ASSERT_TRUE(solvanetool::WriteFileAtomically(Dir / "huge2.png", huge, error));
+    ASSERT_TRUE(hostkit::WriteFileAtomically(Dir / "huge.png", huge, error));
+    ASSERT_TRUE(hostkit::WriteFileAtomically(Dir / "huge2.png", huge, error));
     WriteText(Dir / "range.txt", "255 255 255 255\n1 2 3\n");
     WriteText(Dir / "stroke.txt", "10 ten\n");
     WriteText(Dir / "preset.ini", "[Solvane]\nFORCE=3\n");
@@ -61,9 +61,6 @@ TEST_F(BadInput, IsRefusedWithOneLineAndNoOutput) {
       {"not a PNG", {"{d}/text.png"}, "{d}/text.png: not a PNG file"},
       {"truncated PNG", {"{d}/cut.png"}, "{d}/cut.png: corrupt"},
       {"damaged PNG", {"{d}/crc.png"}, "{d}/crc.png: corrupt"},
-      {"damaged frame after a good one",
-       {"{d}/a.png", "{d}/crc.png", "-o", "{d}/seq/", "--quiet"},
-       "{d}/crc.png: corrupt"},
       {"image too large", {"{d}/huge.png"}, "{d}/huge.png: 40000x30 is too large for the host"},
       {"directory as input", {"{d}/folder.png"}, "{d}/folder.png: is a directory"},
       {"sequence of images too large",
@@ -161,6 +158,24 @@ TEST_F(BadInput, RefusedRunLeavesThePreferenceStoreAsItWas) {
                                   "--set", "FORCE=80", "--prefs", prefs});
   EXPECT_EQ(damaged.Status, 2) << damaged.Err;
   EXPECT_EQ(ReadText(prefs), before);
+}
+
+// A damaged frame met after good ones ends the run there; the frames before
+// it are whole and kept, and said, so that a rerun need not make them again.
+TEST_F(BadInput, ADamagedFrameAfterGoodOnesKeepsThoseAndSaysWhich) {
+  const ToolRun run = RunTool(Dir, {"render", Dir / "a.png", Dir / "crc.png", Dir / "b.png", "-o",
+                                    Dir / "seq/", "--quiet", "--set", "LIGHTEN=1"});
+  EXPECT_EQ(run.Status, 3) << run.Err;
+  const std::vector<std::string> lines = run.ErrLines();
+  ASSERT_EQ(lines.size(), 2u) << run.Err;
+  EXPECT_NE(lines[0].find(Dir / "crc.png: corrupt"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("kept the 1 of 3 frames written before that (frames 0)"),
+            std::string::npos)
+      << lines[1];
+  EXPECT_EQ(LoadPng(Dir / "seq/a.png").Width, 40);
+  EXPECT_FALSE(fs::exists(Dir / "seq/crc.png"));
+  EXPECT_FALSE(fs::exists(Dir / "seq/b.png"));
+  EXPECT_TRUE(TemporaryFiles(Dir.Path).empty());
 }
 
 TEST_F(BadInput, NothingToRenderIsRefused) {

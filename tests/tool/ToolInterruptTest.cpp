@@ -1,7 +1,9 @@
 // Ctrl-C during a render reaches the plug-in as the user's escape: the tool
 // stops with exit status 1, keeps only whole frames and leaves no temporary
 // file. POSIX only (the signal is sent to a child process).
+#include "ChildRuns.h"
 #include "ToolTestSupport.h"
+#include "hostkit/HostText.h"
 #include "hostkit/png/TemporaryFiles.h"
 
 #include <chrono>
@@ -9,55 +11,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-
-extern char **environ;
 
 namespace {
 
 using namespace tooltest;
-
-pid_t Spawn(const std::vector<std::string> &args, const std::string &errPath) {
-  std::vector<std::string> words = {SOLVANE_TOOL_PATH};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (std::string &word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  pid_t child = 0;
-  const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return failed == 0 ? child : -1;
-}
-
-// Until no signal waits for the process any more (its handler has run):
-// two of one kind sent while the first still waits count once, which a
-// child not yet given a processor on a busy machine can take seconds to end.
-void WaitUntilDelivered(pid_t child) {
-  const std::string path = "/proc/" + std::to_string(child) + "/status";
-  for (int wait = 0; wait < 2000; ++wait) {
-    std::ifstream status(path);
-    std::string line;
-    bool pending = false;
-    while (std::getline(status, line))
-      if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0)
-        pending |= std::stoull(line.substr(7), nullptr, 16) != 0;
-    if (!status.eof() || !pending) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
-int WaitFor(pid_t child) {
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 const std::vector<std::string> Slow = {
     "--set",  "LIGHTEN=1", "--set",        "DARKEN=1",  "--set", "GLOW=1", "--set",
@@ -106,9 +64,9 @@ TEST(ToolInterrupt, StopsASequenceKeepingTheWholeFramesOnly) {
   size_t written = 0;
   for (const auto &entry : fs::directory_iterator(dir / "out")) {
     ++written;
-    RgbaImage image;
+    hostkit::RgbaImage image;
     std::string error;
-    EXPECT_TRUE(solvanetool::ReadPngFile(entry.path().string(), image, error)) << error;
+    EXPECT_TRUE(hostkit::ReadPngFile(entry.path().string(), image, error)) << error;
   }
   EXPECT_GE(written, 1u);
   EXPECT_LT(written, 40u);
@@ -126,7 +84,7 @@ TEST(ToolInterrupt, ASecondStopEndsAtOnceAndLeavesNoTemporaryFile) {
   // Opaque noise: the edge light has no contour to light, so each frame
   // renders at once, while the writers take long over every frame at level
   // 9, so they are still busy when the second stop comes.
-  RgbaImage noise = Blank(900, 900);
+  hostkit::RgbaImage noise = Blank(900, 900);
   uint32_t seed = 777;
   for (size_t i = 0; i < noise.Pixels.size(); ++i) {
     seed = seed * 1664525u + 1013904223u;
@@ -155,6 +113,47 @@ TEST(ToolInterrupt, ASecondStopEndsAtOnceAndLeavesNoTemporaryFile) {
   EXPECT_TRUE(TemporaryFiles(dir.Path).empty());
 }
 
+// A stop that comes while a long preset is read ends the reading there: the
+// run stops at once (status 1, nothing written) instead of when the whole
+// file is in. Measured against the same file read to its end, in one run.
+TEST(ToolInterrupt, AStopDuringALongPresetEndsTheReading) {
+  ScratchDir dir;
+  SavePng(dir / "in.png", Sprite(16, 16, 8, 8));
+  {
+    // As long as the host reads a keyed file: lines of about 10 bytes up to
+    // nearly its limit.
+    std::ofstream preset(dir / "long.light");
+    preset << "[Solvane]\nFORCE=40\nLIGHTEN=1\n";
+    for (uint64_t i = 0; i < hostkit::LargestKeyedFile / 11; ++i)
+      preset << "U" << i << "=x\n";
+  }
+  const std::vector<std::string> args = {"render", dir / "in.png",      "-o",
+                                         dir / "out.png", "--preset", dir / "long.light",
+                                         "--quiet"};
+  auto seconds = [](std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  };
+  const auto whole = std::chrono::steady_clock::now();
+  pid_t child = Spawn(args, dir / "whole.txt");
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(WaitFor(child), 0) << ReadText(dir / "whole.txt");
+  const double wholeSeconds = seconds(whole);
+  fs::remove(dir / "out.png");
+
+  child = Spawn(args, dir / "err.txt");
+  ASSERT_GT(child, 0);
+  std::this_thread::sleep_for(std::chrono::duration<double>(wholeSeconds / 5));
+  const auto signalled = std::chrono::steady_clock::now();
+  kill(child, SIGTERM);
+  EXPECT_EQ(WaitFor(child), 1) << ReadText(dir / "err.txt");
+  const double afterSignal = seconds(signalled);
+  EXPECT_LT(afterSignal, wholeSeconds / 3)
+      << "the whole run took " << wholeSeconds << " s, the stop " << afterSignal << " s";
+  EXPECT_NE(ReadText(dir / "err.txt").find("stopped while reading --preset"), std::string::npos)
+      << ReadText(dir / "err.txt");
+  EXPECT_FALSE(fs::exists(dir / "out.png"));
+}
+
 TEST(TemporaryFiles, RememberedFilesAreRemovedForgottenOnesKeptAndLaterOnesNotMade) {
   ScratchDir dir;
   const std::string kept = dir / "kept.tmp", removed = dir / "removed.tmp", late = dir / "late.tmp";
@@ -164,22 +163,23 @@ TEST(TemporaryFiles, RememberedFilesAreRemovedForgottenOnesKeptAndLaterOnesNotMa
   // right after it: it runs in a child.
   EXPECT_EXIT(
       {
-        const int keptSlot = solvanetool::RememberTemporary(kept);
-        const int removedSlot = solvanetool::RememberTemporary(removed);
+        const int keptSlot = hostkit::RememberTemporary(kept);
+        const int removedSlot = hostkit::RememberTemporary(removed);
         if (keptSlot < 0 || removedSlot < 0 || keptSlot == removedSlot) std::_Exit(2);
-        solvanetool::ForgetTemporary(keptSlot);
-        solvanetool::RemoveTemporariesNow();
+        hostkit::ForgetTemporary(keptSlot);
+        hostkit::RemoveTemporariesNow();
         // No temporary file is made any more: it would outlive the removal.
         int slot = 0;
-        const FILE *made = solvanetool::CreateTemporary(late, slot);
-        std::_Exit(made == nullptr && slot == -1 ? 0 : 3);
+        hostkit::DurableTemporary made;
+        const bool created = hostkit::CreateTemporary(late, made, slot);
+        std::_Exit(!created && slot == -1 && made.Descriptor < 0 ? 0 : 3);
       },
       testing::ExitedWithCode(0), "");
   EXPECT_TRUE(fs::exists(kept));
   EXPECT_FALSE(fs::exists(removed));
-  EXPECT_FALSE(fs::exists(late));
+  EXPECT_TRUE(TemporaryFiles(dir.Path).size() == 1) << "only kept.tmp";
   // A path too long for a slot is not remembered; the write goes on without it.
-  EXPECT_EQ(solvanetool::RememberTemporary(std::string(5000, 'x')), -1);
+  EXPECT_EQ(hostkit::RememberTemporary(std::string(5000, 'x')), -1);
 }
 
 } // namespace

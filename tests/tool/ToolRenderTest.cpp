@@ -22,7 +22,8 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
   return a;
 }
 
-void ExpectSamePixels(const RgbaImage &a, const RgbaImage &b, const std::string &what) {
+void ExpectSamePixels(const hostkit::RgbaImage &a, const hostkit::RgbaImage &b,
+                      const std::string &what) {
   ASSERT_EQ(a.Width, b.Width) << what;
   ASSERT_EQ(a.Height, b.Height) << what;
   size_t first = 0;
@@ -33,7 +34,7 @@ void ExpectSamePixels(const RgbaImage &a, const RgbaImage &b, const std::string 
 
 // The number of pixels the render changed: a render that changes nothing
 // would pass every comparison below.
-size_t ChangedPixels(const RgbaImage &before, const RgbaImage &after) {
+size_t ChangedPixels(const hostkit::RgbaImage &before, const hostkit::RgbaImage &after) {
   size_t changed = 0;
   for (size_t i = 0; i + 3 < before.Pixels.size(); i += 4)
     changed += std::memcmp(&before.Pixels[i], &after.Pixels[i], 4) != 0 ? 1 : 0;
@@ -42,28 +43,28 @@ size_t ChangedPixels(const RgbaImage &before, const RgbaImage &after) {
 
 TEST(ToolRender, GivesThePixelsOfTheSameRenderDrivenThroughTheHost) {
   ScratchDir dir;
-  const RgbaImage input = Sprite(64, 48, 30, 22);
+  const hostkit::RgbaImage input = Sprite(64, 48, 30, 22);
   SavePng(dir / "in.png", input);
   ToolRun run =
       RunTool(dir, Join({"render", dir / "in.png", "-o", dir / "out.png", "--prefs", dir / "p.ini",
                          "--alpha", "premultiplied", "--light", "50.5,10", "--threads", "3"},
                         AllEffects));
   ASSERT_EQ(run.Status, 0) << run.Err;
-  const RgbaImage tool = LoadPng(dir / "out.png");
+  const hostkit::RgbaImage tool = LoadPng(dir / "out.png");
   EXPECT_GT(ChangedPixels(input, tool), input.Pixels.size() / 8);
 
   // The same, by hand: the host's BGRA bytes, the panel's items, Apply.
-  standin::PluginLibrary library;
+  hostkit::PluginLibrary library;
   std::string error;
   ASSERT_TRUE(library.Load(SOLVANE_PLUGIN_PATH, error)) << error;
-  standin::HostImage host;
+  hostkit::HostImage host;
   host.Width = input.Width;
   host.Height = input.Height;
   host.Pixels = input.Pixels;
   for (size_t i = 0; i < host.Pixels.size(); i += 4)
     std::swap(host.Pixels[i], host.Pixels[i + 2]);
   {
-    standin::HostSession session(library.Entry());
+    hostkit::HostSession session(library.Entry());
     session.SetProcessorCount(3);
     session.SetImage(host);
     ASSERT_EQ(session.Open(), 1);
@@ -80,7 +81,7 @@ TEST(ToolRender, GivesThePixelsOfTheSameRenderDrivenThroughTheHost) {
     session.UserClosePanel(0);
     session.Close();
   }
-  RgbaImage direct = input;
+  hostkit::RgbaImage direct = input;
   for (size_t i = 0; i < host.Pixels.size(); i += 4) {
     direct.Pixels[i] = host.Pixels[i + 2];
     direct.Pixels[i + 1] = host.Pixels[i + 1];
@@ -113,12 +114,12 @@ TEST(ToolRender, FramePiecesMatchTheWholeSequence) {
                                      common));
     ASSERT_EQ(part.Status, 0) << piece << "\n" << part.Err;
   }
-  RgbaImage previous;
+  hostkit::RgbaImage previous;
   for (int i = 0; i < 6; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "f%02d.png", i);
-    const RgbaImage a = LoadPng((dir.Path / "whole" / name).string());
-    const RgbaImage b = LoadPng((dir.Path / "pieces" / name).string());
+    const hostkit::RgbaImage a = LoadPng((dir.Path / "whole" / name).string());
+    const hostkit::RgbaImage b = LoadPng((dir.Path / "pieces" / name).string());
     ExpectSamePixels(a, b, name);
     // The light moves along the stroke: consecutive frames differ.
     if (i > 0) {
@@ -130,8 +131,8 @@ TEST(ToolRender, FramePiecesMatchTheWholeSequence) {
 
 TEST(ToolRender, StraightAlphaIsPremultipliedInAndDividedOut) {
   ScratchDir dir;
-  const RgbaImage straight = Sprite(56, 40, 28, 18);
-  RgbaImage premultiplied = straight;
+  const hostkit::RgbaImage straight = Sprite(56, 40, 28, 18);
+  hostkit::RgbaImage premultiplied = straight;
   for (size_t i = 0; i < straight.Pixels.size(); i += 4)
     for (size_t k = 0; k < 3; ++k)
       premultiplied.Pixels[i + k] =
@@ -146,8 +147,8 @@ TEST(ToolRender, StraightAlphaIsPremultipliedInAndDividedOut) {
                                 common));
   ASSERT_EQ(a.Status, 0) << a.Err;
   ASSERT_EQ(b.Status, 0) << b.Err;
-  const RgbaImage fromStraight = LoadPng(dir / "a.png");
-  RgbaImage expected = LoadPng(dir / "b.png");
+  const hostkit::RgbaImage fromStraight = LoadPng(dir / "a.png");
+  hostkit::RgbaImage expected = LoadPng(dir / "b.png");
   EXPECT_GT(ChangedPixels(premultiplied, expected), 0u);
   for (size_t i = 0; i < expected.Pixels.size(); i += 4) {
     const uint32_t alpha = expected.Pixels[i + 3];
@@ -164,29 +165,29 @@ TEST(PixelConversion, PremultipliedValuesSurviveARoundTrip) {
   // A pixel the plug-in leaves alone must come out as it went in.
   for (uint32_t a = 0; a < 256; ++a) {
     for (uint32_t c = 0; c < 256; ++c) {
-      const uint8_t p = standin::Premultiply(c, a);
-      ASSERT_EQ(standin::Premultiply(standin::Unpremultiply(p, a), a), p) << c << " " << a;
+      const uint8_t p = hostkit::Premultiply(c, a);
+      ASSERT_EQ(hostkit::Premultiply(hostkit::Unpremultiply(p, a), a), p) << c << " " << a;
       if (a == 255) {
-        ASSERT_EQ(standin::Unpremultiply(p, a), c);
+        ASSERT_EQ(hostkit::Unpremultiply(p, a), c);
       }
     }
   }
-  EXPECT_EQ(standin::Unpremultiply(200, 0), 0);
-  EXPECT_EQ(standin::Unpremultiply(200, 100), 255); // colours above alpha clamp
+  EXPECT_EQ(hostkit::Unpremultiply(200, 0), 0);
+  EXPECT_EQ(hostkit::Unpremultiply(200, 100), 255); // colours above alpha clamp
 }
 
 TEST(ToolRender, EveryChannelOrderGivesTheSamePicture) {
   ScratchDir dir;
-  const RgbaImage input = Sprite(50, 36, 24, 16);
+  const hostkit::RgbaImage input = Sprite(50, 36, 24, 16);
   SavePng(dir / "in.png", input);
-  RgbaImage reference;
+  hostkit::RgbaImage reference;
   for (const char *order : {"BGRA", "RGBA", "ARGB", "ABGR", "gbar"}) {
     const std::string out = dir / (std::string("out-") + order + ".png");
     ToolRun run = RunTool(dir, Join({"render", dir / "in.png", "-o", out, "--prefs", dir / "p.ini",
                                      "--channels", order, "--gradient", "#FF8000FF,#2040FFFF"},
                                     AllEffects));
     ASSERT_EQ(run.Status, 0) << order << "\n" << run.Err;
-    const RgbaImage lit = LoadPng(out);
+    const hostkit::RgbaImage lit = LoadPng(out);
     if (reference.Pixels.empty()) {
       reference = lit;
       EXPECT_GT(ChangedPixels(input, lit), input.Pixels.size() / 8);
@@ -245,7 +246,7 @@ TEST(ToolRender, ThePngLevelChangesTheFilesNotThePixels) {
   for (const std::string name : {"one9.png", "seq9/a.png", "seq9/b.png"})
     EXPECT_LT(fs::file_size(dir / name), stored / 2) << name << ": level 9 compresses";
   for (const std::string frame : {"a.png", "b.png"}) {
-    const solvanetool::RgbaImage lit = LoadPng(dir / ("seq/" + frame));
+    const hostkit::RgbaImage lit = LoadPng(dir / ("seq/" + frame));
     ExpectSamePixels(lit, LoadPng(dir / ("seq0/" + frame)), frame + " level 0");
     ExpectSamePixels(lit, LoadPng(dir / ("seq9/" + frame)), frame + " level 9");
   }

@@ -22,7 +22,7 @@ const std::vector<std::string> Lit = {"--set", "LIGHTEN=1", "--set", "SAMPLESIZE
                                       "--set", "GLOW=1",    "--set", "MULTIPLIER=60"};
 
 // Pixels whose largest channel difference is at least 16: what an eye sees.
-size_t VisiblyChanged(const RgbaImage &before, const RgbaImage &after) {
+size_t VisiblyChanged(const hostkit::RgbaImage &before, const hostkit::RgbaImage &after) {
   size_t changed = 0;
   for (size_t i = 0; i + 3 < before.Pixels.size() && i + 3 < after.Pixels.size(); i += 4) {
     int largest = 0;
@@ -175,8 +175,8 @@ TEST(ToolPreferences, ThePanelAndTheAboutBoxNeverChangeTheStore) {
 
 // Colour under alpha 0 and low-alpha colours, which premultiplying loses,
 // on the left; a sprite on the right, where the light is.
-RgbaImage HiddenColours() {
-  RgbaImage image = Sprite(120, 60, 90, 30);
+hostkit::RgbaImage HiddenColours() {
+  hostkit::RgbaImage image = Sprite(120, 60, 90, 30);
   for (int32_t y = 0; y < 60; ++y)
     for (int32_t x = 0; x < 40; ++x) {
       uint8_t *p = image.Pixels.data() + (size_t(y) * 120 + size_t(x)) * 4;
@@ -190,7 +190,7 @@ RgbaImage HiddenColours() {
 
 TEST(ToolAlpha, PixelsTheLightDidNotReachAreWrittenBackAsTheyWereRead) {
   ScratchDir dir;
-  const RgbaImage input = HiddenColours();
+  const hostkit::RgbaImage input = HiddenColours();
   SavePng(dir / "in.png", input);
   SavePng(dir / "in2.png", input);
   fs::create_directories(dir / "seq");
@@ -203,7 +203,7 @@ TEST(ToolAlpha, PixelsTheLightDidNotReachAreWrittenBackAsTheyWereRead) {
       dir, Join({"render", dir / "in.png", dir / "in2.png", "-o", dir / "seq/", "--quiet"}, light));
   ASSERT_EQ(sequence.Status, 0) << sequence.Err;
   for (const std::string &path : {dir / "one.png", dir / "seq/in.png", dir / "seq/in2.png"}) {
-    const RgbaImage lit = LoadPng(path);
+    const hostkit::RgbaImage lit = LoadPng(path);
     ASSERT_EQ(lit.Pixels.size(), input.Pixels.size()) << path;
     EXPECT_GT(VisiblyChanged(input, lit), 50u) << path;
     for (int32_t y = 0; y < 60; ++y)
@@ -226,7 +226,7 @@ struct NoteCase {
 TEST(ToolNotes, SettingsThatChangeNothingAreToldWithTheSettingToChange) {
   ScratchDir dir;
   SavePng(dir / "sprite.png", Sprite(64, 48, 30, 22));
-  RgbaImage opaque = Blank(64, 48);
+  hostkit::RgbaImage opaque = Blank(64, 48);
   for (size_t i = 0; i < opaque.Pixels.size(); i += 4) {
     opaque.Pixels[i] = uint8_t(i % 200);
     opaque.Pixels[i + 3] = 255;
@@ -281,7 +281,7 @@ TEST(ToolNotes, ASequenceIsFoundOpaqueFromTheHostsPixelsInEveryChannelOrder) {
   // A sequence's first frame reaches the tool only in the host's byte order;
   // its alpha is found where that order puts it.
   ScratchDir dir;
-  RgbaImage opaque = Blank(40, 30);
+  hostkit::RgbaImage opaque = Blank(40, 30);
   for (size_t i = 0; i < opaque.Pixels.size(); i += 4) {
     opaque.Pixels[i] = uint8_t(i % 200);
     opaque.Pixels[i + 3] = 255;
@@ -336,19 +336,22 @@ TEST(ToolPreset, SayingWhyAPresetCannotBeWritten) {
       << save.Err;
 }
 
-// The README's render examples, run as written from the repository root
-// with a fresh store, each change every image they write visibly.
+// The render examples of the README and of the command line's page, run as
+// written from the repository root with a fresh store, each change every
+// image they write visibly.
 std::vector<std::string> ReadmeRenderExamples() {
-  std::istringstream in(ReadText(std::string(SOLVANE_SOURCE_DIR) + "/README.md"));
   std::vector<std::string> commands;
-  std::string line, command;
-  while (std::getline(in, line)) {
-    if (command.empty() && line.rfind("$tool render ", 0) != 0) continue;
-    const bool continued = !line.empty() && line.back() == '\\';
-    command += continued ? line.substr(0, line.size() - 1) : line;
-    if (!continued) {
-      commands.push_back(command);
-      command.clear();
+  for (const char *page : {"/README.md", "/docs/command-line.md"}) {
+    std::istringstream in(ReadText(std::string(SOLVANE_SOURCE_DIR) + page));
+    std::string line, command;
+    while (std::getline(in, line)) {
+      if (command.empty() && line.rfind("$tool render ", 0) != 0) continue;
+      const bool continued = !line.empty() && line.back() == '\\';
+      command += continued ? line.substr(0, line.size() - 1) : line;
+      if (!continued) {
+        commands.push_back(command);
+        command.clear();
+      }
     }
   }
   return commands;
@@ -425,7 +428,7 @@ TEST(ToolReadme, EveryRenderExampleVisiblyChangesItsImages) {
       } else if (output.back() == '/') {
         written = output + fs::path(inputs[size_t(i)]).filename().string();
       }
-      const RgbaImage before = LoadPng(inputs[size_t(i)]), after = LoadPng(written);
+      const hostkit::RgbaImage before = LoadPng(inputs[size_t(i)]), after = LoadPng(written);
       EXPECT_GT(VisiblyChanged(before, after), before.Pixels.size() / 4 / 100) << command << "\n"
                                                                                << written;
     }

@@ -12,9 +12,15 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
-using solvanetool::RgbaImage;
+using hostkit::RgbaImage;
 
 TEST(StripeThreads, StripesCoverTheRangeOnceOnWholeGrains) {
   struct Case {
@@ -28,7 +34,7 @@ TEST(StripeThreads, StripesCoverTheRangeOnceOnWholeGrains) {
     std::mutex lock;
     std::vector<int> covered(c.Count, 0);
     int32_t calls = 0;
-    solvanetool::ForEachStripe(c.Count, c.Stripes, c.Grain, [&](size_t begin, size_t end) {
+    hostkit::ForEachStripe(c.Count, c.Stripes, c.Grain, [&](size_t begin, size_t end) {
       std::lock_guard<std::mutex> guard(lock);
       ++calls;
       EXPECT_LT(begin, end);
@@ -47,12 +53,12 @@ TEST(StripeThreads, StripesCoverTheRangeOnceOnWholeGrains) {
 
 // Every alpha under varied colours, and a lit copy where some pixels change.
 struct Frames {
-  RgbaImage Original;
-  standin::HostImage Lit;
+  hostkit::RgbaImage Original;
+  hostkit::HostImage Lit;
 };
 
-Frames MakeFrames(int32_t width, int32_t height, const standin::ChannelOrder &order,
-                  solvanetool::AlphaMode mode) {
+Frames MakeFrames(int32_t width, int32_t height, const hostkit::ChannelOrder &order,
+                  hostkit::AlphaMode mode) {
   Frames frames;
   frames.Original.Width = width;
   frames.Original.Height = height;
@@ -63,7 +69,7 @@ Frames MakeFrames(int32_t width, int32_t height, const standin::ChannelOrder &or
     frames.Original.Pixels.insert(frames.Original.Pixels.end(),
                                   {uint8_t(seed >> 8), uint8_t(seed >> 16), uint8_t(i), alpha});
   }
-  solvanetool::PngToHost(frames.Original, order, mode, frames.Lit);
+  hostkit::PngToHost(frames.Original, order, mode, frames.Lit);
   for (size_t i = 0; i < frames.Lit.Pixels.size(); i += 12)
     frames.Lit.Pixels[i] = uint8_t(frames.Lit.Pixels[i] / 2 + 3);
   return frames;
@@ -73,19 +79,19 @@ TEST(StripeThreads, ConversionsInStripesGiveTheBytesOfOneThread) {
   // 61 x 67 pixels: stripes of 1024 pixels end inside rows and leave a
   // remainder that is not a multiple of the four-pixel blocks.
   for (const char *orderText : {"BGRA", "RGBA", "ARGB"}) {
-    standin::ChannelOrder order;
-    ASSERT_TRUE(standin::ChannelOrder::Parse(orderText, order));
-    for (auto mode : {solvanetool::AlphaMode::Straight, solvanetool::AlphaMode::Premultiplied}) {
+    hostkit::ChannelOrder order;
+    ASSERT_TRUE(hostkit::ChannelOrder::Parse(orderText, order));
+    for (auto mode : {hostkit::AlphaMode::Straight, hostkit::AlphaMode::Premultiplied}) {
       const Frames frames = MakeFrames(61, 67, order, mode);
-      standin::HostImage inOne, inMany;
-      RgbaImage outOne, outMany;
-      solvanetool::PngToHost(frames.Original, order, mode, inOne, 1);
-      solvanetool::HostToPng(frames.Lit, order, mode, &frames.Original, outOne, 1);
+      hostkit::HostImage inOne, inMany;
+      hostkit::RgbaImage outOne, outMany;
+      hostkit::PngToHost(frames.Original, order, mode, inOne, 1);
+      hostkit::HostToPng(frames.Lit, order, mode, &frames.Original, outOne, 1);
       for (int32_t stripes : {2, 3, 4, 9}) {
         const std::string what = std::string(orderText) + ", " + std::to_string(stripes) +
                                  " stripes, mode " + std::to_string(int(mode));
-        solvanetool::PngToHost(frames.Original, order, mode, inMany, stripes);
-        solvanetool::HostToPng(frames.Lit, order, mode, &frames.Original, outMany, stripes);
+        hostkit::PngToHost(frames.Original, order, mode, inMany, stripes);
+        hostkit::HostToPng(frames.Lit, order, mode, &frames.Original, outMany, stripes);
         EXPECT_EQ(inMany.Pixels, inOne.Pixels) << what;
         EXPECT_EQ(outMany.Pixels, outOne.Pixels) << what;
         EXPECT_EQ(outMany.Width, 61);
@@ -96,34 +102,32 @@ TEST(StripeThreads, ConversionsInStripesGiveTheBytesOfOneThread) {
 }
 
 TEST(StripeThreads, RowsFilteredAndCompressedInStripesMakeTheSameFile) {
-  standin::ChannelOrder order;
-  ASSERT_TRUE(standin::ChannelOrder::Parse("RGBA", order));
+  hostkit::ChannelOrder order;
+  ASSERT_TRUE(hostkit::ChannelOrder::Parse("RGBA", order));
   struct Case {
-    solvanetool::PngDeflater Deflater;
+    hostkit::PngDeflater Deflater;
     int32_t Width, Height;
   };
   // The pieces are 93 rows at 700 pixels: the threads share them unevenly,
   // and some get none.
-  const Case cases[] = {{solvanetool::PngDeflater::Zlib, 45, 38},
-                        {solvanetool::PngDeflater::Zlib, 700, 600},
-                        {solvanetool::PngDeflater::Libdeflate, 45, 38},
-                        {solvanetool::PngDeflater::Libdeflate, 700, 600}};
+  const Case cases[] = {{hostkit::PngDeflater::Zlib, 45, 38},
+                        {hostkit::PngDeflater::Zlib, 700, 600},
+                        {hostkit::PngDeflater::Libdeflate, 45, 38},
+                        {hostkit::PngDeflater::Libdeflate, 700, 600}};
   for (const Case &c : cases) {
-    if (!solvanetool::DeflaterAvailable(c.Deflater)) continue;
-    const Frames frames =
-        MakeFrames(c.Width, c.Height, order, solvanetool::AlphaMode::Premultiplied);
-    for (auto filter :
-         {solvanetool::PngFilter::None, solvanetool::PngFilter::Sub, solvanetool::PngFilter::Up,
-          solvanetool::PngFilter::Average, solvanetool::PngFilter::Paeth}) {
-      solvanetool::PngWriteOptions options;
+    if (!hostkit::DeflaterAvailable(c.Deflater)) continue;
+    const Frames frames = MakeFrames(c.Width, c.Height, order, hostkit::AlphaMode::Premultiplied);
+    for (auto filter : {hostkit::PngFilter::None, hostkit::PngFilter::Sub, hostkit::PngFilter::Up,
+                        hostkit::PngFilter::Average, hostkit::PngFilter::Paeth}) {
+      hostkit::PngWriteOptions options;
       options.Filter = filter;
       options.Deflater = c.Deflater;
       std::vector<uint8_t> one, many;
       std::string error;
-      ASSERT_TRUE(solvanetool::EncodePng(frames.Original, options, one, error)) << error;
+      ASSERT_TRUE(hostkit::EncodePng(frames.Original, options, one, error)) << error;
       for (int32_t stripes : {2, 4, 5, 38, 100}) {
         options.Stripes = stripes;
-        ASSERT_TRUE(solvanetool::EncodePng(frames.Original, options, many, error)) << error;
+        ASSERT_TRUE(hostkit::EncodePng(frames.Original, options, many, error)) << error;
         EXPECT_EQ(many, one) << c.Width << "x" << c.Height << " deflater " << int(c.Deflater)
                              << ", filter " << int(filter) << ", " << stripes << " stripes";
       }
@@ -132,3 +136,51 @@ TEST(StripeThreads, RowsFilteredAndCompressedInStripesMakeTheSameFile) {
 }
 
 } // namespace
+
+#if !defined(_WIN32)
+// Where no thread can be made (here the limit of processes of an
+// unprivileged user), the stripes run on the caller's thread: every one
+// still once, and no abort.
+// Run in a child of its own: the limit stays with it.
+[[noreturn]] void StripesWithoutThreads() {
+  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(3);
+  const rlimit none{1, 1};
+  if (setrlimit(RLIMIT_NPROC, &none) != 0) std::_Exit(4);
+  std::vector<int> covered(1000, 0);
+  hostkit::ForEachStripe(covered.size(), 16, 1, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i)
+      ++covered[i];
+  });
+  for (int c : covered)
+    if (c != 1) std::_Exit(5);
+  std::_Exit(0);
+}
+
+TEST(StripeThreads, NoThreadToBeHadMeansTheCallerDoesEveryStripe) {
+  EXPECT_EXIT(StripesWithoutThreads(), testing::ExitedWithCode(0), "");
+}
+
+// The processors a run may use are those of its affinity (as Slurm and
+// containers set it), and never more than it was given.
+TEST(StripeThreads, ProcessorsAreThoseOfTheAffinityUpToTheRunsLimit) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  const int32_t all = CPU_COUNT(&saved);
+  EXPECT_EQ(hostkit::AvailableProcessors(), all);
+  EXPECT_EQ(hostkit::ProcessorStripes(0), all);
+  EXPECT_EQ(hostkit::ProcessorStripes(1), 1);
+  EXPECT_EQ(hostkit::ProcessorStripes(all + 5), all);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &saved)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const int32_t held = hostkit::AvailableProcessors(), stripes = hostkit::ProcessorStripes(8);
+  sched_setaffinity(0, sizeof saved, &saved);
+  EXPECT_EQ(held, 1);
+  EXPECT_EQ(stripes, 1);
+}
+#endif

@@ -104,7 +104,7 @@ TEST(ToolTerminal, ShowsTheRowsOfOneLongImage) {
 TEST(ToolInterrupt, AStopWhileTheLastImageIsWrittenFinishesItAndSaysSo) {
   ScratchDir dir;
   // Noise encodes slowly; Fade alone renders fast.
-  RgbaImage noise = Blank(2400, 2400);
+  hostkit::RgbaImage noise = Blank(2400, 2400);
   uint32_t seed = 12345;
   for (uint8_t &byte : noise.Pixels) {
     seed = seed * 1664525u + 1013904223u;

@@ -28,7 +28,7 @@
 namespace tooltest {
 
 namespace fs = std::filesystem;
-using solvanetool::RgbaImage;
+using hostkit::RgbaImage;
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 // The process number keeps apart the same test run at once from several
@@ -114,8 +114,8 @@ inline ToolRun RunTool(const ScratchDir &dir, const std::vector<std::string> &ar
   return run;
 }
 
-inline RgbaImage Blank(int32_t width, int32_t height) {
-  RgbaImage image;
+inline hostkit::RgbaImage Blank(int32_t width, int32_t height) {
+  hostkit::RgbaImage image;
   image.Width = width;
   image.Height = height;
   image.Pixels.assign(size_t(width) * size_t(height) * 4, 0);
@@ -124,8 +124,8 @@ inline RgbaImage Blank(int32_t width, int32_t height) {
 
 // A sprite: an opaque disc with a soft rim on transparency, plus a
 // half-transparent bar, so that edges, alpha and shadows all occur.
-inline RgbaImage Sprite(int32_t width, int32_t height, double cx, double cy) {
-  RgbaImage image = Blank(width, height);
+inline hostkit::RgbaImage Sprite(int32_t width, int32_t height, double cx, double cy) {
+  hostkit::RgbaImage image = Blank(width, height);
   const double radius = std::min(width, height) / 4.0;
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
@@ -148,15 +148,15 @@ inline RgbaImage Sprite(int32_t width, int32_t height, double cx, double cy) {
   return image;
 }
 
-inline void SavePng(const std::string &path, const RgbaImage &image) {
+inline void SavePng(const std::string &path, const hostkit::RgbaImage &image) {
   std::string error;
-  ASSERT_TRUE(solvanetool::WritePngFile(path, image, error)) << error;
+  ASSERT_TRUE(hostkit::WritePngFile(path, image, error)) << error;
 }
 
-inline RgbaImage LoadPng(const std::string &path) {
-  RgbaImage image;
+inline hostkit::RgbaImage LoadPng(const std::string &path) {
+  hostkit::RgbaImage image;
   std::string error;
-  EXPECT_TRUE(solvanetool::ReadPngFile(path, image, error)) << error;
+  EXPECT_TRUE(hostkit::ReadPngFile(path, image, error)) << error;
   return image;
 }
 

@@ -45,10 +45,10 @@ std::string Trimmed(std::string text) {
 // Every input a readable PNG, all of one size: what each task would check
 // first, checked once before anything is queued.
 bool InputsReadable(const std::vector<std::string> &inputs, std::string &error) {
-  PngHeader first;
+  hostkit::PngHeader first;
   for (size_t i = 0; i < inputs.size(); ++i) {
-    PngHeader header;
-    if (!ReadPngHeaderFile(inputs[i], header, error)) return false;
+    hostkit::PngHeader header;
+    if (!hostkit::ReadPngHeaderFile(inputs[i], header, error)) return false;
     if (i == 0) first = header;
     if (header.Width != first.Width || header.Height != first.Height) {
       error =
@@ -98,11 +98,11 @@ std::string SubmissionStamp() {
 // With --prefs the check starts from a copy of the store, as the tasks do,
 // and the store itself is not touched.
 int OptionsApply(const ToolOptions &options) {
-  RgbaImage decoded;
+  hostkit::RgbaImage decoded;
   std::string error;
-  if (!ReadPngFile(options.Inputs[0], decoded, error)) return Refuse(error);
-  standin::HostImage image;
-  PngToHost(decoded, options.Channels, options.Alpha, image);
+  if (!hostkit::ReadPngFile(options.Inputs[0], decoded, error)) return Refuse(error);
+  hostkit::HostImage image;
+  hostkit::PngToHost(decoded, options.Channels, options.Alpha, image);
   ToolOptions checked = options;
   std::error_code code;
   const bool fromStore =
@@ -324,8 +324,8 @@ int RunFarmSlurm(const ToolOptions &options) {
       return Refuse("--prefs " + options.PreferencesPath + ": cannot copy it for the tasks (" +
                     code.message() + ")");
   }
-  if (!WriteFileAtomically(paths.Script.string(),
-                           std::vector<uint8_t>(script.begin(), script.end()), error))
+  if (!hostkit::WriteFileAtomically(paths.Script.string(),
+                                    std::vector<uint8_t>(script.begin(), script.end()), error))
     return Refuse(error);
   const ProgramRun submitted = RunProgram(sbatch);
   const std::string jobId = ParsableJobId(submitted.Out);

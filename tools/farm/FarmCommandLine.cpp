@@ -52,7 +52,9 @@ void CollectRenderOptions(const CLI::App &slurm, FarmOptions &farm) {
     if (name == "prefs") farm.PreferencesGiven = true;
     if (notPassed.count(name) != 0) continue;
     if (option->get_expected_min() == 0) {
-      farm.RenderOptions.push_back("--" + name);
+      // A flag given as --quiet=false or --stats=0 is off: the tasks get it
+      // only when it is on.
+      if (option->as<bool>()) farm.RenderOptions.push_back("--" + name);
       continue;
     }
     for (const std::string &value : option->results())

@@ -33,7 +33,7 @@ struct Outcome {
 struct Scenario {
   const char *Name;
   const char *Summary;
-  std::function<Outcome(standin::PluginLibrary &library)> Run;
+  std::function<Outcome(hostkit::PluginLibrary &library)> Run;
 };
 
 const std::vector<Scenario> &Scenarios();
@@ -80,6 +80,10 @@ std::string UseCommaDecimalLocale();
 // removed with RemoveLocaleFolder), or empty with why in problem.
 std::string BuildCommaDecimalLocale(std::string &problem);
 void RemoveLocaleFolder(const std::string &folder);
+
+// The environment variable that names a run's scratch folder to its
+// children: their files go there, and the folder goes at the run's end.
+inline constexpr const char ScratchVariable[] = "SOLVANE_VALIDATE_SCRATCH";
 // The process's locale as text, and its decimal separator.
 std::string CurrentLocaleText();
 

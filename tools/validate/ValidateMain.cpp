@@ -10,12 +10,28 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#if defined(_WIN32)
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace solvanetool {
 
 namespace {
+
+int RunProcessId() {
+#if defined(_WIN32)
+  return _getpid();
+#else
+  return int(getpid());
+#endif
+}
 
 using namespace validate;
 
@@ -51,7 +67,7 @@ std::string OneLine(std::string text) {
 // The child: loads the library and runs one scenario; the verdict is its
 // last line.
 int RunInChild(const Scenario &scenario, const std::string &plugin) {
-  standin::PluginLibrary library;
+  hostkit::PluginLibrary library;
   std::string error;
   if (!library.Load(plugin, error)) {
     std::printf("%s%s\n", FailMark, OneLine(error).c_str());
@@ -137,7 +153,7 @@ int RunValidate(int argc, char **argv) {
       return Usage("unknown option " + option);
     }
   }
-  if (plugin.empty()) plugin = DefaultPluginPath();
+  if (plugin.empty()) plugin = hostkit::DefaultPluginPath();
 
   if (!child.empty()) {
     const Scenario *scenario = FindScenario(child);
@@ -148,7 +164,7 @@ int RunValidate(int argc, char **argv) {
 
   // The library must at least load before any scenario is worth running.
   {
-    standin::PluginLibrary library;
+    hostkit::PluginLibrary library;
     std::string error;
     if (!library.Load(plugin, error)) {
       std::fprintf(stderr, "solvane validate: %s\n", error.c_str());
@@ -173,6 +189,19 @@ int RunValidate(int argc, char **argv) {
     }
   }
   const std::string self = SelfPath();
+  // The children's scratch files, in one folder of this run's: a child that
+  // fails or crashes midway leaves nothing in the temporary folder.
+  std::error_code error;
+  const std::filesystem::path scratch = std::filesystem::temp_directory_path(error) /
+                                        ("solvane-validate-run-" + std::to_string(RunProcessId()));
+  std::filesystem::remove_all(scratch, error);
+  if (std::filesystem::create_directories(scratch, error)) {
+#if defined(_WIN32)
+    _putenv_s(ScratchVariable, scratch.string().c_str());
+#else
+    setenv(ScratchVariable, scratch.c_str(), 1);
+#endif
+  }
   int32_t passed = 0, notRun = 0, run = 0;
   for (const Scenario &scenario : Scenarios()) {
     if (!only.empty() && only != scenario.Name) continue;
@@ -207,6 +236,7 @@ int RunValidate(int argc, char **argv) {
     std::fflush(stdout);
   }
   RemoveLocaleFolder(localeFolder);
+  std::filesystem::remove_all(scratch, error);
   if (notRun > 0)
     std::printf("%d of %d scenarios passed, %d not run\n", passed, run, notRun);
   else

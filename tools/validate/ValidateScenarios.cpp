@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -43,16 +44,16 @@ Outcome NotRun(const std::string &reason) { return Outcome{false, reason, "", tr
     if (!(condition)) return Fail(reason);                                                         \
   } while (0)
 
-std::unique_ptr<standin::HostSession> NewSession(standin::PluginLibrary &library) {
+std::unique_ptr<hostkit::HostSession> NewSession(hostkit::PluginLibrary &library) {
   TBUReset();
-  auto host = std::make_unique<standin::HostSession>(library.Entry());
-  host->SetImage(standin::HostImage::Filled(32, 24, 0));
+  auto host = std::make_unique<hostkit::HostSession>(library.Entry());
+  host->SetImage(hostkit::HostImage::Filled(32, 24, 0));
   return host;
 }
 
 // A small scene: an opaque disc on a transparent ground, some colour noise.
-standin::HostImage Scene(const standin::HostSession &host, int32_t width, int32_t height) {
-  standin::HostImage image = standin::HostImage::Filled(width, height, 0);
+hostkit::HostImage Scene(const hostkit::HostSession &host, int32_t width, int32_t height) {
+  hostkit::HostImage image = hostkit::HostImage::Filled(width, height, 0);
   uint32_t state = 12345u + uint32_t(width * 31 + height);
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x) {
@@ -80,27 +81,30 @@ int ProcessId() {
 #endif
 }
 
-// A scratch file of this child process.
+// A scratch file of this child process, in the run's scratch folder, which
+// the run removes whatever became of the child.
 std::string Path(const char *name) {
   std::error_code error;
-  std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  const char *scratch = std::getenv(ScratchVariable);
+  std::filesystem::path base = scratch != nullptr ? std::filesystem::path(scratch)
+                                                  : std::filesystem::temp_directory_path(error);
   if (error) base = ".";
   return (base / ("solvane-validate-" + std::to_string(ProcessId()) + "-" + name)).string();
 }
 
-bool Shown(const standin::HostSession &host, const std::string &text) {
+bool Shown(const hostkit::HostSession &host, const std::string &text) {
   for (const std::string &message : host.ShownMessages())
     if (message.find(text) != std::string::npos) return true;
   return false;
 }
 
-size_t Count(const standin::HostSession &host, int32_t service) {
+size_t Count(const hostkit::HostSession &host, int32_t service) {
   return host.JournalOf(service).size();
 }
 
 // Every setting key given a text in the store, the rest removed: the panel
 // then reads exactly these.
-void StoreSettings(standin::HostSession &host, const std::map<std::string, std::string> &values) {
+void StoreSettings(hostkit::HostSession &host, const std::map<std::string, std::string> &values) {
   for (const SettingItem &setting : SettingItems)
     host.Preferences().Remove("Solvane", setting.Key);
   for (const auto &[key, value] : values)
@@ -109,7 +113,7 @@ void StoreSettings(standin::HostSession &host, const std::map<std::string, std::
 
 // Closes the panel when open, stores the values and opens it again, so that
 // the plug-in reads them as it does at every opening.
-bool ReopenWith(standin::HostSession &host, const std::map<std::string, std::string> &values) {
+bool ReopenWith(hostkit::HostSession &host, const std::map<std::string, std::string> &values) {
   if (host.Panel() != nullptr) host.UserClosePanel(0);
   if (host.Panel() != nullptr) return false;
   StoreSettings(host, values);
@@ -119,7 +123,7 @@ bool ReopenWith(standin::HostSession &host, const std::map<std::string, std::str
 
 // --- 1000 open/close cycles -----------------------------------------------------------
 
-Outcome OpenCloseCycles(standin::PluginLibrary &library) {
+Outcome OpenCloseCycles(hostkit::PluginLibrary &library) {
   auto host = NewSession(library);
   host->SetRecording(false);
   constexpr int32_t Cycles = 1000, Settled = 100;
@@ -158,7 +162,7 @@ Outcome OpenCloseCycles(standin::PluginLibrary &library) {
 
 // --- Entry points in unexpected orders ---------------------------------------------------
 
-Outcome WorkBeforeParameters(standin::PluginLibrary &library) {
+Outcome WorkBeforeParameters(hostkit::PluginLibrary &library) {
   auto host = NewSession(library);
   host->SetImage(Scene(*host, 16, 12));
   REQUIRE(host->Open() == 1, "PI_Open failed");
@@ -168,7 +172,7 @@ Outcome WorkBeforeParameters(standin::PluginLibrary &library) {
   return Pass();
 }
 
-Outcome CloseTwice(standin::PluginLibrary &library) {
+Outcome CloseTwice(hostkit::PluginLibrary &library) {
   auto host = NewSession(library);
   host->Close(); // before any PI_Open
   REQUIRE(host->Open() == 1, "PI_Open after a PI_Close without PI_Open failed");
@@ -181,7 +185,7 @@ Outcome CloseTwice(standin::PluginLibrary &library) {
   return Pass();
 }
 
-Outcome ForeignWindowMessages(standin::PluginLibrary &library) {
+Outcome ForeignWindowMessages(hostkit::PluginLibrary &library) {
   auto host = NewSession(library);
   int32_t data[16] = {};
   // Before any PI_Open, and with no panel.
@@ -221,7 +225,7 @@ Outcome ForeignWindowMessages(standin::PluginLibrary &library) {
   return Pass();
 }
 
-Outcome StartWithoutSequenceStart(standin::PluginLibrary &library) {
+Outcome StartWithoutSequenceStart(hostkit::PluginLibrary &library) {
   auto host = NewSession(library);
   host->SetImage(Scene(*host, 16, 12));
   REQUIRE(host->Open() == 1, "PI_Open failed");
@@ -243,9 +247,9 @@ Outcome StartWithoutSequenceStart(standin::PluginLibrary &library) {
   return Pass();
 }
 
-Outcome RenderWithPanelClosed(standin::PluginLibrary &library) {
+Outcome RenderWithPanelClosed(hostkit::PluginLibrary &library) {
   auto host = NewSession(library);
-  const standin::HostImage scene = Scene(*host, 24, 17);
+  const hostkit::HostImage scene = Scene(*host, 24, 17);
   REQUIRE(host->Open() == 1, "PI_Open failed");
   std::string note;
   for (int32_t processors : {1, 4}) {
@@ -254,7 +258,7 @@ Outcome RenderWithPanelClosed(standin::PluginLibrary &library) {
             "PI_Parameters opened no panel");
     host->SetImage(scene);
     REQUIRE(host->Work() == 1, "PI_Work with the panel open failed");
-    const standin::HostImage withPanel = host->Image();
+    const hostkit::HostImage withPanel = host->Image();
     REQUIRE(withPanel.Pixels != scene.Pixels, "the render with the panel open changed nothing");
     host->UserClosePanel(0);
     REQUIRE(host->Panel() == nullptr, "the panel did not close");
@@ -273,7 +277,7 @@ Outcome RenderWithPanelClosed(standin::PluginLibrary &library) {
 // --- Failing services ---------------------------------------------------------------------
 
 // A preset file saved by the plug-in itself, to load while a service fails.
-bool SaveOwnPreset(standin::HostSession &host, const std::string &path) {
+bool SaveOwnPreset(hostkit::HostSession &host, const std::string &path) {
   std::error_code error;
   std::filesystem::remove(path, error);
   host.QueueRequesterPath(path);
@@ -281,7 +285,7 @@ bool SaveOwnPreset(standin::HostSession &host, const std::string &path) {
   return std::filesystem::exists(path, error);
 }
 
-Outcome KeyFileOpenFails(standin::PluginLibrary &library) {
+Outcome KeyFileOpenFails(hostkit::PluginLibrary &library) {
   auto host = NewSession(library);
   REQUIRE(host->Open() == 1, "PI_Open failed");
   REQUIRE(ReopenWith(*host, {{"FORCE", "33"}}), "PI_Parameters opened no panel");
@@ -306,7 +310,7 @@ Outcome KeyFileOpenFails(standin::PluginLibrary &library) {
   return Pass();
 }
 
-Outcome RequesterFails(standin::PluginLibrary &library, int32_t service) {
+Outcome RequesterFails(hostkit::PluginLibrary &library, int32_t service) {
   auto host = NewSession(library);
   REQUIRE(host->Open() == 1, "PI_Open failed");
   REQUIRE(ReopenWith(*host, {}), "PI_Parameters opened no panel");
@@ -334,7 +338,7 @@ Outcome RequesterFails(standin::PluginLibrary &library, int32_t service) {
   return Pass();
 }
 
-Outcome ToolboxAllocationFails(standin::PluginLibrary &library) {
+Outcome ToolboxAllocationFails(hostkit::PluginLibrary &library) {
   auto host = NewSession(library);
   TBUFailAllocations(1);
   const int32_t opened = host->Open();
@@ -369,7 +373,7 @@ Outcome ToolboxAllocationFails(standin::PluginLibrary &library) {
   return Pass();
 }
 
-Outcome SnapshotAllocationFails(standin::PluginLibrary &library) {
+Outcome SnapshotAllocationFails(hostkit::PluginLibrary &library) {
   auto host = NewSession(library);
   REQUIRE(host->Open() == 1, "PI_Open failed");
   REQUIRE(ReopenWith(*host, {{"LIGHTEN", "1"}, {"DISTANCEFADE", "1"}}),
@@ -410,7 +414,7 @@ Outcome SnapshotAllocationFails(standin::PluginLibrary &library) {
 
 // --- A comma-decimal locale -----------------------------------------------------------
 
-Outcome CommaDecimalLocale(standin::PluginLibrary &library) {
+Outcome CommaDecimalLocale(hostkit::PluginLibrary &library) {
   const std::string name = UseCommaDecimalLocale();
   // The parent builds one when it can; without one there is nothing to try.
   if (name.empty()) return NotRun("no locale with a comma as decimal separator is installed");
@@ -443,7 +447,7 @@ Outcome CommaDecimalLocale(standin::PluginLibrary &library) {
 
   const std::string saved = Path("locale.light");
   REQUIRE(SaveOwnPreset(*host, saved), "the plug-in did not save a preset");
-  standin::IniStore preset;
+  hostkit::IniStore preset;
   REQUIRE(preset.LoadFile(saved), "the saved preset cannot be read");
   REQUIRE(preset.Get("Solvane", "SHADEFORCE") == "1.000000",
           "the preset holds SHADEFORCE=" + preset.Get("Solvane", "SHADEFORCE"));
@@ -480,7 +484,7 @@ Outcome CommaDecimalLocale(standin::PluginLibrary &library) {
 
 // --- Floating-point traps unmasked -------------------------------------------------------
 
-Outcome FloatingPointTraps(standin::PluginLibrary &library) {
+Outcome FloatingPointTraps(hostkit::PluginLibrary &library) {
   auto host = NewSession(library);
   UnmaskFloatingPointTraps();
   const FloatingPointControl hostControl = CurrentFloatingPointControl();
@@ -491,7 +495,7 @@ Outcome FloatingPointTraps(standin::PluginLibrary &library) {
                 " where the host had " + hostControl.Text();
   });
   // The host's own worker threads run with the same traps unmasked.
-  host->SetBandHook([](const standin::HostSession::Band &) { UnmaskFloatingPointTraps(); });
+  host->SetBandHook([](const hostkit::HostSession::Band &) { UnmaskFloatingPointTraps(); });
   host->SetHostVersion(6, 0);
   host->SetStroke({{3.5, 4.25, 0, 0}, {1e300, -1e300, 0, 0}, {NAN, INFINITY, 0, 0}});
 
@@ -588,7 +592,7 @@ struct Range {
 };
 
 // The panel's own ranges for every setting, read from its items.
-bool PanelRanges(standin::HostSession &host, std::vector<Range> &ranges, std::string &problem) {
+bool PanelRanges(hostkit::HostSession &host, std::vector<Range> &ranges, std::string &problem) {
   for (const SettingItem &setting : SettingItems) {
     TBUItemInfo info{};
     if (!TBUFindItem(host.Panel(), setting.Item, &info)) {
@@ -664,7 +668,7 @@ ValueSets(const std::vector<Range> &ranges) {
 
 // Service 968 as a host that hands the plug-in only some rows of the image:
 // the other rows must stay as they were.
-standin::HostSession *Forward = nullptr;
+hostkit::HostSession *Forward = nullptr;
 int32_t BandFirst = 0, BandLast = -1;
 
 int32_t SOLVANE_CDECL PartialBands(FilterRecord *record, int32_t service, HostWord *block) {
@@ -677,10 +681,10 @@ int32_t SOLVANE_CDECL PartialBands(FilterRecord *record, int32_t service, HostWo
       result = worker(0, row, row, reinterpret_cast<void *>(block[3])) == 0 ? 0 : result;
     return result;
   }
-  return standin::HostSession::Dispatch(record, service, block);
+  return hostkit::HostSession::Dispatch(record, service, block);
 }
 
-Outcome SettingsExtremes(standin::PluginLibrary &library) {
+Outcome SettingsExtremes(hostkit::PluginLibrary &library) {
   auto host = NewSession(library);
   host->SetRecording(false);
   host->SetHostVersion(6, 0);
@@ -708,7 +712,7 @@ Outcome SettingsExtremes(standin::PluginLibrary &library) {
       p[k] = pool[pick];
       std::memmove(pool + pick, pool + pick + 1, size_t(left - pick - 1));
     }
-    standin::ChannelOrder channels;
+    hostkit::ChannelOrder channels;
     channels.Red = p[0];
     channels.Green = p[1];
     channels.Blue = p[2];
@@ -718,7 +722,7 @@ Outcome SettingsExtremes(standin::PluginLibrary &library) {
       REQUIRE(ReopenWith(*host, values), "PI_Parameters opened no panel for " + label);
       for (const auto &size : sizes) {
         const int32_t width = size[0], height = size[1];
-        const standin::HostImage scene = Scene(*host, width, height);
+        const hostkit::HostImage scene = Scene(*host, width, height);
         for (int32_t place = 0; place < 3; ++place) {
           if (place == 1) {
             host->UserType(LightXItem, Number(xBox.DoubleMinimum));
@@ -784,9 +788,9 @@ const std::vector<Scenario> &Scenarios() {
       {"render-panel-closed", "a render with the panel closed", RenderWithPanelClosed},
       {"service-738-fails", "service 738 (open key file) answers 0", KeyFileOpenFails},
       {"service-928-fails", "service 928 (prepare file requester) answers 0",
-       [](standin::PluginLibrary &l) { return RequesterFails(l, ServicePrepareRequester); }},
+       [](hostkit::PluginLibrary &l) { return RequesterFails(l, ServicePrepareRequester); }},
       {"service-930-fails", "service 930 (run file requester) answers 0",
-       [](standin::PluginLibrary &l) { return RequesterFails(l, ServiceRunRequester); }},
+       [](hostkit::PluginLibrary &l) { return RequesterFails(l, ServiceRunRequester); }},
       {"toolbox-allocation-fails", "the toolbox's allocation (and its panel) fails",
        ToolboxAllocationFails},
       {"snapshot-allocation-fails", "the snapshot cannot be allocated", SnapshotAllocationFails},

@@ -1,0 +1,19 @@
+// The memory a frame needs beyond the host's image, kept from one frame to
+// the next of the same size: the snapshot's pixels and the fast pass's
+// scratch. Written on the host's thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "render/fast/FastFrameData.h"
+
+// The fast pass's planes of the frames PI_Work renders.
+extern FastScratch FrameFastScratch;
+
+// A block of `bytes` for the snapshot: the last frame's when it had the same
+// size, otherwise a new one (the old one freed first); null when the heap
+// refuses.
+uint8_t *KeptSnapshotPixels(size_t bytes);
+// Frees the snapshot's block and the fast pass's planes (PI_Close).
+void FreeFrameMemory();

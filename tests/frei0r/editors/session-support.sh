@@ -1,0 +1,72 @@
+# Helpers for the editors' sessions under Xvfb: a window manager, waits for
+# windows, clicks and drags by xdotool, screenshots, pixel comparison. State:
+# the window manager's process id.
+fail() {
+  echo "FAILED: $*" >&2
+  [[ -n ${app:-} ]] && stop_process "$app"
+  stop_desktop
+  exit 1
+}
+start_desktop() {
+  openbox >/dev/null 2>&1 &
+  desktop=$!
+  sleep 1
+}
+stop_desktop() { [[ -n ${desktop:-} ]] && stop_process "$desktop"; desktop=; }
+# Ends a process started here, and its children, by id; one that does not
+# end on a request within five seconds is killed.
+stop_process() {
+  local pid=$1 child i
+  for child in $(pgrep -P "$pid" 2>/dev/null); do stop_process "$child"; done
+  kill "$pid" 2>/dev/null
+  for ((i = 0; i < 25; ++i)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill -9 "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  return 0
+}
+wait_window() {
+  local name=$1 seconds=$2 i
+  for ((i = 0; i < seconds * 5; ++i)); do
+    xdotool search --name "$name" >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  return 1
+}
+click() {
+  xdotool mousemove "$1" "$2" click 1
+  sleep 0.8
+}
+drag() {
+  xdotool mousemove "$1" "$2" mousedown 1 sleep 0.3 mousemove $(($1 + 30)) $(($2 + 90)) sleep 0.3 \
+    mousemove $(($3 - 10)) $(($4 - 10)) sleep 0.3 mousemove "$3" "$4" sleep 0.6 mouseup 1
+  sleep 2
+}
+shot() { xwd -root 2>/dev/null | convert xwd:- "$1" 2>/dev/null; }
+# The two PNGs' RGBA bytes are equal.
+same_pixels() {
+  ffmpeg -nostdin -v error -y -i "$1" -f rawvideo -pix_fmt rgba "$1.rgba" &&
+    ffmpeg -nostdin -v error -y -i "$2" -f rawvideo -pix_fmt rgba "$2.rgba" &&
+    cmp -s "$1.rgba" "$2.rgba"
+}
+# The first PNG is the second laid over opaque black, as an editor's track
+# compositing does (each channel × alpha / 255 to the nearest, alpha 255).
+same_over_black() {
+  ffmpeg -nostdin -v error -y -i "$1" -f rawvideo -pix_fmt rgba "$1.rgba" &&
+    ffmpeg -nostdin -v error -y -i "$2" -f rawvideo -pix_fmt rgba "$2.rgba" &&
+    python3 - "$1.rgba" "$2.rgba" <<'END'
+import sys
+shown, lit = (open(p, 'rb').read() for p in sys.argv[1:3])
+if len(shown) != len(lit):
+    sys.exit(1)
+over = bytearray(len(lit))
+for i in range(0, len(lit), 4):
+    a = lit[i + 3]
+    for k in range(3):
+        over[i + k] = (lit[i + k] * a * 2 + 255) // 510
+    over[i + 3] = 255
+sys.exit(0 if bytes(over) == shown else 1)
+END
+}
