@@ -77,7 +77,10 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
         asked.Text = question;
         asked.First = first;
         asked.Second = second;
-        return Owner.AskConfirm(asked);
+        const auto asking = std::chrono::steady_clock::now();
+        const int32_t answer = Owner.AskConfirm(asked);
+        NoteDialog(asking);
+        return answer;
       });
   host.SetRequesterCallback([this](const hostkit::RequesterShown &shown) {
     UserQuestion asked;
@@ -85,7 +88,9 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
     asked.Title = shown.Title ? hostkit::Latin1ToUtf8(*shown.Title) : "";
     asked.Filter = shown.Filter;
     asked.Proposed = shown.ProposedPath;
+    const auto asking = std::chrono::steady_clock::now();
     std::optional<std::string> chosen = Owner.AskFile(asked);
+    NoteDialog(asking);
     ChosenPath = chosen ? *chosen : "";
     return chosen;
   });
@@ -299,11 +304,29 @@ bool HostSide::OpenFrames(const std::vector<std::string> &paths) {
   if (Host) AddRecent(Host->Preferences(), paths);
   Lit.assign(Frames.size(), nullptr);
   LitWith.assign(Frames.size(), 0);
+  KeepLightInside();
   Current = 0;
   ++LitVersion;
   ++FramesVersion;
   if (Host && !Frames.empty()) Host->SetImage(ToHost(0));
   return true;
+}
+
+// A light outside the image just opened goes where the plug-in puts it when
+// its panel opens, the image's centre (its halves rounded down), typed into
+// X and Y as the user would; a light inside stays.
+void HostSide::KeepLightInside() {
+  if (!Host || Host->Panel() == nullptr || Frames.empty()) return;
+  TBUItemInfo x{}, y{};
+  TBDialog *panel = Host->Panel();
+  if (TBUFindItem(panel, LightXItem, &x) == 0 || TBUFindItem(panel, LightYItem, &y) == 0 ||
+      x.DoubleValue == nullptr || y.DoubleValue == nullptr)
+    return;
+  const int32_t width = Frames[0]->Width, height = Frames[0]->Height;
+  const double lx = *x.DoubleValue, ly = *y.DoubleValue;
+  if (lx >= 0 && ly >= 0 && lx < width && ly < height) return;
+  Host->UserType(LightXItem, std::to_string(width / 2));
+  Host->UserType(LightYItem, std::to_string(height / 2));
 }
 
 void HostSide::LoadStroke(const std::string &path) {
@@ -442,8 +465,9 @@ void HostSide::Render(int32_t first, int32_t last, RenderKind kind) {
   }
   if (WorkCalls > before && !stopped) {
     ++Renders;
+    const auto ended = std::chrono::steady_clock::now();
     LastRenderMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+        std::chrono::duration<double, std::milli>(ended - started - DialogTime(started, ended))
             .count();
     LastLiveMessage = liveMessage;
     NoteWhatChangedNothing(first, last);
@@ -465,6 +489,20 @@ void HostSide::NoteWhatChangedNothing(int32_t first, int32_t last) {
   const std::string note = hostkit::UnchangedNote(unchanged, last - first + 1, name, !Notes.empty(),
                                                   hostkit::PanelNoteWords());
   if (!note.empty()) Notes.push_back(note);
+}
+
+void HostSide::NoteDialog(std::chrono::steady_clock::time_point asked) {
+  if (Dialogs.size() == 8) Dialogs.erase(Dialogs.begin());
+  Dialogs.push_back({asked, std::chrono::steady_clock::now()});
+}
+
+std::chrono::steady_clock::duration
+HostSide::DialogTime(std::chrono::steady_clock::time_point from,
+                     std::chrono::steady_clock::time_point to) const {
+  std::chrono::steady_clock::duration open{};
+  for (const auto &[opened, closed] : Dialogs)
+    if (closed > from && opened < to) open += std::min(closed, to) - std::max(opened, from);
+  return open;
 }
 
 void HostSide::RenderSequence() { Render(0, int32_t(Frames.size()) - 1, RenderKind::Apply); }

@@ -87,6 +87,16 @@ private:
   bool Stale(size_t frame) const;
   // Renders every stale frame; false, with a message, when some stay stale.
   bool LightStaleFrames();
+  // A light outside the frames just opened goes to their centre.
+  void KeepLightInside();
+  // The time the user spent in the host's dialogs (requester, confirmation)
+  // is no render time.
+  void NoteDialog(std::chrono::steady_clock::time_point asked);
+  std::chrono::steady_clock::duration DialogTime(std::chrono::steady_clock::time_point from,
+                                                 std::chrono::steady_clock::time_point to) const;
+  std::vector<std::pair<std::chrono::steady_clock::time_point,
+                        std::chrono::steady_clock::time_point>>
+      Dialogs; // the last few, opened and closed
   // The notes on options that changed nothing, after frames first to last.
   void NoteWhatChangedNothing(int32_t first, int32_t last);
   hostkit::HostImage ToHost(int32_t frame) const;

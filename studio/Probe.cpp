@@ -140,6 +140,10 @@ void ProbeFile::FrameDrawn(const StudioWindow &window, const HostView &view) {
   for (const PanelTextView &text : view.Panel.Texts)
     state.Texts.push_back(text.Text);
   state.Extra.emplace_back("title", SDL_GetWindowTitle(window.Window));
+  state.Extra.emplace_back("folder", window.Files.Directory);
+  char rendered[32];
+  std::snprintf(rendered, sizeof rendered, "%.1f", view.LastRenderMs);
+  state.Extra.emplace_back("rendertime", rendered);
   state.Extra.emplace_back("unsaved", view.Unsaved ? "1" : "0");
   std::string recent;
   for (const std::vector<std::string> &entry : view.Recent)

@@ -8,14 +8,17 @@
 #include "studio/StudioFiles.h"
 
 #include <SDL_opengl.h>
+#include <imgui_internal.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 namespace studio {
 
 namespace {
 constexpr float ToolbarHeight = 42, StatusHeight = 26, TimelineHeight = 64;
+constexpr float ToolbarRowHeight = 34;
 } // namespace
 
 void Texture::Upload(const uint8_t *rgba, int32_t width, int32_t height) {
@@ -55,11 +58,27 @@ void Texture::Release() {
   Width = Height = 0;
 }
 
+namespace {
+
+// The first file dialog opens where the image given is, else at home: a
+// studio started from a desktop has / as its working folder.
+std::string FirstFolder(const StudioOptions &options) {
+  std::error_code code;
+  if (!options.Images.empty()) {
+    const std::filesystem::path folder =
+        std::filesystem::absolute(options.Images[0], code).parent_path();
+    if (!code && std::filesystem::is_directory(folder, code)) return folder.string();
+  }
+  if (const char *home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  return std::filesystem::current_path(code).string();
+}
+
+} // namespace
+
 StudioWindow::StudioWindow(HostThread &host, SDL_Window *window, const StudioOptions &options)
     : Host(host), Window(window), Options(options) {
   if (options.Language == "fr") Language = StudioLanguage::French;
-  std::error_code code;
-  Files.Directory = std::filesystem::current_path(code).string();
+  Files.Directory = FirstFolder(options);
   const uint8_t dark = 58, light = 84;
   const uint8_t checker[16] = {dark,  dark,  dark,  255, light, light, light, 255,
                                light, light, light, 255, dark,  dark,  dark,  255};
@@ -79,9 +98,13 @@ bool StudioWindow::Animating() const {
   return view->Rendering || Play.Playing || !Host.Idle();
 }
 
-ImVec2 KeptInside(ImVec2 corner, ImVec2 size, ImVec2 area) {
-  return ImVec2(std::max(0.0f, std::min(corner.x, area.x - size.x)),
-                std::max(0.0f, std::min(corner.y, area.y - size.y)));
+ImVec2 KeptInside(ImVec2 corner, ImVec2 size, ImVec2 areaMin, ImVec2 areaMax) {
+  return ImVec2(std::max(areaMin.x, std::min(corner.x, areaMax.x - size.x)),
+                std::max(areaMin.y, std::min(corner.y, areaMax.y - size.y)));
+}
+
+float StudioWindow::ToolbarBottom() const {
+  return ToolbarHeight + float(ToolbarRows - 1) * ToolbarRowHeight;
 }
 
 void StudioWindow::AskQuit() {
@@ -227,11 +250,12 @@ bool StudioWindow::Frame() {
                    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
   ImGui::PopStyleVar(3);
   const float timeline = view.Frames.size() > 1 ? TimelineHeight : 0;
-  ImGui::BeginChild("##toolbar", ImVec2(0, ToolbarHeight), false, ImGuiWindowFlags_NoScrollbar);
+  const float toolbar = ToolbarBottom();
+  ImGui::BeginChild("##toolbar", ImVec2(0, toolbar), false, ImGuiWindowFlags_NoScrollbar);
   DrawToolbar(view);
   ImGui::EndChild();
-  const float canvasHeight = viewport->Size.y - ToolbarHeight - StatusHeight - timeline;
-  ImGui::SetCursorPos(ImVec2(0, ToolbarHeight));
+  const float canvasHeight = viewport->Size.y - toolbar - StatusHeight - timeline;
+  ImGui::SetCursorPos(ImVec2(0, toolbar));
   ImGui::BeginChild("##canvas", ImVec2(0, canvasHeight), false,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
                         ImGuiWindowFlags_NoNav);
@@ -253,8 +277,20 @@ bool StudioWindow::Frame() {
   DrawGradientEditor(view);
   DrawDialogs(view);
 
+  // Ctrl+O, Ctrl+S and Ctrl+Q act while a box has the keyboard too: the box
+  // gives up its text first (posted before the save or the quit), then the
+  // key acts.
+  const bool noDialog = Modals.empty() && Files.For == FileDialog::None;
+  if (noDialog && io.WantTextInput && io.KeyCtrl)
+    for (int key : {SDL_SCANCODE_O, SDL_SCANCODE_S, SDL_SCANCODE_Q})
+      if (ImGui::IsKeyPressed(key)) {
+        CommitEdits(view);
+        if (key == SDL_SCANCODE_O) OpenFileDialog(FileDialog::OpenImages, "");
+        if (key == SDL_SCANCODE_S) StartSave(view);
+        if (key == SDL_SCANCODE_Q) AskQuit();
+      }
   // Keys of the studio itself, when no text box or dialog has the keyboard.
-  const bool free = !io.WantTextInput && Modals.empty() && Files.For == FileDialog::None;
+  const bool free = !io.WantTextInput && noDialog;
   if (free) {
     const bool ctrl = io.KeyCtrl;
     if (ctrl && !io.KeyShift && ImGui::IsKeyPressed(SDL_SCANCODE_Z))
@@ -305,10 +341,13 @@ void StudioWindow::DrawToolbar(const HostView &view) {
       corner, ImVec2(corner.x + ImGui::GetWindowWidth(), corner.y + ImGui::GetWindowHeight()),
       IM_COL32(33, 33, 38, 255));
   ImGui::SetCursorPos(ImVec2(10, 8));
+  Flow.Group = 0;
+  Flow.Rows = 1;
+  Flow.GroupStart = ImGui::GetCursorScreenPos();
   ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "Solvane");
   ImGui::SameLine(0, 4);
   ImGui::TextDisabled("Studio");
-  ImGui::SameLine(0, 16);
+  ToolbarGap();
   if (ImGui::Button("Open...")) OpenFileDialog(FileDialog::OpenImages, "");
   ImGui::SameLine(0, 0);
   ImGui::SetNextItemWidth(ImGui::GetFrameHeight());
@@ -335,7 +374,7 @@ void StudioWindow::DrawToolbar(const HostView &view) {
     ImGui::SetTooltip(view.Frames.size() > 1
                           ? "Save every frame lit with the current settings as PNG (Ctrl+S)"
                           : "Save the lit image as PNG (Ctrl+S)");
-  ImGui::SameLine(0, 16);
+  ToolbarGap();
   if (ImGui::Button("Fit")) View.Fit = true;
   ImGui::SameLine();
   if (ImGui::Button("1:1")) {
@@ -345,7 +384,7 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   ImGui::SameLine();
   ImGui::AlignTextToFramePadding();
   ImGui::Text("%3.0f%%", double(View.Zoom) * 100.0);
-  ImGui::SameLine(0, 16);
+  ToolbarGap();
   if (ImGui::Checkbox("Split", &View.Split)) View.SplitFromMiddle = View.Split;
   if (ImGui::IsItemHovered())
     ImGui::SetTooltip("Before on the left of the line, after on its right (S); hold B for before");
@@ -353,13 +392,13 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   bool live = view.Live;
   if (ImGui::Checkbox("Live", &live)) Post([live](HostSide &side) { side.SetLive(live); });
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Render again after every change (L)");
-  ImGui::SameLine(0, 16);
+  ToolbarGap();
   ImGui::BeginDisabled(!view.Rendering);
   if (ImGui::Button("Stop")) Host.StopRender();
   ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     ImGui::SetTooltip("Stop the render (Escape)");
-  ImGui::SameLine(0, 16);
+  ToolbarGap();
   // Undo and redo as arrows, with their keys in the tooltips: the toolbar
   // keeps its room for the stroke's controls.
   ImGui::BeginDisabled(!view.CanUndo);
@@ -394,7 +433,7 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     ImGui::SetTooltip(
         "%s", Text("Copy the solvane render command that gives this very render (Ctrl+Shift+C)"));
-  ImGui::SameLine(0, 16);
+  ToolbarGap();
   ImGui::TextDisabled("Stroke");
   ImGui::SameLine();
   if (ImGui::Button("Load...")) OpenFileDialog(FileDialog::LoadStroke, "");
@@ -413,13 +452,37 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   if (ImGui::Button("Clear")) Change([](HostSide &side) { side.SetStroke({}); });
   NoteControl("clearstroke");
   ImGui::EndDisabled();
-  ImGui::SameLine(0, 16);
+  ToolbarGap();
   if (!view.Panel.Open) {
     if (ImGui::Button("Panel")) Change([](HostSide &side) { side.OpenPanel(); });
     NoteControl("openpanel");
     ImGui::SameLine();
   }
   if (ImGui::Button("About")) Post([](HostSide &side) { side.About(); });
+  ToolbarGap(true);
+}
+
+// The toolbar's groups flow into a new row when the next one would pass the
+// window's right edge (its width as drawn in the frame before), so that a
+// narrow window keeps every control.
+void StudioWindow::ToolbarGap(bool last) {
+  const float end = ImGui::GetItemRectMax().x;
+  if (Flow.Widths.size() <= Flow.Group) Flow.Widths.resize(Flow.Group + 1, 0);
+  Flow.Widths[Flow.Group] = end - Flow.GroupStart.x;
+  if (last) {
+    ToolbarRows = Flow.Rows;
+    return;
+  }
+  ++Flow.Group;
+  const float next = Flow.Group < Flow.Widths.size() ? Flow.Widths[Flow.Group] : 0;
+  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowWidth() - 10;
+  if (end + 16 + next > right) {
+    ImGui::SetCursorPos(ImVec2(10, 8 + float(Flow.Rows) * ToolbarRowHeight));
+    ++Flow.Rows;
+  } else {
+    ImGui::SameLine(0, 16);
+  }
+  Flow.GroupStart = ImGui::GetCursorScreenPos();
 }
 
 void StudioWindow::DrawStatusBar(const HostView &view) {
@@ -476,6 +539,18 @@ void StudioWindow::DrawNotices(const HostView &view) {
       all += (all.empty() ? "" : "\n") + line;
     ImGui::SetTooltip("%s", all.c_str());
   }
+}
+
+void StudioWindow::CommitEdits(const HostView &view) {
+  for (const auto &[number, text] : EditText) {
+    const ItemView *item = view.Panel.Find(number);
+    if (item == nullptr || text == item->ValueText) continue;
+    const int32_t which = number;
+    const std::string value = text;
+    Change([which, value](HostSide &side) { side.Type(which, value); });
+  }
+  EditText.clear();
+  ImGui::ClearActiveID();
 }
 
 void StudioWindow::NoteItem(int32_t item) const {

@@ -48,6 +48,7 @@ struct FileDialog {
   std::string Directory;
   std::string Name;                  // the path box: a name in Directory or a whole path
   std::vector<std::string> Selected; // several images at once
+  std::string Anchor;                // where a Shift click's range starts
   bool JustOpened = false;           // its first frame takes the keyboard
   bool OnScreen = false;             // drawn since it opened
 };
@@ -91,7 +92,7 @@ struct Playback {
 
 // The corner that keeps a window of this size inside the area; when it is
 // larger, its top left corner stays in.
-ImVec2 KeptInside(ImVec2 corner, ImVec2 size, ImVec2 area);
+ImVec2 KeptInside(ImVec2 corner, ImVec2 size, ImVec2 areaMin, ImVec2 areaMax);
 
 class StudioWindow {
 public:
@@ -176,6 +177,20 @@ public:
   std::vector<std::string> DroppedPaths;
   std::vector<Modal> Modals;
   bool QuestionOpen = false; // the host's question has its dialog
+  // The toolbar's groups and how wide each was drawn, for flowing them into
+  // rows; the rows of the frame before give the toolbar's height.
+  struct ToolbarFlow {
+    std::vector<float> Widths;
+    size_t Group = 0;
+    int Rows = 1;
+    ImVec2 GroupStart{0, 0};
+  } Flow;
+  int ToolbarRows = 1;
+  void ToolbarGap(bool last = false);
+  // What is being typed into boxes goes to the plug-in now, as when the box
+  // loses the keyboard.
+  void CommitEdits(const HostView &view);
+  float ToolbarBottom() const; // the window's y below the toolbar's rows
   // The probe or the benchmark, told where things are drawn; null without.
   WindowWatcher *Watcher = nullptr;
   // The last ImGui item's place, for the watcher, as a panel item or under a name.

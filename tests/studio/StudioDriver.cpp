@@ -345,6 +345,15 @@ void Studio::Keys(const std::string &keys) {
   }
 }
 
+void Studio::ClickWith(const std::string &modifier, int x, int y) {
+  Move(x, y);
+  Xdotool("keydown " + modifier);
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  Click(x, y);
+  Xdotool("keyup " + modifier);
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+}
+
 void Studio::Type(const std::string &text) {
   Xdotool("type --delay 40 " + Quote(text));
   std::this_thread::sleep_for(std::chrono::milliseconds(80));

@@ -77,6 +77,8 @@ public:
   void Drag(int fromX, int fromY, int toX, int toY);
   void Keys(const std::string &keys); // "ctrl+a Return"
   void Type(const std::string &text);
+  // A click with a modifier key held ("shift", "ctrl").
+  void ClickWith(const std::string &modifier, int x, int y);
   void Resize(int width, int height);
   // The files dropped on the window as a file manager drops them; false when
   // the window did not take them (or no dropping tool was built).
