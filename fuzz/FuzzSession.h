@@ -64,7 +64,15 @@ struct FreshToolbox {
 struct FuzzSession : private FreshToolbox {
   hostkit::HostSession Host{LinkedPluginEntryPoints()};
 
+  // The target's own flags byte, where it reads one first.
+  uint8_t Flags = 0;
+
   FuzzSession() { Host.SetRecording(false); }
+  // Reads the target's flags byte, then the channel order's.
+  explicit FuzzSession(FuzzInput &in) : Flags(in.Byte()) {
+    Host.SetRecording(false);
+    UseChannelOrder(Host, in.Byte());
+  }
 
   // An image of 1 to maxSide pixels a side, all of one pixel value: width,
   // height and value read from in, in that order.

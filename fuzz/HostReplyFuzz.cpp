@@ -21,10 +21,9 @@ bool IsFuzzedCommand(const std::string &command) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzing::FuzzInput in(data, size);
-  fuzzing::FuzzSession session;
+  fuzzing::FuzzSession session(in);
   hostkit::HostSession &host = session.Host;
-  const uint8_t flags = in.Byte();
-  fuzzing::UseChannelOrder(host, in.Byte());
+  const uint8_t flags = session.Flags;
   session.UseFuzzedImage(in, 24);
   host.SetProcessorCount(flags & 4 ? 3 : 1);
   host.Preferences().Set("Solvane", "POSITIONSOURCE", flags & 2 ? "1" : "0");

@@ -46,10 +46,9 @@ void CheckWrittenStore(hostkit::HostSession &host) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzing::FuzzInput in(data, size);
-  fuzzing::FuzzSession session;
+  fuzzing::FuzzSession session(in);
   hostkit::HostSession &host = session.Host;
-  const uint8_t mode = in.Byte();
-  fuzzing::UseChannelOrder(host, in.Byte());
+  const uint8_t mode = session.Flags;
   session.UseFuzzedImage(in, 64);
   const int32_t closeFlag = in.Byte() & 1;
 

@@ -19,10 +19,9 @@ const char *const StableKeys[] = {"FORCE",   "SHADOW",       "SAMPLESIZE", "POSI
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzing::FuzzInput in(data, size);
-  fuzzing::FuzzSession session;
+  fuzzing::FuzzSession session(in);
   hostkit::HostSession &host = session.Host;
-  const uint8_t flags = in.Byte();
-  fuzzing::UseChannelOrder(host, in.Byte());
+  const uint8_t flags = session.Flags;
   host.SetImage(hostkit::HostImage::Filled(17, 9, 0xFF336699u));
   const std::vector<uint8_t> file = in.Rest();
 

@@ -125,4 +125,18 @@ bool OpenOptionFile(const std::string &path, const char *what, uint64_t limit, s
   return true;
 }
 
+bool ReadWordLines(const std::string &path, const char *what, uint64_t limit,
+                   const WordLineReader &read, std::string &error) {
+  std::ifstream in;
+  if (!OpenOptionFile(path, what, limit, in, error)) return false;
+  std::string line, why;
+  for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
+    const std::vector<std::string> words = Words(line);
+    if (words.empty() || read(words, why)) continue;
+    error = path + ":" + std::to_string(lineNumber) + ": " + why;
+    return false;
+  }
+  return true;
+}
+
 } // namespace hostkit

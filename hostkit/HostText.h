@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -39,5 +40,12 @@ bool OptionFileTakeable(const std::string &option, const std::string &path, cons
 // with "PATH: cannot read WHAT (reason)" in error.
 bool OpenOptionFile(const std::string &path, const char *what, uint64_t limit, std::ifstream &in,
                     std::string &error);
+// Reads an option file of lines of blank-separated words, opened as
+// OpenOptionFile does, blank lines skipped: each other line's words go to
+// read, which answers false with why it refuses the line; false then with
+// "PATH:LINE: why" in error.
+using WordLineReader = std::function<bool(const std::vector<std::string> &words, std::string &why)>;
+bool ReadWordLines(const std::string &path, const char *what, uint64_t limit,
+                   const WordLineReader &read, std::string &error);
 
 } // namespace hostkit

@@ -8,6 +8,7 @@
 #include "panel/EnablingRules.h"
 #include "panel/PanelEvents.h"
 #include "panel/Presets.h"
+#include "settings/BoxRanges.h"
 #include "settings/RenderSettings.h"
 
 namespace {
@@ -122,15 +123,18 @@ int32_t SOLVANE_CDECL BuildPanel(TBDialog *dialog) {
   TBAddPopupItem(dialog, ItemPath, text(TextStatic), 0, 0);
   TBAddPopupItem(dialog, ItemPath, text(TextStroke), 1, 0);
   TBAddDoubleBox(dialog, ItemLightX, 70, 70, 50, 16, "X", text(TextXHelp), "%.2lf", "",
-                 &Settings.LightX, -32768.0, 32767.0, 0.5, 1, UpdateMarker);
+                 &Settings.LightX, LightPositionRange.Minimum, LightPositionRange.Maximum, 0.5, 1,
+                 UpdateMarker);
   TBAddDoubleBox(dialog, ItemLightY, 70, 90, 50, 16, "Y", text(TextYHelp), "%.2lf", "",
-                 &Settings.LightY, -32768.0, 32767.0, 0.5, 1, UpdateMarker);
+                 &Settings.LightY, LightPositionRange.Minimum, LightPositionRange.Maximum, 0.5, 1,
+                 UpdateMarker);
 
   // The light itself.
   TBAddIntBox(dialog, ItemStrength, 70, 120, 40, 16, text(TextStrength), text(TextStrengthHelp),
-              "%d", "%", &Settings.Force, 1, 100, 1, 1, nullptr);
+              "%d", "%", &Settings.Force, ForceRange.Minimum, ForceRange.Maximum, 1, 1, nullptr);
   TBAddIntBox(dialog, ItemFalloff, 70, 140, 40, 16, text(TextFalloff), text(TextFalloffHelp), "%d",
-              "", &Settings.Falloff, 1, 32768, 1, 1, UpdateMarker);
+              "", &Settings.Falloff, FalloffRange.Minimum, FalloffRange.Maximum, 1, 1,
+              UpdateMarker);
   TBAddButton(dialog, ItemColors, 70, 160, 80, 16, ColorsButtonFlags, text(TextColors), "",
               text(TextColorsHelp), DrawRampButton, 0, 0, OnColorsClicked);
 
@@ -140,7 +144,8 @@ int32_t SOLVANE_CDECL BuildPanel(TBDialog *dialog) {
   TBAddPopupItem(dialog, ItemQuality, text(TextLow), 0, 0);
   TBAddPopupItem(dialog, ItemQuality, text(TextHigh), 1, 0);
   TBAddIntBox(dialog, ItemSampling, 70, 210, 40, 16, text(TextSampling), text(TextSamplingHelp),
-              "%d", "", &Settings.SampleSize, 1, 10, 1, 1, nullptr);
+              "%d", "", &Settings.SampleSize, SampleSizeRange.Minimum, SampleSizeRange.Maximum, 1,
+              1, nullptr);
   TBAddCheckBox(dialog, ItemRaytracing, 114, 230, text(TextRaytracing), text(TextRaytracingHelp),
                 &Settings.Rays, 0, nullptr);
 
@@ -150,21 +155,24 @@ int32_t SOLVANE_CDECL BuildPanel(TBDialog *dialog) {
   TBAddCheckBox(dialog, ItemShaded, 264, 50, text(TextShaded), text(TextShadedHelp),
                 &Settings.Darken, 0, OnLightShadeChanged);
   TBAddDoubleBox(dialog, ItemPower, 220, 70, 40, 16, text(TextPower), text(TextPowerHelp), "%.0lf",
-                 "%", &Settings.ShadeForce, 0.1, 100.0, 1.0, 1, nullptr);
+                 "%", &Settings.ShadeForce, ShadeForceRange.Minimum, ShadeForceRange.Maximum, 1.0,
+                 1, nullptr);
   TBAddIntBox(dialog, ItemSize, 220, 90, 40, 16, text(TextSize), text(TextSizeHelp), "%d", "",
-              &Settings.Shadow, 1, 100, 1, 1, nullptr);
+              &Settings.Shadow, ShadowRange.Minimum, ShadowRange.Maximum, 1, 1, nullptr);
 
   // Fade.
   TBAddCheckBox(dialog, ItemFade, 264, 120, text(TextFade), text(TextFadeHelp),
                 &Settings.DistanceFade, 0, OnFadeChanged);
   TBAddDoubleBox(dialog, ItemMultiplier, 220, 140, 40, 16, text(TextMult), text(TextMultHelp),
-                 "%.1lf", "X", &Settings.FadeMultiplier, 0.1, 10.0, 0.1, 1, nullptr);
+                 "%.1lf", "X", &Settings.FadeMultiplier, FadeMultiplierRange.Minimum,
+                 FadeMultiplierRange.Maximum, 0.1, 1, nullptr);
 
   // Volumic haze.
   TBAddCheckBox(dialog, ItemHaze, 264, 170, text(TextHaze), text(TextHazeHelp), &Settings.Glow, 0,
                 OnHazeChanged);
   TBAddDoubleBox(dialog, ItemDensity, 220, 190, 40, 16, text(TextDensity), text(TextDensityHelp),
-                 "%.0lf", "%", &Settings.Multiplier, 0.0, 100.0, 1.0, 1, nullptr);
+                 "%.0lf", "%", &Settings.Multiplier, MultiplierRange.Minimum,
+                 MultiplierRange.Maximum, 1.0, 1, nullptr);
 
   TBAddButton(dialog, ItemApply, 165, 220, 125, 25, ApplyButtonFlags, "", text(TextApply),
               text(TextApplyHelp), nullptr, 0, 0, OnApplyClicked);

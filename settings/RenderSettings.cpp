@@ -3,10 +3,12 @@
 // written on the host's thread only; each render band copies Settings.
 #include "settings/RenderSettings.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "base/HostServices.h"
 #include "base/TextFormat.h"
+#include "settings/BoxRanges.h"
 
 RenderSettings Settings;
 char PresetDirectory[PresetDirectorySize];
@@ -19,38 +21,64 @@ namespace {
 constexpr int32_t ParameterTextSize = 255;
 constexpr int32_t RampTextRoom = 10239;
 
+// Box: the range of the panel box bound to the field; null for the check
+// boxes and popups, whose values are taken as they are.
 struct IntegerKey {
   const char *Key;
   int32_t RenderSettings::*Field;
   const char *Default;
+  const IntegerBoxRange *Box;
 };
 
 struct RealKey {
   const char *Key;
   double RenderSettings::*Field;
   const char *Default;
+  const RealBoxRange *Box;
 };
 
 // The order in which presets and preferences keep the parameters.
 constexpr IntegerKey IntegerKeys[] = {
-    {"FORCE", &RenderSettings::Force, "20"},
-    {"SHADOW", &RenderSettings::Shadow, "10"},
-    {"SAMPLESIZE", &RenderSettings::SampleSize, "0"},
-    {"POSITIONSOURCE", &RenderSettings::PositionSource, "0"},
-    {"FALLOFF", &RenderSettings::Falloff, "250"},
-    {"DISTANCEFADE", &RenderSettings::DistanceFade, "0"},
-    {"GLOW", &RenderSettings::Glow, "0"},
-    {"RAYS", &RenderSettings::Rays, "0"},
-    {"DARKEN", &RenderSettings::Darken, "0"},
-    {"LIGHTEN", &RenderSettings::Lighten, "0"},
-    {"RENDERMODE", &RenderSettings::RenderMode, "0"},
+    {"FORCE", &RenderSettings::Force, "20", &ForceRange},
+    {"SHADOW", &RenderSettings::Shadow, "10", &ShadowRange},
+    {"SAMPLESIZE", &RenderSettings::SampleSize, "0", &SampleSizeRange},
+    {"POSITIONSOURCE", &RenderSettings::PositionSource, "0", nullptr},
+    {"FALLOFF", &RenderSettings::Falloff, "250", &FalloffRange},
+    {"DISTANCEFADE", &RenderSettings::DistanceFade, "0", nullptr},
+    {"GLOW", &RenderSettings::Glow, "0", nullptr},
+    {"RAYS", &RenderSettings::Rays, "0", nullptr},
+    {"DARKEN", &RenderSettings::Darken, "0", nullptr},
+    {"LIGHTEN", &RenderSettings::Lighten, "0", nullptr},
+    {"RENDERMODE", &RenderSettings::RenderMode, "0", nullptr},
 };
 
 constexpr RealKey RealKeys[] = {
-    {"MULTIPLIER", &RenderSettings::Multiplier, "1"},
-    {"FADEMULTIPLIER", &RenderSettings::FadeMultiplier, "1"},
-    {"SHADEFORCE", &RenderSettings::ShadeForce, "1"},
+    {"MULTIPLIER", &RenderSettings::Multiplier, "1", &MultiplierRange},
+    {"FADEMULTIPLIER", &RenderSettings::FadeMultiplier, "1", &FadeMultiplierRange},
+    {"SHADEFORCE", &RenderSettings::ShadeForce, "1", &ShadeForceRange},
 };
+
+// A value loaded for a box is held to the box's range, as the box holds what
+// a user types: a stored or hand-made value beyond it (a falloff of 0, a
+// density that is not a number) would otherwise light the image in ways no
+// user could set. The key's default passes as it is, below the range or not
+// (the sampling's 0), so that an empty store loads what it always did; a real
+// that is not a number takes the default.
+void HoldToBox(int32_t *value, const IntegerKey &key) {
+  if (key.Box == nullptr || *value == ParseDecimalInteger(key.Default)) return;
+  if (*value < key.Box->Minimum) *value = key.Box->Minimum;
+  if (*value > key.Box->Maximum) *value = key.Box->Maximum;
+}
+
+void HoldToBox(double *value, const RealKey &key) {
+  if (key.Box == nullptr) return;
+  if (std::isnan(*value)) {
+    ScanRealField(key.Default, value, nullptr);
+    return;
+  }
+  if (*value < key.Box->Minimum) *value = key.Box->Minimum;
+  if (*value > key.Box->Maximum) *value = key.Box->Maximum;
+}
 
 constexpr const char RampKey[] = "COLORS";
 
@@ -129,12 +157,16 @@ void ReadParameterKeys(FilterRecord *record, SettingsKeyReader reader, void *con
     reader(context, key.Key, value, key.Default, ParameterTextSize);
     value[ParameterTextSize] = '\0';
     StoreIntegerText(value, &(Settings.*key.Field));
+    HoldToBox(&(Settings.*key.Field), key);
   }
   for (const RealKey &key : RealKeys) {
     value[0] = '\0';
     reader(context, key.Key, value, key.Default, ParameterTextSize);
     value[ParameterTextSize] = '\0';
-    StoreRealText(value, &(Settings.*key.Field));
+    // A text that is not a real leaves the field as it was: nothing was
+    // loaded into it, so nothing is held.
+    if (ScanRealField(value, &(Settings.*key.Field), nullptr))
+      HoldToBox(&(Settings.*key.Field), key);
   }
 
   char rampText[RampTextRoom + 1];

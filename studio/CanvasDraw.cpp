@@ -46,7 +46,8 @@ private:
 void CanvasPainter::DrawEmptyHint() {
   // What the studio takes: PNG images opened or dropped. The hint wraps to
   // the canvas beside the panel, however narrow.
-  const char *hint = "Open a PNG image or a sequence of frames (Ctrl+O), or drop them here";
+  const char *hint =
+      Window.Text("Open a PNG image or a sequence of frames (Ctrl+O), or drop them here");
   float room = C.AreaSize.x;
   if (View.Panel.Open && Window.PanelWindowPos.x > C.AreaMin.x)
     room = std::min(room, Window.PanelWindowPos.x - C.AreaMin.x);
@@ -58,7 +59,8 @@ void CanvasPainter::DrawEmptyHint() {
   if (Window.Watcher)
     Window.Watcher->ControlPlaced("hint", at, ImVec2(at.x + size.x, at.y + size.y));
   ImGui::SetCursorScreenPos(ImVec2(C.AreaMin.x + (room - 120) / 2, at.y + size.y + 12));
-  if (ImGui::Button("Open...", ImVec2(120, 0))) Window.OpenFileDialog(FileDialog::OpenImages, "");
+  if (ImGui::Button(Window.Text("Open..."), ImVec2(120, 0)))
+    Window.OpenFileDialog(FileDialog::OpenImages, "");
 }
 
 void CanvasPainter::PlaceImage(float w, float h) {
@@ -124,11 +126,19 @@ void CanvasPainter::DrawLayers(ImVec2 a, ImVec2 b) {
                       IM_COL32(255, 255, 255, 180), 2);
     DrawList->AddCircleFilled(ImVec2(line, C.AreaMin.y + C.AreaSize.y / 2), 7,
                               IM_COL32(255, 255, 255, 220));
-    DrawList->AddText(ImVec2(line - 58, C.AreaMin.y + 8), IM_COL32(255, 255, 255, 160), "before");
-    DrawList->AddText(ImVec2(line + 10, C.AreaMin.y + 8), IM_COL32(255, 255, 255, 160), "after");
+    DrawList->AddText(ImVec2(line - 58, C.AreaMin.y + 8), IM_COL32(255, 255, 255, 160),
+                      Window.Text("before"));
+    DrawList->AddText(ImVec2(line + 10, C.AreaMin.y + 8), IM_COL32(255, 255, 255, 160),
+                      Window.Text("after"));
   } else {
     DrawList->AddImage(before ? Window.OriginalTexture.Handle() : Window.LitTexture.Handle(), a, b);
   }
+  // Onion skin: the frames before and after, faint, over the shown one.
+  if (C.Onion)
+    for (const Texture *neighbour : {&Window.OnionBefore, &Window.OnionAfter})
+      if (neighbour->Id != 0)
+        DrawList->AddImage(neighbour->Handle(), a, b, ImVec2(0, 0), ImVec2(1, 1),
+                           IM_COL32(255, 255, 255, 72));
   DrawList->AddRect(ImVec2(a.x - 1, a.y - 1), ImVec2(b.x + 1, b.y + 1), IM_COL32(0, 0, 0, 120));
 }
 
@@ -160,6 +170,14 @@ void CanvasPainter::DrawStrokesAndMarker() {
     DrawList->AddCircle(light, ring, IM_COL32(0, 0, 0, 160), 24, 3.5f);
     DrawList->AddCircle(light, ring, HandleColour, 24, 1.5f);
     if (C.Zoom < 4) DrawList->AddCircleFilled(light, 2, HandleColour);
+  }
+  // Following the stroke, the light of the shown frame sits where the
+  // stroke puts it; it is not dragged (the stroke is the path).
+  if (View.PositionSource == 1 && View.HasStrokeLight) {
+    const ImVec2 onStroke = Window.ImageToScreen(View.StrokeLightX + 0.5, View.StrokeLightY + 0.5);
+    DrawList->AddCircle(onStroke, 7, IM_COL32(0, 0, 0, 160), 20, 3.5f);
+    DrawList->AddCircle(onStroke, 7, StrokeColour, 20, 2.0f);
+    DrawList->AddCircleFilled(onStroke, 2, HandleColour);
   }
 }
 

@@ -33,27 +33,27 @@ void StudioWindow::OpenFileDialog(FileDialog::Purpose purpose, const std::string
   Files.JustOpened = true;
   switch (purpose) {
   case FileDialog::Requester:
-    Files.Title = "Preset";
+    Files.Title = Text("Preset");
     Files.Extension = ".light";
     break;
   case FileDialog::OpenImages:
-    Files.Title = "Open images";
+    Files.Title = Text("Open images");
     Files.Extension = ".png";
     break;
   case FileDialog::SaveImage:
-    Files.Title = "Save the lit image";
+    Files.Title = Text("Save the lit image");
     Files.Extension = ".png";
     break;
   case FileDialog::SaveSequence:
-    Files.Title = "Save the lit frames into a folder";
+    Files.Title = Text("Save the lit frames into a folder");
     Files.Extension = ".png";
     break;
   case FileDialog::LoadStroke:
-    Files.Title = "Load a stroke";
+    Files.Title = Text("Load a stroke");
     Files.Extension = "";
     break;
   case FileDialog::SaveStroke:
-    Files.Title = "Save the stroke";
+    Files.Title = Text("Save the stroke");
     Files.Extension = ".txt";
     break;
   default: break;
@@ -216,11 +216,11 @@ void StudioWindow::DrawFileDialog(const HostView &view, ImVec2 centre) {
       Files.Selected.clear();
     }
     ImGui::SameLine();
-    if (ImGui::Button(Files.Saving ? "Save" : "Open", ImVec2(86, 0))) finished = true;
+    if (ImGui::Button(Files.Saving ? Text("Save") : Text("Open"), ImVec2(86, 0))) finished = true;
     NoteControl("fileok");
     ImGui::SameLine();
     const bool cancelled =
-        ImGui::Button("Cancel", ImVec2(86, 0)) || ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE);
+        ImGui::Button(Text("Cancel"), ImVec2(86, 0)) || ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE);
     if (finished) chosen = ChosenPaths(Files);
     closed = cancelled || !chosen.empty();
     if (closed) ImGui::CloseCurrentPopup();
@@ -284,8 +284,8 @@ void StudioWindow::FilesChosen(const HostView &view, FileDialog::Purpose purpose
   ask.Text = existing.size() == 1 ? existing[0] + " exists already. Replace it?"
                                   : std::to_string(existing.size()) + " frames exist already in " +
                                         paths[0] + ". Replace them?";
-  ask.First = "Replace";
-  ask.Second = "Cancel";
+  ask.First = Text("Replace");
+  ask.Second = Text("Cancel");
   Modals.push_back(ask);
 }
 
@@ -309,8 +309,9 @@ void StudioWindow::DrawModal(ImVec2 centre) {
   int answer = -1;
   const bool keys = modal.FramesShown++ > 0;
   if (modal.Which == Modal::Message) {
-    if (ImGui::Button("OK", ImVec2(96, 0)) || (keys && (ImGui::IsKeyPressed(SDL_SCANCODE_RETURN) ||
-                                                        ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE))))
+    if (ImGui::Button(Text("OK"), ImVec2(96, 0)) ||
+        (keys &&
+         (ImGui::IsKeyPressed(SDL_SCANCODE_RETURN) || ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE))))
       answer = 1;
   } else {
     if (ImGui::Button(modal.First.c_str(), ImVec2(110, 0)) ||

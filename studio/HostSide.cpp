@@ -32,14 +32,6 @@ int32_t ReadInt(const hostkit::IniStore &store, const char *key) {
   return hostkit::IntegerText(store.Get(StudioSection, key), value) ? value : 0;
 }
 
-// The user waits for a save and the render is over: the file is filtered
-// and compressed on every processor (the same bytes as on one).
-bool WriteLitFile(const std::string &path, const hostkit::RgbaImage &image, std::string &error) {
-  hostkit::PngWriteOptions png;
-  png.Stripes = hostkit::ProcessorStripes();
-  return hostkit::WritePngFile(path, image, error, png);
-}
-
 } // namespace
 
 // A studio that could not start still puts the language preference back and
@@ -108,6 +100,8 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
   WindowWidth = ReadInt(store, "WIDTH");
   WindowHeight = ReadInt(store, "HEIGHT");
   Live = store.Get(StudioSection, "LIVE", "1") != "0";
+  PlaybackRate = std::clamp(ReadInt(store, "FPS"), 1, 60);
+  if (!store.Has(StudioSection, "FPS")) PlaybackRate = 12;
   PanelPlaceStored = store.Has("Solvane", "WIN_X");
   if (!options.Language.empty()) {
     LanguageTouched = true;
@@ -357,6 +351,11 @@ void HostSide::SetLive(bool live) {
   RenderWanted = live;
 }
 
+void HostSide::SetPlaybackRate(int32_t rate) {
+  PlaybackRate = std::clamp(rate, 1, 60);
+  if (Host) Host->Preferences().Set(StudioSection, "FPS", std::to_string(PlaybackRate));
+}
+
 hostkit::HostImage HostSide::ToHost(int32_t frame) const {
   hostkit::HostImage image;
   hostkit::PngToHost(*Frames[size_t(frame)], Host->Channels(), hostkit::AlphaMode::Straight, image);
@@ -422,7 +421,9 @@ void HostSide::Render(int32_t first, int32_t last, RenderKind kind) {
   // A quitting user waits for nothing that has not started yet; the settings
   // and saves asked for before still happen.
   if (Owner.Quitting() && kind != RenderKind::ForSave) return;
-  const bool throughApply = kind == RenderKind::Apply;
+  // Renders the user asked for go through the Apply button, so that the
+  // plug-in's own checks (an option ticked) and messages come as for a click.
+  const bool throughApply = kind != RenderKind::Live;
   if (Frames.empty()) {
     if (throughApply) Host->UserClick(ApplyItem);
     return;
@@ -538,7 +539,7 @@ void HostSide::SaveFrame(const std::string &path) {
   }
   if (!LightStaleFrames()) return;
   std::string error;
-  if (!WriteLitFile(path, *Lit[size_t(Current)], error))
+  if (!WriteLitPng(path, *Lit[size_t(Current)], error))
     Tell(error);
   else
     Saved(path);
@@ -551,7 +552,7 @@ void HostSide::SaveSequence(const std::string &folder) {
   const std::vector<std::string> paths = SequenceFramePaths(folder, Paths);
   for (size_t i = 0; i < Lit.size(); ++i) {
     std::string error;
-    if (!WriteLitFile(paths[i], *Lit[i], error)) {
+    if (!WriteLitPng(paths[i], *Lit[i], error)) {
       Tell(error);
       return;
     }
@@ -681,6 +682,17 @@ void HostSide::Publish() {
   view->SavedTo = SavedTo;
   view->SavedCount = SavedCount;
   view->Recent = ReadRecent(host.Preferences());
+  view->PlaybackRate = PlaybackRate;
+  // The shown frame's place on the stroke, asked of the host as the
+  // plug-in asks it when it renders that frame of the sequence.
+  if (view->PositionSource == 1 && !Stroke.empty() && !Frames.empty()) {
+    char command[96];
+    std::snprintf(command, sizeof command, "TV_StrokePoint %lf",
+                  double(Current) / double(Frames.size()) * double(Stroke.size() - 1));
+    const std::optional<std::string> reply = host.AnswerCommand(command);
+    view->HasStrokeLight = reply && std::sscanf(reply->c_str(), "%lf %lf", &view->StrokeLightX,
+                                                &view->StrokeLightY) == 2;
+  }
   Owner.Publish(std::move(view));
 }
 

@@ -66,11 +66,13 @@ public:
   void SetStroke(std::vector<hostkit::StrokePoint> points);
   void SetFrame(int32_t frame);
   void SetLive(bool live);
+  void SetPlaybackRate(int32_t rate);
   void RenderSequence();
   // Writes the lit current frame to path, or every lit frame into a folder.
   void SaveFrame(const std::string &path);
   void SaveSequence(const std::string &folder);
   void SaveStroke(const std::string &path);
+  void Export(const ExportRequest &request);
 
   void MarkChanged(std::chrono::steady_clock::time_point when);
   // Renders the current frame when a change asked for it and Live is on.
@@ -162,6 +164,7 @@ private:
   std::string StrokePath; // the file the stroke came from, "" when drawn
   std::string Command;
   uint64_t CommandVersion = 0;
+  int32_t PlaybackRate = 12;
   uint64_t SavedLitVersion = 0; // LitVersion when the lit results were last saved
   std::string SavedTo;
   uint64_t SavedCount = 0;

@@ -149,6 +149,16 @@ void ProbeFile::FrameDrawn(const StudioWindow &window, const HostView &view) {
   for (const std::vector<std::string> &entry : view.Recent)
     recent += (recent.empty() ? "" : " ") + std::to_string(entry.size());
   state.Extra.emplace_back("recent", std::to_string(view.Recent.size()) + " " + recent);
+  state.Extra.emplace_back("shortcuts", window.ShortcutsOpen ? "1" : "0");
+  state.Extra.emplace_back("onion", std::string(canvas.Onion ? "1" : "0") + " " +
+                                        (window.OnionBefore.Id != 0 ? "1" : "0") + " " +
+                                        (window.OnionAfter.Id != 0 ? "1" : "0"));
+  state.Extra.emplace_back("fps", std::to_string(window.Play.Rate));
+  if (view.HasStrokeLight) {
+    char at[96];
+    std::snprintf(at, sizeof at, "%.4f %.4f", view.StrokeLightX, view.StrokeLightY);
+    state.Extra.emplace_back("strokelight", at);
+  }
   state.Extra.emplace_back("undo", std::string(view.CanUndo ? "1" : "0") + " " +
                                        (view.CanRedo ? "1" : "0"));
   state.Extra.emplace_back("gradient", view.Gradient.empty() ? "-" : view.Gradient);

@@ -1,6 +1,9 @@
 // File names for saving, and the stroke file. No state.
 #include "studio/StudioFiles.h"
 
+#include "hostkit/png/PngFile.h"
+#include "hostkit/png/Stripes.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -51,6 +54,12 @@ std::filesystem::path AbsoluteFolderOf(const std::string &path) {
   return (code ? std::filesystem::path(path) : absolute).parent_path();
 }
 } // namespace
+
+bool WriteLitPng(const std::string &path, const hostkit::RgbaImage &image, std::string &error) {
+  hostkit::PngWriteOptions png;
+  png.Stripes = hostkit::ProcessorStripes();
+  return hostkit::WritePngFile(path, image, error, png);
+}
 
 std::string SingleOutputPath(const std::string &input) {
   const std::filesystem::path path(input);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "hostkit/HostSession.h"
+#include "hostkit/png/PngImage.h"
 
 #include <cstdint>
 #include <string>
@@ -25,6 +26,10 @@ std::string SequenceOutputFolder(const std::string &firstFrame);
 
 // The solvane tool beside the running studio, or "solvane" (found on PATH).
 std::string ToolBesideStudio();
+
+// A lit image written while the user waits and the render is over: filtered
+// and compressed on every processor (the same bytes as on one).
+bool WriteLitPng(const std::string &path, const hostkit::RgbaImage &image, std::string &error);
 
 // The files that saving would replace: path itself, or each frame's path.
 std::vector<std::string> ExistingTargets(const std::vector<std::string> &paths);

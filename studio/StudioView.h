@@ -64,6 +64,22 @@ struct PanelView {
   }
 };
 
+// What Export writes from the lit frames First to Last (their places in the
+// whole sequence): each frame under the pattern, a sprite sheet of them in a
+// grid of Columns (0: as square as can be), an animated PNG at Rate frames a
+// second. The frames are lit with the current settings first.
+struct ExportRequest {
+  int32_t First = 0, Last = 0;
+  bool Frames = true;
+  std::string Pattern;
+  bool Sheet = false;
+  std::string SheetPath;
+  int32_t Columns = 0;
+  bool Animated = false;
+  std::string AnimatedPath;
+  int32_t Rate = 12;
+};
+
 struct HostView {
   uint64_t Version = 0;
   PanelView Panel;
@@ -104,6 +120,10 @@ struct HostView {
   // question on quitting), where the last save went with a count of saves
   // (the "Saved ..." note), and the recent entries, latest first.
   bool Unsaved = false;
+  // With Path = Stroke: where the stroke puts the light on the shown frame.
+  bool HasStrokeLight = false;
+  double StrokeLightX = 0, StrokeLightY = 0;
+  int32_t PlaybackRate = 12; // frames a second, from the store
   std::string SavedTo;
   uint64_t SavedCount = 0;
   std::vector<std::vector<std::string>> Recent;

@@ -89,6 +89,8 @@ StudioWindow::StudioWindow(HostThread &host, SDL_Window *window, const StudioOpt
 StudioWindow::~StudioWindow() {
   PanelTexture.Release();
   OriginalTexture.Release();
+  OnionBefore.Release();
+  OnionAfter.Release();
   LitTexture.Release();
   CheckerTexture.Release();
 }
@@ -122,6 +124,25 @@ void StudioWindow::AskQuit() {
   Modals.push_back(ask);
 }
 
+void StudioWindow::UpdateOnion(const HostView &view) {
+  // Each neighbour as lit when it is, else as opened.
+  auto neighbour = [&](int32_t frame) -> const Image * {
+    if (!View.Onion || frame < 0 || frame >= int32_t(view.Frames.size())) return nullptr;
+    const ImagePointer &lit = view.Lit[size_t(frame)];
+    return lit ? lit.get() : view.Frames[size_t(frame)].get();
+  };
+  auto follow = [](Texture &texture, const void *&shown, const Image *image) {
+    if (image == shown) return;
+    shown = image;
+    if (image == nullptr)
+      texture.Release();
+    else
+      texture.Upload(image->Pixels.data(), image->Width, image->Height);
+  };
+  follow(OnionBefore, OnionBeforeShown, neighbour(view.CurrentFrame - 1));
+  follow(OnionAfter, OnionAfterShown, neighbour(view.CurrentFrame + 1));
+}
+
 void StudioWindow::ShowNotice(const std::string &text) {
   Notice = text;
   NoticeUntil = std::chrono::steady_clock::now() + std::chrono::seconds(6);
@@ -152,7 +173,7 @@ ImVec2 StudioWindow::ImageToScreen(double x, double y) const {
 void StudioWindow::StartSave(const HostView &view) {
   // What is not lit with the current settings is rendered before it is saved.
   if (view.Frames.empty()) {
-    ShowMessage("Nothing to save yet: open an image first.");
+    ShowMessage(Text("Nothing to save yet: open an image first."));
     return;
   }
   if (view.Frames.size() > 1) {
@@ -214,6 +235,11 @@ bool StudioWindow::Frame() {
     }
   }
 
+  if (!RateTaken) {
+    Play.Rate = view.PlaybackRate;
+    RateTaken = true;
+  }
+  UpdateOnion(view);
   // Textures follow the view: the frame shown and the panel's drawing.
   const ImagePointer &original = ShownImage(view, false);
   if (original &&
@@ -275,6 +301,8 @@ bool StudioWindow::Frame() {
 
   DrawPanel(view);
   DrawGradientEditor(view);
+  DrawShortcuts();
+  DrawExport(view);
   DrawDialogs(view);
 
   // Ctrl+O, Ctrl+S and Ctrl+Q act while a box has the keyboard too: the box
@@ -328,6 +356,12 @@ bool StudioWindow::Frame() {
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_SPACE) && view.Frames.size() > 1)
       Play.Playing = !Play.Playing;
     View.HoldBefore = !ctrl && ImGui::IsKeyDown(SDL_SCANCODE_B);
+    if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_O) && view.Frames.size() > 1)
+      View.Onion = !View.Onion;
+    bool question = false;
+    for (ImWchar c : io.InputQueueCharacters)
+      question = question || c == '?';
+    if (ImGui::IsKeyPressed(SDL_SCANCODE_F1) || question) ShortcutsOpen = !ShortcutsOpen;
   } else {
     View.HoldBefore = false;
   }
@@ -348,7 +382,7 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   ImGui::SameLine(0, 4);
   ImGui::TextDisabled("Studio");
   ToolbarGap();
-  if (ImGui::Button("Open...")) OpenFileDialog(FileDialog::OpenImages, "");
+  if (ImGui::Button(Text("Open..."))) OpenFileDialog(FileDialog::OpenImages, "");
   ImGui::SameLine(0, 0);
   ImGui::SetNextItemWidth(ImGui::GetFrameHeight());
   if (ImGui::BeginCombo("##recent", "",
@@ -365,17 +399,20 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   }
   NoteControl("recent");
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", Text("Open a recent image or sequence"));
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Open an image, or several frames (Ctrl+O)");
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip("%s", Text("Open an image, or several frames (Ctrl+O)"));
   ImGui::SameLine();
   ImGui::BeginDisabled(view.Frames.empty());
-  if (ImGui::Button(view.Frames.size() > 1 ? "Save frames..." : "Save...")) StartSave(view);
+  if (ImGui::Button(view.Frames.size() > 1 ? Text("Save frames...") : Text("Save...")))
+    StartSave(view);
   ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip(view.Frames.size() > 1
-                          ? "Save every frame lit with the current settings as PNG (Ctrl+S)"
-                          : "Save the lit image as PNG (Ctrl+S)");
+    ImGui::SetTooltip("%s",
+                      view.Frames.size() > 1
+                          ? Text("Save every frame lit with the current settings as PNG (Ctrl+S)")
+                          : Text("Save the lit image as PNG (Ctrl+S)"));
   ToolbarGap();
-  if (ImGui::Button("Fit")) View.Fit = true;
+  if (ImGui::Button(Text("Fit"))) View.Fit = true;
   ImGui::SameLine();
   if (ImGui::Button("1:1")) {
     View.Fit = false;
@@ -385,19 +422,20 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   ImGui::AlignTextToFramePadding();
   ImGui::Text("%3.0f%%", double(View.Zoom) * 100.0);
   ToolbarGap();
-  if (ImGui::Checkbox("Split", &View.Split)) View.SplitFromMiddle = View.Split;
+  if (ImGui::Checkbox(Text("Split"), &View.Split)) View.SplitFromMiddle = View.Split;
   if (ImGui::IsItemHovered())
-    ImGui::SetTooltip("Before on the left of the line, after on its right (S); hold B for before");
+    ImGui::SetTooltip(
+        "%s", Text("Before on the left of the line, after on its right (S); hold B for before"));
   ImGui::SameLine();
   bool live = view.Live;
-  if (ImGui::Checkbox("Live", &live)) Post([live](HostSide &side) { side.SetLive(live); });
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Render again after every change (L)");
+  if (ImGui::Checkbox(Text("Live"), &live)) Post([live](HostSide &side) { side.SetLive(live); });
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", Text("Render again after every change (L)"));
   ToolbarGap();
   ImGui::BeginDisabled(!view.Rendering);
-  if (ImGui::Button("Stop")) Host.StopRender();
+  if (ImGui::Button(Text("Stop"))) Host.StopRender();
   ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("Stop the render (Escape)");
+    ImGui::SetTooltip("%s", Text("Stop the render (Escape)"));
   ToolbarGap();
   // Undo and redo as arrows, with their keys in the tooltips: the toolbar
   // keeps its room for the stroke's controls.
@@ -434,31 +472,32 @@ void StudioWindow::DrawToolbar(const HostView &view) {
     ImGui::SetTooltip(
         "%s", Text("Copy the solvane render command that gives this very render (Ctrl+Shift+C)"));
   ToolbarGap();
-  ImGui::TextDisabled("Stroke");
+  ImGui::TextDisabled("%s", Text("Stroke"));
   ImGui::SameLine();
-  if (ImGui::Button("Load...")) OpenFileDialog(FileDialog::LoadStroke, "");
+  if (ImGui::Button(Text("Load..."))) OpenFileDialog(FileDialog::LoadStroke, "");
   ImGui::SameLine();
-  if (ImGui::Checkbox("Draw", &View.RecordStroke)) View.Drawing.clear();
+  if (ImGui::Checkbox(Text("Draw"), &View.RecordStroke)) View.Drawing.clear();
   NoteControl("draw");
   if (ImGui::IsItemHovered())
-    ImGui::SetTooltip("Draw the stroke the light follows with Path = Stroke (D)");
+    ImGui::SetTooltip("%s", Text("Draw the stroke the light follows with Path = Stroke (D)"));
   ImGui::SameLine();
   ImGui::BeginDisabled(view.Stroke.empty());
-  if (ImGui::Button("Save##stroke")) OpenFileDialog(FileDialog::SaveStroke, "stroke.txt");
+  if (ImGui::Button((std::string(Text("Save")) + "##stroke").c_str()))
+    OpenFileDialog(FileDialog::SaveStroke, "stroke.txt");
   NoteControl("savestroke");
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("Save the stroke in the format of solvane --stroke");
+    ImGui::SetTooltip("%s", Text("Save the stroke in the format of solvane --stroke"));
   ImGui::SameLine();
-  if (ImGui::Button("Clear")) Change([](HostSide &side) { side.SetStroke({}); });
+  if (ImGui::Button(Text("Clear"))) Change([](HostSide &side) { side.SetStroke({}); });
   NoteControl("clearstroke");
   ImGui::EndDisabled();
   ToolbarGap();
   if (!view.Panel.Open) {
-    if (ImGui::Button("Panel")) Change([](HostSide &side) { side.OpenPanel(); });
+    if (ImGui::Button(Text("Panel"))) Change([](HostSide &side) { side.OpenPanel(); });
     NoteControl("openpanel");
     ImGui::SameLine();
   }
-  if (ImGui::Button("About")) Post([](HostSide &side) { side.About(); });
+  if (ImGui::Button(Text("About"))) Post([](HostSide &side) { side.About(); });
   ToolbarGap(true);
 }
 
@@ -498,7 +537,7 @@ void StudioWindow::DrawStatusBar(const HostView &view) {
     const std::filesystem::path name(view.FramePaths[size_t(view.CurrentFrame)]);
     ImGui::Text("%s  %d x %d", name.filename().string().c_str(), frame->Width, frame->Height);
   } else {
-    ImGui::TextDisabled("No image: Open... (Ctrl+O)");
+    ImGui::TextDisabled("%s", Text("No image: Open... (Ctrl+O)"));
   }
   ImGui::SameLine(0, 24);
   if (View.Pointer.x >= 0)
@@ -506,16 +545,17 @@ void StudioWindow::DrawStatusBar(const HostView &view) {
   else
     ImGui::TextDisabled("-");
   ImGui::SameLine(0, 24);
-  ImGui::Text("Light %.2f, %.2f", view.LightX, view.LightY);
+  ImGui::Text(Text("Light %.2f, %.2f"), view.LightX, view.LightY);
   ImGui::SameLine(0, 24);
   if (!Notice.empty() && NoticeShown())
     ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "%s", Notice.c_str());
   else if (view.Picking)
-    ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "Placing the light: click on the image");
+    ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "%s",
+                       Text("Placing the light: click on the image"));
   else if (view.Rendering)
-    ImGui::Text("Rendering...");
+    ImGui::Text("%s", Text("Rendering..."));
   else if (view.Renders > 0)
-    ImGui::TextDisabled("Rendered in %.0f ms", view.LastRenderMs);
+    ImGui::TextDisabled(Text("Rendered in %.0f ms"), view.LastRenderMs);
   DrawNotices(view);
 }
 

@@ -77,6 +77,7 @@ struct Canvas {
   bool DraggingLight = false, Panning = false, DraggingSplit = false;
   int32_t LastPostedX = INT32_MIN, LastPostedY = INT32_MIN;
   ImVec2 Pointer{-1, -1}; // image coordinates under the pointer, -1 outside
+  bool Onion = false;     // the neighbouring frames shown faintly
 };
 
 // The gradient editor's stops while it is open.
@@ -85,8 +86,14 @@ struct GradientEditing {
   std::vector<hostkit::GradientStop> Stops;
 };
 
+struct Exporting {
+  bool Open = false;
+  ExportRequest Request;
+};
+
 struct Playback {
   bool Playing = false;
+  int32_t Rate = 12; // frames a second
   std::chrono::steady_clock::time_point Next{};
 };
 
@@ -151,6 +158,16 @@ public:
   StudioOptions Options;
   bool Quit = false;
   Texture PanelTexture, OriginalTexture, LitTexture, CheckerTexture;
+  // The onion skin's neighbours and the frames they show (-1: none).
+  Texture OnionBefore, OnionAfter;
+  const void *OnionBeforeShown = nullptr, *OnionAfterShown = nullptr;
+  bool RateTaken = false;
+  void UpdateOnion(const HostView &view);
+  bool ShortcutsOpen = false;
+  struct Exporting Exporting;
+  void OpenExport(const HostView &view);
+  void DrawExport(const HostView &view);
+  void DrawShortcuts();
   uint64_t PanelTextureVersion = 0;
   // What each image texture holds: the version of the view's frames (or lit
   // frames) and the frame it was taken from. An address would not do: a new

@@ -58,6 +58,9 @@ void AddRenderOptions(CLI::App &command, RawOptions &raw) {
   command.add_option("--frames", raw.Frames,
                      "FIRST-LAST: only these frames (from 0) of the sequence");
   command.add_flag("-y,--yes", raw.Yes, "Replace existing output files without asking");
+  command.add_flag("--skip-existing", raw.SkipExisting,
+                   "Leave outputs that are whole PNGs of the frames' size as they are and write "
+                   "the others (a cut-off, empty or other-sized PNG is replaced)");
   command.add_flag("--stats", raw.Stats, "Print where the time went");
   command.add_option("--png-level", raw.PngLevel,
                      "Deflate level of the written PNGs, 0 (stored) to 9 (smallest; default " +
@@ -166,6 +169,7 @@ int CheckOptions(const RawOptions &raw, ToolOptions &options) {
   options.PresetFile = raw.PresetFile;
   options.Quiet = raw.Quiet;
   options.Yes = raw.Yes;
+  options.SkipExisting = raw.SkipExisting;
   options.Stats = raw.Stats;
 
   for (const std::string &set : raw.Sets) {

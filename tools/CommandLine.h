@@ -22,7 +22,7 @@ struct RawOptions {
   std::string Preferences;
   int32_t Threads = 0;
   int32_t PngLevel = hostkit::DefaultPngLevel;
-  bool Quiet = false, Yes = false, Stats = false;
+  bool Quiet = false, Yes = false, SkipExisting = false, Stats = false;
 };
 
 // --plugin, --preset, --set, --light, --range, --gradient, --stroke, --lang,

@@ -332,7 +332,7 @@ bool FrameWriter::WriteNext(bool wait) {
       FileFrames.push_back(item.Frame);
       UnchangedFiles += unchanged ? 1 : 0;
     } else if (occupied) {
-      OccupiedLines.push_back(error);
+      OccupiedPaths.push_back(item.Path);
     } else if (FirstError.empty() && !error.empty())
       FirstError = error;
     --Busy;
@@ -365,7 +365,7 @@ std::vector<int32_t> FrameWriter::WrittenFrames() const {
 
 std::vector<std::string> FrameWriter::Occupied() const {
   std::lock_guard<std::mutex> guard(Lock);
-  return OccupiedLines;
+  return OccupiedPaths;
 }
 
 int32_t FrameWriter::Unchanged() const {

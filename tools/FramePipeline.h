@@ -98,8 +98,8 @@ public:
   // The files written so far, and their frames.
   std::vector<std::string> Written() const;
   std::vector<int32_t> WrittenFrames() const;
-  // A line for each frame not written because a file appeared under its
-  // name meanwhile; the other frames are written all the same.
+  // The paths of the frames not written because a file appeared under
+  // their names meanwhile; the other frames are written all the same.
   std::vector<std::string> Occupied() const;
   // How many of them came out exactly as their input.
   int32_t Unchanged() const;
@@ -138,7 +138,7 @@ private:
   std::string FirstError;
   std::vector<std::string> Files;
   std::vector<int32_t> FileFrames;
-  std::vector<std::string> OccupiedLines;
+  std::vector<std::string> OccupiedPaths;
   int32_t UnchangedFiles = 0;
   PipelineTimes Spent;
   std::vector<std::thread> Workers;

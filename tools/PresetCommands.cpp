@@ -78,7 +78,7 @@ int RunPresetShow(const ToolOptions &options) {
   quiet.Language.clear();
   int status =
       StartSession(quiet, hostkit::HostImage::Filled(256, 256), PreferenceUse::None, session);
-  if (status < 0) status = LoadPresetThroughPanel(options.PresetFile, "", session);
+  if (status < 0) status = LoadPresetThroughPanel(options.PresetFile, "", options.Quiet, session);
   if (status >= 0) {
     EndSession(session, false);
     return status;

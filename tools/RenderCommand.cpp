@@ -4,6 +4,7 @@
 // with a progress line made of what the plug-in writes in its status line.
 // State: only the locals of RunRender.
 #include "tools/Commands.h"
+#include "hostkit/FramePattern.h"
 #include "tools/TerminalText.h"
 
 #include "hostkit/png/PngFile.h"
@@ -31,32 +32,6 @@ namespace fs = std::filesystem;
 namespace solvanetool {
 namespace {
 
-// Whether an output pattern such as "out/frame%04d.png" holds exactly one
-// integer conversion, of at most three width digits ('%%' stands for '%').
-bool PatternConversion(const std::string &pattern) {
-  int conversions = 0;
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] != '%') continue;
-    if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9')
-      ++j;
-    if (j >= pattern.size() || pattern[j] != 'd' || j - i > 4) return false;
-    ++conversions;
-    i = j;
-  }
-  return conversions == 1;
-}
-
-std::string FormatPattern(const std::string &pattern, int32_t frame) {
-  char buffer[4096];
-  std::snprintf(buffer, sizeof buffer, pattern.c_str(), int(frame));
-  return buffer;
-}
-
 bool IsDirectoryTarget(const std::string &output) {
   std::error_code code;
   return fs::is_directory(output, code) ||
@@ -70,12 +45,12 @@ bool OutputPaths(const ToolOptions &options, std::vector<std::string> &outputs,
   const size_t n = options.Inputs.size();
   outputs.clear();
   if (output.find('%') != std::string::npos) {
-    if (!PatternConversion(output)) {
+    if (!hostkit::IsFramePattern(output)) {
       error = "-o " + output + ": a pattern holds one integer conversion such as %04d";
       return false;
     }
     for (size_t i = 0; i < n; ++i)
-      outputs.push_back(FormatPattern(output, int32_t(i)));
+      outputs.push_back(hostkit::FramePatternPath(output, int32_t(i)));
   } else if (IsDirectoryTarget(output)) {
     for (const std::string &input : options.Inputs)
       outputs.push_back((fs::path(output) / fs::path(input).filename()).string());
@@ -173,10 +148,19 @@ void SayKeptFrames(const std::vector<int32_t> &frames, int32_t total) {
                int(sorted.size()), int(total), RunsText(RunsOf(sorted)).c_str());
 }
 
-// Frames that another process wrote meanwhile, each on a line of its own.
-void SayOccupied(const std::vector<std::string> &lines) {
-  for (const std::string &line : lines)
-    std::fprintf(stderr, "solvane: %s\n", line.c_str());
+// Of the outputs another process wrote meanwhile, those that count against
+// the run, each said on a line of its own: with --skip-existing a whole
+// frame of the right size is as good as this run's own.
+std::vector<std::string> SayOccupied(const std::vector<std::string> &paths, bool skipWhole,
+                                     int32_t width, int32_t height) {
+  std::vector<std::string> against;
+  for (const std::string &path : paths) {
+    if (skipWhole && hostkit::PngLooksWhole(path, width, height)) continue;
+    std::fprintf(stderr, "solvane: %s: appeared while this run was writing it; left as it is\n",
+                 path.c_str());
+    against.push_back(path);
+  }
+  return against;
 }
 
 } // namespace
@@ -192,6 +176,9 @@ struct RenderRun {
   // it was there at the start and the user agreed); otherwise a file that
   // appears there during the run is left alone.
   const std::vector<bool> &MayReplace;
+  // Per output: whole already (--skip-existing): rendered with the
+  // sequence but not written.
+  const std::vector<bool> &Skip;
   int32_t First, Last;
   bool Terminal;
   RunTimes Times;
@@ -245,8 +232,12 @@ int RenderOneImage(RenderRun &run, const hostkit::RgbaImage &decoded) {
   run.Times.Finished = NowSeconds();
   const bool storeSaved = EndSession(session);
   if (placed == hostkit::PlaceOutcome::Occupied) {
-    SayOccupied({error});
-    return ExitIncomplete;
+    if (!SayOccupied({output}, options.SkipExisting, decoded.Width, decoded.Height).empty())
+      return ExitIncomplete;
+    if (!options.Quiet)
+      std::fprintf(stderr, "solvane: %s was written meanwhile by another run; left as it is\n",
+                   output.c_str());
+    return storeSaved ? ExitDone : ExitIncomplete;
   }
   if (placed != hostkit::PlaceOutcome::Placed) return Refuse(error);
   run.Times.Frames = 1;
@@ -293,7 +284,7 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
   host.SetSequence(
       n,
       [&](int32_t frame, hostkit::HostImage &current) {
-        if (pendingLit >= 0)
+        if (pendingLit >= 0 && !run.Skip[size_t(pendingLit)])
           writer.Put(pendingLit, outputs[size_t(pendingLit)], run.MayReplace[size_t(pendingLit)],
                      std::move(current), std::move(original));
         pendingLit = -1;
@@ -330,7 +321,7 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
   session.Messages.clear();
   const bool clicked = host.UserClick(ApplyItem) != 0 && !host.Applies().empty();
   run.Times.Applied = NowSeconds();
-  if (pendingLit >= 0)
+  if (pendingLit >= 0 && !run.Skip[size_t(pendingLit)])
     writer.Put(pendingLit, outputs[size_t(pendingLit)], run.MayReplace[size_t(pendingLit)],
                std::move(host.Image()), std::move(original), true);
   host.ClearSequence();
@@ -350,7 +341,7 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
   auto abandon = [&](const std::string &line) {
     EndSession(session, false);
     Refuse(line);
-    SayOccupied(writer.Occupied());
+    SayOccupied(writer.Occupied(), false, width, height);
     SayKeptFrames(writer.WrittenFrames(), total);
     return writer.WrittenFrames().empty() && writer.Occupied().empty() ? ExitBadInput
                                                                        : ExitIncomplete;
@@ -375,10 +366,16 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
   run.Times.Out = writer.Times();
   if (options.Stats) PrintStats(run.Times);
   if (!writer.Occupied().empty()) {
-    SayOccupied(writer.Occupied());
-    std::fprintf(stderr, "solvane: %d of %d frames written; the rest were already there\n",
-                 int(writer.Written().size()), int(total));
-    return ExitIncomplete;
+    if (!SayOccupied(writer.Occupied(), options.SkipExisting, width, height).empty()) {
+      std::fprintf(stderr, "solvane: %d of %d frames written; the rest were already there\n",
+                   int(writer.Written().size()), int(total));
+      return ExitIncomplete;
+    }
+    if (!options.Quiet)
+      std::fprintf(stderr,
+                   "solvane: %d frames were written meanwhile by another run; left as "
+                   "they are\n",
+                   int(writer.Occupied().size()));
   }
   if (stopped) {
     std::fprintf(stderr, "solvane: stopped after %d of %d frames\n", framesDone, total);
@@ -406,18 +403,44 @@ int RunRender(const ToolOptions &options) {
   std::string error;
   if (!ChosenFrames(options, first, last, error)) return Refuse(error);
   hostkit::PngHeader firstHeader;
-  if (!CheckInputs(options.Inputs, firstHeader, error)) return Refuse(error);
+  // Only the frames chosen: a run of some frames says nothing of the others.
+  if (!CheckInputs({options.Inputs.begin() + first, options.Inputs.begin() + last + 1}, firstHeader,
+                   error))
+    return Refuse(error);
   std::vector<std::string> outputs;
   if (!OutputPaths(options, outputs, error)) return Refuse(error);
-  const std::vector<std::string> existing =
-      ExistingFiles({outputs.begin() + first, outputs.begin() + last + 1});
-  const int agreed = AgreeToReplace(existing, options.Yes);
+  // With --skip-existing a whole frame is left and a PNG that is not one
+  // (cut short, empty, damaged at its end, of another size) replaced; a file
+  // of any other kind is in the way as without it.
+  std::set<std::string> whole, unfinished;
+  std::vector<std::string> inTheWay;
+  for (const std::string &path :
+       ExistingFiles({outputs.begin() + first, outputs.begin() + last + 1})) {
+    if (options.SkipExisting && hostkit::PngLooksWhole(path, firstHeader.Width, firstHeader.Height))
+      whole.insert(path);
+    else if (options.SkipExisting && hostkit::StartsAsPng(path))
+      unfinished.insert(path);
+    else
+      inTheWay.push_back(path);
+  }
+  const int agreed = AgreeToReplace(inTheWay, options.Yes);
   if (agreed >= 0) return agreed;
+  if (int32_t(whole.size()) == last - first + 1) {
+    if (!options.Quiet)
+      std::fprintf(stderr, "solvane: all %d frames are there already; nothing rendered\n",
+                   last - first + 1);
+    return ExitDone;
+  }
   if (!OutputsWritable(options, outputs, error)) return Refuse(error);
-  const std::set<std::string> agreedToReplace(existing.begin(), existing.end());
-  std::vector<bool> mayReplace(outputs.size(), options.Yes);
+  const std::set<std::string> agreedToReplace(inTheWay.begin(), inTheWay.end());
+  std::vector<bool> mayReplace(outputs.size(), options.Yes), skip(outputs.size(), false);
   for (size_t i = 0; i < outputs.size(); ++i) {
-    if (agreedToReplace.count(outputs[i]) != 0) mayReplace[i] = true;
+    if (agreedToReplace.count(outputs[i]) != 0 || unfinished.count(outputs[i]) != 0)
+      mayReplace[i] = true;
+    if (whole.count(outputs[i]) != 0) {
+      mayReplace[i] = false;
+      skip[i] = true;
+    }
     // What an earlier run of these outputs left when it was killed.
     if (int32_t(i) >= first && int32_t(i) <= last) hostkit::RemoveStaleTemporaries(outputs[i]);
   }
@@ -454,9 +477,9 @@ int RunRender(const ToolOptions &options) {
   TBUItemInfo pathItem{};
   const bool followsStroke = FindPanelItem(session, 7, pathItem) && pathItem.IntValue != nullptr &&
                              *pathItem.IntValue == 1;
-  RenderRun run{
-      options, session, outputs, mayReplace, first, last, StderrIsTerminal() && !options.Quiet,
-      times,   {}};
+  RenderRun run{options, session, outputs, mayReplace,
+                skip,    first,   last,    StderrIsTerminal() && !options.Quiet,
+                times,   {}};
   run.Notes = IneffectiveOptionNotes(ReadLighting(session), opaque, options.Inputs[size_t(first)]);
   for (int32_t i = first; i <= last; ++i)
     if (hostkit::IsAnimatedPngFile(options.Inputs[size_t(i)])) {

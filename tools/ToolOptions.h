@@ -67,6 +67,9 @@ struct ToolOptions {
   std::string PreferencesPath; // empty: a store of this run alone
   bool Quiet = false;
   bool Yes = false; // an existing output or preset is replaced without asking
+  // Outputs already whole are left and not counted as in the way; a cut-off
+  // or empty PNG under an output's name is replaced.
+  bool SkipExisting = false;
   bool Stats = false;
   FarmOptions Farm;    // farm slurm only
   hostkit::PngWriteOptions Png; // how the lit frames are written

@@ -2,6 +2,7 @@
 // session, applying the options item by item as a user would, and closing
 // everything in the host's order. State: only what the ToolSession holds.
 #include "tools/ToolSession.h"
+#include "tools/HeldValues.h"
 #include "tools/Interrupt.h"
 #include "tools/TerminalText.h"
 
@@ -279,11 +280,14 @@ int StartSession(const ToolOptions &options, hostkit::HostImage image, Preferenc
   session.Opened = true;
   if (host.Parameters() == 0 || host.Panel() == nullptr)
     return Refuse(pluginPath + ": the panel did not open " + TakeMessagesAsLine(session));
+  if (!prefs.empty() && use != PreferenceUse::None)
+    NoteHeldValues(session, host.Preferences(), "--prefs " + prefs, options.Quiet);
   host.PumpMessages();
   return -1;
 }
 
-int LoadPresetThroughPanel(const std::string &path, const char *optionName, ToolSession &session) {
+int LoadPresetThroughPanel(const std::string &path, const char *optionName, bool quiet,
+                           ToolSession &session) {
   const std::string named = std::string(optionName) + path;
   if (!EndsWithLight(path)) return Refuse(named + ": a preset file's name ends in .light");
   std::string error;
@@ -306,13 +310,16 @@ int LoadPresetThroughPanel(const std::string &path, const char *optionName, Tool
   }
   if (!ran) return Refuse(named + ": File > Load did not run");
   if (!session.Messages.empty()) return Refuse(named + ": " + TakeMessagesAsLine(session));
+  hostkit::IniStore loaded;
+  if (!quiet && loaded.LoadFile(path, [] { return Interrupted(); }))
+    NoteHeldValues(session, loaded, named, quiet);
   return -1;
 }
 
 int ApplyOptionsThroughPanel(const ToolOptions &options, ToolSession &session) {
   hostkit::HostSession &host = *session.Host;
   if (!options.PresetPath.empty()) {
-    int status = LoadPresetThroughPanel(options.PresetPath, "--preset ", session);
+    int status = LoadPresetThroughPanel(options.PresetPath, "--preset ", options.Quiet, session);
     if (status >= 0) return status;
   }
   // Ticks and popups first: they decide which boxes are enabled.

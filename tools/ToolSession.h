@@ -62,8 +62,10 @@ int ApplyOptionsThroughPanel(const ToolOptions &options, ToolSession &session);
 // Whether a path ends in a preset file's extension ".light", in any letter case.
 bool EndsWithLight(const std::string &path);
 
-// Loads a preset through File > Load, the requester answered by path.
-int LoadPresetThroughPanel(const std::string &path, const char *optionName, ToolSession &session);
+// Loads a preset through File > Load, the requester answered by path; unless
+// quiet, notes the values the plug-in held to its boxes' ranges.
+int LoadPresetThroughPanel(const std::string &path, const char *optionName, bool quiet,
+                           ToolSession &session);
 
 // Closes the panel (its settings go to the preference store) and the
 // plug-in; EndSession then does the rest.

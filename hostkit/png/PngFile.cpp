@@ -86,6 +86,46 @@ bool ReadPngHeaderFile(const std::string &path, PngHeader &header, std::string &
   return true;
 }
 
+namespace {
+
+constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// A zero-length IEND chunk with its CRC: the last twelve bytes of every PNG.
+constexpr uint8_t PngClosing[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+
+} // namespace
+
+bool PngLooksWhole(const std::string &path, int32_t width, int32_t height) {
+  FILE *file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  uint8_t start[33], end[12];
+  bool whole = std::fread(start, 1, sizeof start, file) == sizeof start &&
+               std::fseek(file, -long(sizeof end), SEEK_END) == 0 &&
+               std::fread(end, 1, sizeof end, file) == sizeof end;
+  std::fclose(file);
+  PngHeader header;
+  std::string reason;
+  whole = whole && std::memcmp(end, PngClosing, sizeof end) == 0 &&
+          ParsePngHeader(start, sizeof start, header, reason);
+  return whole && int32_t(header.Width) == width && int32_t(header.Height) == height;
+}
+
+bool PngIsWhole(const std::string &path, int32_t width, int32_t height) {
+  RgbaImage image;
+  std::string error;
+  return PngLooksWhole(path, width, height) && ReadPngFile(path, image, error) &&
+         image.Width == width && image.Height == height;
+}
+
+bool StartsAsPng(const std::string &path) {
+  FILE *file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  uint8_t start[8];
+  const size_t got = std::fread(start, 1, sizeof start, file);
+  std::fclose(file);
+  // Any start of the signature counts: a write may have ended at any byte.
+  return std::memcmp(start, PngSignature, got) == 0;
+}
+
 bool IsAnimatedPngFile(const std::string &path) {
   FILE *file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;

@@ -15,6 +15,15 @@ namespace hostkit {
 
 // Errors are one line naming the file: "in.png: not a PNG file".
 bool ReadPngHeaderFile(const std::string &path, PngHeader &header, std::string &error);
+// Whether the file at path is a whole PNG of width x height, told cheaply:
+// its header names that size and it ends with the closing chunk, which a
+// file cut short or never finished lacks. PngIsWhole decodes it all.
+bool PngLooksWhole(const std::string &path, int32_t width, int32_t height);
+bool PngIsWhole(const std::string &path, int32_t width, int32_t height);
+// Whether path holds nothing at all or starts as a PNG does (a file cut
+// short or damaged, or an image of another size): not a file of another kind.
+bool StartsAsPng(const std::string &path);
+
 // Whether the file is an animated PNG (an acTL chunk before the image
 // data): readers here take its first image only.
 bool IsAnimatedPngFile(const std::string &path);

@@ -14,6 +14,7 @@
 #include "render/FastRenderPass.h"
 #include "render/fast/AlphaSumRows.h"
 #include "render/fast/PreparationRows.h"
+#include "render/fast/SharedRays.h"
 
 namespace {
 
@@ -28,14 +29,17 @@ size_t CheckedBytes(uint64_t count, uint64_t unit) {
 
 // What a band with these settings reads.
 struct Needs {
-  bool Alpha, AlphaByColumn, AlphaSums;
+  bool Alpha, AlphaByColumn, AlphaSums, SharedRays;
 };
 
-Needs NeedsOf(const RenderSettings &s) {
+Needs NeedsOf(const RenderSettings &s, int32_t width, int32_t height) {
   // Only the fade and the ray haze use a shadow ray's result.
   const bool rays = s.Rays && (s.Glow || s.DistanceFade);
   const bool probes = s.Lighten || s.Darken;
-  return Needs{rays || probes, rays, probes && s.RenderMode == 0 && s.SampleSize != 1};
+  // The rays are summed together where every pixel traces one (see
+  // SumSharedRays).
+  return Needs{rays || probes, rays, probes && s.RenderMode == 0 && s.SampleSize != 1,
+               rays && s.Glow && RaysShared(width, height, s.LightX, s.LightY)};
 }
 
 // A band of distance rows looks this many rows beyond its own for each pass.
@@ -239,6 +243,19 @@ int32_t SOLVANE_CDECL SecondCall(int32_t, int32_t first, int32_t last, void *dat
   return 1;
 }
 
+// Units first … last of the third call: the shared rays, which read the
+// distances.
+int32_t SOLVANE_CDECL ThirdCall(int32_t, int32_t first, int32_t last, void *data) {
+  FastScratch &fast = *static_cast<FastScratch *>(data);
+  const size_t depths = SharedRayDepths(fast.Frame.Width, fast.Frame.Height);
+  for (int32_t unit = first; unit <= last; ++unit) {
+    MarkDone(fast, unit);
+    SumSharedRays(fast.Frame, unit, fast.Preparation.RayFalloff,
+                  fast.Kept.RayDepths + static_cast<size_t>(unit) * depths);
+  }
+  return 1;
+}
+
 // Runs worker over units 0 … count − 1 through the runner, then does on this
 // thread every unit the runner left out.
 void RunUnits(FastScratch &fast, const PreparationRunner *runner, BandWorkerFunction worker,
@@ -258,7 +275,7 @@ void RunUnits(FastScratch &fast, const PreparationRunner *runner, BandWorkerFunc
 // the groups of rows of the first call or the strips of the second.
 size_t FlagCount(int32_t width, int32_t height) {
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-  return h + (h - 1) / GroupRows + 1 + SumStrips(w);
+  return h + (h - 1) / GroupRows + 1 + SumStrips(w) + SharedRayUnits;
 }
 
 // Keeps `rows` padded rows of `stride` bytes for each of `chunks` chunks in
@@ -317,6 +334,15 @@ bool KeepPlanes(FastScratch &fast, const Needs &needs, int32_t width, int32_t he
       return false;
     if (!Keep(fast, fast.Kept.Distance, planeBytes)) return false;
   }
+  if (needs.SharedRays) {
+    const size_t rayBytes = CheckedBytes(pixels, sizeof(uint32_t));
+    const size_t depthBytes =
+        CheckedBytes(static_cast<uint64_t>(SharedRayUnits) * SharedRayDepths(width, height),
+                     sizeof(uint32_t));
+    if (rayBytes == 0 || !Keep(fast, fast.Kept.RayOcclusion, rayBytes) ||
+        !Keep(fast, fast.Kept.RayDepths, depthBytes))
+      return false;
+  }
   const size_t edgeBytes = CheckedBytes(
       static_cast<uint64_t>(height) * SumStrips(static_cast<size_t>(width)), sizeof(uint32_t));
   return !needs.AlphaSums ||
@@ -334,6 +360,8 @@ size_t FrameBytes(const Needs &needs, int32_t width, int32_t height, int32_t chu
   if (needs.AlphaByColumn && chunks > 1)
     bytes += RunRows * RunRowStride(w) * static_cast<size_t>(chunks);
   if (needs.AlphaSums) bytes += ((w + 1) * (h + 1) + h * SumStrips(w)) * sizeof(uint32_t);
+  if (needs.SharedRays)
+    bytes += (w * h + SharedRayUnits * SharedRayDepths(width, height)) * sizeof(uint32_t);
   return bytes;
 }
 
@@ -345,7 +373,7 @@ bool FastFrameServes(const FastScratch &fast, const ImageBlock &snapshot, int32_
         fast.Frame.SnapshotPixels == snapshot.Pixels && fast.Frame.Width == snapshot.Width &&
         fast.Frame.Height == snapshot.Height))
     return false;
-  const Needs needs = NeedsOf(settings);
+  const Needs needs = NeedsOf(settings, snapshot.Width, snapshot.Height);
   return (!needs.Alpha || fast.Frame.Alpha != nullptr) &&
          (!needs.AlphaByColumn ||
           (fast.Frame.AlphaByColumn != nullptr && fast.Frame.Distance != nullptr)) &&
@@ -376,12 +404,12 @@ bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alp
 
   // Below 2^30 a side every position and window bound of the fast pass, one
   // image beyond the edge included, fits in 32 bits.
-  Needs needs = NeedsOf(settings);
+  Needs needs = NeedsOf(settings, width, height);
   bool made = alphaIndex >= 0 && alphaIndex <= 3 && width < (1 << 30) && height < (1 << 30);
-  if (!made) needs = Needs{false, false, false};
+  if (!made) needs = Needs{false, false, false, false};
   made = KeepPlanes(fast, needs, width, height, chunks, runner != nullptr) && made;
   if (!made) {
-    needs = Needs{false, false, false};
+    needs = Needs{false, false, false, false};
     // Without its flags the copy can only be made on this thread.
     if (fast.Kept.Done == nullptr) runner = nullptr;
   }
@@ -393,11 +421,19 @@ bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alp
                       alphaIndex,
                       chunkRows,
                       needs.AlphaByColumn ? chunks : 0,
-                      needs.AlphaByColumn ? fast.Kept.MergedBlock + PlanePadding : nullptr};
+                      needs.AlphaByColumn ? fast.Kept.MergedBlock + PlanePadding : nullptr,
+                      needs.SharedRays ? SharedRayUnits : 0,
+                      static_cast<double>(settings.Falloff)};
   if (needs.Alpha) fast.Frame.Alpha = fast.Kept.AlphaBlock + PlanePadding;
   if (needs.AlphaByColumn) {
     fast.Frame.AlphaByColumn = fast.Kept.AlphaByColumnBlock + PlanePadding;
     fast.Frame.Distance = fast.Kept.Distance;
+  }
+  if (needs.SharedRays) {
+    fast.Frame.RayOcclusion = fast.Kept.RayOcclusion;
+    fast.Frame.RayLightX = settings.LightX;
+    fast.Frame.RayLightY = settings.LightY;
+    fast.Frame.RayFalloff = fast.Preparation.RayFalloff;
   }
   if (needs.AlphaSums) {
     fast.Frame.AlphaSums = fast.Kept.AlphaSums;
@@ -409,8 +445,8 @@ bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alp
     fast.Frame = FastFrameData{};
     return false;
   }
-  // Two calls: everything that reads only the snapshot, then what reads
-  // the first call's planes.
+  // Three calls: everything that reads only the snapshot, what reads the
+  // first call's planes, then the shared rays, which read the distances.
   if (copyFrom != nullptr || needs.Alpha)
     RunUnits(fast, runner, FirstCall, fast.Preparation.ForwardChunks + groups);
   const int32_t sumGroups =
@@ -418,6 +454,7 @@ bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alp
   RunUnits(fast, runner, SecondCall, fast.Preparation.ForwardChunks + sumGroups);
   fast.Frame.Width = width;
   fast.Frame.Height = height;
+  RunUnits(fast, runner, ThirdCall, fast.Preparation.RayUnits);
   fast.Frame.AlphaIndex = alphaIndex;
   fast.Frame.SnapshotPixels = snapshot.Pixels;
   fast.Frame.Bytes = FrameBytes(needs, width, height, chunks, runner != nullptr);
@@ -437,6 +474,8 @@ void FreeFastFramePlanes(FastScratch &fast) {
   std::free(fast.Kept.Runs);
   std::free(fast.Kept.AlphaSums);
   std::free(fast.Kept.SumEdges);
+  std::free(fast.Kept.RayOcclusion);
+  std::free(fast.Kept.RayDepths);
   std::free(fast.Kept.Done);
   fast.Kept = FastKeptPlanes{};
 }

@@ -34,6 +34,12 @@ struct FastFrameData {
   // step, so for that many steps it meets only zeros, or only 255s. Walks
   // along columns read it across.
   uint8_t *Distance;
+  // With a light on a whole pixel inside the image (SharedRays.h), Width ×
+  // Height in row order: each pixel's shadow-ray occlusion toward
+  // (RayLightX, RayLightY), or RayWalked. Summed for the falloff RayFalloff:
+  // pixels beyond it and the light's own pixel may hold anything.
+  uint32_t *RayOcclusion;
+  double RayLightX, RayLightY, RayFalloff;
   size_t Bytes; // everything above, for the memory report
 };
 
@@ -50,6 +56,8 @@ struct FastKeptPlanes {
   int32_t RunChunks;
   uint32_t *AlphaSums;
   uint32_t *SumEdges; // each row's sums at the edges of the sums' strips
+  uint32_t *RayOcclusion;
+  uint32_t *RayDepths; // SharedRayDepths entries for each unit of the shared rays
   uint8_t *Done;      // with a runner, a flag for each unit of the job running
   size_t Bytes;
 };
@@ -64,6 +72,8 @@ struct FastPreparation {
   int32_t ChunkRows;
   int32_t ForwardChunks; // distance chunks of each call, 0 without distances
   uint8_t *Merged;
+  int32_t RayUnits; // units of the third call, the shared rays; 0 without them
+  double RayFalloff;
 };
 
 // The fast pass's scratch of one render job: the frame's data as the bands

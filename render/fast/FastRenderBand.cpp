@@ -78,6 +78,10 @@ PixelBand BandOf(const FastFrameData &frame, const RenderSettings &s, const Band
   b.Darken = s.Darken != 0;
   b.LanedProbes = s.RenderMode == 0 && s.SampleSize == 1 &&
                   static_cast<int64_t>(frame.Width) * frame.Height < INT32_MAX;
+  b.SharedRays = frame.RayOcclusion != nullptr && frame.RayLightX == s.LightX &&
+                 frame.RayLightY == s.LightY && frame.RayFalloff == static_cast<double>(s.Falloff);
+  b.LightColumn = b.SharedRays ? static_cast<int32_t>(s.LightX) : 0;
+  b.LightRow = b.SharedRays ? static_cast<int32_t>(s.LightY) : 0;
   b.Width = width;
   for (int32_t j = 0; j < 4; ++j)
     b.ChannelShift[j] = 8 * ((alphaIndex + 1 + j) & 3);

@@ -12,6 +12,7 @@
 #include "render/fast/LaneLogarithm.h"
 #include "render/fast/PixelLanes.h"
 #include "render/fast/PixelPaths.h"
+#include "render/fast/SharedRays.h"
 
 namespace {
 
@@ -246,11 +247,25 @@ void TraceAndProbe(const PixelBand &b, const RowValues &row, int32_t x0, typenam
     laneN[lane] = 255.0;
   }
   if constexpr (O::Rays) {
-    // The lanes' rays two at a time, so that their distance reads overlap.
+    // The lanes' rays from the frame's shared sums where it holds them, the
+    // others walked two at a time, so that their distance reads overlap.
+    const uint32_t *shared =
+        b.SharedRays ? b.Frame->RayOcclusion + static_cast<ptrdiff_t>(row.Y) * b.Width : nullptr;
+    const int32_t rowReach = row.Y > b.LightRow ? row.Y - b.LightRow : b.LightRow - row.Y;
     int32_t waiting = -1;
     for (int32_t lane = 0; lane < W; ++lane) {
       if ((insideLanes & (1 << lane)) == 0) continue;
       if (!O::Haze && laneA[lane] == 0.0) continue;
+      if (shared != nullptr) {
+        const int32_t x = x0 + lane;
+        const int32_t reach = x > b.LightColumn ? x - b.LightColumn : b.LightColumn - x;
+        const int32_t g = reach > rowReach ? reach : rowReach;
+        if (g > 0 && shared[x] != RayWalked) {
+          laneOcc[lane] = shared[x];
+          laneN[lane] = 255.0 * g;
+          continue;
+        }
+      }
       if (waiting < 0) {
         waiting = lane;
         continue;

@@ -21,6 +21,10 @@ struct PixelBand {
   // Low quality with Sampling 1 on a frame whose pixels a 32-bit index
   // reaches: the edge probes walk in lanes too.
   bool LanedProbes;
+  // The frame's ray plane holds this band's rays toward the light at
+  // (LightColumn, LightRow) (see FastFrameData::RayOcclusion).
+  bool SharedRays;
+  int32_t LightColumn, LightRow;
   int32_t Width;
   // Bit offsets, in a pixel read as a 32-bit word, of the four channels the
   // formula works on: the three colour bytes, then the alpha byte.

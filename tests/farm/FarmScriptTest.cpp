@@ -145,6 +145,97 @@ TEST(FarmScript, OnlyTheMissingFramesArePlannedUnlessForced) {
   EXPECT_NE(range.Out.find("nothing submitted"), std::string::npos) << range.Out;
 }
 
+// A file under a frame's name is not a frame: one cut short, an empty one
+// and a whole PNG of another size are planned again, and the task, which
+// looks the same way, renders them over; a frame damaged inside but whole at
+// both ends is found with --verify-frames.
+TEST(FarmScript, OnlyWholeFramesOfTheSequencesSizeCountAsWritten) {
+  ScratchDir dir;
+  const std::vector<std::string> inputs = CopySequence(dir.Path / "in");
+  const fs::path out = dir.Path / "out";
+  fs::create_directories(out);
+  for (const std::string &input : inputs)
+    fs::copy_file(input, out / fs::path(input).filename());
+  const std::string whole = ReadText(inputs[1]);
+  WriteText((out / FrameName(1)).string(), whole.substr(0, whole.size() / 2));
+  WriteText((out / FrameName(3)).string(), "");
+  SavePng((out / FrameName(5)).string(), Blank(7, 5));
+  std::string damaged = ReadText(inputs[6]);
+  damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x20);
+  WriteText((out / FrameName(6)).string(), damaged);
+  const std::vector<std::string> farm = {"farm", "slurm", "-o",        out.string(), "--chunks",
+                                         "8",    "--set", "LIGHTEN=1", "--dry-run"};
+  const ToolRun cheap = RunTool(dir, Join(farm, inputs));
+  ASSERT_EQ(cheap.Status, 0) << cheap.Err;
+  EXPECT_NE(cheap.Err.find("3 tasks, 3 frames"), std::string::npos) << cheap.Err;
+  EXPECT_NE(cheap.Err.find("3 files in " + out.string() + " are not whole"), std::string::npos)
+      << cheap.Err;
+  EXPECT_NE(cheap.Out.find("0) runs=(1-1) ;;\n1) runs=(3-3) ;;\n2) runs=(5-5) ;;\n"),
+            std::string::npos)
+      << cheap.Out;
+  const ToolRun full = RunTool(dir, Join(Join(farm, {"--verify-frames"}), inputs));
+  ASSERT_EQ(full.Status, 0) << full.Err;
+  EXPECT_NE(full.Err.find("4 tasks, 4 frames"), std::string::npos) << full.Err;
+
+  // Each task renders its frame over what is there.
+  const std::string script = dir / "job.sh";
+  WriteText(script, cheap.Out);
+  for (const char *task : {"0", "1", "2"}) {
+    const ProgramRun run = RunProgram({"env", std::string("SLURM_ARRAY_TASK_ID=") + task,
+                                       "SLURM_ARRAY_JOB_ID=9", "bash", script});
+    EXPECT_EQ(run.Status, 0) << ReadText(
+        (out / (std::string(".solvane-farm/logs/9_") + task + ".log")).string());
+  }
+  const int32_t width = LoadPng(inputs[0]).Width;
+  for (int i : {1, 3, 5})
+    EXPECT_EQ(LoadPng((out / FrameName(i)).string()).Width, width) << i;
+}
+
+// Two jobs on one folder: a frame the other one wrote after this task
+// looked is left as it is, and the task still ends well.
+TEST(FarmScript, AFrameWrittenMeanwhileIsSkippedNotAFailure) {
+  ScratchDir dir;
+  const std::vector<std::string> inputs = CopySequence(dir.Path / "in");
+  const fs::path out = dir.Path / "out";
+  fs::create_directories(out);
+  fs::copy_file(inputs[2], out / FrameName(2));
+  const ino_t before = Inode(out / FrameName(2));
+  solvanetool::FarmJob job;
+  job.OutputDirectory = out.string();
+  job.ThreadsGiven = true;
+  job.RenderOptions = {"--set=LIGHTEN=1", "--quiet"};
+  std::vector<std::string> words = {"render"};
+  for (const solvanetool::ShellPart &part : solvanetool::TaskCommandLine(job)) {
+    if (part.Text == "--") words.insert(words.end(), {"--frames", "1-3"});
+    if (part.Literal && part.Text != "render") words.push_back(part.Text);
+  }
+  words.insert(words.end(), inputs.begin(), inputs.end());
+  const ToolRun run = RunTool(dir, words);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(Inode(out / FrameName(2)), before);
+  EXPECT_TRUE(fs::exists(out / FrameName(1)));
+  EXPECT_TRUE(fs::exists(out / FrameName(3)));
+}
+
+// A task that cannot open its log says so by its status, which the
+// submitter explains, rather than running unheard.
+TEST(FarmScript, ATaskThatCannotOpenItsLogEndsWithItsOwnStatus) {
+  ScratchDir dir;
+  const std::vector<std::string> inputs = CopySequence(dir.Path / "in");
+  const fs::path out = dir.Path / "out";
+  const ToolRun dry = RunTool(
+      dir, Join({"farm", "slurm", "-o", out.string(), "--set", "LIGHTEN=1", "--dry-run"}, inputs));
+  ASSERT_EQ(dry.Status, 0) << dry.Err;
+  const std::string script = dir / "job.sh";
+  WriteText(script, dry.Out);
+  fs::create_directories(out / ".solvane-farm");
+  WriteText((out / ".solvane-farm/logs").string(), "a file where the logs' folder goes");
+  const ProgramRun run =
+      RunProgram({"env", "SLURM_ARRAY_TASK_ID=0", "SLURM_ARRAY_JOB_ID=4", "bash", script});
+  EXPECT_EQ(run.Status, 74) << run.Err;
+  EXPECT_FALSE(fs::exists(out / FrameName(0)));
+}
+
 TEST(FarmScript, RefusesBeforeQueueingWhatEveryTaskWouldRefuse) {
   ScratchDir dir;
   const std::vector<std::string> inputs = CopySequence(dir.Path / "in");

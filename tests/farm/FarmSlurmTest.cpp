@@ -68,7 +68,8 @@ TEST(FarmSlurm, FailedTaskIsNamedWithItsFramesAndTheSameCommandRendersOnlyThose)
   const std::vector<std::string> inputs = CopySequence(dir.Path / "in");
   RenderOnce(dir, inputs, Options, dir / "one");
   // Frame 5 keeps its header, so the farm's checks pass, but is cut short:
-  // task 2 (frames 4-5) fails when it decodes it.
+  // task 2 (frames 4-5) fails when it decodes it, keeping frame 4, which it
+  // wrote whole before.
   const std::string whole = ReadText(inputs[5]);
   WriteText(inputs[5], whole.substr(0, 300));
   const fs::path out = dir.Path / "out";
@@ -76,21 +77,23 @@ TEST(FarmSlurm, FailedTaskIsNamedWithItsFramesAndTheSameCommandRendersOnlyThose)
       Join(Join({"farm", "slurm", "-o", out.string(), "--chunks", "4", "--wait"}, Options), inputs);
 
   ToolRun failed = RunTool(dir, command);
-  EXPECT_EQ(failed.Status, 2) << failed.Out << failed.Err;
+  // The task's status: 3, it failed after writing some of its frames.
+  EXPECT_EQ(failed.Status, 3) << failed.Out << failed.Err;
   EXPECT_NE(failed.Err.find("task 2 of job"), std::string::npos) << failed.Err;
-  EXPECT_NE(failed.Err.find("frames not written: 4-5"), std::string::npos) << failed.Err;
+  EXPECT_NE(failed.Err.find("(frames 4-5)"), std::string::npos) << failed.Err;
+  EXPECT_NE(failed.Err.find("frames not written: 5"), std::string::npos) << failed.Err;
   EXPECT_NE(failed.Err.find("frame05.png"), std::string::npos) << "the task's own reason";
   for (int i = 0; i < 8; ++i)
-    EXPECT_EQ(fs::exists(out / FrameName(i)), i != 4 && i != 5) << FrameName(i);
+    EXPECT_EQ(fs::exists(out / FrameName(i)), i != 5) << FrameName(i);
   EXPECT_TRUE(TemporaryFiles(out).empty());
 
   WriteText(inputs[5], whole);
   std::map<int, ino_t> before;
-  for (int i : {0, 1, 2, 3, 6, 7})
+  for (int i : {0, 1, 2, 3, 4, 6, 7})
     before[i] = Inode(out / FrameName(i));
   ToolRun again = RunTool(dir, command);
   ASSERT_EQ(again.Status, 0) << again.Out << again.Err;
-  EXPECT_NE(again.Out.find("2 tasks, 2 frames"), std::string::npos) << again.Out;
+  EXPECT_NE(again.Out.find("1 task, 1 frame"), std::string::npos) << again.Out;
   for (const auto &[frame, inode] : before)
     EXPECT_EQ(Inode(out / FrameName(frame)), inode) << FrameName(frame) << " was rendered again";
   ExpectSameFrames(out, dir / "one");
@@ -106,6 +109,28 @@ TEST(FarmSlurm, FailedTaskIsNamedWithItsFramesAndTheSameCommandRendersOnlyThose)
   EXPECT_NE(forced.Out.find("4 tasks, 8 frames"), std::string::npos) << forced.Out;
   for (const auto &[frame, inode] : before)
     EXPECT_NE(Inode(out / FrameName(frame)), inode) << FrameName(frame) << " was not rendered";
+  ExpectSameFrames(out, dir / "one");
+}
+
+// Files under the frames' names that are not whole frames (planted cut
+// short, empty) do not count as done: the farm renders them again.
+TEST(FarmSlurm, OnlyWholeFramesCount) {
+  ASSERT_NE(std::getenv("SLURM_CONF"), nullptr);
+  ScratchDir dir;
+  const std::vector<std::string> inputs = CopySequence(dir.Path / "in");
+  RenderOnce(dir, inputs, Options, dir / "one");
+  const fs::path out = dir.Path / "out";
+  fs::create_directories(out);
+  for (int i = 0; i < 8; ++i)
+    fs::copy_file(dir / ("one/" + FrameName(i)), out / FrameName(i));
+  const std::string whole = ReadText(dir / ("one/" + FrameName(2)));
+  WriteText((out / FrameName(2)).string(), whole.substr(0, whole.size() - 20));
+  WriteText((out / FrameName(6)).string(), "");
+  const std::vector<std::string> command =
+      Join(Join({"farm", "slurm", "-o", out.string(), "--chunks", "4", "--wait"}, Options), inputs);
+  ToolRun again = RunTool(dir, command);
+  ASSERT_EQ(again.Status, 0) << again.Out << again.Err;
+  EXPECT_NE(again.Out.find("2 tasks, 2 frames"), std::string::npos) << again.Out;
   ExpectSameFrames(out, dir / "one");
 }
 

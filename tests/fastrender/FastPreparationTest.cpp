@@ -112,7 +112,7 @@ std::vector<uint32_t> PlainSums(const std::vector<uint8_t> &alpha, int32_t w, in
 
 struct Prepared {
   std::vector<uint8_t> Snapshot, Alpha, AlphaByColumn, Distance;
-  std::vector<uint32_t> Sums;
+  std::vector<uint32_t> Sums, Rays;
 };
 
 Prepared Copy(const RenderRig &rig, int32_t w, int32_t h) {
@@ -123,6 +123,8 @@ Prepared Copy(const RenderRig &rig, int32_t w, int32_t h) {
   p.AlphaByColumn.assign(rig.Fast.Frame.AlphaByColumn, rig.Fast.Frame.AlphaByColumn + n);
   p.Distance.assign(rig.Fast.Frame.Distance, rig.Fast.Frame.Distance + n);
   p.Sums.assign(rig.Fast.Frame.AlphaSums, rig.Fast.Frame.AlphaSums + (w + 1) * (h + 1));
+  if (rig.Fast.Frame.RayOcclusion != nullptr)
+    p.Rays.assign(rig.Fast.Frame.RayOcclusion, rig.Fast.Frame.RayOcclusion + n);
   return p;
 }
 
@@ -209,7 +211,8 @@ TEST(FastPreparation, BandsGiveThePlanesOfOneThread) {
       play.LeaveSomeOut = c.LeaveSomeOut;
       const PreparationRunner runner{PlayBands, &play, c.Processors, 0, c.ChunkRows};
       ASSERT_TRUE(rig.PrepareFast(s, source.data(), &runner));
-      EXPECT_EQ(play.Runs, 2) << "what reads the snapshot alone, then what reads its planes";
+      EXPECT_EQ(play.Runs, 3) << "what reads the snapshot alone, then what reads its planes, "
+                                 "then the rays summed from the distances";
       const Prepared banded = Copy(rig, c.Width, c.Height);
       ReleaseFastFrame(rig.Fast);
       const std::string what = std::to_string(c.Width) + "x" + std::to_string(c.Height) +
@@ -218,6 +221,8 @@ TEST(FastPreparation, BandsGiveThePlanesOfOneThread) {
       EXPECT_TRUE(banded.Alpha == alone.Alpha) << what;
       EXPECT_TRUE(banded.AlphaByColumn == alone.AlphaByColumn) << what;
       EXPECT_TRUE(banded.Sums == alone.Sums) << what;
+      EXPECT_FALSE(alone.Rays.empty()) << "a light on a whole pixel inside the image";
+      EXPECT_TRUE(banded.Rays == alone.Rays) << what << ": the summed rays";
       ASSERT_EQ(banded.Distance.size(), alone.Distance.size());
       for (size_t i = 0; i < alone.Distance.size(); ++i)
         if (banded.Distance[i] != alone.Distance[i]) {

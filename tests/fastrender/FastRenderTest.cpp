@@ -16,6 +16,7 @@
 #include "base/PluginState.h"
 #include "platform/toolbox/ToolboxUser.h"
 #include "render/FastRenderPass.h"
+#include "render/fast/SharedRays.h"
 #include "render/Logarithm.h"
 #include "render/fast/FastFrameData.h"
 #include "render/fast/PixelPaths.h"
@@ -678,6 +679,8 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImagesAndAPl
                         static_cast<size_t>(size.second) * (size.first / 64 + 1) * 4;
     RenderSettings s = DefaultSettings();
     s.Glow = s.DistanceFade = 1;
+    // Off whole pixels, so that the rays are walked and not summed (below).
+    s.LightX = 0.5;
     ASSERT_TRUE(PrepareFastFrame(rig.Fast, rig.Job.Snapshot, 3, s));
     EXPECT_EQ(rig.Fast.Frame.Bytes, 0u) << "no rays, no probes";
     s.Rays = 1;
@@ -713,6 +716,13 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImagesAndAPl
     if (image >= 4096) {
       EXPECT_LE(rig.Fast.Frame.Bytes, 2 * image + image / 4);
     }
+    // With the light on a whole pixel the rays are summed into a plane of
+    // an image's size, in a row of depths for each unit of that work.
+    s.LightX = 0;
+    ASSERT_TRUE(PrepareFastFrame(rig.Fast, rig.Job.Snapshot, 3, s));
+    const size_t depths = SharedRayUnits * SharedRayDepths(size.first, size.second) * 4;
+    EXPECT_EQ(rig.Fast.Frame.Bytes, 2 * plane + distances + sums + image + depths)
+        << "summed rays";
     ReleaseFastFrame(rig.Fast);
     EXPECT_EQ(rig.Fast.Frame.Bytes, 0u);
   }

@@ -185,8 +185,10 @@ TEST_F(PanelEvents, MarkerCentreTruncatesTowardZero) {
 }
 
 TEST_F(PanelEvents, ZeroFalloffDrawsCrossAndZeroLengthCircle) {
-  Host.Preferences().Set("Solvane", "FALLOFF", "0");
   OpenPanel();
+  // No box nor stored value gives a falloff of 0 any more; the marker still
+  // draws one.
+  Settings.Falloff = 0;
   NewGhosts();
   ASSERT_EQ(ClickOnly(ItemSet), 1);
   const std::vector<std::string> drawn = NewGhosts();

@@ -240,9 +240,9 @@ TEST_F(PanelSession, MalformedStoredTextsNeverFailTheOpening) {
   Host.Preferences().Set("Solvane", "SHADOW", "  -12xyz");
   Host.Preferences().Set("Solvane", "COLORS", std::string(3071, '1'));
   OpenPanel();
-  EXPECT_EQ(Settings.Force, 0);
+  EXPECT_EQ(Settings.Force, 1);        // 0, held to the Strength box's 1 … 100
   EXPECT_EQ(Settings.Multiplier, 0.0); // as it was since loading
-  EXPECT_EQ(Settings.Shadow, -12);
+  EXPECT_EQ(Settings.Shadow, 1);       // -12, held to the Size box's 1 … 100
   EXPECT_EQ(Settings.ColourRamp[3][0], 255); // the host's white range
 }
 

@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"LettersForInteger",
                       {{"FORCE", "strong"}, {"FALLOFF", " 12px"}},
                       [](const FilterRecord &) {
-                        EXPECT_EQ(Settings.Force, 0);
+                        EXPECT_EQ(Settings.Force, 1); // 0, held to the box's 1 … 100
                         EXPECT_EQ(Settings.Falloff, 12);
                       }},
         MalformedCase{"LettersForReal",

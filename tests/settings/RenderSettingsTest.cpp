@@ -3,6 +3,7 @@
 // their order with their defaults and conversions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -230,13 +231,78 @@ TEST_F(SettingsTest, MalformedValuesNeverFailARead) {
   store.Values["SHADEFORCE"] = "1,5";
   Settings.Multiplier = 0.0;
   ReadParameterKeys(&record, &ReadKey, &store);
-  EXPECT_EQ(Settings.Force, 0);
-  EXPECT_EQ(Settings.Shadow, -7);
-  EXPECT_EQ(Settings.Falloff, INT32_MAX);
+  // The conversions' results (0, -7, INT32_MAX, 25) held to the boxes' ranges.
+  EXPECT_EQ(Settings.Force, 1);
+  EXPECT_EQ(Settings.Shadow, 1);
+  EXPECT_EQ(Settings.Falloff, 32768);
   EXPECT_EQ(Settings.SampleSize, 3);
   EXPECT_EQ(Settings.Multiplier, 0.0); // unchanged
-  EXPECT_EQ(Settings.FadeMultiplier, 25.0);
+  EXPECT_EQ(Settings.FadeMultiplier, 10.0);
   EXPECT_EQ(Settings.ShadeForce, 1.0); // "%lf" stops at the comma
+}
+
+// What a store or a preset holds for a box is held to the box's range as it
+// is loaded, as the box holds what a user types; what lies in the range loads
+// exactly as written, and so does a key's default (the sampling's 0 lies
+// below its box). The check boxes and popups take what they are given.
+TEST_F(SettingsTest, LoadedValuesAreHeldToTheirBoxesRanges) {
+  struct Case {
+    const char *Key, *Text;
+    double Loaded; // the field's value afterwards
+  } cases[] = {
+      {"FORCE", "0", 1},
+      {"FORCE", "101", 100},
+      {"FORCE", "100", 100},
+      {"FORCE", "-2147483648", 1},
+      {"SHADOW", "0", 1},
+      {"SHADOW", "57", 57},
+      {"SAMPLESIZE", "0", 0},
+      {"SAMPLESIZE", "-4", 1},
+      {"SAMPLESIZE", "11", 10},
+      {"SAMPLESIZE", "1", 1},
+      {"FALLOFF", "0", 1},
+      {"FALLOFF", "-250", 1},
+      {"FALLOFF", "32768", 32768},
+      {"FALLOFF", "99999999999", 32768},
+      {"MULTIPLIER", "nan", 1},
+      {"MULTIPLIER", "-nan", 1},
+      {"MULTIPLIER", "inf", 100},
+      {"MULTIPLIER", "-1", 0},
+      {"MULTIPLIER", "37.25", 37.25},
+      {"MULTIPLIER", "1e308", 100},
+      {"FADEMULTIPLIER", "0", 0.1},
+      {"FADEMULTIPLIER", "0.1", 0.1},
+      {"FADEMULTIPLIER", "NaN", 1},
+      {"FADEMULTIPLIER", "10.000001", 10},
+      {"SHADEFORCE", "-0.5", 0.1},
+      {"SHADEFORCE", "1000", 100},
+      {"SHADEFORCE", "0.333333", 0.333333},
+      {"RENDERMODE", "2", 2},
+      {"GLOW", "5", 5},
+      {"POSITIONSOURCE", "-1", -1},
+  };
+  FilterRecord record = RecordWithOrder(0, 1, 2, 3);
+  for (const Case &c : cases) {
+    KeyStore store;
+    store.Values[c.Key] = c.Text;
+    ReadParameterKeys(&record, &ReadKey, &store);
+    const std::map<std::string, double> loaded = {{"FORCE", Settings.Force},
+                                                  {"SHADOW", Settings.Shadow},
+                                                  {"SAMPLESIZE", Settings.SampleSize},
+                                                  {"FALLOFF", Settings.Falloff},
+                                                  {"MULTIPLIER", Settings.Multiplier},
+                                                  {"FADEMULTIPLIER", Settings.FadeMultiplier},
+                                                  {"SHADEFORCE", Settings.ShadeForce},
+                                                  {"RENDERMODE", Settings.RenderMode},
+                                                  {"GLOW", Settings.Glow},
+                                                  {"POSITIONSOURCE", Settings.PositionSource}};
+    EXPECT_EQ(loaded.at(c.Key), c.Loaded) << c.Key << "=" << c.Text;
+  }
+  // A negative zero is in the Density box's range: it loads as it is.
+  KeyStore store;
+  store.Values["MULTIPLIER"] = "-0";
+  ReadParameterKeys(&record, &ReadKey, &store);
+  EXPECT_TRUE(std::signbit(Settings.Multiplier) && Settings.Multiplier == 0.0);
 }
 
 TEST_F(SettingsTest, OnlyARampTextOfExactly3072CharactersIsTaken) {
@@ -263,7 +329,7 @@ TEST_F(SettingsTest, OnlyARampTextOfExactly3072CharactersIsTaken) {
 TEST_F(SettingsTest, WrittenKeysReadBackToTheSameRecord) {
   FilterRecord record = RecordWithOrder(3, 2, 1, 0);
   Settings.Force = 55;
-  Settings.Shadow = -3;
+  Settings.Shadow = 3;
   Settings.SampleSize = 7;
   Settings.PositionSource = 1;
   Settings.Falloff = 32768;
@@ -275,7 +341,7 @@ TEST_F(SettingsTest, WrittenKeysReadBackToTheSameRecord) {
   Settings.RenderMode = 1;
   Settings.Multiplier = 1.0;
   Settings.FadeMultiplier = 1.0 / 3.0;
-  Settings.ShadeForce = -0.125;
+  Settings.ShadeForce = 0.125;
   for (int32_t i = 0; i < 256; ++i)
     for (int32_t k = 0; k < 4; ++k)
       Settings.ColourRamp[i][k] = static_cast<uint8_t>(i * 7 + k);
@@ -285,11 +351,11 @@ TEST_F(SettingsTest, WrittenKeysReadBackToTheSameRecord) {
   WriteParameterKeys(&record, &WriteKey, &store);
   EXPECT_EQ(store.Order, KeyOrder);
   EXPECT_EQ(store.Values["FORCE"], "55");
-  EXPECT_EQ(store.Values["SHADOW"], "-3");
+  EXPECT_EQ(store.Values["SHADOW"], "3");
   EXPECT_EQ(store.Values["FALLOFF"], "32768");
   EXPECT_EQ(store.Values["MULTIPLIER"], "1.000000");
   EXPECT_EQ(store.Values["FADEMULTIPLIER"], "0.333333");
-  EXPECT_EQ(store.Values["SHADEFORCE"], "-0.125000");
+  EXPECT_EQ(store.Values["SHADEFORCE"], "0.125000");
   EXPECT_EQ(store.Values["COLORS"].size(), static_cast<size_t>(RampTextLength));
 
   const RenderSettings written = Settings;
@@ -311,7 +377,7 @@ TEST_F(SettingsTest, WrittenKeysReadBackToTheSameRecord) {
   EXPECT_EQ(Settings.RenderMode, written.RenderMode);
   EXPECT_EQ(Settings.Multiplier, 1.0);
   EXPECT_EQ(Settings.FadeMultiplier, 0.333333); // six decimals
-  EXPECT_EQ(Settings.ShadeForce, -0.125);
+  EXPECT_EQ(Settings.ShadeForce, 0.125);
   EXPECT_EQ(std::memcmp(Settings.ColourRamp, written.ColourRamp, sizeof written.ColourRamp), 0);
 }
 

@@ -155,30 +155,46 @@ TEST(ToolOutputs, AFileThatAppearsUnderAnOutputsNameMeanwhileIsLeftAlone) {
     inputs.push_back(dir / ("in/f" + std::to_string(i) + ".png"));
     SavePng(inputs.back(), Sprite(300, 300, 100 + i * 10, 150));
   }
+  SavePng(dir / "theirs.png", Sprite(300, 300, 40, 40));
   const std::vector<std::string> slow = {"--set", "LIGHTEN=1", "--set",     "GLOW=1",
                                          "--set", "RAYS=1",    "--set",     "FALLOFF=3000",
                                          "--set", "DARKEN=1",  "--threads", "1"};
-  const pid_t child =
-      Spawn(Args(Args({"render", "-o", dir / "out/", "--quiet"}, slow), inputs), dir / "err.txt");
-  ASSERT_GT(child, 0);
-  const std::string first = dir / "out/f0.png", last = dir / "out/f7.png";
-  for (int wait = 0; wait < 3000 && !fs::exists(first); ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  kill(child, SIGSTOP);
-  const bool inTime = fs::exists(first) && !fs::exists(last);
-  WriteText(last, "the other run's frame");
-  kill(child, SIGCONT);
-  const int status = WaitFor(child);
-  const std::string err = ReadText(dir / "err.txt");
-  ASSERT_TRUE(inTime) << "the run did not start or ended before the other one's frame";
-  EXPECT_EQ(status, 3) << err;
-  EXPECT_EQ(ReadText(last), "the other run's frame");
-  EXPECT_NE(err.find(last + ": appeared while this run was writing it; left as it is"),
-            std::string::npos)
-      << err;
-  for (int i = 0; i < 7; ++i)
-    EXPECT_TRUE(WholePng(dir / ("out/f" + std::to_string(i) + ".png"), 300, 300)) << i;
-  EXPECT_TRUE(TemporaryFiles(dir.Path / "out").empty());
+  struct Case {
+    const char *Name;
+    bool SkipExisting;
+    bool Whole; // the other run's file is a whole frame of the size
+    int Status;
+  };
+  for (const Case &c : {Case{"plain run, any file", false, false, 3},
+                        Case{"plain run, a whole frame", false, true, 3},
+                        Case{"--skip-existing, a whole frame", true, true, 0},
+                        Case{"--skip-existing, another file", true, false, 3}}) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(dir.Path / "out");
+    std::vector<std::string> args = Args({"render", "-o", dir / "out/", "--quiet"}, slow);
+    if (c.SkipExisting) args.push_back("--skip-existing");
+    const pid_t child = Spawn(Args(args, inputs), dir / "err.txt");
+    ASSERT_GT(child, 0);
+    const std::string first = dir / "out/f0.png", last = dir / "out/f7.png";
+    for (int wait = 0; wait < 3000 && !fs::exists(first); ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(child, SIGSTOP);
+    const bool inTime = fs::exists(first) && !fs::exists(last);
+    const std::string theirs = c.Whole ? ReadText(dir / "theirs.png") : "the other run's file";
+    WriteText(last, theirs);
+    kill(child, SIGCONT);
+    const int status = WaitFor(child);
+    const std::string err = ReadText(dir / "err.txt");
+    ASSERT_TRUE(inTime) << "the run did not start or ended before the other one's frame";
+    EXPECT_EQ(status, c.Status) << err;
+    EXPECT_EQ(ReadText(last), theirs);
+    const bool said = err.find(last + ": appeared while this run was writing it; left as it is") !=
+                      std::string::npos;
+    EXPECT_EQ(said, c.Status != 0) << err;
+    for (int i = 0; i < 7; ++i)
+      EXPECT_TRUE(WholePng(dir / ("out/f" + std::to_string(i) + ".png"), 300, 300)) << i;
+    EXPECT_TRUE(TemporaryFiles(dir.Path / "out").empty());
+  }
 }
 
 // What a run killed at once (kill -9) leaves is removed by the next run of
@@ -215,11 +231,11 @@ TEST(ToolOutputs, TheNextRunRemovesTheTemporariesAKilledRunLeft) {
 TEST(ToolSignals, AnInterruptTheStarterIgnoredStaysIgnored) {
   ScratchDir dir;
   SavePng(dir / "big.png", Sprite(700, 700, 350, 350));
-  const std::vector<std::string> slow = {"--set", "LIGHTEN=1",    "--set",     "GLOW=1",
-                                         "--set", "RAYS=1",       "--set",     "DARKEN=1",
-                                         "--set", "FALLOFF=3000", "--threads", "1",
-                                         "--quiet"};
-  struct sigaction ignore {}, before{};
+  const std::vector<std::string> slow = {
+      "--set",    "LIGHTEN=1", "--set",        "GLOW=1",    "--set", "RAYS=1", "--set",
+      "DARKEN=1", "--set",     "FALLOFF=3000", "--threads", "1",     "--quiet"};
+  struct sigaction ignore {
+  }, before{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &before);
@@ -276,6 +292,29 @@ TEST(ToolLimits, NoThreadToBeHadRendersOnOneThread) {
   EXPECT_TRUE(WholePng(dir / "seq/b.png", 256, 256));
 }
 
+// A run of some frames (a farm task's) reads those alone: a damaged frame
+// elsewhere in the sequence is not its business, nor named by it.
+TEST(ToolInputs, ARunOfSomeFramesChecksThoseFramesOnly) {
+  ScratchDir dir;
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 4; ++i) {
+    inputs.push_back(dir / ("f" + std::to_string(i) + ".png"));
+    SavePng(inputs.back(), Sprite(40, 30, 10 + i, 15));
+  }
+  WriteText(inputs[3], "not a frame at all");
+  const ToolRun run = RunTool(
+      dir, Args({"render", "-o", dir / "out/", "--frames", "0-1", "--set", "LIGHTEN=1", "--quiet"},
+                inputs));
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Err.find("f3.png"), std::string::npos) << run.Err;
+  EXPECT_TRUE(WholePng(dir / "out/f0.png", 40, 30));
+  EXPECT_TRUE(WholePng(dir / "out/f1.png", 40, 30));
+  const ToolRun itsOwn = RunTool(
+      dir, Args({"render", "-o", dir / "out/", "--frames", "3-3", "--set", "LIGHTEN=1"}, inputs));
+  EXPECT_EQ(itsOwn.Status, 2);
+  EXPECT_NE(itsOwn.Err.find("f3.png"), std::string::npos) << itsOwn.Err;
+}
+
 // An animated PNG is lit as its first image; the run says so rather than
 // pass it off as the whole animation.
 TEST(ToolInputs, AnAnimatedPngIsSaidToBeLitAsItsFirstImage) {
@@ -296,8 +335,9 @@ TEST(ToolInputs, AnAnimatedPngIsSaidToBeLitAsItsFirstImage) {
     const ToolRun run =
         RunTool(dir, {"render", dir / name, "-o", dir / "out.png", "--yes", "--set", "LIGHTEN=1"});
     EXPECT_EQ(run.Status, 0) << run.Err;
-    const bool said = run.Err.find(dir / name + " is an animated PNG: only its first image is lit") !=
-                      std::string::npos;
+    const bool said =
+        run.Err.find(dir / name + " is an animated PNG: only its first image is lit") !=
+        std::string::npos;
     EXPECT_EQ(said, std::string(name) == "moving.png") << run.Err;
   }
 }

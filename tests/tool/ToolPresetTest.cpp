@@ -44,6 +44,66 @@ TEST(ToolPreset, SavedPresetShowsAndRendersAsItsSettings) {
   EXPECT_NE(LoadPng(dir / "over.png").Pixels, LoadPng(dir / "preset.png").Pixels);
 }
 
+// A preset or a store holding values beyond the panel's boxes (typed by hand,
+// or from elsewhere) renders as the values the boxes hold, with one note
+// naming them; before, a density that is not a number blackened the haze and
+// a falloff of 0 made the image opaque black, without a word.
+TEST(ToolPreset, ValuesBeyondTheBoxesLoadAsTheBoxesHoldThem) {
+  struct Case {
+    const char *Name;
+    std::vector<std::string> Stored, Held, Named;
+  } cases[] = {
+      {"density", {"MULTIPLIER=nan", "GLOW=1"}, {"MULTIPLIER=1", "GLOW=1"}, {"MULTIPLIER=nan"}},
+      {"falloff",
+       {"FALLOFF=0", "DISTANCEFADE=1", "LIGHTEN=1"},
+       {"FALLOFF=1", "DISTANCEFADE=1", "LIGHTEN=1"},
+       {"FALLOFF=0"}},
+      {"several",
+       {"FORCE=500", "SHADEFORCE=-3", "DARKEN=1", "LIGHTEN=1", "FALLOFF=40000", "SAMPLESIZE=0"},
+       {"FORCE=100", "SHADEFORCE=0.1", "DARKEN=1", "LIGHTEN=1", "FALLOFF=32768", "SAMPLESIZE=0"},
+       {"FORCE=500", "SHADEFORCE=-3", "FALLOFF=40000"}},
+  };
+  ScratchDir dir;
+  SavePng(dir / "in.png", Sprite(48, 48, 24, 24));
+  auto write = [](const std::string &path, const std::vector<std::string> &entries) {
+    std::string text = "[Solvane]\n";
+    for (const std::string &entry : entries)
+      text += entry + "\n";
+    WriteText(path, text);
+  };
+  auto heldNotes = [](const ToolRun &run) {
+    std::vector<std::string> notes;
+    for (const std::string &line : run.ErrLines())
+      if (line.find("outside the panel's boxes") != std::string::npos) notes.push_back(line);
+    return notes;
+  };
+  for (const Case &c : cases) {
+    const std::string name = c.Name;
+    write(dir / (name + ".light"), c.Stored);
+    write(dir / (name + "-held.light"), c.Held);
+    const ToolRun held = RunTool(dir, {"render", dir / "in.png", "-o", dir / (name + "-held.png"),
+                                       "--preset", dir / (name + "-held.light")});
+    ASSERT_EQ(held.Status, 0) << held.Err;
+    EXPECT_TRUE(heldNotes(held).empty()) << held.Err;
+    for (const std::string option : {"--preset", "--prefs"}) {
+      const std::string what = name + " through " + option;
+      const std::string source = dir / (name + (option == "--preset" ? ".light" : ".ini"));
+      if (option == "--prefs") write(source, c.Stored);
+      const ToolRun run = RunTool(
+          dir, {"render", dir / "in.png", "-o", dir / (name + ".png"), option, source, "-y"});
+      ASSERT_EQ(run.Status, 0) << what << "\n" << run.Err;
+      EXPECT_EQ(LoadPng(dir / (name + ".png")).Pixels, LoadPng(dir / (name + "-held.png")).Pixels)
+          << what;
+      const std::vector<std::string> notes = heldNotes(run);
+      ASSERT_EQ(notes.size(), 1u) << what << "\n" << run.Err;
+      EXPECT_NE(notes[0].find(option + " " + source), std::string::npos) << notes[0];
+      for (const std::string &entry : c.Named)
+        EXPECT_NE(notes[0].find(entry + " holds"), std::string::npos) << what << ": " << notes[0];
+      EXPECT_EQ(notes[0].find("SAMPLESIZE"), std::string::npos) << "its default loads as it is";
+    }
+  }
+}
+
 TEST(ToolPreset, OverwritingAsksFirst) {
   ScratchDir dir;
   const std::string file = dir / "p.light";

@@ -6,16 +6,18 @@
 // State: only the locals of RunFarmSlurm.
 #include "tools/Commands.h"
 
+#include "hostkit/png/PngFile.h"
 #include "tools/Interrupt.h"
+#include "tools/OutputFiles.h"
 #include "tools/ToolSession.h"
 #include "tools/farm/FarmPlan.h"
 #include "tools/farm/FarmProcess.h"
 #include "tools/farm/FarmScript.h"
 #include "tools/farm/SlurmJobs.h"
-#include "hostkit/png/PngFile.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -44,8 +46,8 @@ std::string Trimmed(std::string text) {
 
 // Every input a readable PNG, all of one size: what each task would check
 // first, checked once before anything is queued.
-bool InputsReadable(const std::vector<std::string> &inputs, std::string &error) {
-  hostkit::PngHeader first;
+bool InputsReadable(const std::vector<std::string> &inputs, hostkit::PngHeader &first,
+                    std::string &error) {
   for (size_t i = 0; i < inputs.size(); ++i) {
     hostkit::PngHeader header;
     if (!hostkit::ReadPngHeaderFile(inputs[i], header, error)) return false;
@@ -108,14 +110,22 @@ int OptionsApply(const ToolOptions &options) {
   const bool fromStore =
       options.Farm.PreferencesGiven && fs::is_regular_file(options.PreferencesPath, code);
   if (fromStore) {
-    checked.PreferencesPath =
-        (fs::temp_directory_path(code) / ("solvane-farm-check-" + SubmissionStamp() + ".ini"))
-            .string();
-    fs::copy_file(options.PreferencesPath, checked.PreferencesPath,
-                  fs::copy_options::overwrite_existing, code);
-    if (code)
-      return Refuse("--prefs " + options.PreferencesPath + ": cannot read it (" + code.message() +
-                    ")");
+    // A copy under a fresh name of its own, made exclusively: the shared
+    // temporary folder may hold anything under a name one could guess.
+    std::vector<uint8_t> store;
+    hostkit::DurableTemporary copy;
+    const bool copied =
+        hostkit::ReadWholeFile(options.PreferencesPath, store, error) &&
+        hostkit::CreateTemporaryBeside(
+            (fs::temp_directory_path(code) / "solvane-farm-check.ini").string(), copy) &&
+        hostkit::WriteAll(copy.Descriptor, store.data(), store.size()) &&
+        hostkit::SyncAndClose(copy);
+    if (!copied) {
+      hostkit::DiscardTemporary(copy);
+      return Refuse("--prefs " + options.PreferencesPath + ": cannot read it (" +
+                    (error.empty() ? std::string(std::strerror(errno)) : error) + ")");
+    }
+    checked.PreferencesPath = copy.Path;
   }
   ToolSession session;
   int status = StartSession(checked, image,
@@ -148,8 +158,10 @@ std::string CommandText(const std::vector<std::string> &command) {
 std::string LastToolLine(const fs::path &log) {
   std::ifstream in(log, std::ios::binary);
   std::string line, last;
+  // The reason, not the line after it on what the failed run kept.
   while (std::getline(in, line))
-    if (line.rfind("solvane: ", 0) == 0) last = Trimmed(line);
+    if (line.rfind("solvane: ", 0) == 0 && line.rfind("solvane: kept the ", 0) != 0)
+      last = Trimmed(line);
   return last;
 }
 
@@ -188,7 +200,8 @@ struct FarmPaths {
 
 // After --wait: which tasks failed and which of their frames are missing.
 int ReportArray(const std::string &jobId, const std::vector<FarmTask> &tasks,
-                const std::vector<fs::path> &outputs, const FarmPaths &paths) {
+                const std::vector<fs::path> &outputs, const FarmPaths &paths,
+                const hostkit::PngHeader &size) {
   std::map<int32_t, SlurmTaskState> ended;
   std::string error;
   const bool waited = WaitForTasks(jobId, ended, error);
@@ -206,8 +219,8 @@ int ReportArray(const std::string &jobId, const std::vector<FarmTask> &tasks,
     for (const FrameRun &run : tasks[i].Runs)
       for (int32_t frame = run.First; frame <= run.Last; ++frame) {
         ++frameCount;
-        std::error_code code;
-        if (!fs::is_regular_file(outputs[size_t(frame)], code)) missing.push_back(frame);
+        if (!hostkit::PngLooksWhole(outputs[size_t(frame)].string(), size.Width, size.Height))
+          missing.push_back(frame);
       }
     const auto state = ended.find(int32_t(i));
     const int taskStatus = state != ended.end() ? TaskStatus(state->second) : 0;
@@ -224,6 +237,14 @@ int ReportArray(const std::string &jobId, const std::vector<FarmTask> &tasks,
     line += missing.empty() ? "; all its frames were written"
                             : "; frames not written: " + RunsText(RunsOf(missing));
     std::fprintf(stderr, "solvane: %s\n", line.c_str());
+    std::error_code code;
+    if (!fs::exists(log, code)) {
+      // The task could not open its log: it said nothing anywhere.
+      const std::string why = WhyCannotWrite(log.string());
+      std::fprintf(stderr, "  its log %s was never written: the task could not open it%s%s\n",
+                   log.string().c_str(), why.empty() ? "" : " ", why.c_str());
+      continue;
+    }
     const std::string said = LastToolLine(log);
     std::fprintf(stderr, "  its log %s%s%s\n", log.string().c_str(), said.empty() ? "" : ": ",
                  said.c_str());
@@ -257,7 +278,8 @@ int RunFarmSlurm(const ToolOptions &options) {
   int32_t first = 0, last = n - 1;
   std::string error;
   if (!ChosenFrames(options, first, last, error)) return Refuse(error);
-  if (!InputsReadable(options.Inputs, error)) return Refuse(error);
+  hostkit::PngHeader size;
+  if (!InputsReadable(options.Inputs, size, error)) return Refuse(error);
 
   std::error_code code;
   FarmPaths paths;
@@ -270,9 +292,26 @@ int RunFarmSlurm(const ToolOptions &options) {
   const int status = OptionsApply(options);
   if (status >= 0) return status;
 
+  // A frame is there only as a whole PNG of the sequence's size: a file cut
+  // short, empty or of another size is rendered again.
+  auto written = [&](int32_t frame) {
+    const std::string path = outputs[size_t(frame)].string();
+    return farm.VerifyFrames ? hostkit::PngIsWhole(path, size.Width, size.Height)
+                             : hostkit::PngLooksWhole(path, size.Width, size.Height);
+  };
   std::vector<int32_t> frames;
-  for (int32_t frame = first; frame <= last; ++frame)
-    if (farm.Force || !fs::is_regular_file(outputs[size_t(frame)], code)) frames.push_back(frame);
+  int32_t unfinished = 0;
+  for (int32_t frame = first; frame <= last; ++frame) {
+    if (!farm.Force && written(frame)) continue;
+    frames.push_back(frame);
+    if (!farm.Force && fs::exists(outputs[size_t(frame)], code)) ++unfinished;
+  }
+  if (unfinished > 0)
+    std::fprintf(stderr,
+                 "solvane: %s in %s %s not whole (cut short, empty or of another size): "
+                 "rendered again\n",
+                 Counted(unfinished, "file").c_str(), paths.Output.string().c_str(),
+                 unfinished == 1 ? "is" : "are");
   if (frames.empty()) {
     std::printf("%s in %s already; nothing submitted (--force renders again)\n",
                 (last == first ? std::string("The frame is")
@@ -304,6 +343,8 @@ int RunFarmSlurm(const ToolOptions &options) {
   job.RenderOptions = farm.RenderOptions;
   job.ThreadsGiven = options.ThreadsGiven;
   job.Force = farm.Force;
+  job.Width = size.Width;
+  job.Height = size.Height;
   job.Tasks = SplitIntoTasks(frames, taskCount);
   const std::string script = BatchScript(job);
   const std::vector<std::string> sbatch =
@@ -319,13 +360,18 @@ int RunFarmSlurm(const ToolOptions &options) {
   fs::create_directories(paths.Logs, code);
   if (code) return Refuse("-o " + options.Output + ": cannot make " + paths.Logs.string());
   if (!paths.Snapshot.empty()) {
-    fs::copy_file(options.PreferencesPath, paths.Snapshot, code);
-    if (code)
+    // Flushed to the disk before any task may read it.
+    std::vector<uint8_t> store;
+    if (!hostkit::ReadWholeFile(options.PreferencesPath, store, error) ||
+        hostkit::PutFileInPlace(paths.Snapshot.string(), store, false, error) !=
+            hostkit::PlaceOutcome::Placed)
       return Refuse("--prefs " + options.PreferencesPath + ": cannot copy it for the tasks (" +
-                    code.message() + ")");
+                    error + ")");
   }
-  if (!hostkit::WriteFileAtomically(paths.Script.string(),
-                                    std::vector<uint8_t>(script.begin(), script.end()), error))
+  // Never over another submission's script.
+  if (hostkit::PutFileInPlace(paths.Script.string(),
+                              std::vector<uint8_t>(script.begin(), script.end()), false,
+                              error) != hostkit::PlaceOutcome::Placed)
     return Refuse(error);
   const ProgramRun submitted = RunProgram(sbatch);
   const std::string jobId = ParsableJobId(submitted.Out);
@@ -348,7 +394,7 @@ int RunFarmSlurm(const ToolOptions &options) {
   std::printf("  task logs:  %s/%s_*.log\n", paths.Logs.string().c_str(), jobId.c_str());
   std::fflush(stdout);
   if (!farm.Wait) return ExitDone;
-  return ReportArray(jobId, job.Tasks, outputs, paths);
+  return ReportArray(jobId, job.Tasks, outputs, paths, size);
 }
 
 } // namespace solvanetool

@@ -28,6 +28,9 @@ CLI::App *AddFarmSlurmCommand(CLI::App &app, FarmOptions &farm,
   slurm->add_flag("--wait", farm.Wait, "Wait for the array; exit with its status");
   slurm->add_flag("--dry-run", farm.DryRun, "Print the batch script instead of submitting it");
   slurm->add_flag("--force", farm.Force, "Render every frame, not only those not yet written");
+  slurm->add_flag("--verify-frames", farm.VerifyFrames,
+                  "Count a frame in the output folder as written only once it decodes whole "
+                  "(default: its header names the frames' size and it ends as a PNG ends)");
   addRenderOptions(*slurm);
   const std::pair<const char *, const char *> farmHelp[] = {
       {"--output", "The output folder: each frame is written under its input's file name"},
@@ -43,8 +46,9 @@ CLI::App *AddFarmSlurmCommand(CLI::App &app, FarmOptions &farm,
 void CollectRenderOptions(const CLI::App &slurm, FarmOptions &farm) {
   // Set per task or taken by the farm itself.
   static const std::set<std::string> notPassed = {
-      "chunks", "frames-per-task", "partition", "sbatch-arg", "wait", "dry-run", "force",
-      "help",   "output",          "frames",    "prefs"};
+      "chunks",  "frames-per-task", "partition",    "sbatch-arg", "wait",
+      "dry-run", "force",           "help",         "output",     "frames",
+      "prefs",   "skip-existing",   "verify-frames"};
   farm.RenderOptions.clear();
   for (const CLI::Option *option : slurm.get_options()) {
     if (option->get_positional() || option->count() == 0 || option->get_lnames().empty()) continue;

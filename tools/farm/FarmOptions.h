@@ -17,6 +17,9 @@ struct FarmOptions {
   bool Wait = false;
   bool DryRun = false;
   bool Force = false; // render every frame, not only the missing ones
+  // A frame there counts as done once decoded whole, not only when its
+  // header and end say so.
+  bool VerifyFrames = false;
   // The render options as given ("--set=LIGHTEN=1", "--quiet", ...), each
   // task's render command line takes them as they are; the inputs, -o,
   // --frames and --prefs are not among them, the farm sets those per task.

@@ -39,8 +39,9 @@ std::vector<ShellPart> TaskCommandLine(const FarmJob &job) {
   line.push_back({"--prefs=\"$store/prefs.ini\"", false});
   line.push_back({"--frames=\"$part\"", false});
   // Forced tasks render over frames that are there; render replaces an
-  // existing file only when told to.
-  if (job.Force) line.push_back({"--yes"});
+  // existing file only when told to. The others leave a whole frame that
+  // another job wrote in the meantime as it is, and replace a cut-off one.
+  line.push_back({job.Force ? "--yes" : "--skip-existing"});
   line.push_back({"--"});
   line.push_back({"\"${inputs[@]}\"", false});
   return line;
@@ -61,9 +62,11 @@ std::string BatchScript(const FarmJob &job) {
   s += "# is written under a temporary name and renamed, so no half frame is left.\n";
   s += "set -u\n";
   s += "task=${SLURM_ARRAY_TASK_ID:?runs as a task of a Slurm job array}\n";
-  s += "mkdir -p -- " + ShellWord(job.LogDirectory) + " || exit 1\n";
+  // Without its log a task can say nothing: it ends with a status of its
+  // own (74, an output error), which the submitter explains.
+  s += "mkdir -p -- " + ShellWord(job.LogDirectory) + " || exit 74\n";
   s += "exec >>" + ShellWord(job.LogDirectory + "/") +
-       "\"${SLURM_ARRAY_JOB_ID:-by-hand}_$task.log\" 2>&1 || exit 1\n";
+       "\"${SLURM_ARRAY_JOB_ID:-by-hand}_$task.log\" 2>&1 || exit 74\n";
   s += "cd -- " + ShellWord(job.WorkingDirectory) + " || exit 1\n";
   s += "tool=" + ShellWord(job.Tool) + "\n";
   s += "output=" + ShellWord(job.OutputDirectory) + "\n";
@@ -71,6 +74,20 @@ std::string BatchScript(const FarmJob &job) {
   for (const std::string &input : job.Inputs)
     s += "  " + ShellWord(input) + "\n";
   s += ")\n";
+  if (!job.Force) {
+    char header[64];
+    std::snprintf(header, sizeof header, "89504e470d0a1a0a0000000d49484452%08x%08x",
+                  unsigned(job.Width), unsigned(job.Height));
+    s += "# A frame counts as written when it is a whole PNG of the sequence's size:\n";
+    s += "# its header names that size and it ends with the closing chunk.\n";
+    s += "whole_frame() {\n";
+    s += "  [[ -f $1 && -r $1 ]] || return 1\n";
+    s += "  [[ $(head -c 24 -- \"$1\" | od -An -v -tx1 | tr -d ' \\n') == " + std::string(header) +
+         " ]] || return 1\n";
+    s += "  [[ $(tail -c 12 -- \"$1\" | od -An -v -tx1 | tr -d ' \\n') == "
+         "0000000049454e44ae426082 ]]\n";
+    s += "}\n";
+  }
   s += "case $task in\n";
   for (size_t i = 0; i < job.Tasks.size(); ++i) {
     s += std::to_string(i) + ") runs=(";
@@ -98,7 +115,7 @@ std::string BatchScript(const FarmJob &job) {
     s += "  parts=()\n";
     s += "  start=-1\n";
     s += "  for ((frame = ${run%-*}; frame <= ${run#*-}; frame++)); do\n";
-    s += "    if [[ -f $output/${inputs[frame]##*/} ]]; then\n";
+    s += "    if whole_frame \"$output/${inputs[frame]##*/}\"; then\n";
     s += "      ((start < 0)) || parts+=(\"$start-$((frame - 1))\")\n";
     s += "      start=-1\n";
     s += "    elif ((start < 0)); then\n";

@@ -31,6 +31,9 @@ struct FarmJob {
   std::vector<std::string> RenderOptions; // as given, --name=value
   bool ThreadsGiven = false; // without --threads a task renders on the processors Slurm gave it
   bool Force = false;
+  // The frames' size: a frame in the output folder counts as written only
+  // as a whole PNG of this size.
+  int32_t Width = 0, Height = 0;
   std::vector<FarmTask> Tasks;
 };
 

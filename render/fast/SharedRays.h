@@ -1,0 +1,38 @@
+// The shadow rays of a frame whose light sits on a whole pixel inside the
+// image, summed line by line instead of ray by ray: every ray toward such a
+// light reads, away from the few points where its line crosses a pixel
+// corner exactly, the pixels its exact line passes through, so rays on one
+// line through the light, and rays of nearby slopes up to where their lines
+// part, share their sums. Reads FastFrame's alpha planes; writes only the
+// rays of the unit it is given into FastFrame's ray plane.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "render/fast/FastFrameData.h"
+
+// In the ray plane: the pixel's ray must be walked (it passes a pixel corner
+// exactly where the pixels on either side differ, or it was not summed).
+constexpr uint32_t RayWalked = 0xFFFFFFFFu;
+
+// Whether the rays toward (lightX, lightY) in a width × height frame are
+// summed together: the light on a whole pixel inside an image whose sides
+// are below 2^15.
+bool RaysShared(int32_t width, int32_t height, double lightX, double lightY);
+
+// The units a frame's shared rays are summed in (eight sectors around the
+// light, each in pieces of slopes), independent of each other.
+constexpr int32_t SharedRaySectors = 8, SharedRayPieces = 8;
+constexpr int32_t SharedRayUnits = SharedRaySectors * SharedRayPieces;
+
+// The entries of the depth sums one unit works in.
+size_t SharedRayDepths(int32_t width, int32_t height);
+
+// Sums unit `unit`'s rays toward the frame's RayLightX, RayLightY into
+// frame.RayOcclusion: each pixel's occlusion, or RayWalked; pixels farther
+// than the falloff along either axis are left as they were. Only frames
+// with the haze, whose every pixel traces a ray, are summed: where only the
+// pixels with alpha do, walking them alone took less time than summing every
+// line that reaches one. depths: SharedRayDepths entries.
+void SumSharedRays(const FastFrameData &frame, int32_t unit, double falloff, uint32_t *depths);
