@@ -40,12 +40,6 @@ bool ShowsBlue(const Studio &studio, const hostkit::RgbaImage &shot, int x, int 
   return p != nullptr && p[2] > p[0] + 80;
 }
 
-// The screen once the frame the probe describes has been shown.
-bool ShownScreen(Studio &studio, hostkit::RgbaImage &shot) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  return studio.Screenshot(shot);
-}
-
 bool WaitShownAndLit(Studio &studio, int width, int height, int64_t rendersBefore) {
   return studio.WaitFor([&](const Probe &p) {
     return p.Word("idle") == "1" && p.Number("image", 0) == width &&

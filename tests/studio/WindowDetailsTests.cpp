@@ -22,12 +22,6 @@ bool WaitRendersAfter(Studio &studio, int64_t before) {
   });
 }
 
-// The screen after the frame the probe describes has been shown.
-bool ShownScreen(Studio &studio, hostkit::RgbaImage &shot) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  return studio.Screenshot(shot);
-}
-
 bool Inside(const ProbeItem &rect, float width, float height) {
   return rect.X >= 0 && rect.Y >= 0 && rect.X + rect.Width <= width &&
          rect.Y + rect.Height <= height;

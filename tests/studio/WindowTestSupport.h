@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +169,15 @@ inline bool WritePreset(const std::string &path, const std::vector<std::string> 
   std::ofstream file(path);
   file << text;
   return bool(file);
+}
+
+// The screen once the window has settled, with the probe read afresh so
+// that the places it gives are those of the frame shown.
+inline bool ShownScreen(Studio &studio, hostkit::RgbaImage &shot) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  if (!studio.WaitIdle()) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return studio.WaitFor([](const Probe &) { return true; }) && studio.Screenshot(shot);
 }
 
 class StudioWindowTest : public ::testing::Test {
