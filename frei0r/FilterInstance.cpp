@@ -1,19 +1,17 @@
-// An instance's parameters, its preset, the settings derived from them and
-// the render of one frame through the plug-in's fast pass, as a render job of
-// the instance's own. State: none of its own beyond each FilterInstance; the
-// plug-in's settings record is used only under RenderLock.
+// An instance's parameters as the host sets and reads them, and the render
+// of one frame through the plug-in's fast pass, as a render job of the
+// instance's own (its settings: FilterSettings.cpp). State: none of its own beyond each FilterInstance, so
+// instances on several threads work side by side.
 #include "frei0r/FilterInstance.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "frei0r/BandPool.h"
-#include "frei0r/FilterPreset.h"
-#include "hostkit/ColourGradient.h"
+#include "frei0r/FilterSettings.h"
 #include "hostkit/StraightAlpha.h"
 #include "render/FastRenderPass.h"
 #include "render/FloatingPointHold.h"
@@ -32,179 +30,12 @@ void WarnOnce(FilterInstance &instance, int32_t index, const std::string &text) 
   ShowFilterMessage(text);
 }
 
-void LoadPreset(FilterInstance &instance) {
-  instance.Preset = PresetState::None;
-  if (instance.PresetPath.empty()) return;
-  std::string reason;
-  if (ReadPresetFile(instance.PresetPath, instance.PresetStore, reason)) {
-    instance.Preset = PresetState::Good;
-    return;
-  }
-  instance.Preset = PresetState::Bad;
-  ShowFilterMessage("preset \"" + instance.PresetPath + "\" cannot be used (" + reason +
-                    "): frames pass through unchanged");
-}
-
-bool PresetFirst(const FilterInstance &instance) {
-  return instance.Explicit[ParamPresetFirst] && instance.Values[ParamPresetFirst] >= 0.5;
-}
-
-// The gradient's stops as the tool's syntax has them: an editor's colour
-// control gives one colour, "#RRGGBB", "#RRGGBBAA" or MLT's "0xRRGGBBAA",
-// which lights in that one colour throughout.
-std::string GradientStops(const std::string &text) {
-  std::string stops = text;
-  if (stops.size() == 10 && (stops.compare(0, 2, "0x") == 0 || stops.compare(0, 2, "0X") == 0))
-    stops = "#" + stops.substr(2);
-  if (stops.find(',') == std::string::npos) stops += "," + stops;
-  return stops;
-}
-
-// An editor's colour control left at its white: the plug-in's own white
-// light, which under preset first leaves the preset's ramp.
-bool IsPlainWhite(const std::string &text) {
-  std::string lower;
-  for (char c : text)
-    lower += char(std::tolower(static_cast<unsigned char>(c)));
-  return lower == "#ffffff" || lower == "#ffffffff" || lower == "0xffffffff";
-}
-
-bool UsesGradient(const FilterInstance &instance) {
-  return instance.HaveGradient && !(PresetFirst(instance) && IsPlainWhite(instance.GradientText));
-}
-
-void TakeGradient(FilterInstance &instance) {
-  if (instance.GradientText.empty()) {
-    instance.HaveGradient = false;
-    return;
-  }
-  std::vector<std::array<uint8_t, 4>> range;
-  std::string error;
-  if (!hostkit::ParseGradient(GradientStops(instance.GradientText), range, error) ||
-      range.size() != 256) {
-    // The option's name in the tool's message is this parameter here.
-    const std::string prefix = "--gradient: ";
-    if (error.compare(0, prefix.size(), prefix) == 0) error.erase(0, prefix.size());
-    ShowFilterMessage("gradient \"" + instance.GradientText + "\" ignored: " + error);
-    return;
-  }
-  for (size_t i = 0; i < 256; ++i)
-    instance.Gradient[i] = range[i];
-  instance.HaveGradient = true;
-}
-
-// The stored text of a key, as the host kit's keyed files give it.
-void CopyValue(const std::string &value, char *buffer, int32_t size) {
-  const size_t length = std::min(value.size(), size_t(size > 0 ? size : 0));
-  std::memcpy(buffer, value.data(), length);
-  buffer[length] = '\0';
-}
-
-void ReadDefaults(void *, const char *, char *buffer, const char *defaultText, int32_t size) {
-  CopyValue(defaultText, buffer, size);
-}
-
-void ReadFromPreset(void *context, const char *key, char *buffer, const char *defaultText,
-                    int32_t size) {
-  const hostkit::IniStore &store = *static_cast<const hostkit::IniStore *>(context);
-  CopyValue(store.Get(SettingsSection, key, defaultText), buffer, size);
-}
-
-// The value a new instance shows for a tick or a box of the old fractions.
-double DefaultShown(const ParameterInfo &info, const RenderSettings &defaults) {
-  switch (info.Kind) {
-  case ParameterKind::Flag: return (defaults.*info.IntegerField) != 0 ? 1.0 : 0.0;
-  case ParameterKind::IntegerBox: return BoxFraction(info, defaults.*info.IntegerField);
-  case ParameterKind::RealBox: return BoxFraction(info, defaults.*info.RealField);
-  default: return 0.0;
-  }
-}
-
-// The settings in pixels made for a frame of the reference width, scaled to
-// this one and held to their boxes' ranges; a Sampling of 0 stays 0.
-void ScaleToReferenceWidth(const FilterInstance &instance, RenderSettings &settings) {
-  const double reference =
-      instance.Explicit[ParamReferenceWidth] ? instance.Values[ParamReferenceWidth] : 0.0;
-  if (!(reference >= 1.0)) return;
-  const double scale = double(instance.Width) / reference;
-  auto scaled = [scale](int32_t value, int32_t lowest, int32_t highest) {
-    const double v = std::lround(double(value) * scale);
-    return int32_t(v < lowest ? lowest : v > highest ? highest : v);
-  };
-  settings.Falloff = scaled(settings.Falloff, 1, 32768);
-  settings.Shadow = scaled(settings.Shadow, 1, 100);
-  if (settings.SampleSize > 0) settings.SampleSize = scaled(settings.SampleSize, 1, 10);
-}
-
-// As the tool does it: the panel opens on the defaults of a fresh preference
-// store, File > Load reads the preset over them, Colors takes the gradient,
-// and the boxes and ticks the host set are typed in last. Under RenderLock.
-void DeriveSettings(FilterInstance &instance) {
-  FilterRecord *record = FilterHostRecord();
-  const bool gradient = UsesGradient(instance);
-  SetColourRange(gradient ? &instance.Gradient : nullptr);
-  std::memset(&Settings, 0, sizeof Settings);
-  ReadParameterKeys(record, ReadDefaults, nullptr);
-  const RenderSettings defaults = Settings;
-  if (instance.Preset == PresetState::Good)
-    ReadParameterKeys(record, ReadFromPreset, &instance.PresetStore);
-  if (gradient) GrabHostRange(record);
-  SetColourRange(nullptr);
-  const bool presetFirst = PresetFirst(instance);
-  for (int32_t i = 0; i < ParameterCount; ++i) {
-    const ParameterInfo &info = Parameters[i];
-    if (!instance.Explicit[i]) continue;
-    const double d = instance.Values[i];
-    // What a new instance shows for a box or a tick is its default; a host
-    // that sets every parameter sends exactly that for the ones nobody gave.
-    switch (info.Kind) {
-    case ParameterKind::Flag:
-      if (presetFirst && d == DefaultShown(info, defaults)) break;
-      Settings.*info.IntegerField = d >= 0.5 ? 1 : 0;
-      break;
-    case ParameterKind::IntegerBox:
-      if (presetFirst && d == DefaultShown(info, defaults)) break;
-      Settings.*info.IntegerField = IntegerBoxValue(info, d);
-      break;
-    case ParameterKind::RealBox:
-      if (presetFirst && d == DefaultShown(info, defaults)) break;
-      Settings.*info.RealField = RealBoxValue(info, d);
-      break;
-    default: break;
-    }
-  }
-  // The boxes in their own units come last: they are what an editor shows.
-  for (int32_t i = 0; i < ParameterCount; ++i) {
-    const ParameterInfo &info = Parameters[i];
-    const double d = instance.Values[i];
-    if (!instance.Explicit[i] || d == 0.0) continue;
-    if (info.Kind == ParameterKind::UnitInteger) {
-      const int32_t value = UnitIntegerValue(info, d);
-      if (!(presetFirst && value == defaults.*info.IntegerField))
-        Settings.*info.IntegerField = value;
-    } else if (info.Kind == ParameterKind::UnitReal) {
-      const double value = UnitRealValue(info, d);
-      if (!(presetFirst && value == defaults.*info.RealField)) Settings.*info.RealField = value;
-    }
-  }
-  ScaleToReferenceWidth(instance, Settings);
-  Settings.PositionSource = 0;
-  instance.Derived = Settings;
-  instance.Stale = false;
-}
-
 void RenderRows(void *context, int32_t firstRow, int32_t lastRow) {
   RenderJob &job = *static_cast<RenderJob *>(context);
   FloatingPointHold hold;
   HoldFloatingPointTraps(hold);
   RenderBandFast(job, firstRow, lastRow);
   ReleaseFloatingPointTraps(hold);
-}
-
-double Reach(const FilterInstance &instance) {
-  if (!instance.Explicit[ParamReach]) return 0.0;
-  const double r = instance.Values[ParamReach];
-  return r > 0.0 ? std::min(r, 100.0) : 0.0;
 }
 
 int32_t ThreadCount(const FilterInstance &instance) {
@@ -264,9 +95,9 @@ void ConvertRowsOut(void *context, int32_t firstRow, int32_t lastRow) {
   }
 }
 
-// Lights the frame from in into out, under RenderLock; false when it must
-// pass through instead.
-bool RenderLocked(FilterInstance &instance, const uint8_t *in, uint8_t *out, int64_t stride) {
+// Lights the frame from in into out; false when it must pass through
+// instead.
+bool Render(FilterInstance &instance, const uint8_t *in, uint8_t *out, int64_t stride) {
   if (instance.Stale) DeriveSettings(instance);
   if (instance.Preset == PresetState::Bad) return false;
   RenderSettings settings = instance.Derived;
@@ -293,7 +124,7 @@ bool RenderLocked(FilterInstance &instance, const uint8_t *in, uint8_t *out, int
   job.Snapshot = {instance.Width, instance.Height, 0, instance.Snapshot.data()};
   job.Target = &image;
   job.Settings = settings;
-  job.AlphaIndex = FilterHostRecord()->AlphaIndex;
+  job.AlphaIndex = RgbaPositions[3];
   job.Fast = &instance.Fast;
   PrepareFastFrame(instance.Fast, job.Snapshot, job.AlphaIndex, job.Settings);
   RunBands(instance.Height, threads, RenderRows, &job);
@@ -308,7 +139,7 @@ bool RenderLocked(FilterInstance &instance, const uint8_t *in, uint8_t *out, int
 
 } // namespace
 
-FilterInstance *CreateInstance(uint32_t width, uint32_t height) {
+FilterInstance *CreateInstance(uint32_t width, uint32_t height, const void *caller) {
   if (width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)) return nullptr;
   size_t bytes = 0;
   if (!hostkit::HostImage::ByteCount(int32_t(width), int32_t(height), bytes)) return nullptr;
@@ -317,6 +148,7 @@ FilterInstance *CreateInstance(uint32_t width, uint32_t height) {
   std::unique_ptr<FilterInstance> instance(new FilterInstance);
   instance->Width = int32_t(width);
   instance->Height = int32_t(height);
+  instance->Host = HostAt(caller);
   instance->Values[ParamX] = 0.5;
   instance->Values[ParamY] = 0.5;
   instance->Snapshot.assign(bytes, 0);
@@ -386,10 +218,7 @@ void GetParameter(FilterInstance &instance, int32_t index, void *value) {
   case ParameterKind::UnitReal: d = instance.Values[index]; return;
   default: break;
   }
-  if (instance.Stale) {
-    std::lock_guard<std::mutex> lock(RenderLock());
-    DeriveSettings(instance);
-  }
+  if (instance.Stale) DeriveSettings(instance);
   const RenderSettings &s = instance.Derived;
   switch (info.Kind) {
   case ParameterKind::Flag: d = (s.*info.IntegerField) != 0 ? 1.0 : 0.0; break;
@@ -399,15 +228,10 @@ void GetParameter(FilterInstance &instance, int32_t index, void *value) {
   }
 }
 
-void UpdateFrame(FilterInstance &instance, double, const uint32_t *inframe, uint32_t *outframe,
-                 const void *caller) {
+void UpdateFrame(FilterInstance &instance, double, const uint32_t *inframe, uint32_t *outframe) {
   if (inframe == nullptr || outframe == nullptr || instance.Snapshot.empty()) return;
   const auto *in = reinterpret_cast<const uint8_t *>(inframe);
   auto *out = reinterpret_cast<uint8_t *>(outframe);
-  if (!instance.HostKnown) {
-    instance.Host = HostAt(caller);
-    instance.HostKnown = true;
-  }
   std::string reason;
   const int64_t stride = HostRowStride(instance.Host, instance.Width, in, out, reason);
   if (stride == 0) {
@@ -427,11 +251,7 @@ void UpdateFrame(FilterInstance &instance, double, const uint32_t *inframe, uint
     return;
   }
 
-  bool rendered = false;
-  {
-    std::lock_guard<std::mutex> lock(RenderLock());
-    rendered = RenderLocked(instance, in, out, stride);
-  }
+  const bool rendered = Render(instance, in, out, stride);
   if (!rendered || instance.Sliced.load()) PassThrough(instance, in, out, stride);
   instance.InFlight.fetch_sub(1);
 }

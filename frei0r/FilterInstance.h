@@ -31,8 +31,7 @@ struct FilterInstance {
   std::string PresetPath, GradientText;
   uint32_t Warned = 0; // one bit per parameter already reported bad, and
                        // RowLayoutWarning
-  // The library that calls f0r_update, found at the first frame.
-  bool HostKnown = false;
+  // The library that made the instance, which calls its f0r_update too.
   CallingHost Host;
 
   PresetState Preset = PresetState::None;
@@ -40,7 +39,7 @@ struct FilterInstance {
   bool HaveGradient = false;
   ColourRange Gradient{};
 
-  // Settings without the light, derived under the render lock when stale.
+  // Settings without the light, derived when stale.
   bool Stale = true;
   RenderSettings Derived{};
 
@@ -59,18 +58,19 @@ struct FilterInstance {
 };
 
 // Null when the size is zero-free but its buffers cannot be had.
-FilterInstance *CreateInstance(uint32_t width, uint32_t height);
+// caller: an address in the code that called f0r_construct, which tells the
+// host's row layout (see HostRows.h).
+FilterInstance *CreateInstance(uint32_t width, uint32_t height, const void *caller = nullptr);
 
 void SetParameter(FilterInstance &instance, int32_t index, const void *value);
 // Strings come back as the instance's own copy, valid until the next set.
 void GetParameter(FilterInstance &instance, int32_t index, void *value);
 
 // Lights inframe into outframe (straight-alpha RGBA, Width × Height pixels,
-// rows back to back); passes it through unchanged when it must not render.
-// caller: an address in the code that called f0r_update, which tells the
-// host's row layout (see HostRows.h).
-void UpdateFrame(FilterInstance &instance, double time, const uint32_t *inframe, uint32_t *outframe,
-                 const void *caller = nullptr);
+// rows as far apart as the host that made the instance lays them); passes
+// it through unchanged when it must not render.
+void UpdateFrame(FilterInstance &instance, double time, const uint32_t *inframe,
+                 uint32_t *outframe);
 
 // The bit of FilterInstance::Warned for frames whose rows cannot be read.
 constexpr int32_t RowLayoutWarning = 31;

@@ -55,7 +55,7 @@ void f0r_get_param_info(f0r_param_info_t *info, int index) {
 
 f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
   try {
-    return CreateInstance(width, height);
+    return CreateInstance(width, height, __builtin_return_address(0));
   } catch (...) {
     ShowFilterMessage("no memory for a frame of this size");
     return nullptr;
@@ -85,7 +85,7 @@ void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int index) 
 void f0r_update(f0r_instance_t instance, double time, const uint32_t *inframe, uint32_t *outframe) {
   if (instance == nullptr) return;
   try {
-    UpdateFrame(*InstanceOf(instance), time, inframe, outframe, __builtin_return_address(0));
+    UpdateFrame(*InstanceOf(instance), time, inframe, outframe);
   } catch (...) {
     ShowFilterMessage("no memory for the frame: it passes through unchanged");
     if (inframe != nullptr && outframe != nullptr && inframe != outframe)

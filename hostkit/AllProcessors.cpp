@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cfenv>
 #include <chrono>
+#include <string>
 #include <exception>
 
 namespace hostkit {
@@ -159,6 +160,11 @@ std::vector<HostSession::Band> HostSession::LastBands() const {
   return BandLog;
 }
 
+std::vector<std::string> HostSession::AllProcessorsFaults() const {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  return AllProcessorsFaultLog;
+}
+
 int32_t HostSession::ServeAllProcessors(HostWord *block, JournalEntry &) {
   BandWorkerFunction worker = reinterpret_cast<BandWorkerFunction>(block[0]);
   const int32_t first = int32_t(block[1]), last = int32_t(block[2]);
@@ -169,6 +175,19 @@ int32_t HostSession::ServeAllProcessors(HostWord *block, JournalEntry &) {
   std::function<void(const Band &)> hook;
   {
     std::lock_guard<std::recursive_mutex> guard(Lock);
+    // The rows are the image's: a host may split, check or log them as such.
+    const int64_t height = FilterRec.Image != nullptr ? FilterRec.Image->Height : 0;
+    const std::string call =
+        "service 968 with rows " + std::to_string(first) + " to " + std::to_string(last);
+    if (first < 0 || last > height - 1 || int64_t{last} < int64_t{first} - 1)
+      AllProcessorsFaultLog.push_back(call + ": outside the image's rows 0 to " +
+                                      std::to_string(height - 1));
+    if (userData == nullptr)
+      AllProcessorsFaultLog.push_back(call + ": no user data");
+    else if (AllProcessorsUserData == nullptr)
+      AllProcessorsUserData = userData;
+    else if (userData != AllProcessorsUserData)
+      AllProcessorsFaultLog.push_back(call + ": user data other than the first call's");
     plan = PlanBands(first, last);
     hook = BandHook;
   }

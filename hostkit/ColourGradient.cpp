@@ -29,7 +29,8 @@ int HexDigit(char c) {
 // from + (to − from) × part / whole, rounded to the nearest, halves away from zero.
 uint8_t Blend(int from, int to, int part, int whole) {
   const int delta = (to - from) * part;
-  return uint8_t(from + (delta >= 0 ? (delta + whole / 2) / whole : -((-delta + whole / 2) / whole)));
+  return uint8_t(from +
+                 (delta >= 0 ? (delta + whole / 2) / whole : -((-delta + whole / 2) / whole)));
 }
 
 // The entries from one stop to the next, both included.
@@ -151,9 +152,7 @@ bool ParseGradient(const std::string &text, ColourRange &range, std::string &err
 
 std::string FormatGradient(const ColourRange &range) {
   if (range.size() != 256) return "";
-  auto stop = [&](int32_t i) {
-    return FormatGradientStops({GradientStop{range[size_t(i)], i}});
-  };
+  auto stop = [&](int32_t i) { return FormatGradientStops({GradientStop{range[size_t(i)], i}}); };
   // From each stop, the farthest entry that a straight blend from it
   // reaches exactly (a shorter blend may round differently, so every one is
   // tried); a flat rest of the range needs no further stop.

@@ -165,6 +165,11 @@ public:
 
   // --- Redraws (138) and the panel (230) -------------------------------------
   std::vector<RedrawRequest> Redraws() const;
+  // Called for every redraw, recorded or not, on the thread that asked (a
+  // render band's): a host's progress of a frame. Set it while nothing renders.
+  void SetRedrawHook(std::function<void(int32_t x1, int32_t y1, int32_t x2, int32_t y2)> hook) {
+    RedrawHook = std::move(hook);
+  }
   void ClearRedraws();
   // One RGBA pixel of the panel's PanelPixelWidth × PanelPixelHeight. A fill
   // with mode 0 (or any mode but 2) takes its colour as a packed pixel in the
@@ -222,6 +227,12 @@ public:
   void SetBandHook(std::function<void(const Band &band)> hook) { BandHook = std::move(hook); }
   // How service 968 splits first..last for the current settings.
   std::vector<std::pair<int32_t, int32_t>> PlanBands(int32_t first, int32_t last) const;
+  // Calls of service 968 outside its contract, one line each: rows that are
+  // not the image's (first below 0, last beyond Height - 1, or last before
+  // first - 1), no user data, or user data other than that of the session's
+  // first call (the plug-in hands every call its one settings record).
+  // The bands still run: a host may only log such a call.
+  std::vector<std::string> AllProcessorsFaults() const;
 
   // --- Hostile host --------------------------------------------------------------
   // The service answers value and does nothing else (no record written, no
@@ -286,6 +297,7 @@ private:
   static thread_local int32_t ServiceNesting;
   std::vector<JournalEntry> JournalEntries;
   std::vector<RedrawRequest> RedrawLog;
+  std::function<void(int32_t, int32_t, int32_t, int32_t)> RedrawHook;
 
   IniStore PreferenceStore;
   std::string PreferencePath;
@@ -330,6 +342,8 @@ private:
 
   std::vector<int32_t> BandSizes;
   std::vector<Band> BandLog;
+  std::vector<std::string> AllProcessorsFaultLog;
+  void *AllProcessorsUserData = nullptr; // of the session's first 968
   std::function<void(const Band &)> BandHook;
   struct PoolDeleter {
     void operator()(Pool *pool) const;

@@ -147,6 +147,8 @@ int32_t HostSession::Serve(int32_t service, HostWord *block, JournalEntry &entry
 
   // Every band's row asks for a redraw: the lock only to log one.
   if (service == ServiceRedrawArea) {
+    if (RedrawHook)
+      RedrawHook(int32_t(block[0]), int32_t(block[1]), int32_t(block[2]), int32_t(block[3]));
     if (!Recording.load(std::memory_order_acquire)) return 1;
     std::lock_guard<std::recursive_mutex> guard(Lock);
     if (Recording)

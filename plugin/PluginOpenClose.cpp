@@ -5,15 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <thread>
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <sched.h>
-#endif
 
 #include "base/PluginState.h"
+#include "base/ProcessorCount.h"
 #include "base/TextFormat.h"
 #include "panel/AboutBox.h"
 #include "plugin/EntryPoints.h"
@@ -25,36 +19,14 @@ namespace {
 // One degree in radians, with pi taken as 3.14159265359.
 constexpr double RadiansPerDegree = 0.017453292519944444;
 
-// The processors this process may run on: a host that confines itself to
-// fewer processors than the machine has is obeyed.
-int32_t SystemProcessorCount() {
-#if defined(_WIN32)
-  DWORD_PTR processMask = 0, systemMask = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask) && processMask != 0) {
-    int32_t count = 0;
-    for (; processMask != 0; processMask &= processMask - 1)
-      ++count;
-    return count;
-  }
-#else
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-    const int count = CPU_COUNT(&allowed);
-    if (count > 0) return count;
-  }
-#endif
-  unsigned count = std::thread::hardware_concurrency();
-  // 0 means the system could not tell: one processor is always there.
-  if (count == 0) return 1;
-  return count > static_cast<unsigned>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(count);
-}
-
 } // namespace
 
 extern "C" int32_t SOLVANE_CDECL PI_Open(FilterRecord *record) {
   if (record == nullptr) return 0;
   TBInit(record, 1.0);
-  ProcessorCount = SystemProcessorCount();
+  // A host that confines itself to fewer processors than the machine has
+  // is obeyed.
+  ProcessorCount = AllowedProcessorCount();
   for (int32_t d = 0; d < 360; ++d) {
     double angle = d * RadiansPerDegree;
     SineTable[d] = std::sin(angle);

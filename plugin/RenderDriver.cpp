@@ -89,10 +89,33 @@ void WriteStatusLine(FilterRecord *record, double frameTime) {
   DrawStatusText(StatusBuffer, TimeLeftX);
 }
 
-// The frame's preparation through service 968 where the host offers it.
+// The preparation's call that the bands of service 968 are running: set on
+// the host's thread before the service is called, only read by its bands.
+struct PreparationCall {
+  BandWorkerFunction Worker;
+  void *Data;
+};
+PreparationCall RunningPreparation = {};
+
+// A band of the preparation, called as the host calls every worker: with its
+// rows and the settings record PI_Work hands the service.
+int32_t SOLVANE_CDECL PreparationWorker(int32_t, int32_t firstRow, int32_t lastRow,
+                                        void *settings) {
+  if (settings == nullptr || RunningPreparation.Worker == nullptr) return 0;
+  return RunningPreparation.Worker(0, firstRow, lastRow, RunningPreparation.Data);
+}
+
+// The frame's preparation through service 968 where the host offers it. The
+// host may split, check or log the rows and hands every band the user data it
+// was given, so each call is made as the render's own: the image's rows, the
+// settings record.
 int32_t RunPreparationBands(void *record, BandWorkerFunction worker, int32_t first, int32_t last,
                             void *data) {
-  return RunOnAllProcessors(static_cast<FilterRecord *>(record), worker, first, last, data);
+  RunningPreparation = PreparationCall{worker, data};
+  const int32_t result = RunOnAllProcessors(static_cast<FilterRecord *>(record), PreparationWorker,
+                                            first, last, &Settings);
+  RunningPreparation = PreparationCall{};
+  return result;
 }
 
 // Below this size the service's own cost outweighs what the bands save

@@ -9,11 +9,12 @@
 #include "render/fast/FastFrameData.h"
 
 // How a frame's preparation is spread over processors. Run hands `worker`
-// the units first … last in bands, each unit in one band, possibly on
-// several threads at once, and returns when all are done, as service 968
-// does; a unit it leaves out is done afterwards on the calling thread.
-// Without a runner, or for images below MinimumPixels, the calling thread
-// does everything.
+// the snapshot's rows first … last (all of them) and `data` in bands, each
+// row in one band, possibly on several threads at once, and returns when all
+// are done, as service 968 does; the worker does the share of the
+// preparation that belongs to its rows, and what the rows a runner leaves out
+// hold is done afterwards on the calling thread. Without a runner, or for
+// images below MinimumPixels, the calling thread does everything.
 struct PreparationRunner {
   int32_t (*Run)(void *context, BandWorkerFunction worker, int32_t first, int32_t last, void *data);
   void *Context;

@@ -93,42 +93,58 @@ void ChannelPositions(const FilterRecord *record, int32_t positions[4]) {
 
 } // namespace
 
-void GrabHostRange(FilterRecord *record) {
-  int32_t positions[4];
-  ChannelPositions(record, positions);
+namespace {
+
+// Entry index of the host's current colour range through "tv_rangegrab".
+void HostRangeEntry(void *context, int32_t index, int32_t channels[4]) {
+  char command[64];
+  FormatText(command, sizeof command, "tv_rangegrab %d", index);
+  char reply[HostReplySize];
+  reply[0] = '\0';
+  SendHostCommand(static_cast<FilterRecord *>(context), command, reply);
+  // A reply that runs short of four numbers leaves the missing ones at 0:
+  // no answer at all gives a transparent black entry, which adds no light.
+  const char *cursor = reply;
+  for (int32_t c = 0; c < 4; ++c)
+    if (!ScanIntegerField(cursor, &channels[c], &cursor)) break;
+}
+
+} // namespace
+
+void FillRampFromRange(RenderSettings &settings, const int32_t positions[4], RangeEntryReader range,
+                       void *context) {
   for (int32_t i = 0; i < RampEntries; ++i) {
-    char command[64];
-    FormatText(command, sizeof command, "tv_rangegrab %d", i);
-    char reply[HostReplySize];
-    reply[0] = '\0';
-    SendHostCommand(record, command, reply);
-
-    // A reply that runs short of four numbers leaves the missing ones at 0:
-    // no answer at all gives a transparent black entry, which adds no light.
     int32_t channels[4] = {0, 0, 0, 0};
-    const char *cursor = reply;
-    for (int32_t c = 0; c < 4; ++c)
-      if (!ScanIntegerField(cursor, &channels[c], &cursor)) break;
-
+    range(context, i, channels);
     // 64-bit products: a reply's numbers may be as large as 32 bits allow.
     const int64_t alpha = channels[3];
     for (int32_t c = 0; c < 3; ++c)
-      Settings.ColourRamp[i][positions[c]] = static_cast<uint8_t>(channels[c] * alpha / 255);
-    Settings.ColourRamp[i][positions[3]] = static_cast<uint8_t>(alpha);
+      settings.ColourRamp[i][positions[c]] = static_cast<uint8_t>(channels[c] * alpha / 255);
+    settings.ColourRamp[i][positions[3]] = static_cast<uint8_t>(alpha);
+  }
+}
+
+void GrabHostRange(FilterRecord *record) {
+  int32_t positions[4];
+  ChannelPositions(record, positions);
+  FillRampFromRange(Settings, positions, HostRangeEntry, record);
+}
+
+void ParseRampTextInto(RenderSettings &settings, const int32_t positions[4], const char *text) {
+  for (int32_t i = 0; i < RampEntries; ++i) {
+    for (int32_t c = 0; c < 4; ++c) {
+      char group[4];
+      std::memcpy(group, text + 12 * i + 3 * c, 3);
+      group[3] = '\0';
+      settings.ColourRamp[i][positions[c]] = static_cast<uint8_t>(ParseDecimalInteger(group));
+    }
   }
 }
 
 void ParseRampText(const char *text, const FilterRecord *record) {
   int32_t positions[4];
   ChannelPositions(record, positions);
-  for (int32_t i = 0; i < RampEntries; ++i) {
-    for (int32_t c = 0; c < 4; ++c) {
-      char group[4];
-      std::memcpy(group, text + 12 * i + 3 * c, 3);
-      group[3] = '\0';
-      Settings.ColourRamp[i][positions[c]] = static_cast<uint8_t>(ParseDecimalInteger(group));
-    }
-  }
+  ParseRampTextInto(Settings, positions, text);
 }
 
 void FormatRampText(const FilterRecord *record, char *out) {
@@ -150,14 +166,16 @@ void StoreRealText(const char *text, double *field) {
   if (text != nullptr) ScanRealField(text, field, nullptr);
 }
 
-void ReadParameterKeys(FilterRecord *record, SettingsKeyReader reader, void *context) {
+void ReadParameterKeysInto(RenderSettings &settings, const int32_t positions[4],
+                           SettingsKeyReader reader, void *context, RangeEntryReader range,
+                           void *rangeContext) {
   char value[ParameterTextSize + 1];
   for (const IntegerKey &key : IntegerKeys) {
     value[0] = '\0';
     reader(context, key.Key, value, key.Default, ParameterTextSize);
     value[ParameterTextSize] = '\0';
-    StoreIntegerText(value, &(Settings.*key.Field));
-    HoldToBox(&(Settings.*key.Field), key);
+    StoreIntegerText(value, &(settings.*key.Field));
+    HoldToBox(&(settings.*key.Field), key);
   }
   for (const RealKey &key : RealKeys) {
     value[0] = '\0';
@@ -165,8 +183,8 @@ void ReadParameterKeys(FilterRecord *record, SettingsKeyReader reader, void *con
     value[ParameterTextSize] = '\0';
     // A text that is not a real leaves the field as it was: nothing was
     // loaded into it, so nothing is held.
-    if (ScanRealField(value, &(Settings.*key.Field), nullptr))
-      HoldToBox(&(Settings.*key.Field), key);
+    if (ScanRealField(value, &(settings.*key.Field), nullptr))
+      HoldToBox(&(settings.*key.Field), key);
   }
 
   char rampText[RampTextRoom + 1];
@@ -174,9 +192,15 @@ void ReadParameterKeys(FilterRecord *record, SettingsKeyReader reader, void *con
   reader(context, RampKey, rampText, "", RampTextRoom);
   rampText[RampTextRoom] = '\0';
   if (std::strlen(rampText) == static_cast<size_t>(RampTextLength))
-    ParseRampText(rampText, record);
+    ParseRampTextInto(settings, positions, rampText);
   else
-    GrabHostRange(record);
+    FillRampFromRange(settings, positions, range, rangeContext);
+}
+
+void ReadParameterKeys(FilterRecord *record, SettingsKeyReader reader, void *context) {
+  int32_t positions[4];
+  ChannelPositions(record, positions);
+  ReadParameterKeysInto(Settings, positions, reader, context, HostRangeEntry, record);
 }
 
 void WriteParameterKeys(const FilterRecord *record, SettingsKeyWriter writer, void *context) {

@@ -57,6 +57,19 @@ typedef void (*SettingsKeyWriter)(void *context, const char *key, const char *va
 // Reads the integer keys, then the real keys, then "COLORS" (ParseRampText
 // when 3072 characters long, otherwise GrabHostRange) into Settings.
 void ReadParameterKeys(FilterRecord *record, SettingsKeyReader reader, void *context);
+
+// The same reading and ramp arithmetic for hosts other than the paint host,
+// into a record of the caller's: positions are the byte positions of red,
+// green, blue and alpha in a ramp entry, and range gives entry index of the
+// host's colour range as straight red, green, blue and alpha (channels come
+// zeroed; what it leaves stays 0).
+typedef void (*RangeEntryReader)(void *context, int32_t index, int32_t channels[4]);
+void ReadParameterKeysInto(RenderSettings &settings, const int32_t positions[4],
+                           SettingsKeyReader reader, void *context, RangeEntryReader range,
+                           void *rangeContext);
+void FillRampFromRange(RenderSettings &settings, const int32_t positions[4], RangeEntryReader range,
+                       void *context);
+void ParseRampTextInto(RenderSettings &settings, const int32_t positions[4], const char *text);
 // Writes them in the same order: "%d", "%lf", ramp text.
 void WriteParameterKeys(const FilterRecord *record, SettingsKeyWriter writer, void *context);
 

@@ -51,15 +51,16 @@ void CanvasPainter::DrawEmptyHint() {
   float room = C.AreaSize.x;
   if (View.Panel.Open && Window.PanelWindowPos.x > C.AreaMin.x)
     room = std::min(room, Window.PanelWindowPos.x - C.AreaMin.x);
-  const float wrap = std::max(120.0f, room - 40);
+  const float wrap = std::max(Window.Ui(120), room - Window.Ui(40));
   const ImVec2 size = ImGui::CalcTextSize(hint, nullptr, false, wrap);
   const ImVec2 at(C.AreaMin.x + (room - size.x) / 2, C.AreaMin.y + (C.AreaSize.y - size.y) / 2);
   DrawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), at,
                     ImGui::GetColorU32(ImGuiCol_TextDisabled), hint, nullptr, wrap);
   if (Window.Watcher)
     Window.Watcher->ControlPlaced("hint", at, ImVec2(at.x + size.x, at.y + size.y));
-  ImGui::SetCursorScreenPos(ImVec2(C.AreaMin.x + (room - 120) / 2, at.y + size.y + 12));
-  if (ImGui::Button(Window.Text("Open..."), ImVec2(120, 0)))
+  ImGui::SetCursorScreenPos(
+      ImVec2(C.AreaMin.x + (room - Window.Ui(120)) / 2, at.y + size.y + Window.Ui(12)));
+  if (ImGui::Button(Window.Text("Open..."), ImVec2(Window.Ui(120), 0)))
     Window.OpenFileDialog(FileDialog::OpenImages, "");
 }
 

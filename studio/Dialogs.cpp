@@ -197,7 +197,7 @@ void StudioWindow::DrawFileDialog(const HostView &view, ImVec2 centre) {
   if (!ImGui::IsPopupOpen("##files")) ImGui::OpenPopup("##files");
   Files.OnScreen = true;
   ImGui::SetNextWindowPos(centre, ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-  ImGui::SetNextWindowSize(ImVec2(560, 420), ImGuiCond_Appearing);
+  ImGui::SetNextWindowSize(ImVec2(Ui(560), Ui(420)), ImGuiCond_Appearing);
   bool closed = false;
   std::vector<std::string> chosen;
   if (ImGui::BeginPopupModal("##files", nullptr, ImGuiWindowFlags_NoSavedSettings)) {
@@ -216,11 +216,12 @@ void StudioWindow::DrawFileDialog(const HostView &view, ImVec2 centre) {
       Files.Selected.clear();
     }
     ImGui::SameLine();
-    if (ImGui::Button(Files.Saving ? Text("Save") : Text("Open"), ImVec2(86, 0))) finished = true;
+    if (ImGui::Button(Files.Saving ? Text("Save") : Text("Open"), ImVec2(Ui(86), 0)))
+      finished = true;
     NoteControl("fileok");
     ImGui::SameLine();
-    const bool cancelled =
-        ImGui::Button(Text("Cancel"), ImVec2(86, 0)) || ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE);
+    const bool cancelled = ImGui::Button(Text("Cancel"), ImVec2(Ui(86), 0)) ||
+                           ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE);
     if (finished) chosen = ChosenPaths(Files);
     closed = cancelled || !chosen.empty();
     if (closed) ImGui::CloseCurrentPopup();
@@ -309,16 +310,16 @@ void StudioWindow::DrawModal(ImVec2 centre) {
   int answer = -1;
   const bool keys = modal.FramesShown++ > 0;
   if (modal.Which == Modal::Message) {
-    if (ImGui::Button(Text("OK"), ImVec2(96, 0)) ||
+    if (ImGui::Button(Text("OK"), ImVec2(Ui(96), 0)) ||
         (keys &&
          (ImGui::IsKeyPressed(SDL_SCANCODE_RETURN) || ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE))))
       answer = 1;
   } else {
-    if (ImGui::Button(modal.First.c_str(), ImVec2(110, 0)) ||
+    if (ImGui::Button(modal.First.c_str(), ImVec2(Ui(110), 0)) ||
         (keys && ImGui::IsKeyPressed(SDL_SCANCODE_RETURN)))
       answer = 1;
     ImGui::SameLine();
-    if (ImGui::Button(modal.Second.c_str(), ImVec2(110, 0)) ||
+    if (ImGui::Button(modal.Second.c_str(), ImVec2(Ui(110), 0)) ||
         (keys && ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE)))
       answer = 0;
   }

@@ -89,7 +89,7 @@ void StudioWindow::DrawExport(const HostView &view) {
       ImGui::SetTooltip("%s", Text("An animated preview at the playback rate, looping"));
     ImGui::Separator();
     ImGui::BeginDisabled(view.Rendering || (!r.Frames && !r.Sheet && !r.Animated));
-    if (ImGui::Button(Text("Export"), ImVec2(120, 0))) {
+    if (ImGui::Button(Text("Export"), ImVec2(Ui(120), 0))) {
       ExportRequest request = r;
       request.Rate = Play.Rate;
       Post([request](HostSide &side) { side.Export(request); });

@@ -62,6 +62,10 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
     else
       Tell(text);
   });
+  // A row the render finished: the progress of a single large frame.
+  host.SetRedrawHook([this](int32_t, int32_t y1, int32_t, int32_t y2) {
+    if (y1 == y2) Owner.RowRedrawn();
+  });
   host.SetConfirmCallback(
       [this](const std::string &question, const std::string &first, const std::string &second) {
         UserQuestion asked;
@@ -102,6 +106,12 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
   Live = store.Get(StudioSection, "LIVE", "1") != "0";
   PlaybackRate = std::clamp(ReadInt(store, "FPS"), 1, 60);
   if (!store.Has(StudioSection, "FPS")) PlaybackRate = 12;
+  {
+    double scale = 1;
+    if (hostkit::RealText(store.Get(StudioSection, "UISCALE", "1"), scale) && scale >= 0.5 &&
+        scale <= 4)
+      UserScale = float(scale);
+  }
   PanelPlaceStored = store.Has("Solvane", "WIN_X");
   if (!options.Language.empty()) {
     LanguageTouched = true;
@@ -351,6 +361,13 @@ void HostSide::SetLive(bool live) {
   RenderWanted = live;
 }
 
+void HostSide::SetUserScale(float scale) {
+  UserScale = scale;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", double(scale));
+  if (Host) Host->Preferences().Set(StudioSection, "UISCALE", text);
+}
+
 void HostSide::SetPlaybackRate(int32_t rate) {
   PlaybackRate = std::clamp(rate, 1, 60);
   if (Host) Host->Preferences().Set(StudioSection, "FPS", std::to_string(PlaybackRate));
@@ -395,7 +412,13 @@ void HostSide::PrepareImage(int32_t first, int32_t last) {
   // the light sits at the stroke's first point, as solvane render does it.
   if (n == 1 && ItemInt(PathItem) != 1) {
     host.ClearSequence();
-    host.SetImage(ToHost(0));
+    // The frame in the host's pixels is kept: every live render of a large
+    // image starts from a copy of it, not from a conversion.
+    if (HostCopyOf != FramesVersion) {
+      HostCopy = ToHost(0);
+      HostCopyOf = FramesVersion;
+    }
+    host.SetImage(HostCopy);
     return;
   }
   host.SetSequence(
@@ -431,7 +454,15 @@ void HostSide::Render(int32_t first, int32_t last, RenderKind kind) {
   hostkit::HostSession &host = *Host;
   const auto started = kind == RenderKind::Live ? ChangedAt : std::chrono::steady_clock::now();
   PrepareImage(first, last);
+  // A newer change came while the image was made ready: a live render of
+  // the old one would only be stopped again; the new change renders.
+  if (kind == RenderKind::Live && Owner.HasQueuedActions()) {
+    host.ClearSequence();
+    RenderWanted = true;
+    return;
+  }
   const bool single = Frames.size() == 1 && ItemInt(PathItem) != 1;
+  Owner.StartRows(Frames[0]->Height);
   Owner.ClearStop();
   hostkit::HostSession::PressEscape(false);
   Rendering = true;
@@ -459,12 +490,15 @@ void HostSide::Render(int32_t first, int32_t last, RenderKind kind) {
   Rendering = false;
   const bool stopped = Owner.StopRequested();
   hostkit::HostSession::PressEscape(false);
-  if (single && WorkCalls > before && !stopped) {
+  // A live render that a newer change has overtaken is not converted for
+  // the screen: the newer one's pixels come next.
+  const bool overtaken = !throughApply && Owner.HasQueuedActions();
+  if (single && WorkCalls > before && !stopped && !overtaken) {
     Lit[0] = FromHost(host.Image(), 0);
     LitWith[0] = settings;
     ++LitVersion;
   }
-  if (WorkCalls > before && !stopped) {
+  if (WorkCalls > before && !stopped && !overtaken) {
     ++Renders;
     const auto ended = std::chrono::steady_clock::now();
     LastRenderMs =
@@ -683,6 +717,7 @@ void HostSide::Publish() {
   view->SavedCount = SavedCount;
   view->Recent = ReadRecent(host.Preferences());
   view->PlaybackRate = PlaybackRate;
+  view->UserScale = UserScale;
   // The shown frame's place on the stroke, asked of the host as the
   // plug-in asks it when it renders that frame of the sequence.
   if (view->PositionSource == 1 && !Stroke.empty() && !Frames.empty()) {

@@ -67,6 +67,7 @@ public:
   void SetFrame(int32_t frame);
   void SetLive(bool live);
   void SetPlaybackRate(int32_t rate);
+  void SetUserScale(float scale);
   void RenderSequence();
   // Writes the lit current frame to path, or every lit frame into a folder.
   void SaveFrame(const std::string &path);
@@ -165,6 +166,11 @@ private:
   std::string Command;
   uint64_t CommandVersion = 0;
   int32_t PlaybackRate = 12;
+  float UserScale = 1;
+  hostkit::HostImage HostCopy; // the single frame in the host's pixels
+  // The FramesVersion HostCopy was made from: an address would not do, a new
+  // image often lands where a freed one was.
+  uint64_t HostCopyOf = UINT64_MAX;
   uint64_t SavedLitVersion = 0; // LitVersion when the lit results were last saved
   std::string SavedTo;
   uint64_t SavedCount = 0;

@@ -92,6 +92,9 @@ void HostThread::Run(StudioOptions options) {
       more = !Queue.empty();
     }
     side.RecordEdit();
+    // What the batch changed is shown before a render starts: the marker
+    // and the boxes follow the pointer however long the render takes.
+    side.Publish();
     // Changes that came during the batch are taken first, then one render.
     if (!more) side.RenderIfWanted();
     side.Publish();
@@ -141,6 +144,11 @@ void HostThread::StopRender() {
   if (!RenderRunning.load()) return;
   Stopping = true;
   hostkit::HostSession::PressEscape(true);
+}
+
+bool HostThread::HasQueuedActions() const {
+  std::lock_guard<std::mutex> lock(QueueLock);
+  return !Queue.empty();
 }
 
 bool HostThread::Idle() const {

@@ -57,6 +57,15 @@ public:
   // The user's Stop (Escape): the running render stops at its next row.
   void StopRender();
   bool Idle() const; // no action queued and no render running
+  bool HasQueuedActions() const;
+  // The rows of the frame being rendered that the plug-in redrew so far, of
+  // how many; any thread.
+  void RowRedrawn() { RowsDone.fetch_add(1, std::memory_order_relaxed); }
+  void StartRows(int32_t total) {
+    RowsDone = 0;
+    RowsTotal = total;
+  }
+  std::pair<int32_t, int32_t> RowProgress() const { return {RowsDone.load(), RowsTotal.load()}; }
 
   // The question the host is waiting on, if any, and its answer.
   std::optional<UserQuestion> Question() const;
@@ -95,6 +104,7 @@ private:
   std::atomic<bool> SaveRenderRunning{false}; // a save waits on it: no change or quit stops it
   std::atomic<bool> Stopping{false};
   std::atomic<bool> LiveOn{true};
+  std::atomic<int32_t> RowsDone{0}, RowsTotal{0};
 
   mutable std::mutex ViewLock;
   std::shared_ptr<const HostView> Current;

@@ -17,8 +17,6 @@
 namespace studio {
 namespace {
 
-constexpr float S = StudioWindow::PanelScale;
-
 // A box's text one step up or down, as the user would type it; a text that
 // is no number steps from the box's value.
 std::string Stepped(const ItemView &item, int direction, const char *text) {
@@ -43,10 +41,11 @@ void Tooltip(const ItemView &item) {
 }
 
 // Draws one frame's panel: its place on the screen, then each item at the
-// layout's coordinates scaled by S from the panel's origin.
+// layout's coordinates scaled by Scale from the panel's origin.
 class PanelPainter {
 public:
-  PanelPainter(StudioWindow &window, const HostView &view) : Window(window), View(view) {}
+  PanelPainter(StudioWindow &window, const HostView &view)
+      : Window(window), View(view), Scale(window.PanelScale()) {}
   void Draw();
 
 private:
@@ -60,11 +59,12 @@ private:
   void DrawNumberBox(const ItemView &item, ImVec2 box, ImVec2 corner, float height);
   void DrawPopup(const ItemView &item, ImVec2 box, float height);
   ImVec2 At(float x, float y) const {
-    return ImVec2(Window.PanelOrigin.x + x * S, Window.PanelOrigin.y + y * S);
+    return ImVec2(Window.PanelOrigin.x + x * Scale, Window.PanelOrigin.y + y * Scale);
   }
 
   StudioWindow &Window;
   const HostView &View;
+  const float Scale; // panel pixels to window pixels
   ImDrawList *DrawList = nullptr;
   ImU32 TextColour = 0, DimColour = 0;
   bool Open = true; // false once the title bar's close button is clicked
@@ -72,7 +72,7 @@ private:
 
 bool PanelPainter::BeginPanel(float titleHeight) {
   const PanelView &panel = View.Panel;
-  const ImVec2 content(hostkit::PanelPixelWidth * S, hostkit::PanelPixelHeight * S);
+  const ImVec2 content(hostkit::PanelPixelWidth * Scale, hostkit::PanelPixelHeight * Scale);
   const ImVec2 outer(content.x, content.y + titleHeight);
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   bool place = false;
@@ -155,7 +155,7 @@ void PanelPainter::DrawBackground() {
       DrawList->AddRect(a, b, border, 4);
     if (Window.Watcher) Window.Watcher->ItemPlaced(item.Item, a, b);
   }
-  const ImVec2 content(hostkit::PanelPixelWidth * S, hostkit::PanelPixelHeight * S);
+  const ImVec2 content(hostkit::PanelPixelWidth * Scale, hostkit::PanelPixelHeight * Scale);
   const ImVec2 origin = Window.PanelOrigin;
   if (Window.PanelTexture.Id != 0)
     DrawList->AddImage(Window.PanelTexture.Handle(), origin,
@@ -168,7 +168,7 @@ void PanelPainter::DrawBackground() {
 void PanelPainter::DrawItem(const ItemView &item) {
   ImGui::PushID(item.Item);
   const bool disabled = item.Disabled();
-  const float height = float(item.Height > 0 ? item.Height : 16) * S;
+  const float height = float(item.Height > 0 ? item.Height : 16) * Scale;
   const ImVec2 corner = At(float(item.X), float(item.Y));
   // Labels stand left of their item, right-aligned, as the toolbox draws them.
   if (!item.Label.empty()) {
@@ -178,7 +178,7 @@ void PanelPainter::DrawItem(const ItemView &item) {
   }
   ImGui::SetCursorScreenPos(corner);
   ImGui::BeginDisabled(disabled);
-  const ImVec2 box(float(item.Width) * S, height);
+  const ImVec2 box(float(item.Width) * Scale, height);
   switch (item.Kind) {
   case TBUKindButton: DrawButton(item, box); break;
   case TBUKindCheckBox: DrawCheckBox(item); break;
@@ -221,7 +221,7 @@ void PanelPainter::DrawButton(const ItemView &item, ImVec2 box) {
 void PanelPainter::DrawCheckBox(const ItemView &item) {
   bool checked = item.IntValue != 0;
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
-                      ImVec2(2, std::max(0.0f, (16 * S - ImGui::GetFontSize()) / 2 - 1)));
+                      ImVec2(2, std::max(0.0f, (16 * Scale - ImGui::GetFontSize()) / 2 - 1)));
   if (ImGui::Checkbox("##check", &checked)) {
     const int32_t number = item.Item, value = checked ? 1 : 0;
     Window.Change([number, value](HostSide &side) { side.Check(number, value); });

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,25 @@ bool WriteSnapshot(SDL_Window *window, const std::string &path) {
   return true;
 }
 
+// Display pixels per window point: above 1 where the system scales windows
+// (the drawable is larger than the window).
+float PixelDensity(SDL_Window *window) {
+  int w = 0, h = 0, dw = 0, dh = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  SDL_GL_GetDrawableSize(window, &dw, &dh);
+  return w > 0 && dw > w ? float(dw) / float(w) : 1.0f;
+}
+
+// The display's own scale where the system does not scale windows: its
+// DPI over 96, in quarters, never below 1.
+float DisplayScale(SDL_Window *window, float density) {
+  if (density > 1) return 1;
+  float dpi = 0;
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display < 0 || SDL_GetDisplayDPI(display, nullptr, &dpi, nullptr) != 0 || dpi <= 0) return 1;
+  return std::max(1.0f, std::round(dpi / 96.0f * 4) / 4);
+}
+
 } // namespace
 
 int RunStudio(const StudioOptions &options, const FrameHook &hook, WindowWatcher *watcher) {
@@ -116,7 +136,7 @@ int RunStudio(const StudioOptions &options, const FrameHook &hook, WindowWatcher
   }
   SDL_Window *window =
       SDL_CreateWindow("Solvane Studio", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                       height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+                       height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
   if (context == nullptr) {
     std::fprintf(stderr, "solvane-studio: cannot open an OpenGL 3.3 window (%s)\n", SDL_GetError());
@@ -136,7 +156,8 @@ int RunStudio(const StudioOptions &options, const FrameHook &hook, WindowWatcher
   ImGuiIO &io = ImGui::GetIO();
   io.IniFilename = nullptr; // the studio keeps its own geometry in its preference store
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-  ApplyTheme();
+  const float density = PixelDensity(window);
+  ApplyTheme(1, density);
   ImGui_ImplSDL2_InitForOpenGL(window, context);
   ImGui_ImplOpenGL3_Init("#version 330");
 
@@ -148,6 +169,7 @@ int RunStudio(const StudioOptions &options, const FrameHook &hook, WindowWatcher
       if (const char *path = std::getenv("SOLVANE_STUDIO_PROBE"))
         watcher = (probe = std::make_unique<ProbeFile>(path)).get();
     studioWindow.Watcher = watcher;
+    studioWindow.DisplayScale = DisplayScale(window, density);
     const bool snapshot = !options.SnapshotPath.empty();
     // Under Xvfb the SDL backend's global mouse position goes stale while a
     // button is held; the last motion event is the truth.
@@ -192,6 +214,13 @@ int RunStudio(const StudioOptions &options, const FrameHook &hook, WindowWatcher
         got = SDL_PollEvent(&event) != 0;
       }
       if (settleFrames > 0) --settleFrames;
+      if (studioWindow.WantedScale() != studioWindow.Scale) {
+        // A new scale: the font made again at its size, the style scaled.
+        ApplyTheme(studioWindow.WantedScale(), density);
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+        studioWindow.Scale = studioWindow.WantedScale();
+      }
       ImGui_ImplOpenGL3_NewFrame();
       ImGui_ImplSDL2_NewFrame();
       io.MousePos = pointer;

@@ -12,7 +12,7 @@ namespace {
 const char *const Usage =
     "usage: solvane-studio [IMAGE.png | FRAME.png ...] [--preset P.light] [--light X,Y]\n"
     "                      [--stroke FILE] [--lang en|fr] [--prefs FILE] [--plugin PATH]\n"
-    "                      [--threads N] [--snapshot OUT.png]\n";
+    "                      [--threads N] [--ui-scale S] [--snapshot OUT.png]\n";
 
 int Bad(const std::string &line) {
   std::fprintf(stderr, "solvane-studio: %s\n%s", line.c_str(), Usage);
@@ -61,6 +61,13 @@ int ParseStudioOptions(int argc, char **argv, StudioOptions &options) {
       if (!value(options.StrokePath)) return Bad("--stroke needs a file");
     } else if (word == "--snapshot") {
       if (!value(options.SnapshotPath)) return Bad("--snapshot needs a file");
+    } else if (word == "--ui-scale") {
+      char *end = nullptr;
+      if (!value(text)) return Bad("--ui-scale needs a number");
+      const double scale = std::strtod(text.c_str(), &end);
+      if (end == text.c_str() || *end != '\0' || !(scale >= 0.5 && scale <= 4))
+        return Bad("--ui-scale " + text + ": a number from 0.5 to 4");
+      options.UiScale = float(scale);
     } else if (word == "--threads") {
       char *end = nullptr;
       if (!value(text)) return Bad("--threads needs a number");

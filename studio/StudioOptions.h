@@ -17,6 +17,7 @@ struct StudioOptions {
   std::string StrokePath;
   std::string SnapshotPath;
   int32_t Threads = 0; // 0: all processors
+  float UiScale = 0;   // --ui-scale; 0: the store's
 };
 
 // Parses argv; on a bad command line or --help prints to stderr / stdout and

@@ -179,6 +179,7 @@ constexpr Translation French[] = {
      "es (pleines) ; contour : \xc3\xa9"
      "clair\xc3\xa9"
      "es avant le dernier changement, rendues \xc3\xa0 nouveau \xc3\xa0 l'enregistrement"},
+    {"%d of %d rows", "%d lignes sur %d"},
 };
 
 // The printf conversions of a text, in order ("%d%s").

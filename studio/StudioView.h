@@ -124,6 +124,7 @@ struct HostView {
   bool HasStrokeLight = false;
   double StrokeLightX = 0, StrokeLightY = 0;
   int32_t PlaybackRate = 12; // frames a second, from the store
+  float UserScale = 1;       // the interface's size the user chose, from the store
   std::string SavedTo;
   uint64_t SavedCount = 0;
   std::vector<std::vector<std::string>> Recent;

@@ -17,8 +17,9 @@
 namespace studio {
 
 namespace {
-constexpr float ToolbarHeight = 42, StatusHeight = 26, TimelineHeight = 64;
-constexpr float ToolbarRowHeight = 34;
+constexpr float ToolbarPoints = 42, StatusPoints = 26, TimelinePoints = 64;
+constexpr float ScaleStep = 0.25f, SmallestScale = 0.5f, LargestScale = 4;
+constexpr float ToolbarRowPoints = 34;
 } // namespace
 
 void Texture::Upload(const uint8_t *rgba, int32_t width, int32_t height) {
@@ -106,7 +107,7 @@ ImVec2 KeptInside(ImVec2 corner, ImVec2 size, ImVec2 areaMin, ImVec2 areaMax) {
 }
 
 float StudioWindow::ToolbarBottom() const {
-  return ToolbarHeight + float(ToolbarRows - 1) * ToolbarRowHeight;
+  return Ui(ToolbarPoints) + float(ToolbarRows - 1) * Ui(ToolbarRowPoints);
 }
 
 void StudioWindow::AskQuit() {
@@ -237,6 +238,10 @@ bool StudioWindow::Frame() {
 
   if (!RateTaken) {
     Play.Rate = view.PlaybackRate;
+    if (Options.UiScale > 0)
+      UserScale = Options.UiScale;
+    else if (view.UserScale > 0)
+      UserScale = view.UserScale;
     RateTaken = true;
   }
   UpdateOnion(view);
@@ -275,7 +280,8 @@ bool StudioWindow::Frame() {
                    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
   ImGui::PopStyleVar(3);
-  const float timeline = view.Frames.size() > 1 ? TimelineHeight : 0;
+  const float StatusHeight = Ui(StatusPoints);
+  const float timeline = view.Frames.size() > 1 ? Ui(TimelinePoints) : 0;
   const float toolbar = ToolbarBottom();
   ImGui::BeginChild("##toolbar", ImVec2(0, toolbar), false, ImGuiWindowFlags_NoScrollbar);
   DrawToolbar(view);
@@ -328,6 +334,21 @@ bool StudioWindow::Frame() {
       Change([](HostSide &side) { side.Redo(); });
     if (ctrl && io.KeyShift && ImGui::IsKeyPressed(SDL_SCANCODE_C))
       Post([](HostSide &side) { side.CopyCommand(); });
+    // The interface's size, as a browser's: Ctrl+= larger, Ctrl+- smaller,
+    // Ctrl+0 the display's own; kept in the store.
+    float user = UserScale;
+    if (ctrl &&
+        (ImGui::IsKeyPressed(SDL_SCANCODE_EQUALS) || ImGui::IsKeyPressed(SDL_SCANCODE_KP_PLUS)))
+      user += ScaleStep;
+    if (ctrl &&
+        (ImGui::IsKeyPressed(SDL_SCANCODE_MINUS) || ImGui::IsKeyPressed(SDL_SCANCODE_KP_MINUS)))
+      user -= ScaleStep;
+    if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_0)) user = 1;
+    user = std::clamp(user, SmallestScale, LargestScale);
+    if (user != UserScale) {
+      UserScale = user;
+      Post([user](HostSide &side) { side.SetUserScale(user); });
+    }
     if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_O)) OpenFileDialog(FileDialog::OpenImages, "");
     if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_S)) StartSave(view);
     if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_Q)) AskQuit();
@@ -374,7 +395,7 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   ImGui::GetWindowDrawList()->AddRectFilled(
       corner, ImVec2(corner.x + ImGui::GetWindowWidth(), corner.y + ImGui::GetWindowHeight()),
       IM_COL32(33, 33, 38, 255));
-  ImGui::SetCursorPos(ImVec2(10, 8));
+  ImGui::SetCursorPos(ImVec2(Ui(10), Ui(8)));
   Flow.Group = 0;
   Flow.Rows = 1;
   Flow.GroupStart = ImGui::GetCursorScreenPos();
@@ -514,12 +535,12 @@ void StudioWindow::ToolbarGap(bool last) {
   }
   ++Flow.Group;
   const float next = Flow.Group < Flow.Widths.size() ? Flow.Widths[Flow.Group] : 0;
-  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowWidth() - 10;
-  if (end + 16 + next > right) {
-    ImGui::SetCursorPos(ImVec2(10, 8 + float(Flow.Rows) * ToolbarRowHeight));
+  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowWidth() - Ui(10);
+  if (end + Ui(16) + next > right) {
+    ImGui::SetCursorPos(ImVec2(Ui(10), Ui(8) + float(Flow.Rows) * Ui(ToolbarRowPoints)));
     ++Flow.Rows;
   } else {
-    ImGui::SameLine(0, 16);
+    ImGui::SameLine(0, Ui(16));
   }
   Flow.GroupStart = ImGui::GetCursorScreenPos();
 }
@@ -531,7 +552,7 @@ void StudioWindow::DrawStatusBar(const HostView &view) {
                       IM_COL32(33, 33, 38, 255));
   draw->AddLine(at, ImVec2(at.x + ImGui::GetWindowWidth(), at.y),
                 ImGui::GetColorU32(ImGuiCol_Border));
-  ImGui::SetCursorPos(ImVec2(10, 5));
+  ImGui::SetCursorPos(ImVec2(Ui(10), Ui(5)));
   const ImagePointer &frame = ShownImage(view, false);
   if (frame) {
     const std::filesystem::path name(view.FramePaths[size_t(view.CurrentFrame)]);
@@ -552,7 +573,15 @@ void StudioWindow::DrawStatusBar(const HostView &view) {
   else if (view.Picking)
     ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "%s",
                        Text("Placing the light: click on the image"));
-  else if (view.Rendering)
+  else if (view.Rendering && !view.WholeSequence) {
+    // A single frame's progress: the rows the plug-in has redrawn.
+    const auto [done, total] = Host.RowProgress();
+    ImGui::Text("%s", Text("Rendering..."));
+    ImGui::SameLine();
+    char rows[64];
+    std::snprintf(rows, sizeof rows, Text("%d of %d rows"), done, total);
+    ImGui::ProgressBar(total > 0 ? float(done) / float(total) : 0.0f, ImVec2(180, 0), rows);
+  } else if (view.Rendering)
     ImGui::Text("%s", Text("Rendering..."));
   else if (view.Renders > 0)
     ImGui::TextDisabled(Text("Rendered in %.0f ms"), view.LastRenderMs);

@@ -119,8 +119,15 @@ public:
   void DropFinished();
   // The user asks to quit: with lit results not saved, a question first.
   void AskQuit();
+  // The interface's scale: the display's (its DPI) times the user's (the
+  // store's UISCALE, --ui-scale, Ctrl+= and Ctrl+-); the loop rebuilds the
+  // font and the style when WantedScale differs from Scale.
+  float Scale = 1, DisplayScale = 1, UserScale = 1;
+  float WantedScale() const { return DisplayScale * UserScale; }
   // The panel's scale from panel pixels to window pixels.
-  static constexpr float PanelScale = 1.5f;
+  float PanelScale() const { return 1.5f * Scale; }
+  // A size in the interface's points at the current scale.
+  float Ui(float points) const { return points * Scale; }
 
   // Pieces drawn from the other source files.
   void DrawPanel(const HostView &view);

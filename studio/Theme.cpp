@@ -7,7 +7,8 @@
 
 namespace studio {
 
-void ApplyTheme() {
+void ApplyTheme(float scale, float density) {
+  ImGui::GetStyle() = ImGuiStyle(); // the sizes are scaled from ImGui's own
   ImGuiStyle &style = ImGui::GetStyle();
   ImGui::StyleColorsDark(&style);
   style.WindowRounding = 6;
@@ -45,17 +46,25 @@ void ApplyTheme() {
   c[ImGuiCol_Separator] = ImVec4(0.30f, 0.30f, 0.34f, 1.0f);
   c[ImGuiCol_Text] = ImVec4(0.90f, 0.90f, 0.92f, 1.0f);
   c[ImGuiCol_TextDisabled] = ImVec4(0.45f, 0.45f, 0.48f, 1.0f);
+  style.ScaleAllSizes(scale);
 
   // DejaVu Sans when the system has it (Debian's fonts-dejavu-core); ImGui's
   // own font otherwise. Both hold the accented letters of the French panel;
   // DejaVu also the Latin, Greek and Cyrillic letters of file names.
   ImGuiIO &io = ImGui::GetIO();
+  io.FontGlobalScale = 1.0f / density;
   const char *font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   if (FILE *probe = std::fopen(font, "rb")) {
     std::fclose(probe);
     static const ImWchar ranges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x1E00,
                                      0x1EFF, 0x2000, 0x206F, 0x20A0, 0x20BF, 0};
-    io.Fonts->AddFontFromFileTTF(font, 15.0f, nullptr, ranges);
+    io.Fonts->Clear();
+    io.Fonts->AddFontFromFileTTF(font, 15.0f * scale * density, nullptr, ranges);
+  } else {
+    ImFontConfig config;
+    config.SizePixels = 13.0f * scale * density;
+    io.Fonts->Clear();
+    io.Fonts->AddFontDefault(&config);
   }
 }
 

@@ -14,15 +14,15 @@ void StudioWindow::DrawTimeline(const HostView &view) {
   const ImVec2 at = ImGui::GetWindowPos();
   draw->AddLine(at, ImVec2(at.x + ImGui::GetWindowWidth(), at.y),
                 ImGui::GetColorU32(ImGuiCol_Border));
-  ImGui::SetCursorPos(ImVec2(10, 8));
-  if (ImGui::Button(Play.Playing ? Text("Pause") : Text("Play"), ImVec2(64, 0)))
+  ImGui::SetCursorPos(ImVec2(Ui(10), Ui(8)));
+  if (ImGui::Button(Play.Playing ? Text("Pause") : Text("Play"), ImVec2(Ui(64), 0)))
     Play.Playing = !Play.Playing;
   NoteControl("play");
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", Text("Play the lit frames (Space)"));
   ImGui::SameLine();
   // The rate is the store's; a change goes there.
   int rate = Play.Rate;
-  ImGui::SetNextItemWidth(92);
+  ImGui::SetNextItemWidth(Ui(92));
   if (ImGui::InputInt("##fps", &rate, 1, 5)) {
     Play.Rate = std::clamp(rate, 1, 60);
     const int32_t kept = Play.Rate;
@@ -39,7 +39,7 @@ void StudioWindow::DrawTimeline(const HostView &view) {
     ImGui::SetTooltip("%s", Text("Show the frames before and after faintly (O)"));
   ImGui::SameLine();
   int32_t frame = view.CurrentFrame;
-  ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 278);
+  ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - Ui(278));
   if (ImGui::SliderInt("##frame", &frame, 0, frames - 1, Text("Frame %d"))) {
     Play.Playing = false;
     Change([frame](HostSide &side) { side.SetFrame(frame); });
@@ -49,12 +49,12 @@ void StudioWindow::DrawTimeline(const HostView &view) {
   const float width = ImGui::GetItemRectSize().x;
   ImGui::SameLine();
   ImGui::BeginDisabled(view.Rendering);
-  if (ImGui::Button(Text("Export..."), ImVec2(80, 0))) OpenExport(view);
+  if (ImGui::Button(Text("Export..."), ImVec2(Ui(80), 0))) OpenExport(view);
   NoteControl("export");
   if (ImGui::IsItemHovered())
     ImGui::SetTooltip("%s", Text("Frames by a name pattern, a sprite sheet, an animated PNG"));
   ImGui::SameLine();
-  if (ImGui::Button(Text("Render sequence"), ImVec2(170, 0)))
+  if (ImGui::Button(Text("Render sequence"), ImVec2(Ui(170), 0)))
     Post([](HostSide &side) { side.RenderSequence(); });
   NoteControl("rendersequence");
   ImGui::EndDisabled();
@@ -64,7 +64,7 @@ void StudioWindow::DrawTimeline(const HostView &view) {
 
   // Which frames are lit, as ticks under the slider: lit with the current
   // settings, lit with older ones (stale: saving renders them again), not lit.
-  const ImVec2 start(sliderMin.x, ImGui::GetWindowPos().y + 38);
+  const ImVec2 start(sliderMin.x, ImGui::GetWindowPos().y + Ui(38));
   for (int32_t i = 0; i < frames; ++i) {
     const float x = start.x + width * (float(i) + 0.5f) / float(frames);
     const bool lit = view.Lit[size_t(i)] != nullptr;

@@ -107,9 +107,7 @@ void FrameReader::Run() {
       Changed.wait(guard, [this] { return Stopping || Ready.size() < 2; });
       if (Stopping) return;
     }
-    ReadFrame(frame, scratch);
-    std::lock_guard<std::mutex> guard(Lock);
-    if (!Ready.back().Error.empty()) return;
+    if (!ReadFrame(frame, scratch)) return;
   }
 }
 
@@ -125,7 +123,7 @@ void FrameReader::ReadInline() {
   ++NextInline;
 }
 
-void FrameReader::ReadFrame(int32_t frame, hostkit::PngReadScratch &scratch) {
+bool FrameReader::ReadFrame(int32_t frame, hostkit::PngReadScratch &scratch) {
   {
     Item item{frame, {}, {}, {}};
     const double start = NowSeconds();
@@ -139,8 +137,19 @@ void FrameReader::ReadFrame(int32_t frame, hostkit::PngReadScratch &scratch) {
     if (first) {
       // Without threads to spare, the pages are faulted in where they are used.
       try {
-        hostPages = std::thread([&item, bytes] { item.Image.Pixels.resize(bytes); });
-        decodedPages = std::thread([&item, bytes] { item.Original.Pixels.resize(bytes); });
+        // Out of memory here is met again, and told, where the pixels are used.
+        hostPages = std::thread([&item, bytes] {
+          try {
+            item.Image.Pixels.resize(bytes);
+          } catch (const std::exception &) {
+          }
+        });
+        decodedPages = std::thread([&item, bytes] {
+          try {
+            item.Original.Pixels.resize(bytes);
+          } catch (const std::exception &) {
+          }
+        });
       } catch (const std::exception &) {
       }
     }
@@ -150,7 +159,12 @@ void FrameReader::ReadFrame(int32_t frame, hostkit::PngReadScratch &scratch) {
     };
     const std::string &path = Paths[size_t(frame)];
     hostkit::RgbaImage &decoded = item.Original;
-    bool good = hostkit::ReadPngFile(path, decoded, item.Error, &scratch);
+    bool good = false;
+    try {
+      good = hostkit::ReadPngFile(path, decoded, item.Error, &scratch);
+    } catch (const std::exception &) {
+      item.Error = path + ": cannot read (out of memory)";
+    }
     scratch.BeforePixels();
     scratch.BeforePixels = nullptr;
     if (hostPages.joinable()) hostPages.join();
@@ -161,8 +175,14 @@ void FrameReader::ReadFrame(int32_t frame, hostkit::PngReadScratch &scratch) {
                    std::to_string(Width) + "x" + std::to_string(Height);
       good = false;
     }
-    if (good)
-      hostkit::PngToHost(decoded, Order, Mode, item.Image, first ? hostkit::FrameStripes : 1);
+    if (good) {
+      try {
+        hostkit::PngToHost(decoded, Order, Mode, item.Image, first ? hostkit::FrameStripes : 1);
+      } catch (const std::exception &) {
+        item.Error = path + ": cannot read (out of memory)";
+        good = false;
+      }
+    }
     const double convertedAt = NowSeconds();
     std::lock_guard<std::mutex> guard(Lock);
     Spent.Decode += decodedAt - start;
@@ -170,6 +190,7 @@ void FrameReader::ReadFrame(int32_t frame, hostkit::PngReadScratch &scratch) {
     if (!good && item.Error.empty()) item.Error = Paths[size_t(frame)] + ": cannot read";
     Ready.push_back(std::move(item));
     Changed.notify_all();
+    return good;
   }
 }
 
@@ -201,12 +222,12 @@ bool FrameReader::TakeFirstImage(hostkit::HostImage &image, std::string &error) 
   std::unique_lock<std::mutex> guard(Lock);
   Changed.wait(guard, [this] { return !Ready.empty(); });
   Item &item = Ready.front();
-  if (item.Frame != First || item.Image.Pixels.empty()) {
-    error = "the first frame was already taken";
-    return false;
-  }
   if (!item.Error.empty()) {
     error = item.Error;
+    return false;
+  }
+  if (item.Frame != First || item.Image.Pixels.empty()) {
+    error = "the first frame was already taken";
     return false;
   }
   image = std::move(item.Image);

@@ -58,8 +58,9 @@ private:
     std::string Error;
   };
   void Run();
-  // Reads frame into a new item at the end of Ready.
-  void ReadFrame(int32_t frame, hostkit::PngReadScratch &scratch);
+  // Reads frame into a new item at the end of Ready; false when it failed
+  // (the item then holds why).
+  bool ReadFrame(int32_t frame, hostkit::PngReadScratch &scratch);
   // Without a thread of its own: reads the next frame on the caller's.
   void ReadInline();
   std::mutex InlineLock;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 
 #if defined(_WIN32)
@@ -36,6 +37,9 @@ int main(int argc, char **argv) {
     case Command::Panel: return RunPanel(options);
     case Command::FarmSlurm: return RunFarmSlurm(options);
     }
+  } catch (const std::bad_alloc &) {
+    std::fprintf(stderr, "solvane: out of memory: the run needs more memory than this process "
+                         "may have (ulimit -v, a container's limit)\n");
   } catch (const std::exception &e) {
     std::fprintf(stderr, "solvane: %s\n", e.what());
   }

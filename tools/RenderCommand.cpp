@@ -3,8 +3,8 @@
 // sequence, the frames read ahead and written behind on their own threads),
 // with a progress line made of what the plug-in writes in its status line.
 // State: only the locals of RunRender.
-#include "tools/Commands.h"
 #include "hostkit/FramePattern.h"
+#include "tools/Commands.h"
 #include "tools/TerminalText.h"
 
 #include "hostkit/png/PngFile.h"

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "hostkit/ColourGradient.h"
-#include "hostkit/SettingItems.h"
 #include "hostkit/HostSession.h"
 #include "hostkit/HostText.h"
 #include "hostkit/PixelConvert.h"
 #include "hostkit/RangeFile.h"
+#include "hostkit/SettingItems.h"
 #include "hostkit/png/PngCodec.h"
 #include "tools/farm/FarmOptions.h"
 
@@ -71,7 +71,7 @@ struct ToolOptions {
   // or empty PNG under an output's name is replaced.
   bool SkipExisting = false;
   bool Stats = false;
-  FarmOptions Farm;    // farm slurm only
+  FarmOptions Farm;             // farm slurm only
   hostkit::PngWriteOptions Png; // how the lit frames are written
 };
 

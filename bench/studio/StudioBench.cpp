@@ -2,11 +2,14 @@
 // setting (the light's X typed into its box) to the new pixels on the
 // screen, beside the host-side render time of the same change, and the
 // interface's frame times while the render runs, for all four options with
-// Raytracing and for each option alone. Run under an X server:
+// and without Raytracing and for each option alone; and on an 8000 x 8000
+// image, the time from the pointer's move (the host's position message
+// while a live render runs) to the marker and the X box showing it. Run
+// under an X server:
 //   xvfb-run -a -s "-screen 0 1920x1200x24" build/release/bin/studio_bench
+#include "hostkit/png/PngFile.h"
 #include "studio/HostSide.h"
 #include "studio/StudioLoop.h"
-#include "hostkit/png/PngFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -21,17 +25,18 @@ namespace {
 constexpr int32_t Width = 1920, Height = 1080;
 constexpr int Changes = 12;
 
-// A full-HD frame of opaque discs and bars over a transparent ground.
-std::string FullHdImage() {
-  static std::string path;
+// A frame of opaque discs and bars over a transparent ground.
+std::string DiscsImage(int32_t width, int32_t height) {
+  static std::map<int32_t, std::string> paths;
+  std::string &path = paths[width];
   if (!path.empty()) return path;
   hostkit::RgbaImage image;
-  image.Width = Width;
-  image.Height = Height;
-  image.Pixels.assign(size_t(Width) * Height * 4, 0);
-  for (int32_t y = 0; y < Height; ++y)
-    for (int32_t x = 0; x < Width; ++x) {
-      uint8_t *p = &image.Pixels[(size_t(y) * Width + x) * 4];
+  image.Width = width;
+  image.Height = height;
+  image.Pixels.assign(size_t(width) * size_t(height) * 4, 0);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t *p = &image.Pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
       const bool disc = std::hypot(x % 480 - 240, y % 360 - 180) < 120;
       const bool bar = (x / 40) % 7 == 0 && y > 100 && y < 980;
       if (disc || bar) {
@@ -42,7 +47,7 @@ std::string FullHdImage() {
       }
     }
   path = (std::filesystem::temp_directory_path() /
-          ("studio-bench-" + std::to_string(getpid()) + ".png"))
+          ("studio-bench-" + std::to_string(getpid()) + "-" + std::to_string(width) + ".png"))
              .string();
   std::string error;
   if (!hostkit::WritePngFile(path, image, error)) std::abort();
@@ -98,21 +103,27 @@ double Percentile(std::vector<double> values, double p) {
   return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
 }
 
+// A run of the studio on this image with a preference store of its own.
+studio::StudioOptions BenchRun(const std::string &image) {
+  studio::StudioOptions run;
+  run.Images = {image};
+  run.PreferencesPath = (std::filesystem::temp_directory_path() /
+                         ("studio-bench-" + std::to_string(getpid()) + ".ini"))
+                            .string();
+  std::filesystem::remove(run.PreferencesPath);
+  run.Threads = std::getenv("STUDIO_BENCH_THREADS")
+                    ? std::atoi(std::getenv("STUDIO_BENCH_THREADS"))
+                    : int32_t(std::max(1u, std::thread::hardware_concurrency()));
+  return run;
+}
+
 void StudioChangeToScreen(benchmark::State &state, std::vector<int32_t> options) {
   if (std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("no X display: run under xvfb-run");
     return;
   }
   for (auto _ : state) {
-    studio::StudioOptions run;
-    run.Images = {FullHdImage()};
-    run.PreferencesPath = (std::filesystem::temp_directory_path() /
-                           ("studio-bench-" + std::to_string(getpid()) + ".ini"))
-                              .string();
-    std::filesystem::remove(run.PreferencesPath);
-    run.Threads = std::getenv("STUDIO_BENCH_THREADS")
-                      ? std::atoi(std::getenv("STUDIO_BENCH_THREADS"))
-                      : int32_t(std::max(1u, std::thread::hardware_concurrency()));
+    studio::StudioOptions run = BenchRun(DiscsImage(Width, Height));
     int phase = 0, changes = 0;
     std::vector<double> screen, host, frames, work, idle, newPixels;
     Clocks clocks;
@@ -172,7 +183,74 @@ void StudioChangeToScreen(benchmark::State &state, std::vector<int32_t> options)
   }
 }
 
+// On a large image the pointer moves over the canvas while the live render
+// of the last position runs: each position must reach the marker (the
+// plug-in's ghost lines) and the X box of the next frames drawn, without
+// waiting for a render to finish.
+void StudioPositionToScreen(benchmark::State &state, int32_t side) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("no X display: run under xvfb-run");
+    return;
+  }
+  for (auto _ : state) {
+    studio::StudioOptions run = BenchRun(DiscsImage(side, side));
+    using Clock = std::chrono::steady_clock;
+    int phase = 0, moves = 0;
+    double posted = 0;
+    Clock::time_point sent{};
+    std::vector<double> toScreen, renders;
+    const auto drive = [&](studio::StudioWindow &window, studio::HostThread &thread) {
+      const auto view = thread.View();
+      if (phase == 0 && view->Panel.Open && thread.Idle()) {
+        window.Change([](studio::HostSide &s) { s.Check(10, 1); }); // Lighted
+        window.Change([](studio::HostSide &s) { s.Click(studio::SetItem); });
+        phase = 1;
+        return true;
+      }
+      if (phase == 1 && view->Picking && view->Renders > 0 && thread.Idle()) phase = 2;
+      if (phase != 2) return true;
+      // The frame drawn from this view shows the position once the view holds it.
+      if (moves > 0 && posted >= 0 && view->LightX == posted && !view->Ghosts.empty()) {
+        toScreen.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+        renders.push_back(view->LastRenderMs);
+        posted = -1;
+      }
+      // The next move comes while the render of the last one still runs.
+      if (posted < 0 || moves == 0) {
+        if (moves == Changes) return false;
+        posted = double(side / 2 + (moves % 2 == 0 ? 40 : -40));
+        const double x = posted, y = double(side / 2);
+        sent = Clock::now();
+        window.Change([x, y](studio::HostSide &s) { s.CanvasPosition(x, y); });
+        ++moves;
+      }
+      return true;
+    };
+    const int status = studio::RunStudio(run, drive, nullptr);
+    if (status != 0 || toScreen.empty()) {
+      state.SkipWithError("the studio did not run");
+      return;
+    }
+    state.SetIterationTime(Percentile(toScreen, 0.5) / 1000);
+    state.counters["position_ms_median"] = Percentile(toScreen, 0.5);
+    state.counters["position_ms_max"] = Percentile(toScreen, 1);
+    state.counters["render_ms_median"] = Percentile(renders, 0.5);
+    state.counters["position_over_render"] =
+        Percentile(renders, 0.5) > 0 ? Percentile(toScreen, 0.5) / Percentile(renders, 0.5) : 0;
+    state.counters["moves"] = double(toScreen.size());
+  }
+}
+
+BENCHMARK_CAPTURE(StudioPositionToScreen, Side8000, 8000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // Items of the panel: Lighted 10, Shaded 11, Fade 12, Volumic Haze 13, Raytracing 14.
+BENCHMARK_CAPTURE(StudioChangeToScreen, AllFourNoRaytracing, std::vector<int32_t>{10, 11, 12, 13})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StudioChangeToScreen, AllFourAndRaytracing,
                   std::vector<int32_t>{10, 11, 12, 13, 14})
     ->UseManualTime()

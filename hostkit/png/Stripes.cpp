@@ -1,35 +1,16 @@
 // Stripes of a range on short-lived threads (see the header).
 #include "hostkit/png/Stripes.h"
 
+#include "base/ProcessorCount.h"
+
 #include <algorithm>
 #include <exception>
 #include <thread>
 #include <vector>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <sched.h>
-#endif
-
 namespace hostkit {
 
-int32_t AvailableProcessors() {
-#if defined(_WIN32)
-  DWORD_PTR process = 0, system = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
-    int32_t count = 0;
-    for (; process != 0; process &= process - 1)
-      ++count;
-    return count;
-  }
-#else
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
-    return CPU_COUNT(&allowed);
-#endif
-  return std::max<int32_t>(1, int32_t(std::thread::hardware_concurrency()));
-}
+int32_t AvailableProcessors() { return AllowedProcessorCount(); }
 
 int32_t ProcessorStripes(int32_t limit) {
   const int32_t available = AvailableProcessors();

@@ -215,60 +215,84 @@ void BackwardDistances(FastScratch &fast, int32_t index) {
   }
 }
 
-// Units first … last of the first call: the distance chunks' first passes
-// (the longest units, handed out first), then the groups of rows.
-int32_t SOLVANE_CDECL FirstCall(int32_t, int32_t first, int32_t last, void *data) {
-  FastScratch &fast = *static_cast<FastScratch *>(data);
-  for (int32_t unit = first; unit <= last; ++unit) {
-    MarkDone(fast, unit);
-    if (unit < fast.Preparation.ForwardChunks)
-      ForwardDistances(fast, unit);
-    else
-      PrepareGroup(fast, static_cast<size_t>(unit - fast.Preparation.ForwardChunks));
+// Unit `unit` of the first call: a distance chunk's first pass (the longest
+// units, first), or a group of rows.
+void FirstCallUnit(FastScratch &fast, int32_t unit) {
+  if (unit < fast.Preparation.ForwardChunks)
+    ForwardDistances(fast, unit);
+  else
+    PrepareGroup(fast, static_cast<size_t>(unit - fast.Preparation.ForwardChunks));
+}
+
+// Unit `unit` of the second call: a distance chunk's second pass, or a strip
+// of the alpha sums.
+void SecondCallUnit(FastScratch &fast, int32_t unit) {
+  if (unit < fast.Preparation.ForwardChunks)
+    BackwardDistances(fast, unit);
+  else
+    AddSumsDown(fast, static_cast<size_t>(unit - fast.Preparation.ForwardChunks));
+}
+
+using CallUnit = void (*)(FastScratch &fast, int32_t unit);
+
+// The units of the running call that belong to rows first … last. A call's
+// units are spread over the image's rows in order, each unit at the row where
+// its share begins, so that bands covering every row once do every unit once,
+// whether the units are fewer than the rows or more.
+void UnitsOfRows(FastScratch &fast, CallUnit unit, int32_t firstRow, int32_t lastRow) {
+  const int64_t rows = static_cast<int64_t>(fast.Preparation.Height);
+  const int64_t units = fast.Preparation.Units;
+  const int64_t first = firstRow < 0 ? 0 : firstRow;
+  const int64_t end = lastRow >= rows ? rows : int64_t{lastRow} + 1;
+  if (rows <= 0 || first >= end) return;
+  const int32_t from = static_cast<int32_t>((first * units + rows - 1) / rows);
+  const int32_t to = static_cast<int32_t>((end * units + rows - 1) / rows);
+  for (int32_t u = from; u < to; ++u) {
+    MarkDone(fast, u);
+    unit(fast, u);
   }
+}
+
+// The two calls as a runner's bands run them: rows first … last of the
+// snapshot, the scratch as their data.
+int32_t SOLVANE_CDECL FirstCall(int32_t, int32_t firstRow, int32_t lastRow, void *data) {
+  UnitsOfRows(*static_cast<FastScratch *>(data), FirstCallUnit, firstRow, lastRow);
   return 1;
 }
 
-// Units first … last of the second call: the distance chunks' second
-// passes, then the strips of the alpha sums.
-int32_t SOLVANE_CDECL SecondCall(int32_t, int32_t first, int32_t last, void *data) {
-  FastScratch &fast = *static_cast<FastScratch *>(data);
-  for (int32_t unit = first; unit <= last; ++unit) {
-    MarkDone(fast, unit);
-    if (unit < fast.Preparation.ForwardChunks)
-      BackwardDistances(fast, unit);
-    else
-      AddSumsDown(fast, static_cast<size_t>(unit - fast.Preparation.ForwardChunks));
-  }
+int32_t SOLVANE_CDECL SecondCall(int32_t, int32_t firstRow, int32_t lastRow, void *data) {
+  UnitsOfRows(*static_cast<FastScratch *>(data), SecondCallUnit, firstRow, lastRow);
   return 1;
 }
 
-// Units first … last of the third call: the shared rays, which read the
+// Unit `unit` of the third call: a share of the shared rays, which read the
 // distances.
-int32_t SOLVANE_CDECL ThirdCall(int32_t, int32_t first, int32_t last, void *data) {
-  FastScratch &fast = *static_cast<FastScratch *>(data);
+void ThirdCallUnit(FastScratch &fast, int32_t unit) {
   const size_t depths = SharedRayDepths(fast.Frame.Width, fast.Frame.Height);
-  for (int32_t unit = first; unit <= last; ++unit) {
-    MarkDone(fast, unit);
-    SumSharedRays(fast.Frame, unit, fast.Preparation.RayFalloff,
-                  fast.Kept.RayDepths + static_cast<size_t>(unit) * depths);
-  }
+  SumSharedRays(fast.Frame, unit, fast.Preparation.RayFalloff,
+                fast.Kept.RayDepths + static_cast<size_t>(unit) * depths);
+}
+
+int32_t SOLVANE_CDECL ThirdCall(int32_t, int32_t firstRow, int32_t lastRow, void *data) {
+  UnitsOfRows(*static_cast<FastScratch *>(data), ThirdCallUnit, firstRow, lastRow);
   return 1;
 }
 
-// Runs worker over units 0 … count − 1 through the runner, then does on this
-// thread every unit the runner left out.
+// Runs one call's `count` units: through the runner in bands of the
+// snapshot's rows, then on this thread every unit the runner left out.
 void RunUnits(FastScratch &fast, const PreparationRunner *runner, BandWorkerFunction worker,
-              int32_t count) {
+              CallUnit unit, int32_t count) {
   if (count <= 0) return;
+  fast.Preparation.Units = count;
+  const int32_t lastRow = static_cast<int32_t>(fast.Preparation.Height) - 1;
   if (runner == nullptr) {
-    worker(0, 0, count - 1, &fast);
+    worker(0, 0, lastRow, &fast);
     return;
   }
   std::memset(fast.Kept.Done, 0, static_cast<size_t>(count));
-  runner->Run(runner->Context, worker, 0, count - 1, &fast);
-  for (int32_t unit = 0; unit < count; ++unit)
-    if (fast.Kept.Done[unit] == 0) worker(0, unit, unit, &fast);
+  runner->Run(runner->Context, worker, 0, lastRow, &fast);
+  for (int32_t u = 0; u < count; ++u)
+    if (fast.Kept.Done[u] == 0) unit(fast, u);
 }
 
 // Units of either call at most: a distance chunk for each row at most, and
@@ -336,9 +360,8 @@ bool KeepPlanes(FastScratch &fast, const Needs &needs, int32_t width, int32_t he
   }
   if (needs.SharedRays) {
     const size_t rayBytes = CheckedBytes(pixels, sizeof(uint32_t));
-    const size_t depthBytes =
-        CheckedBytes(static_cast<uint64_t>(SharedRayUnits) * SharedRayDepths(width, height),
-                     sizeof(uint32_t));
+    const size_t depthBytes = CheckedBytes(
+        static_cast<uint64_t>(SharedRayUnits) * SharedRayDepths(width, height), sizeof(uint32_t));
     if (rayBytes == 0 || !Keep(fast, fast.Kept.RayOcclusion, rayBytes) ||
         !Keep(fast, fast.Kept.RayDepths, depthBytes))
       return false;
@@ -423,7 +446,8 @@ bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alp
                       needs.AlphaByColumn ? chunks : 0,
                       needs.AlphaByColumn ? fast.Kept.MergedBlock + PlanePadding : nullptr,
                       needs.SharedRays ? SharedRayUnits : 0,
-                      static_cast<double>(settings.Falloff)};
+                      static_cast<double>(settings.Falloff),
+                      0};
   if (needs.Alpha) fast.Frame.Alpha = fast.Kept.AlphaBlock + PlanePadding;
   if (needs.AlphaByColumn) {
     fast.Frame.AlphaByColumn = fast.Kept.AlphaByColumnBlock + PlanePadding;
@@ -441,20 +465,20 @@ bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alp
   }
   const int32_t groups = static_cast<int32_t>((static_cast<size_t>(height) - 1) / GroupRows + 1);
   if (!made) {
-    RunUnits(fast, runner, FirstCall, groups);
+    RunUnits(fast, runner, FirstCall, FirstCallUnit, groups);
     fast.Frame = FastFrameData{};
     return false;
   }
   // Three calls: everything that reads only the snapshot, what reads the
   // first call's planes, then the shared rays, which read the distances.
   if (copyFrom != nullptr || needs.Alpha)
-    RunUnits(fast, runner, FirstCall, fast.Preparation.ForwardChunks + groups);
+    RunUnits(fast, runner, FirstCall, FirstCallUnit, fast.Preparation.ForwardChunks + groups);
   const int32_t sumGroups =
       needs.AlphaSums ? static_cast<int32_t>(SumStrips(static_cast<size_t>(width))) : 0;
-  RunUnits(fast, runner, SecondCall, fast.Preparation.ForwardChunks + sumGroups);
+  RunUnits(fast, runner, SecondCall, SecondCallUnit, fast.Preparation.ForwardChunks + sumGroups);
   fast.Frame.Width = width;
   fast.Frame.Height = height;
-  RunUnits(fast, runner, ThirdCall, fast.Preparation.RayUnits);
+  RunUnits(fast, runner, ThirdCall, ThirdCallUnit, fast.Preparation.RayUnits);
   fast.Frame.AlphaIndex = alphaIndex;
   fast.Frame.SnapshotPixels = snapshot.Pixels;
   fast.Frame.Bytes = FrameBytes(needs, width, height, chunks, runner != nullptr);

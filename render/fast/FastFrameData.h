@@ -58,7 +58,7 @@ struct FastKeptPlanes {
   uint32_t *SumEdges; // each row's sums at the edges of the sums' strips
   uint32_t *RayOcclusion;
   uint32_t *RayDepths; // SharedRayDepths entries for each unit of the shared rays
-  uint8_t *Done;      // with a runner, a flag for each unit of the job running
+  uint8_t *Done;       // with a runner, a flag for each unit of the job running
   size_t Bytes;
 };
 
@@ -74,6 +74,7 @@ struct FastPreparation {
   uint8_t *Merged;
   int32_t RayUnits; // units of the third call, the shared rays; 0 without them
   double RayFalloff;
+  int32_t Units; // of the call running
 };
 
 // The fast pass's scratch of one render job: the frame's data as the bands

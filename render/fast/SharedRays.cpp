@@ -46,12 +46,30 @@ Sector SectorOf(const FastFrameData &f, int32_t sector, double falloff) {
     return sign > 0 ? extent - 1 - light : light;
   };
   const int32_t width = f.Width, height = f.Height;
-  Sector s = (sector & 4) == 0
-                 ? Sector{f.Alpha, width, 1, width, f.Distance, lx, ly, majorSign, minorSign,
-                          reach(lx, width, majorSign), reach(ly, height, minorSign), true}
-                 : Sector{f.AlphaByColumn, height, width, 1, f.Distance, ly, lx, majorSign,
-                          minorSign, reach(ly, height, majorSign), reach(lx, width, minorSign),
-                          false};
+  Sector s = (sector & 4) == 0 ? Sector{f.Alpha,
+                                        width,
+                                        1,
+                                        width,
+                                        f.Distance,
+                                        lx,
+                                        ly,
+                                        majorSign,
+                                        minorSign,
+                                        reach(lx, width, majorSign),
+                                        reach(ly, height, minorSign),
+                                        true}
+                               : Sector{f.AlphaByColumn,
+                                        height,
+                                        width,
+                                        1,
+                                        f.Distance,
+                                        ly,
+                                        lx,
+                                        majorSign,
+                                        minorSign,
+                                        reach(ly, height, majorSign),
+                                        reach(lx, width, minorSign),
+                                        false};
   // Beyond the falloff along either axis a pixel lies outside the circle.
   const double limit = std::fabs(falloff);
   if (limit < s.MajorReach) s.MajorReach = static_cast<int32_t>(limit);
@@ -61,17 +79,23 @@ Sector SectorOf(const FastFrameData &f, int32_t sector, double falloff) {
 
 bool PowerOfTwo(int32_t q) { return (q & (q - 1)) == 0; }
 
-// The depths' slack: a run's sums are stored four at a time, up to three
-// past its end (entries past the line's deepest are never read before a
+// The depths' slack: a run's sums are stored four at a time, and runs of up
+// to 32 as 32 (a loop of their own lengths ended where branches could not
+// tell), so up to 31 past its end (entries past the line's deepest are never read before a
 // later line writes them again).
-constexpr size_t DepthSlack = 4;
+constexpr size_t DepthSlack = 32;
 
 // out[i] = total + step × (i + 1) for i below n, four entries a store.
 void FillRun(uint32_t *out, int32_t n, uint32_t total, uint32_t step) {
   const __m128i steps = _mm_set1_epi32(static_cast<int32_t>(4 * step));
-  __m128i v = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(total)),
-                            _mm_mullo_epi16(_mm_set1_epi32(static_cast<int32_t>(step)),
-                                            _mm_setr_epi32(1, 2, 3, 4)));
+  __m128i v = _mm_add_epi32(
+      _mm_set1_epi32(static_cast<int32_t>(total)),
+      _mm_mullo_epi16(_mm_set1_epi32(static_cast<int32_t>(step)), _mm_setr_epi32(1, 2, 3, 4)));
+  if (n <= 32) {
+    for (int32_t i = 0; i < 32; i += 4, v = _mm_add_epi32(v, steps))
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), v);
+    return;
+  }
   for (int32_t i = 0; i < n; i += 4, v = _mm_add_epi32(v, steps))
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), v);
 }
@@ -108,8 +132,7 @@ struct Line {
 
 class SectorSums {
 public:
-  SectorSums(const Sector &s, uint32_t *depths, uint32_t *rays)
-      : S(s), Depths(depths), Rays(rays) {
+  SectorSums(const Sector &s, uint32_t *depths, uint32_t *rays) : S(s), Depths(depths), Rays(rays) {
     Depths[0] = 0;
   }
 
@@ -179,15 +202,18 @@ private:
     // never carries a fraction of at most (q − 1)/q past a whole number.
     const uint64_t reciprocal = ((uint64_t{1} << 38) + static_cast<uint64_t>(q) - 1) / q;
     const ptrdiff_t planeMajor = S.MajorSign, planeMinor = MinorSign * S.MinorStride;
-    const ptrdiff_t distanceMajor = S.MajorSign * S.OutMajor, distanceMinor = MinorSign * S.OutMinor;
+    const ptrdiff_t distanceMajor = S.MajorSign * S.OutMajor,
+                    distanceMinor = MinorSign * S.OutMinor;
     int32_t depth = shared + 1;
     // The offset's whole part and remainder, depth × p = whole × q + rest
     // (a line starts at its own denominator when it follows the one before).
     int32_t whole = p, rest = 0;
     if (depth != q) {
-      const int64_t product = static_cast<int64_t>(depth) * p;
-      whole = static_cast<int32_t>(product / q);
-      rest = static_cast<int32_t>(product - static_cast<int64_t>(whole) * q);
+      // Below 2^30: a division of 32 bits.
+      const uint32_t product = static_cast<uint32_t>(depth) * static_cast<uint32_t>(p);
+      whole = static_cast<int32_t>(product / static_cast<uint32_t>(q));
+      rest =
+          static_cast<int32_t>(product - static_cast<uint32_t>(whole) * static_cast<uint32_t>(q));
     }
     int32_t offset = MinorSign > 0 ? whole : whole + (rest != 0);
     const int32_t major = MajorAt(depth), minor = S.LightMinor + MinorSign * offset;
@@ -209,8 +235,9 @@ private:
       const int32_t left = deepest - depth + 1;
       if (d >= Piece || d <= -Piece) {
         const int32_t run = (d > 0 ? d : -d) < left ? (d > 0 ? d : -d) : left;
-        FillRun(Depths + depth, run, total, d > 0 ? 0u : 255u);
-        if (d < 0) total += 255u * static_cast<uint32_t>(run);
+        const uint32_t step = d > 0 ? 0u : 255u;
+        FillRun(Depths + depth, run, total, step);
+        total += step * static_cast<uint32_t>(run);
         rest += run * p;
         const int32_t carry =
             static_cast<int32_t>((static_cast<uint64_t>(rest) * reciprocal) >> 38);
@@ -280,13 +307,14 @@ void SumSharedRays(const FastFrameData &frame, int32_t unit, double falloff, uin
     if (piece == 0) sums.Fraction(0, 1);
     return;
   }
-  // Pieces of slopes [k/8, (k + 1)/8), each beginning at a slope of the
-  // sector; with fewer than 8 denominators or numerators the first piece
+  // Pieces of slopes [k/P, (k + 1)/P), P = SharedRayPieces, each beginning at a slope of the
+  // sector; with fewer than P denominators or numerators the first piece
   // takes them all.
   const int32_t pieces = n >= SharedRayPieces && m >= SharedRayPieces ? SharedRayPieces : 1;
   if (piece >= pieces) return;
   int32_t a = piece, b = pieces;
-  while (a > 0 && a % 2 == 0) a /= 2, b /= 2;
+  while (a > 0 && a % 2 == 0)
+    a /= 2, b /= 2;
   if (a == 0) b = 1;
   const int32_t endP = piece + 1, endQ = pieces; // the next piece's first slope
   const bool last = piece + 1 == pieces;

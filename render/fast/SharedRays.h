@@ -23,7 +23,7 @@ bool RaysShared(int32_t width, int32_t height, double lightX, double lightY);
 
 // The units a frame's shared rays are summed in (eight sectors around the
 // light, each in pieces of slopes), independent of each other.
-constexpr int32_t SharedRaySectors = 8, SharedRayPieces = 8;
+constexpr int32_t SharedRaySectors = 8, SharedRayPieces = 16;
 constexpr int32_t SharedRayUnits = SharedRaySectors * SharedRayPieces;
 
 // The entries of the depth sums one unit works in.

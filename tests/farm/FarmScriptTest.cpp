@@ -236,6 +236,55 @@ TEST(FarmScript, ATaskThatCannotOpenItsLogEndsWithItsOwnStatus) {
   EXPECT_FALSE(fs::exists(out / FrameName(0)));
 }
 
+// Without a Slurm: sbatch and scontrol stand-ins on the PATH that run the
+// array's tasks at once, one after the other, and answer their states.
+// The sbatch one first takes the logs' folder away, as a node that cannot
+// reach it would find it.
+TEST(FarmScript, ATaskWithoutItsLogIsReportedWithTheReason) {
+  ScratchDir dir;
+  const std::vector<std::string> inputs = CopySequence(dir.Path / "in");
+  const fs::path out = dir.Path / "out", bin = dir.Path / "bin";
+  fs::create_directories(bin);
+  const std::string states = dir / "states.txt";
+  WriteText((bin / "sbatch").string(),
+            "#!/bin/bash\n"
+            "script=${@: -1}\n"
+            "array=$(printf '%s\\n' \"$@\" | sed -n 's/^--array=0-//p')\n"
+            "rm -rf -- " +
+                ShellWord((out / ".solvane-farm/logs").string()) +
+                "\n"
+                "echo 'not a folder' >" +
+                ShellWord((out / ".solvane-farm/logs").string()) +
+                "\n"
+                ": >" +
+                ShellWord(states) +
+                "\n"
+                "for ((t = 0; t <= array; t++)); do\n"
+                "  SLURM_ARRAY_TASK_ID=$t SLURM_ARRAY_JOB_ID=77 bash \"$script\" >/dev/null 2>&1\n"
+                "  status=$?\n"
+                "  state=COMPLETED; ((status == 0)) || state=FAILED\n"
+                "  echo \"JobId=$((100 + t)) ArrayJobId=77 ArrayTaskId=$t JobState=$state "
+                "ExitCode=$status:0\" >>" +
+                ShellWord(states) +
+                "\n"
+                "done\n"
+                "echo 77\n");
+  WriteText((bin / "scontrol").string(), "#!/bin/bash\ncat " + ShellWord(states) + "\n");
+  fs::permissions(bin / "sbatch", fs::perms::owner_all);
+  fs::permissions(bin / "scontrol", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  const ToolRun run = RunTool(
+      dir, Join({"farm", "slurm", "-o", out.string(), "--set", "LIGHTEN=1", "--wait"}, inputs));
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(run.Status, 74) << run.Out << run.Err;
+  const std::string log = (out / ".solvane-farm/logs/77_0.log").string();
+  EXPECT_NE(run.Err.find("its log " + log + " was never written: the task could not open it (" +
+                         (out / ".solvane-farm/logs").string() + " is not a folder)"),
+            std::string::npos)
+      << run.Err;
+}
+
 TEST(FarmScript, RefusesBeforeQueueingWhatEveryTaskWouldRefuse) {
   ScratchDir dir;
   const std::vector<std::string> inputs = CopySequence(dir.Path / "in");

@@ -16,11 +16,11 @@
 #include "base/PluginState.h"
 #include "platform/toolbox/ToolboxUser.h"
 #include "render/FastRenderPass.h"
-#include "render/fast/SharedRays.h"
 #include "render/Logarithm.h"
 #include "render/fast/FastFrameData.h"
 #include "render/fast/PixelPaths.h"
 #include "render/fast/PreparationRows.h"
+#include "render/fast/SharedRays.h"
 #include "tests/render/RenderTestSupport.h"
 
 namespace {
@@ -721,8 +721,7 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImagesAndAPl
     s.LightX = 0;
     ASSERT_TRUE(PrepareFastFrame(rig.Fast, rig.Job.Snapshot, 3, s));
     const size_t depths = SharedRayUnits * SharedRayDepths(size.first, size.second) * 4;
-    EXPECT_EQ(rig.Fast.Frame.Bytes, 2 * plane + distances + sums + image + depths)
-        << "summed rays";
+    EXPECT_EQ(rig.Fast.Frame.Bytes, 2 * plane + distances + sums + image + depths) << "summed rays";
     ReleaseFastFrame(rig.Fast);
     EXPECT_EQ(rig.Fast.Frame.Bytes, 0u);
   }

@@ -48,7 +48,8 @@ std::vector<uint8_t> ImageOf(Ground ground, int32_t width, int32_t height, uint3
       if (ground == Ground::Random) alpha = static_cast<uint8_t>(r % 4 == 0 ? 0 : r >> 8);
       // Flat blocks of three kinds, so that most corners lie between equal
       // pixels and the rays are shared, a few between unequal ones.
-      if (ground == Ground::Shapes) alpha = ((x / 7 + y / 5) % 5 == 0) ? 255 : (x / 11) % 3 == 0 ? 90 : 0;
+      if (ground == Ground::Shapes)
+        alpha = ((x / 7 + y / 5) % 5 == 0) ? 255 : (x / 11) % 3 == 0 ? 90 : 0;
     }
   return pixels;
 }
@@ -59,8 +60,9 @@ struct SharedCounts {
 
 // Every pixel inside the falloff that traces a ray: the shared sum, where
 // the plane holds one, is the plain walk's occlusion.
-SharedCounts ExpectSharedRaysPlain(int32_t width, int32_t height, const std::vector<uint8_t> &pixels,
-                                   double lx, double ly, int32_t falloff) {
+SharedCounts ExpectSharedRaysPlain(int32_t width, int32_t height,
+                                   const std::vector<uint8_t> &pixels, double lx, double ly,
+                                   int32_t falloff) {
   Snapshot = ImageBlock{width, height, 0, const_cast<uint8_t *>(pixels.data())};
   RenderSettings s = DefaultSettings();
   s.DistanceFade = s.Rays = 1;
@@ -103,18 +105,17 @@ TEST(SharedRays, EveryPixelMatchesThePlainWalk) {
     int32_t Falloff;
   };
   const Case cases[] = {
-      {Ground::Random, 97, 61, 48, 30, 5000},  // inside, near the centre
-      {Ground::Random, 97, 61, 0, 0, 5000},    // a corner
-      {Ground::Random, 97, 61, 96, 60, 5000},  // the other corner
-      {Ground::Random, 97, 61, 96, 17, 5000},  // the right edge
-      {Ground::Random, 61, 97, 5, 96, 5000},   // the bottom edge, a tall image
-      {Ground::Random, 97, 61, 40, 20, 23},    // a falloff inside the image
-      {Ground::Random, 1, 1, 0, 0, 5000},      // one pixel
-      {Ground::Random, 1, 40, 0, 13, 5000},    // one column
-      {Ground::Random, 40, 1, 13, 0, 5000},    // one row
-      {Ground::Random, 9, 9, 4, 4, 5000},      // fewer denominators than pieces of slopes
-      {Ground::Shapes, 301, 207, 150, 103, 5000},
-      {Ground::Shapes, 301, 207, 17, 190, 5000},
+      {Ground::Random, 97, 61, 48, 30, 5000}, // inside, near the centre
+      {Ground::Random, 97, 61, 0, 0, 5000},   // a corner
+      {Ground::Random, 97, 61, 96, 60, 5000}, // the other corner
+      {Ground::Random, 97, 61, 96, 17, 5000}, // the right edge
+      {Ground::Random, 61, 97, 5, 96, 5000},  // the bottom edge, a tall image
+      {Ground::Random, 97, 61, 40, 20, 23},   // a falloff inside the image
+      {Ground::Random, 1, 1, 0, 0, 5000},     // one pixel
+      {Ground::Random, 1, 40, 0, 13, 5000},   // one column
+      {Ground::Random, 40, 1, 13, 0, 5000},   // one row
+      {Ground::Random, 9, 9, 4, 4, 5000},     // fewer denominators than pieces of slopes
+      {Ground::Shapes, 301, 207, 150, 103, 5000}, {Ground::Shapes, 301, 207, 17, 190, 5000},
       {Ground::Clear, 250, 130, 125, 65, 5000},
   };
   for (const Case &c : cases) {
@@ -177,7 +178,8 @@ TEST(SharedRays, LongRaysAcrossTheWidestImage) {
       const uint32_t shared = Shared.Frame.RayOcclusion[static_cast<size_t>(y) * width + x];
       if (shared == RayWalked) continue;
       ++compared;
-      ASSERT_EQ(shared, PlainRay(x, y, lx, 1).Occlusion) << "light " << lx << ": pixel " << x << ", " << y;
+      ASSERT_EQ(shared, PlainRay(x, y, lx, 1).Occlusion)
+          << "light " << lx << ": pixel " << x << ", " << y;
     }
     EXPECT_GT(compared, 30);
     ReleaseFastFrame(Shared);

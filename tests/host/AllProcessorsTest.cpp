@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,8 @@ int32_t RunAll(HostSession &session, BandWorkerFunction worker, int32_t first, i
   return CallService(session, ServiceRunOnAllProcessors,
                      {Word(reinterpret_cast<void *>(worker)), first, last, Word(data), 0, 0, 0, 0});
 }
+
+int32_t SOLVANE_CDECL CountNothing(int32_t, int32_t, int32_t, void *) { return 1; }
 
 } // namespace
 
@@ -154,6 +157,59 @@ TEST(AllProcessors, OddRequests) {
   EXPECT_EQ(bands[0], std::make_pair(INT32_MAX - 2, INT32_MAX));
   session.SetBandSizes({1});
   EXPECT_EQ(session.PlanBands(INT32_MAX - 2, INT32_MAX).size(), 3u);
+}
+
+// Every call must pass rows of the image and the plug-in's one user data
+// word: a real host may split, check or log the rows as the image's. The
+// stand-in host reports each call that does not, and still runs its bands.
+TEST(AllProcessors, CallsOutsideTheContractAreReported) {
+  struct Case {
+    int32_t First, Last;
+    int Data;          // 0: none, 1: the first call's, 2: another
+    const char *Fault; // null: none
+  } cases[] = {
+      {0, 63, 1, nullptr},
+      {10, 20, 1, nullptr},
+      {0, 63, 1, nullptr},
+      {-1, 63, 1, "outside the image's rows 0 to 63"},
+      {0, 64, 1, "outside the image's rows 0 to 63"},
+      {0, 129, 1, "outside the image's rows 0 to 63"}, // units of a preparation as rows
+      {6, 4, 1, "outside the image's rows"},
+      {0, 63, 0, "no user data"},
+      {0, 63, 2, "user data other than the first call's"},
+  };
+  HostSession session({});
+  session.SetImage(hostkit::HostImage::Filled(8192, 64));
+  session.SetProcessorCount(3);
+  Coverage first(-1, 200), other(-1, 200), unused(0, 0);
+  size_t faults = 0;
+  for (const Case &c : cases) {
+    Coverage *counted = c.Data == 0 ? &unused : c.Data == 1 ? &first : &other;
+    const int32_t callsBefore = counted->Calls.load();
+    if (c.Data == 0)
+      RunAll(session, CountNothing, c.First, c.Last, nullptr);
+    else
+      RunAll(session, CountRows, c.First, c.Last, counted);
+    const std::vector<std::string> reported = session.AllProcessorsFaults();
+    const std::string what = std::to_string(c.First) + " to " + std::to_string(c.Last);
+    if (c.Fault == nullptr) {
+      EXPECT_EQ(reported.size(), faults) << what;
+    } else {
+      ASSERT_EQ(reported.size(), faults + 1) << what;
+      EXPECT_NE(reported.back().find(c.Fault), std::string::npos) << reported.back();
+      EXPECT_NE(reported.back().find("rows " + what), std::string::npos) << reported.back();
+    }
+    faults = reported.size();
+    if (c.Data != 0 && c.Last >= c.First && c.First >= 0) {
+      EXPECT_GT(counted->Calls.load(), callsBefore) << what << ": the bands still run";
+    }
+  }
+  // An image without rows gets the call of no rows, 0 to -1.
+  HostSession empty({});
+  empty.SetImage(hostkit::HostImage::Filled(5, 0));
+  Coverage none(0, 0);
+  RunAll(empty, CountRows, 0, -1, &none);
+  EXPECT_TRUE(empty.AllProcessorsFaults().empty());
 }
 
 namespace {

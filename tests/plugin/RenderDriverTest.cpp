@@ -281,6 +281,44 @@ TEST_F(Driver, MultiBandRendersTheSameBytesAsOneBand) {
   }
 }
 
+// The frame's preparation goes through service 968 too, on images large
+// enough for its bands to pay. Every call, the preparation's like the
+// render's, passes the image's rows and the settings record, as a host that
+// checks or logs the rows expects; wide and short images, whose preparation
+// has more pieces than rows, included. The bytes are those of one band.
+TEST_F(Driver, MultiBandEveryServiceCallPassesTheImagesRowsAndTheSettings) {
+  const std::pair<int32_t, int32_t> sizes[] = {{8192, 64}, {1024, 512}, {96, 6000}};
+  for (auto [width, height] : sizes) {
+    Original = Fixture(width, height);
+    Host.SetImage(Original);
+    OpenPanel();
+    AllOptions();
+    Settings.SampleSize = 3; // with Lighted and Shaded at low quality: the alpha sums
+    Settings.LightX = width * 0.4;
+    Settings.LightY = height * 0.5;
+    Host.SetHostVersion(6, 0);
+    const std::vector<uint8_t> oneBand = RenderOn(1, 1, {});
+    Host.ClearJournal();
+    const std::vector<uint8_t> banded = RenderOn(4, 4, {});
+    const std::string what = std::to_string(width) + "x" + std::to_string(height);
+    EXPECT_TRUE(banded == oneBand) << what;
+    const std::vector<hostkit::JournalEntry> calls = Host.JournalOf(ServiceRunOnAllProcessors);
+    EXPECT_GE(calls.size(), 3u) << what << ": the preparation's two calls and the render's";
+    for (const hostkit::JournalEntry &call : calls) {
+      ASSERT_EQ(call.Words.size(), 8u);
+      EXPECT_EQ(call.Words[1], 0) << what;
+      EXPECT_EQ(call.Words[2], height - 1) << what;
+      EXPECT_EQ(call.Words[3], reinterpret_cast<HostWord>(&Settings)) << what;
+      for (size_t k = 4; k < 8; ++k)
+        EXPECT_EQ(call.Words[k], 0) << what;
+    }
+    EXPECT_TRUE(Host.AllProcessorsFaults().empty())
+        << what << ": " << Host.AllProcessorsFaults().front();
+    Host.UserClosePanel(0);
+    Host.Close();
+  }
+}
+
 // A host with two documents: the panel opened for a small one, PI_Work called
 // for a larger one. Every band must light the image PI_Work snapshotted, not
 // the panel's.

@@ -9,7 +9,9 @@
 #include "panel/Presets.h"
 #include "settings/RenderSettings.h"
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -399,6 +401,25 @@ TEST_F(Overwrite, ReplacingLeavesAnUnrelatedFileOfTheAsideNameAlone) {
   EXPECT_EQ(presettest::ReadWholeFile(Path + ".replaced"), "mine");
   EXPECT_EQ(presettest::ListDirectory(Dir),
             (std::vector<std::string>{"scene.light", "scene.light.replaced"}));
+  hostkit::IniStore now;
+  ASSERT_TRUE(now.LoadFile(Path));
+  EXPECT_EQ(now.Entries("Solvane").size(), 15u);
+}
+
+// A temporary that a save ended midway left long ago goes with the next save
+// of that name; one that may be another save's, under way, stays.
+TEST_F(Overwrite, ASaveRemovesOnlyTheStaleTemporariesOfItsName) {
+  namespace fs = std::filesystem;
+  const std::string stale = Path + ".solvane-new", young = Path + ".solvane-new1";
+  presettest::WriteWholeFile(stale, "[Solvane]\nFORCE=1\n");
+  presettest::WriteWholeFile(young, "[Solvane]\nFORCE=2\n");
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  OpenPanel();
+  Host.QueueConfirmAnswer(1);
+  ASSERT_EQ(Choose(EntrySave, Path), 1);
+  EXPECT_EQ(presettest::ReadWholeFile(young), "[Solvane]\nFORCE=2\n");
+  EXPECT_EQ(presettest::ListDirectory(Dir),
+            (std::vector<std::string>{"scene.light", "scene.light.solvane-new1"}));
   hostkit::IniStore now;
   ASSERT_TRUE(now.LoadFile(Path));
   EXPECT_EQ(now.Entries("Solvane").size(), 15u);

@@ -266,12 +266,7 @@ TEST_F(StudioEditsTest, CopiedCommandRendersTheSameBytes) {
     studio.Drag(ax, ay, bx, by);
     ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Number("stroke") > 2; }));
     ASSERT_TRUE(studio.ClickControl("draw"));
-    studio.ClickItem(7); // Path = Stroke, now that there is a stroke
-    ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Items.count(-701) != 0; }));
-    studio.ClickItem(-701);
-    ASSERT_TRUE(WaitItemValue(studio, 7, "Stroke"));
-    studio.ClickItem(10);
-    ASSERT_TRUE(WaitItemValue(studio, 10, "1"));
+    ASSERT_TRUE(StrokePathAndLighted(studio)); // now that there is a stroke
     studio.ClickItem(8);
     ASSERT_TRUE(studio.WaitFor(
         [](const Probe &p) { return p.Word("idle") == "1" && p.Word("frames", 2) == "8"; }));

@@ -56,12 +56,7 @@ TEST_F(StudioTimelineTest, StrokeHandleIsWhereThePlugInPutsTheLight) {
   arguments.insert(arguments.end(), {"--stroke", Example("sequence/stroke.txt")});
   Studio studio(Server, arguments);
   ASSERT_TRUE(WaitPanel(studio));
-  studio.ClickItem(7);
-  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Items.count(-701) != 0; }));
-  studio.ClickItem(-701);
-  ASSERT_TRUE(WaitItemValue(studio, 7, "Stroke"));
-  studio.ClickItem(10);
-  ASSERT_TRUE(WaitItemValue(studio, 10, "1"));
+  ASSERT_TRUE(StrokePathAndLighted(studio));
   studio.ClickItem(8); // the whole sequence; it ends on its last frame
   ASSERT_TRUE(studio.WaitFor(
       [](const Probe &p) { return p.Word("idle") == "1" && p.Word("frames", 2) == "8"; }));
@@ -194,4 +189,35 @@ TEST_F(StudioTimelineTest, ShortcutsOverlayAndFrenchTexts) {
                                                 : "Copied the command line that gives this render");
     EXPECT_EQ(studio.Quit(), 0);
   }
+}
+
+// The interface's scale: Ctrl+= makes everything larger (the panel's items
+// and the studio's own controls alike), the font is made at its new size
+// (as sharp as at the first), the store keeps the scale, --ui-scale sets it.
+TEST_F(StudioTimelineTest, UiScaleGrowsEverythingWithSharpFonts) {
+  Studio studio(Server, {Example("star.png")});
+  ASSERT_TRUE(WaitPanel(studio));
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("scale") == "1.00"; }));
+  const float box = studio.Last().Items.at(2).Height;
+  const float undo = studio.Last().Controls.at("undo").Height;
+  const double font = studio.Last().Number("font");
+  studio.Keys("ctrl+equal ctrl+equal ctrl+equal ctrl+equal");
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Line("scale") == "2.00 2.00"; }))
+      << studio.Last().Line("scale");
+  ASSERT_TRUE(WaitPanel(studio));
+  const Probe &p = studio.Last();
+  EXPECT_NEAR(p.Items.at(2).Height, 2 * box, 2);
+  EXPECT_NEAR(p.Controls.at("undo").Height, 2 * undo, 3);
+  EXPECT_NEAR(p.Number("font"), 2 * font, 0.5) << "the font was not made at its new size";
+  EXPECT_EQ(p.Number("font", 0), p.Number("font", 1)) << "the font is a scaled bitmap";
+  EXPECT_EQ(studio.Quit(), 0);
+  EXPECT_EQ(PreferenceValue(studio.PreferencesPath(), "Studio", "UISCALE"), "2.00");
+  {
+    Studio again(Server, {Example("star.png"), "--prefs", studio.PreferencesPath()});
+    EXPECT_TRUE(again.WaitFor([](const Probe &q) { return q.Line("scale") == "2.00 2.00"; }));
+    EXPECT_EQ(again.Quit(), 0);
+  }
+  Studio given(Server, {Example("star.png"), "--ui-scale", "1.5"});
+  EXPECT_TRUE(given.WaitFor([](const Probe &q) { return q.Line("scale") == "1.50 1.50"; }));
+  EXPECT_EQ(given.Quit(), 0);
 }

@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace studiotest {
@@ -185,6 +185,17 @@ protected:
   void SetUp() override { ASSERT_TRUE(Server.Running()) << "Xvfb did not start"; }
   XServer Server;
 };
+
+// Path = Stroke chosen in the panel's popup (its second entry), then Lighted
+// ticked; false when either did not take.
+inline bool StrokePathAndLighted(Studio &studio) {
+  studio.ClickItem(7);
+  if (!studio.WaitFor([](const Probe &p) { return p.Items.count(-701) != 0; })) return false;
+  studio.ClickItem(-701);
+  if (!WaitItemValue(studio, 7, "Stroke")) return false;
+  studio.ClickItem(10);
+  return WaitItemValue(studio, 10, "1");
+}
 
 // A fresh folder of the test's own, removed with everything in it.
 struct ScopedFolder {

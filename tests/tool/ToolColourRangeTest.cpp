@@ -80,15 +80,15 @@ TEST(ToolColourRange, StopsAtEntriesSitWhereTheySay) {
   EXPECT_EQ(range[110], (std::array<uint8_t, 4>{200, 100, 0, 128}));
   EXPECT_EQ(range[255], (std::array<uint8_t, 4>{200, 100, 0, 128}));
   // Two stops at one entry: a hard edge, the later colour from there on.
-  ASSERT_TRUE(hostkit::ParseGradient("#FF0000@0,#FF0000@99,#0000FF@100,#0000FF@255", range,
-                                         error));
+  ASSERT_TRUE(hostkit::ParseGradient("#FF0000@0,#FF0000@99,#0000FF@100,#0000FF@255", range, error));
   EXPECT_EQ(range[99], (std::array<uint8_t, 4>{255, 0, 0, 255}));
   EXPECT_EQ(range[100], (std::array<uint8_t, 4>{0, 0, 255, 255}));
   ASSERT_TRUE(hostkit::ParseGradient("#FF0000@50,#0000FF@50", range, error));
   EXPECT_EQ(range[49][0], 255);
   EXPECT_EQ(range[50][2], 255);
-  for (const char *bad : {"#000000@", "#000000@256", "#000000@-1", "#000000@1x", "#000000@0,#FFFFFF",
-                          "#000000,#FFFFFF@255", "#000000@20,#FFFFFF@10", "#00000@3"})
+  for (const char *bad :
+       {"#000000@", "#000000@256", "#000000@-1", "#000000@1x", "#000000@0,#FFFFFF",
+        "#000000,#FFFFFF@255", "#000000@20,#FFFFFF@10", "#00000@3"})
     EXPECT_FALSE(hostkit::ParseGradient(bad, range, error)) << bad;
 }
 

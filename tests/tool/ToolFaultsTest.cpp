@@ -249,16 +249,20 @@ TEST(ToolSignals, AnInterruptTheStarterIgnoredStaysIgnored) {
   EXPECT_TRUE(WholePng(dir / "out.png", 700, 700));
 }
 
-// Runs the tool as an unprivileged user allowed no thread beyond its first
-// (the process limit of that user); the exit status, or -1 when it cannot
-// be set up.
-int RunWithoutThreads(const std::vector<std::string> &args, const std::string &errPath) {
+// Runs the tool under a limit: as an unprivileged user allowed no thread
+// beyond its first (the process limit of that user), or in an address space
+// of the given bytes; the exit status, or -1 when it cannot be set up.
+int RunLimited(const std::vector<std::string> &args, const std::string &errPath,
+               uint64_t addressSpace = 0) {
   const pid_t child = fork();
   if (child == 0) {
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (err >= 0) dup2(err, 2);
-    const rlimit one{1, 1};
-    if (setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &one) != 0) _exit(120);
+    const rlimit one{1, 1}, space{addressSpace, addressSpace};
+    if (addressSpace > 0
+            ? setrlimit(RLIMIT_AS, &space) != 0
+            : setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &one) != 0)
+      _exit(120);
     std::vector<std::string> words = {SOLVANE_TOOL_PATH};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
@@ -275,21 +279,29 @@ int RunWithoutThreads(const std::vector<std::string> &args, const std::string &e
 // render is a render on the caller's thread alone: the same bytes, status 0.
 TEST(ToolLimits, NoThreadToBeHadRendersOnOneThread) {
   if (geteuid() != 0) GTEST_SKIP() << "taking an unprivileged user's process limit needs root";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's own threads and shadow memory need what these limits take away";
+#endif
   ScratchDir dir;
   fs::permissions(dir.Path, fs::perms::all);
   SavePng(dir / "a.png", Sprite(256, 256, 120, 100));
   SavePng(dir / "b.png", Sprite(256, 256, 130, 100));
   const std::vector<std::string> lit = {"--set", "LIGHTEN=1", "--set", "GLOW=1", "--yes"};
   ASSERT_EQ(RunTool(dir, Args({"render", dir / "a.png", "-o", dir / "alone.png"}, lit)).Status, 0);
-  const int single = RunWithoutThreads(Args({"render", dir / "a.png", "-o", dir / "one.png"}, lit),
-                                       dir / "err1.txt");
+  const int single =
+      RunLimited(Args({"render", dir / "a.png", "-o", dir / "one.png"}, lit), dir / "err1.txt");
   EXPECT_EQ(single, 0) << ReadText(dir / "err1.txt");
   EXPECT_EQ(ReadText(dir / "one.png"), ReadText(dir / "alone.png"));
-  const int sequence = RunWithoutThreads(
+  const int sequence = RunLimited(
       Args({"render", dir / "a.png", dir / "b.png", "-o", dir / "seq/"}, lit), dir / "err2.txt");
   EXPECT_EQ(sequence, 0) << ReadText(dir / "err2.txt");
   EXPECT_TRUE(WholePng(dir / "seq/a.png", 256, 256));
   EXPECT_TRUE(WholePng(dir / "seq/b.png", 256, 256));
+  // A gigabyte of address space: threads are made as far as it goes.
+  const int roomless = RunLimited(Args({"render", dir / "a.png", "-o", dir / "small.png"}, lit),
+                                  dir / "err3.txt", uint64_t(1000000) * 1024);
+  EXPECT_EQ(roomless, 0) << ReadText(dir / "err3.txt");
+  EXPECT_EQ(ReadText(dir / "small.png"), ReadText(dir / "alone.png"));
 }
 
 // A run of some frames (a farm task's) reads those alone: a damaged frame

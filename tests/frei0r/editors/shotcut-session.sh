@@ -1,9 +1,10 @@
 #!/bin/bash
 # Shotcut as its user meets the filter, under Xvfb: a clip opened and
 # appended to the timeline, "Solvane Light" found in the Filters panel and
-# added, Lighted, Fade and Volumic Haze ticked in its panel, the project
-# saved; then the saved project rendered by melt, as Shotcut renders, and its
-# first frame compared byte for byte with solvane render.
+# added, Lighted, Fade and Volumic Haze ticked in its panel and a preset
+# typed into its field (its other ticks and boxes stay the preset's), the
+# project saved; then the saved project rendered by melt, as Shotcut
+# renders, and its first frame compared byte for byte with solvane render.
 #
 #   shotcut-session.sh PREFIX SOLVANE WORKDIR
 #
@@ -13,6 +14,7 @@
 # added. Runs inside a display (xvfb-run). Exit 0 when the frames are equal.
 set -u -o pipefail
 prefix=$1 solvane=$2 work=$3
+preset=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../../examples" && pwd)/raytraced.light
 rm -rf "$work" && mkdir -p "$work/home" "$work/run" "$work/bin" "$work/share/shotcut/qml/filters"
 chmod 700 "$work/run"
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run MLT_FREI0R_PLUGIN_PATH=$prefix/lib/frei0r-1
@@ -48,6 +50,10 @@ sleep 2
 for xy in "445 396" "678 396" "445 431"; do # Lighted, Fade, Volumic Haze
   click $xy
 done
+click 585 312                 # the preset's field
+xdotool type --delay 30 "$preset"
+xdotool key Return
+sleep 2
 shot "$work/panel.png"
 xdotool key ctrl+s
 wait_window "Save XML" 20 || fail "no save dialog"
@@ -63,13 +69,15 @@ grep -q '<property name="mlt_service">frei0r.solvane</property>' "$work/saved.ml
   fail "the saved project holds no Solvane Light"
 grep -q '<property name="18">1</property>' "$work/saved.mlt" ||
   fail "the saved project lacks the panel's preset first"
+grep -q "<property name=\"0\">$preset</property>" "$work/saved.mlt" ||
+  fail "the saved project lacks the preset typed into its field"
 
 melt -quiet "$work/saved.mlt" in=0 out=0 \
   -consumer "avformat:$work/melt%03d.png" vcodec=png pix_fmt=rgba real_time=0 </dev/null ||
   fail "melt did not render the project"
 "$solvane" render "$work/clip.png" -o "$work/tool.png" --alpha straight --quiet --yes \
-  --prefs "$work/fresh.ini" --set LIGHTEN=1 --set DISTANCEFADE=1 --set GLOW=1 ||
+  --prefs "$work/fresh.ini" --preset "$preset" --set LIGHTEN=1 --set DISTANCEFADE=1 --set GLOW=1 ||
   fail "solvane render failed"
 same_pixels "$work/melt001.png" "$work/tool.png" || fail "Shotcut's frame differs from solvane render"
 same_pixels "$work/melt001.png" "$work/clip.png" && fail "the frame came out unlit"
-echo "shotcut: the filter listed, added, saved; melt's first frame equals solvane render"
+echo "shotcut: the filter listed, added, given a preset, saved; melt's first frame equals solvane render"
