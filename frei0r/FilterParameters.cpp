@@ -1,6 +1,9 @@
 // The parameter table and the mapping of frei0r doubles onto the panel's
-// boxes. The ranges are the panel layout's; no state.
+// boxes. The fields and ranges of the boxes are the settings' table's; no
+// state.
 #include "frei0r/FilterParameters.h"
+
+#include "settings/SettingsTable.h"
 
 #include <cmath>
 // frei0r.h declares C functions without saying so.
@@ -12,10 +15,24 @@ namespace solvanefrei0r {
 
 namespace {
 
-constexpr double LightBoxMinimum = -32768.0;
-constexpr double LightBoxMaximum = 32767.0;
+constexpr double LightBoxMinimum = LightPositionRange.Minimum;
+constexpr double LightBoxMaximum = LightPositionRange.Maximum;
 
 double Clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// A parameter bound to the setting of a panel item: its field and range.
+constexpr ParameterInfo Bound(const char *name, int32_t type, ParameterKind kind,
+                              const char *explanation, int32_t item) {
+  const SettingEntry &setting = *SettingOfItem(item);
+  return {name,
+          type,
+          kind,
+          explanation,
+          setting.IntegerField,
+          setting.RealField,
+          setting.Minimum,
+          setting.Maximum};
+}
 
 } // namespace
 
@@ -43,45 +60,45 @@ const ParameterInfo Parameters[ParameterCount] = {
    "Processors to render on, a plain count rather than a fraction: 0 all of them (default), 1 "
    "the host's thread only, N at most N.",
    nullptr, nullptr, 0, 0},
-  {"lighted", F0R_PARAM_BOOL, ParameterKind::Flag,
+  Bound("lighted", F0R_PARAM_BOOL, ParameterKind::Flag,
    "Lighted: lights opaque parts of the image (edges toward the light).",
-   &RenderSettings::Lighten, nullptr, 0, 1},
-  {"shaded", F0R_PARAM_BOOL, ParameterKind::Flag,
+   ItemLighted),
+  Bound("shaded", F0R_PARAM_BOOL, ParameterKind::Flag,
    "Shaded: shades the opaque parts of the image (edges away from the light).",
-   &RenderSettings::Darken, nullptr, 0, 1},
-  {"fade", F0R_PARAM_BOOL, ParameterKind::Flag,
+   ItemShaded),
+  Bound("fade", F0R_PARAM_BOOL, ParameterKind::Flag,
    "Fade: fades non lighted zones, opaque black beyond the falloff.",
-   &RenderSettings::DistanceFade, nullptr, 0, 1},
-  {"volumic haze", F0R_PARAM_BOOL, ParameterKind::Flag,
+   ItemFade),
+  Bound("volumic haze", F0R_PARAM_BOOL, ParameterKind::Flag,
    "Volumic Haze: fills transparent areas with light.",
-   &RenderSettings::Glow, nullptr, 0, 1},
-  {"raytracing", F0R_PARAM_BOOL, ParameterKind::Flag,
+   ItemHaze),
+  Bound("raytracing", F0R_PARAM_BOOL, ParameterKind::Flag,
    "Raytracing: shadow rays from every pixel to the light.",
-   &RenderSettings::Rays, nullptr, 0, 1},
-  {"high quality", F0R_PARAM_BOOL, ParameterKind::Flag,
+   ItemRaytracing),
+  Bound("high quality", F0R_PARAM_BOOL, ParameterKind::Flag,
    "Quality High (on) or Low (off).",
-   &RenderSettings::RenderMode, nullptr, 0, 1},
-  {"strength", F0R_PARAM_DOUBLE, ParameterKind::IntegerBox,
+   ItemQuality),
+  Bound("strength", F0R_PARAM_DOUBLE, ParameterKind::IntegerBox,
    "Strength of light: 0 to 1 maps onto 1 to 100 %, to the nearest integer.",
-   &RenderSettings::Force, nullptr, 1, 100},
-  {"falloff", F0R_PARAM_DOUBLE, ParameterKind::IntegerBox,
+   ItemStrength),
+  Bound("falloff", F0R_PARAM_DOUBLE, ParameterKind::IntegerBox,
    "Distance of falloff: 0 to 1 maps onto 1 to 32768 pixels, to the nearest integer.",
-   &RenderSettings::Falloff, nullptr, 1, 32768},
-  {"sampling", F0R_PARAM_DOUBLE, ParameterKind::IntegerBox,
+   ItemFalloff),
+  Bound("sampling", F0R_PARAM_DOUBLE, ParameterKind::IntegerBox,
    "Sampling radius size (High quality): 0 to 1 maps onto 1 to 10, to the nearest integer.",
-   &RenderSettings::SampleSize, nullptr, 1, 10},
-  {"size", F0R_PARAM_DOUBLE, ParameterKind::IntegerBox,
+   ItemSampling),
+  Bound("size", F0R_PARAM_DOUBLE, ParameterKind::IntegerBox,
    "Shadow size (Lighted, Shaded): 0 to 1 maps onto 1 to 100, to the nearest integer.",
-   &RenderSettings::Shadow, nullptr, 1, 100},
-  {"power", F0R_PARAM_DOUBLE, ParameterKind::RealBox,
+   ItemSize),
+  Bound("power", F0R_PARAM_DOUBLE, ParameterKind::RealBox,
    "Shading power (Lighted, Shaded): 0 to 1 maps onto 0.1 to 100 % (0.1 + d × 99.9).",
-   nullptr, &RenderSettings::ShadeForce, 0.1, 100},
-  {"mult", F0R_PARAM_DOUBLE, ParameterKind::RealBox,
+   ItemPower),
+  Bound("mult", F0R_PARAM_DOUBLE, ParameterKind::RealBox,
    "Fade multiplier (Fade): 0 to 1 maps onto 0.1 to 10 (0.1 + d × 9.9).",
-   nullptr, &RenderSettings::FadeMultiplier, 0.1, 10},
-  {"density", F0R_PARAM_DOUBLE, ParameterKind::RealBox,
+   ItemMultiplier),
+  Bound("density", F0R_PARAM_DOUBLE, ParameterKind::RealBox,
    "Density of the fog (Volumic Haze): 0 to 1 maps onto 0 to 100 % (d × 100).",
-   nullptr, &RenderSettings::Multiplier, 0, 100},
+   ItemDensity),
   {"preset first", F0R_PARAM_BOOL, ParameterKind::PresetFirst,
    "On: a parameter set to the value a new instance shows for it (its default) does not "
    "override the preset, and an empty or \"0\" text is none: for hosts that set every "
@@ -93,26 +110,26 @@ const ParameterInfo Parameters[ParameterCount] = {
    "-r to 1 + r of the frame (0, the default: the frame's edges). For hosts that hold x and "
    "y to 0 to 1 (GStreamer).",
    nullptr, nullptr, 0, 100},
-  {"strength percent", F0R_PARAM_DOUBLE, ParameterKind::UnitInteger,
+  Bound("strength percent", F0R_PARAM_DOUBLE, ParameterKind::UnitInteger,
    "Strength of light in the panel's units, 1 to 100 %; 0: not given (strength, the preset "
    "or the default). For editors; a host that holds numbers to 0 to 1 (GStreamer) uses "
    "strength.",
-   &RenderSettings::Force, nullptr, 1, 100},
-  {"falloff pixels", F0R_PARAM_DOUBLE, ParameterKind::UnitInteger,
+   ItemStrength),
+  Bound("falloff pixels", F0R_PARAM_DOUBLE, ParameterKind::UnitInteger,
    "Distance of falloff in pixels, 1 to 32768; 0: not given.",
-   &RenderSettings::Falloff, nullptr, 1, 32768},
-  {"sampling radius", F0R_PARAM_DOUBLE, ParameterKind::UnitInteger,
+   ItemFalloff),
+  Bound("sampling radius", F0R_PARAM_DOUBLE, ParameterKind::UnitInteger,
    "Sampling radius size (High quality), 1 to 10; 0: not given.",
-   &RenderSettings::SampleSize, nullptr, 1, 10},
-  {"size pixels", F0R_PARAM_DOUBLE, ParameterKind::UnitInteger,
+   ItemSampling),
+  Bound("size pixels", F0R_PARAM_DOUBLE, ParameterKind::UnitInteger,
    "Shadow size (Lighted, Shaded), 1 to 100; 0: not given.",
-   &RenderSettings::Shadow, nullptr, 1, 100},
-  {"power percent", F0R_PARAM_DOUBLE, ParameterKind::UnitReal,
+   ItemSize),
+  Bound("power percent", F0R_PARAM_DOUBLE, ParameterKind::UnitReal,
    "Shading power (Lighted, Shaded), 0.1 to 100 %; 0: not given.",
-   nullptr, &RenderSettings::ShadeForce, 0.1, 100},
-  {"fade multiplier", F0R_PARAM_DOUBLE, ParameterKind::UnitReal,
+   ItemPower),
+  Bound("fade multiplier", F0R_PARAM_DOUBLE, ParameterKind::UnitReal,
    "Fade multiplier (Fade), 0.1 to 10; 0: not given.",
-   nullptr, &RenderSettings::FadeMultiplier, 0.1, 10},
+   ItemMultiplier),
   {"reference width", F0R_PARAM_DOUBLE, ParameterKind::ReferenceWidth,
    "Width in pixels of the frame the look was made for: Falloff, Size and Sampling are scaled "
    "by the frame's width over it, so that a proxy or a scaled preview looks as the full "

@@ -4,20 +4,28 @@
 // with no terminating zero, or leaving them untouched). Owns no state.
 #include "base/TextFormat.h"
 #include "fuzz/FuzzSession.h"
+#include "settings/SettingsTable.h"
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 using fuzzing::Check;
 
 namespace {
 
-constexpr int32_t FileMenuItem = 50, FileLoad = 0, FileSave = 1;
+constexpr int32_t FileLoad = 0, FileSave = 1;
 
-// The integer keys the close callback writes with "%d".
-const char *const IntegerKeys[] = {
-    "FORCE", "SHADOW", "SAMPLESIZE", "POSITIONSOURCE", "FALLOFF", "DISTANCEFADE", "GLOW",
-    "RAYS",  "DARKEN", "LIGHTEN",    "RENDERMODE",     "WIN_X",   "WIN_Y"};
+// The keys the close callback writes with "%d" (integer) and "%lf" (real):
+// the settings' and the panel's position and light.
+std::vector<const char *> KeysWritten(bool real) {
+  std::vector<const char *> keys;
+  for (const SettingEntry &setting : SettingEntries)
+    if ((setting.RealField != nullptr) == real) keys.push_back(setting.Key);
+  keys.push_back(real ? "X" : "WIN_X");
+  keys.push_back(real ? "Y" : "WIN_Y");
+  return keys;
+}
 
 bool IsDecimalText(const std::string &text) {
   size_t k = text.size() > 0 && text[0] == '-' ? 1 : 0;
@@ -29,13 +37,13 @@ bool IsDecimalText(const std::string &text) {
 
 void CheckWrittenStore(hostkit::HostSession &host) {
   const hostkit::IniStore &store = host.Preferences();
-  for (const char *key : IntegerKeys)
+  for (const char *key : KeysWritten(false))
     Check(IsDecimalText(store.Get("Solvane", key)), "an integer preference is not \"%d\" text");
   const std::string ramp = store.Get("Solvane", "COLORS");
   Check(ramp.size() == 3072, "the ramp was not written as 3072 digits");
   for (char c : ramp)
     Check(c >= '0' && c <= '9', "the ramp text holds a non-digit");
-  for (const char *key : {"MULTIPLIER", "FADEMULTIPLIER", "SHADEFORCE", "X", "Y"}) {
+  for (const char *key : KeysWritten(true)) {
     const std::string text = store.Get("Solvane", key);
     double value = 0;
     Check(ScanRealField(text.c_str(), &value, nullptr), "a real preference does not read back");
@@ -73,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The stored folder and file name make the requester's proposed path.
   for (int32_t choice : {FileLoad, FileSave}) {
     host.QueueRequesterCancel();
-    host.UserChoosePopupValue(FileMenuItem, choice);
+    host.UserChoosePopupValue(ItemFileMenu, choice);
   }
   host.About();
   host.UserClosePanel(closeFlag);
@@ -86,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   host.Parameters();
   Check(host.Panel() != nullptr, "PI_Parameters over its own store opened no panel");
   host.UserClosePanel(closeFlag);
-  for (const char *key : IntegerKeys)
+  for (const char *key : KeysWritten(false))
     Check(host.Preferences().Get("Solvane", key) == first.Get("Solvane", key),
           "an integer preference changed across a reopening");
   Check(host.Preferences().Get("Solvane", "COLORS") == first.Get("Solvane", "COLORS"),

@@ -4,16 +4,24 @@
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzSession.h"
 #include "panel/Presets.h"
+#include "settings/SettingsTable.h"
 
 #include <string>
+#include <vector>
 
 using fuzzing::Check;
 
 namespace {
 
-const char *const StableKeys[] = {"FORCE",   "SHADOW",       "SAMPLESIZE", "POSITIONSOURCE",
-                                  "FALLOFF", "DISTANCEFADE", "GLOW",       "RAYS",
-                                  "DARKEN",  "LIGHTEN",      "RENDERMODE", "COLORS"};
+// The keys that come back unchanged: the integer settings (a real one's
+// "%lf" text may round) and the ramp.
+std::vector<const char *> StableKeys() {
+  std::vector<const char *> keys;
+  for (const SettingEntry &setting : SettingEntries)
+    if (setting.RealField == nullptr) keys.push_back(setting.Key);
+  keys.push_back("COLORS");
+  return keys;
+}
 
 } // namespace
 
@@ -41,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Check(SavePreset(record, again.c_str()) == 1, "saving the reloaded preset failed");
   hostkit::IniStore first, second;
   Check(first.LoadFile(saved) && second.LoadFile(again), "a saved preset cannot be read");
-  for (const char *key : StableKeys)
+  for (const char *key : StableKeys())
     Check(first.Get("Solvane", key, "<missing>") == second.Get("Solvane", key, "<missing>"),
           "a setting changed across a save and a load");
 

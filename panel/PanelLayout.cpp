@@ -1,6 +1,7 @@
 // The panel builder: every item of the control panel with its place, texts
 // in the current language, bound settings field, range and callbacks, added
-// in a fixed order. Owns no state; the items bind to Settings and
+// in a fixed order; a setting's texts, field and range come from the
+// settings' table. Owns no state; the items bind to Settings and
 // FileMenuChoice.
 #include "panel/PanelLayout.h"
 
@@ -8,8 +9,8 @@
 #include "panel/EnablingRules.h"
 #include "panel/PanelEvents.h"
 #include "panel/Presets.h"
-#include "settings/BoxRanges.h"
 #include "settings/RenderSettings.h"
+#include "settings/SettingsTable.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ constexpr FramePlace GroupFrames[] = {
     {FrameFade, 160, 115, 135, 45, FrameGroup},  {FrameHaze, 160, 165, 135, 45, FrameGroup},
 };
 
-// Message numbers of the texts.
+// Message numbers of the texts that are not a setting's.
 enum PanelText : int32_t {
   TextFile = 20,
   TextFileHelp = 21,
@@ -54,45 +55,44 @@ enum PanelText : int32_t {
   TextPosition = 25,
   TextSet = 26,
   TextSetHelp = 27,
-  TextPath = 28,
-  TextPathHelp = 29,
   TextStatic = 30,
   TextStroke = 31,
   TextXHelp = 32,
   TextYHelp = 33,
-  TextStrength = 34,
-  TextStrengthHelp = 35,
-  TextFalloff = 36,
-  TextFalloffHelp = 37,
   TextColors = 38,
   TextColorsHelp = 39,
-  TextQuality = 40,
-  TextQualityHelp = 41,
   TextLow = 42,
   TextHigh = 43,
-  TextSampling = 45,
-  TextSamplingHelp = 46,
-  TextRaytracing = 47,
-  TextRaytracingHelp = 48,
-  TextLighted = 49,
-  TextLightedHelp = 50,
-  TextShaded = 51,
-  TextShadedHelp = 52,
-  TextPower = 53,
-  TextPowerHelp = 54,
-  TextSize = 55,
-  TextSizeHelp = 56,
-  TextFade = 57,
-  TextFadeHelp = 58,
-  TextMult = 59,
-  TextMultHelp = 60,
-  TextHaze = 61,
-  TextHazeHelp = 62,
-  TextDensity = 63,
-  TextDensityHelp = 64,
   TextApply = 65,
   TextApplyHelp = 69,
 };
+
+// A setting's item at its place, width × 16 (a check box at its place
+// alone), with the table's label, help, field, range, shown form and unit.
+template <int32_t Item>
+void AddSetting(TBDialog *dialog, int32_t x, int32_t y, int32_t width, TBItemCallback onChange) {
+  constexpr const SettingEntry &s = *SettingOfItem(Item);
+  const char *label = RecordMessage(dialog->Filter, s.LabelMessage);
+  const char *help = RecordMessage(dialog->Filter, s.HelpMessage);
+  switch (s.Kind) {
+  case SettingKind::IntegerBox:
+    TBAddIntBox(dialog, Item, x, y, width, 16, label, help, s.Format, s.Unit,
+                &(Settings.*s.IntegerField), static_cast<int32_t>(s.Minimum),
+                static_cast<int32_t>(s.Maximum), static_cast<int32_t>(s.Step), 1, onChange);
+    break;
+  case SettingKind::RealBox:
+    TBAddDoubleBox(dialog, Item, x, y, width, 16, label, help, s.Format, s.Unit,
+                   &(Settings.*s.RealField), s.Minimum, s.Maximum, s.Step, 1, onChange);
+    break;
+  case SettingKind::CheckBox:
+    TBAddCheckBox(dialog, Item, x, y, label, help, &(Settings.*s.IntegerField), 0, onChange);
+    break;
+  case SettingKind::Popup:
+    TBAddPopup(dialog, Item, x, y, width, 16, label, "", help, &(Settings.*s.IntegerField),
+               onChange);
+    break;
+  }
+}
 
 } // namespace
 
@@ -118,8 +118,7 @@ int32_t SOLVANE_CDECL BuildPanel(TBDialog *dialog) {
   // The light's position.
   TBAddButton(dialog, ItemSet, 70, 30, 50, 16, SetButtonFlags, text(TextPosition), text(TextSet),
               text(TextSetHelp), nullptr, 0, 0, OnSetClicked);
-  TBAddPopup(dialog, ItemPath, 70, 50, 80, 16, text(TextPath), "", text(TextPathHelp),
-             &Settings.PositionSource, OnPathChanged);
+  AddSetting<ItemPath>(dialog, 70, 50, 80, OnPathChanged);
   TBAddPopupItem(dialog, ItemPath, text(TextStatic), 0, 0);
   TBAddPopupItem(dialog, ItemPath, text(TextStroke), 1, 0);
   TBAddDoubleBox(dialog, ItemLightX, 70, 70, 50, 16, "X", text(TextXHelp), "%.2lf", "",
@@ -130,49 +129,31 @@ int32_t SOLVANE_CDECL BuildPanel(TBDialog *dialog) {
                  UpdateMarker);
 
   // The light itself.
-  TBAddIntBox(dialog, ItemStrength, 70, 120, 40, 16, text(TextStrength), text(TextStrengthHelp),
-              "%d", "%", &Settings.Force, ForceRange.Minimum, ForceRange.Maximum, 1, 1, nullptr);
-  TBAddIntBox(dialog, ItemFalloff, 70, 140, 40, 16, text(TextFalloff), text(TextFalloffHelp), "%d",
-              "", &Settings.Falloff, FalloffRange.Minimum, FalloffRange.Maximum, 1, 1,
-              UpdateMarker);
+  AddSetting<ItemStrength>(dialog, 70, 120, 40, nullptr);
+  AddSetting<ItemFalloff>(dialog, 70, 140, 40, UpdateMarker);
   TBAddButton(dialog, ItemColors, 70, 160, 80, 16, ColorsButtonFlags, text(TextColors), "",
               text(TextColorsHelp), DrawRampButton, 0, 0, OnColorsClicked);
 
   // Rendering quality.
-  TBAddPopup(dialog, ItemQuality, 70, 190, 80, 16, text(TextQuality), "", text(TextQualityHelp),
-             &Settings.RenderMode, nullptr);
+  AddSetting<ItemQuality>(dialog, 70, 190, 80, nullptr);
   TBAddPopupItem(dialog, ItemQuality, text(TextLow), 0, 0);
   TBAddPopupItem(dialog, ItemQuality, text(TextHigh), 1, 0);
-  TBAddIntBox(dialog, ItemSampling, 70, 210, 40, 16, text(TextSampling), text(TextSamplingHelp),
-              "%d", "", &Settings.SampleSize, SampleSizeRange.Minimum, SampleSizeRange.Maximum, 1,
-              1, nullptr);
-  TBAddCheckBox(dialog, ItemRaytracing, 114, 230, text(TextRaytracing), text(TextRaytracingHelp),
-                &Settings.Rays, 0, nullptr);
+  AddSetting<ItemSampling>(dialog, 70, 210, 40, nullptr);
+  AddSetting<ItemRaytracing>(dialog, 114, 230, 0, nullptr);
 
   // Lighted and Shaded.
-  TBAddCheckBox(dialog, ItemLighted, 264, 30, text(TextLighted), text(TextLightedHelp),
-                &Settings.Lighten, 0, OnLightShadeChanged);
-  TBAddCheckBox(dialog, ItemShaded, 264, 50, text(TextShaded), text(TextShadedHelp),
-                &Settings.Darken, 0, OnLightShadeChanged);
-  TBAddDoubleBox(dialog, ItemPower, 220, 70, 40, 16, text(TextPower), text(TextPowerHelp), "%.0lf",
-                 "%", &Settings.ShadeForce, ShadeForceRange.Minimum, ShadeForceRange.Maximum, 1.0,
-                 1, nullptr);
-  TBAddIntBox(dialog, ItemSize, 220, 90, 40, 16, text(TextSize), text(TextSizeHelp), "%d", "",
-              &Settings.Shadow, ShadowRange.Minimum, ShadowRange.Maximum, 1, 1, nullptr);
+  AddSetting<ItemLighted>(dialog, 264, 30, 0, OnLightShadeChanged);
+  AddSetting<ItemShaded>(dialog, 264, 50, 0, OnLightShadeChanged);
+  AddSetting<ItemPower>(dialog, 220, 70, 40, nullptr);
+  AddSetting<ItemSize>(dialog, 220, 90, 40, nullptr);
 
   // Fade.
-  TBAddCheckBox(dialog, ItemFade, 264, 120, text(TextFade), text(TextFadeHelp),
-                &Settings.DistanceFade, 0, OnFadeChanged);
-  TBAddDoubleBox(dialog, ItemMultiplier, 220, 140, 40, 16, text(TextMult), text(TextMultHelp),
-                 "%.1lf", "X", &Settings.FadeMultiplier, FadeMultiplierRange.Minimum,
-                 FadeMultiplierRange.Maximum, 0.1, 1, nullptr);
+  AddSetting<ItemFade>(dialog, 264, 120, 0, OnFadeChanged);
+  AddSetting<ItemMultiplier>(dialog, 220, 140, 40, nullptr);
 
   // Volumic haze.
-  TBAddCheckBox(dialog, ItemHaze, 264, 170, text(TextHaze), text(TextHazeHelp), &Settings.Glow, 0,
-                OnHazeChanged);
-  TBAddDoubleBox(dialog, ItemDensity, 220, 190, 40, 16, text(TextDensity), text(TextDensityHelp),
-                 "%.0lf", "%", &Settings.Multiplier, MultiplierRange.Minimum,
-                 MultiplierRange.Maximum, 1.0, 1, nullptr);
+  AddSetting<ItemHaze>(dialog, 264, 170, 0, OnHazeChanged);
+  AddSetting<ItemDensity>(dialog, 220, 190, 40, nullptr);
 
   TBAddButton(dialog, ItemApply, 165, 220, 125, 25, ApplyButtonFlags, "", text(TextApply),
               text(TextApplyHelp), nullptr, 0, 0, OnApplyClicked);

@@ -1,30 +1,10 @@
-// The control panel's items: numbers, places, texts, bindings, callbacks.
+// The control panel's layout: the items' places and callbacks; their numbers
+// are settings/PanelItems.h's, the settings' texts, fields and ranges the
+// settings' table's.
 #pragma once
 
 #include "platform/interface/PlugInToolbox.h"
-
-enum PanelItem : int32_t {
-  ItemSet = 1,
-  ItemLightX = 2,
-  ItemLightY = 3,
-  ItemStrength = 4,
-  ItemSize = 5,
-  ItemQuality = 6,
-  ItemPath = 7,
-  ItemApply = 8,
-  ItemFalloff = 9,
-  ItemLighted = 10,
-  ItemShaded = 11,
-  ItemFade = 12,
-  ItemHaze = 13,
-  ItemRaytracing = 14,
-  ItemDensity = 15,
-  ItemMultiplier = 16,
-  ItemPower = 17,
-  ItemSampling = 18,
-  ItemColors = 19,
-  ItemFileMenu = 50,
-};
+#include "settings/PanelItems.h"
 
 constexpr int32_t PanelWidth = 300;
 constexpr int32_t PanelHeight = 273;

@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 
+#include "base/PluginState.h"
 #include "render/FastRenderPass.h"
 
 FastScratch FrameFastScratch = {};
+bool SequenceRunning = false;
 
 namespace {
 uint8_t *SnapshotBlock = nullptr;
@@ -28,4 +30,8 @@ void FreeFrameMemory() {
   SnapshotBlock = nullptr;
   SnapshotBlockBytes = 0;
   FreeFastFramePlanes(FrameFastScratch);
+}
+
+void FreeFrameMemoryUnlessInUse() {
+  if (!SequenceRunning && PanelDialog == nullptr) FreeFrameMemory();
 }

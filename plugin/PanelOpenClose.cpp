@@ -11,6 +11,7 @@
 #include "panel/PanelEvents.h"
 #include "panel/PanelLayout.h"
 #include "plugin/EntryPoints.h"
+#include "plugin/FrameMemory.h"
 #include "settings/RenderSettings.h"
 
 #include <cstring>
@@ -101,6 +102,7 @@ int32_t SOLVANE_CDECL OnPanelClosed(TBDialog *dialog, int32_t x, int32_t y, int3
   EndPicking(record);
   TBDestroyAllDialogs(record);
   PanelDialog = nullptr;
+  FreeFrameMemoryUnlessInUse();
 
   WriteIntegerPreference(record, "WIN_X", x);
   WriteIntegerPreference(record, "WIN_Y", y);

@@ -48,6 +48,7 @@ extern "C" int32_t SOLVANE_CDECL PI_Open(FilterRecord *record) {
 
 extern "C" int32_t SOLVANE_CDECL PI_Close(FilterRecord *record) {
   if (record == nullptr) return 0;
+  SequenceRunning = false;
   FreeFrameMemory();
   TBExit(record);
   if (record->PluginData != nullptr) {

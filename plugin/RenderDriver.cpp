@@ -202,6 +202,8 @@ extern "C" int32_t SOLVANE_CDECL PI_Work(FilterRecord *record) {
     RedrawImageArea(record, 0, 0, image->Width, image->Height);
   }
 
+  FreeFrameMemoryUnlessInUse();
+
   double end = FrameClockMilliseconds();
   WriteStatusLine(record, (end - start) * 0.001);
   ReleaseFloatingPointTraps(hold);

@@ -6,16 +6,16 @@
 #include "base/PluginState.h"
 #include "base/TextFormat.h"
 #include "plugin/EntryPoints.h"
+#include "plugin/FrameMemory.h"
 #include "plugin/RenderDriver.h"
 #include "render/FloatingPointHold.h"
+#include "settings/PanelItems.h"
 #include "settings/RenderSettings.h"
 
 namespace {
 
 constexpr int32_t MessageNoStroke = 66;
 constexpr int32_t PositionFromStroke = 1;
-constexpr int32_t ItemPositionX = 2;
-constexpr int32_t ItemPositionY = 3;
 
 int32_t StartFrame(FilterRecord *record, double position) {
   SequenceFrame = position * SequenceFrames;
@@ -33,8 +33,8 @@ int32_t StartFrame(FilterRecord *record, double position) {
     Settings.LightY = y;
   }
   if (PanelDialog != nullptr) {
-    TBRedisplayItem(PanelDialog, ItemPositionX);
-    TBRedisplayItem(PanelDialog, ItemPositionY);
+    TBRedisplayItem(PanelDialog, ItemLightX);
+    TBRedisplayItem(PanelDialog, ItemLightY);
   }
   return 1;
 }
@@ -47,7 +47,8 @@ extern "C" int32_t SOLVANE_CDECL PI_SequenceStart(FilterRecord *record, int32_t 
   ClearStatusLine();
   SendHostCommand(record, "TV_StrokeSize", CommandBuffer);
   StrokeSize = ParseDecimalInteger(CommandBuffer);
-  if (Settings.PositionSource == PositionFromStroke && StrokeSize == 0) {
+  SequenceRunning = !(Settings.PositionSource == PositionFromStroke && StrokeSize == 0);
+  if (!SequenceRunning) {
     ShowMessage(record, RecordMessage(record, MessageNoStroke));
     return 0;
   }
@@ -66,4 +67,8 @@ extern "C" int32_t SOLVANE_CDECL PI_Start(FilterRecord *record, double position,
 
 extern "C" void SOLVANE_CDECL PI_Finish(FilterRecord *) {}
 
-extern "C" void SOLVANE_CDECL PI_SequenceFinish(FilterRecord *) {}
+extern "C" void SOLVANE_CDECL PI_SequenceFinish(FilterRecord *) {
+  // The sequence is over: its frames' memory goes, the panel open or not.
+  SequenceRunning = false;
+  FreeFrameMemory();
+}

@@ -1,6 +1,7 @@
-// The settings record, its preference keys and default texts, and the colour
-// ramp's text form. Owns Settings, PresetDirectory and PresetFileName, all
-// written on the host's thread only; each render band copies Settings.
+// The settings record, its keys read and written in the order of the
+// settings' table, and the colour ramp's text form. Owns Settings,
+// PresetDirectory and PresetFileName, all written on the host's thread only;
+// each render job copies Settings.
 #include "settings/RenderSettings.h"
 
 #include <cmath>
@@ -8,7 +9,7 @@
 
 #include "base/HostServices.h"
 #include "base/TextFormat.h"
-#include "settings/BoxRanges.h"
+#include "settings/SettingsTable.h"
 
 RenderSettings Settings;
 char PresetDirectory[PresetDirectorySize];
@@ -21,63 +22,29 @@ namespace {
 constexpr int32_t ParameterTextSize = 255;
 constexpr int32_t RampTextRoom = 10239;
 
-// Box: the range of the panel box bound to the field; null for the check
-// boxes and popups, whose values are taken as they are.
-struct IntegerKey {
-  const char *Key;
-  int32_t RenderSettings::*Field;
-  const char *Default;
-  const IntegerBoxRange *Box;
-};
-
-struct RealKey {
-  const char *Key;
-  double RenderSettings::*Field;
-  const char *Default;
-  const RealBoxRange *Box;
-};
-
-// The order in which presets and preferences keep the parameters.
-constexpr IntegerKey IntegerKeys[] = {
-    {"FORCE", &RenderSettings::Force, "20", &ForceRange},
-    {"SHADOW", &RenderSettings::Shadow, "10", &ShadowRange},
-    {"SAMPLESIZE", &RenderSettings::SampleSize, "0", &SampleSizeRange},
-    {"POSITIONSOURCE", &RenderSettings::PositionSource, "0", nullptr},
-    {"FALLOFF", &RenderSettings::Falloff, "250", &FalloffRange},
-    {"DISTANCEFADE", &RenderSettings::DistanceFade, "0", nullptr},
-    {"GLOW", &RenderSettings::Glow, "0", nullptr},
-    {"RAYS", &RenderSettings::Rays, "0", nullptr},
-    {"DARKEN", &RenderSettings::Darken, "0", nullptr},
-    {"LIGHTEN", &RenderSettings::Lighten, "0", nullptr},
-    {"RENDERMODE", &RenderSettings::RenderMode, "0", nullptr},
-};
-
-constexpr RealKey RealKeys[] = {
-    {"MULTIPLIER", &RenderSettings::Multiplier, "1", &MultiplierRange},
-    {"FADEMULTIPLIER", &RenderSettings::FadeMultiplier, "1", &FadeMultiplierRange},
-    {"SHADEFORCE", &RenderSettings::ShadeForce, "1", &ShadeForceRange},
-};
-
 // A value loaded for a box is held to the box's range, as the box holds what
 // a user types: a stored or hand-made value beyond it (a falloff of 0, a
 // density that is not a number) would otherwise light the image in ways no
 // user could set. The key's default passes as it is, below the range or not
 // (the sampling's 0), so that an empty store loads what it always did; a real
-// that is not a number takes the default.
-void HoldToBox(int32_t *value, const IntegerKey &key) {
-  if (key.Box == nullptr || *value == ParseDecimalInteger(key.Default)) return;
-  if (*value < key.Box->Minimum) *value = key.Box->Minimum;
-  if (*value > key.Box->Maximum) *value = key.Box->Maximum;
+// that is not a number takes the default. Check boxes and popups take what
+// they are given.
+void HoldToBox(int32_t *value, const SettingEntry &key) {
+  if (key.Kind != SettingKind::IntegerBox || *value == ParseDecimalInteger(key.Default)) return;
+  const int32_t minimum = static_cast<int32_t>(key.Minimum);
+  const int32_t maximum = static_cast<int32_t>(key.Maximum);
+  if (*value < minimum) *value = minimum;
+  if (*value > maximum) *value = maximum;
 }
 
-void HoldToBox(double *value, const RealKey &key) {
-  if (key.Box == nullptr) return;
+void HoldToBox(double *value, const SettingEntry &key) {
+  if (key.Kind != SettingKind::RealBox) return;
   if (std::isnan(*value)) {
     ScanRealField(key.Default, value, nullptr);
     return;
   }
-  if (*value < key.Box->Minimum) *value = key.Box->Minimum;
-  if (*value > key.Box->Maximum) *value = key.Box->Maximum;
+  if (*value < key.Minimum) *value = key.Minimum;
+  if (*value > key.Maximum) *value = key.Maximum;
 }
 
 constexpr const char RampKey[] = "COLORS";
@@ -170,21 +137,19 @@ void ReadParameterKeysInto(RenderSettings &settings, const int32_t positions[4],
                            SettingsKeyReader reader, void *context, RangeEntryReader range,
                            void *rangeContext) {
   char value[ParameterTextSize + 1];
-  for (const IntegerKey &key : IntegerKeys) {
+  for (const SettingEntry &key : SettingEntries) {
     value[0] = '\0';
     reader(context, key.Key, value, key.Default, ParameterTextSize);
     value[ParameterTextSize] = '\0';
-    StoreIntegerText(value, &(settings.*key.Field));
-    HoldToBox(&(settings.*key.Field), key);
-  }
-  for (const RealKey &key : RealKeys) {
-    value[0] = '\0';
-    reader(context, key.Key, value, key.Default, ParameterTextSize);
-    value[ParameterTextSize] = '\0';
-    // A text that is not a real leaves the field as it was: nothing was
-    // loaded into it, so nothing is held.
-    if (ScanRealField(value, &(settings.*key.Field), nullptr))
-      HoldToBox(&(settings.*key.Field), key);
+    if (key.RealField != nullptr) {
+      // A text that is not a real leaves the field as it was: nothing was
+      // loaded into it, so nothing is held.
+      if (ScanRealField(value, &(settings.*key.RealField), nullptr))
+        HoldToBox(&(settings.*key.RealField), key);
+    } else {
+      StoreIntegerText(value, &(settings.*key.IntegerField));
+      HoldToBox(&(settings.*key.IntegerField), key);
+    }
   }
 
   char rampText[RampTextRoom + 1];
@@ -205,12 +170,11 @@ void ReadParameterKeys(FilterRecord *record, SettingsKeyReader reader, void *con
 
 void WriteParameterKeys(const FilterRecord *record, SettingsKeyWriter writer, void *context) {
   char value[ParameterTextSize + 1];
-  for (const IntegerKey &key : IntegerKeys) {
-    FormatText(value, sizeof value, "%d", Settings.*key.Field);
-    writer(context, key.Key, value);
-  }
-  for (const RealKey &key : RealKeys) {
-    FormatText(value, sizeof value, "%lf", Settings.*key.Field);
+  for (const SettingEntry &key : SettingEntries) {
+    if (key.RealField != nullptr)
+      FormatText(value, sizeof value, "%lf", Settings.*key.RealField);
+    else
+      FormatText(value, sizeof value, "%d", Settings.*key.IntegerField);
     writer(context, key.Key, value);
   }
   char rampText[RampTextLength + 1];

@@ -104,8 +104,9 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
   WindowWidth = ReadInt(store, "WIDTH");
   WindowHeight = ReadInt(store, "HEIGHT");
   Live = store.Get(StudioSection, "LIVE", "1") != "0";
-  PlaybackRate = std::clamp(ReadInt(store, "FPS"), 1, 60);
-  if (!store.Has(StudioSection, "FPS")) PlaybackRate = 12;
+  // A rate that is missing or no number of frames a second is the usual 12.
+  const int32_t rate = ReadInt(store, "FPS");
+  PlaybackRate = rate >= 1 && rate <= 60 ? rate : 12;
   {
     double scale = 1;
     if (hostkit::RealText(store.Get(StudioSection, "UISCALE", "1"), scale) && scale >= 0.5 &&

@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <SDL_syswm.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
@@ -87,13 +88,35 @@ float PixelDensity(SDL_Window *window) {
   return w > 0 && dw > w ? float(dw) / float(w) : 1.0f;
 }
 
+// The display's dots per inch: on X11 the resources' Xft.dpi, else the
+// screen's resolution; elsewhere SDL's; 0 when none is known.
+float DisplayDpi(SDL_Window *window) {
+#if defined(SOLVANE_STUDIO_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    Display *display = info.info.x11.display;
+    if (const char *xft = XGetDefault(display, "Xft", "dpi")) {
+      const float dpi = std::strtof(xft, nullptr);
+      if (dpi > 0) return dpi;
+    }
+    const int screen = DefaultScreen(display);
+    const int millimetres = DisplayWidthMM(display, screen);
+    if (millimetres > 0) return float(DisplayWidth(display, screen)) * 25.4f / float(millimetres);
+  }
+#endif
+  float dpi = 0;
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display < 0 || SDL_GetDisplayDPI(display, nullptr, &dpi, nullptr) != 0) return 0;
+  return dpi;
+}
+
 // The display's own scale where the system does not scale windows: its
 // DPI over 96, in quarters, never below 1.
 float DisplayScale(SDL_Window *window, float density) {
   if (density > 1) return 1;
-  float dpi = 0;
-  const int display = SDL_GetWindowDisplayIndex(window);
-  if (display < 0 || SDL_GetDisplayDPI(display, nullptr, &dpi, nullptr) != 0 || dpi <= 0) return 1;
+  const float dpi = DisplayDpi(window);
+  if (dpi <= 0) return 1;
   return std::max(1.0f, std::round(dpi / 96.0f * 4) / 4);
 }
 

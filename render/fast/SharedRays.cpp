@@ -297,7 +297,13 @@ size_t SharedRayDepths(int32_t width, int32_t height) {
 }
 
 void SumSharedRays(const FastFrameData &frame, int32_t unit, double falloff, uint32_t *depths) {
-  const int32_t sector = unit / SharedRayPieces, piece = unit % SharedRayPieces;
+  // Units in a row lie in different sectors, and a sector's pieces follow
+  // each other in bit-reversed order, so that the units running at once on
+  // several processors write the ray plane far from each other.
+  const int32_t sector = unit % SharedRaySectors, turn = unit / SharedRaySectors;
+  int32_t piece = 0;
+  for (int32_t bit = 1, mirror = SharedRayPieces / 2; bit < SharedRayPieces; bit *= 2, mirror /= 2)
+    if ((turn & bit) != 0) piece |= mirror;
   const Sector s = SectorOf(frame, sector, falloff);
   const int32_t n = s.MajorReach, m = s.MinorReach;
   if (n <= 0 || m < 0) return;

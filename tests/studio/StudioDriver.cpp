@@ -70,7 +70,7 @@ int RunCommand(const std::string &command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-XServer::XServer(int width, int height) {
+XServer::XServer(int width, int height, int dpi) {
   int fds[2];
   if (pipe(fds) != 0) return;
   Pid = fork();
@@ -78,10 +78,11 @@ XServer::XServer(int width, int height) {
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::string resolution = std::to_string(dpi > 0 ? dpi : 96);
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
     execl(SOLVANE_XVFB, SOLVANE_XVFB, "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-          "-nolisten", "tcp", static_cast<char *>(nullptr));
+          "-dpi", resolution.c_str(), "-nolisten", "tcp", static_cast<char *>(nullptr));
     _exit(127);
   }
   close(fds[1]);

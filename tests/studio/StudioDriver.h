@@ -16,7 +16,8 @@ namespace studiotest {
 // An Xvfb of the test's own on a free display, stopped at the end.
 class XServer {
 public:
-  XServer(int width = 1280, int height = 800);
+  // dpi: the screen's resolution in dots per inch, as a HiDPI screen states it.
+  XServer(int width = 1280, int height = 800, int dpi = 96);
   ~XServer();
   bool Running() const { return Pid > 0 && Display >= 0; }
   std::string Name() const { return ":" + std::to_string(Display); }

@@ -49,8 +49,13 @@ bool WaitUndo(Studio &studio, const std::string &state) {
       [&](const Probe &p) { return p.Line("undo") == state && p.Word("idle") == "1"; });
 }
 
+// The clipboard's text as another X client reads it (xclip, scripts/packages.txt).
 std::string Clipboard(const XServer &server, const std::string &folder) {
   const std::string out = folder + "/clipboard.txt";
+  if (RunCommand("command -v xclip > /dev/null") != 0) {
+    ADD_FAILURE() << "xclip is not installed: the clipboard cannot be read";
+    return "";
+  }
   if (RunCommand("DISPLAY=" + server.Name() + " xclip -o -selection clipboard > " + out) != 0)
     return "";
   std::ifstream in(out);

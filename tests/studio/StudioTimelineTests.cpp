@@ -221,3 +221,18 @@ TEST_F(StudioTimelineTest, UiScaleGrowsEverythingWithSharpFonts) {
   EXPECT_TRUE(given.WaitFor([](const Probe &q) { return q.Line("scale") == "1.50 1.50"; }));
   EXPECT_EQ(given.Quit(), 0);
 }
+
+// A screen that states 192 dots per inch (as a HiDPI screen does) doubles the
+// interface from the start, its font made at twice the size; the user's
+// scale comes on top.
+TEST(StudioHiDpi, TheScreensResolutionScalesTheInterface) {
+  XServer screen(1600, 1000, 192);
+  ASSERT_TRUE(screen.Running());
+  Studio studio(screen, {Example("star.png"), "--ui-scale", "1.25"});
+  ASSERT_TRUE(WaitPanel(studio));
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Line("scale") == "2.50 1.25"; }))
+      << studio.Last().Line("scale");
+  EXPECT_EQ(studio.Last().Line("font"), "37.5 37.5");
+  EXPECT_NEAR(studio.Last().Items.at(2).Height, 16 * 1.5 * 2.5, 2);
+  EXPECT_EQ(studio.Quit(), 0);
+}
