@@ -4,11 +4,10 @@
 // only where alpha differs from 255. No state.
 #include "hostkit/RenderNotes.h"
 
+#include "settings/PanelItems.h"
+
 namespace hostkit {
 namespace {
-
-constexpr int32_t LightenItem = 10, DarkenItem = 11, FadeItem = 12, GlowItem = 13;
-constexpr int32_t RenderModeItem = 6, SampleSizeItem = 18;
 
 int32_t ItemValue(TBDialog *panel, int32_t item) {
   TBUItemInfo info{};
@@ -31,12 +30,12 @@ const char *Verb(size_t count) { return count == 1 ? "changes" : "change"; }
 
 LightingInUse ReadLighting(TBDialog *panel) {
   LightingInUse lighting;
-  lighting.Lighten = ItemValue(panel, LightenItem) != 0;
-  lighting.Darken = ItemValue(panel, DarkenItem) != 0;
-  lighting.Glow = ItemValue(panel, GlowItem) != 0;
-  lighting.Fade = ItemValue(panel, FadeItem) != 0;
-  lighting.SampleSize = ItemValue(panel, SampleSizeItem);
-  lighting.RenderMode = ItemValue(panel, RenderModeItem);
+  lighting.Lighten = ItemValue(panel, ItemLighted) != 0;
+  lighting.Darken = ItemValue(panel, ItemShaded) != 0;
+  lighting.Glow = ItemValue(panel, ItemHaze) != 0;
+  lighting.Fade = ItemValue(panel, ItemFade) != 0;
+  lighting.SampleSize = ItemValue(panel, ItemSampling);
+  lighting.RenderMode = ItemValue(panel, ItemQuality);
   return lighting;
 }
 

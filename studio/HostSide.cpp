@@ -154,12 +154,12 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
     const std::string path = code ? options.PresetPath : absolute.string();
     host.QueueRequesterPath(path);
     RequesterMode = 0;
-    host.UserChoosePopupValue(FileMenuItem, 0);
+    host.UserChoosePopupValue(ItemFileMenu, 0);
     RampFromPreset(path);
   }
   if (options.Light) {
-    if (host.UserType(LightXItem, options.Light->first) == 0 ||
-        host.UserType(LightYItem, options.Light->second) == 0)
+    if (host.UserType(ItemLightX, options.Light->first) == 0 ||
+        host.UserType(ItemLightY, options.Light->second) == 0)
       Tell("--light " + options.Light->first + "," + options.Light->second +
            ": the X and Y boxes refused it");
   }
@@ -204,7 +204,7 @@ void HostSide::Check(int32_t item, int32_t checked) {
 }
 void HostSide::Choose(int32_t item, int32_t entryIndex) {
   if (!Host) return;
-  if (item == FileMenuItem) {
+  if (item == ItemFileMenu) {
     TBUItemInfo info{};
     TBDialog *panel = Host->Panel();
     if (panel != nullptr && TBUFindItem(panel, item, &info) != 0 && entryIndex >= 0 &&
@@ -213,16 +213,16 @@ void HostSide::Choose(int32_t item, int32_t entryIndex) {
     ChosenPath.clear();
   }
   Host->UserChoosePopupEntry(item, entryIndex);
-  if (item == FileMenuItem && RequesterMode == 0 && !ChosenPath.empty()) RampFromPreset(ChosenPath);
+  if (item == ItemFileMenu && RequesterMode == 0 && !ChosenPath.empty()) RampFromPreset(ChosenPath);
 }
 void HostSide::Click(int32_t item) {
   if (!Host) return;
-  if (item == ApplyItem) {
+  if (item == ItemApply) {
     Render(Frames.size() > 1 ? 0 : Current,
            Frames.size() > 1 ? int32_t(Frames.size()) - 1 : Current, RenderKind::Apply);
     return;
   }
-  if (Host->UserClick(item) != 0 && item == ColorsItem) SetRampRange(HostRange);
+  if (Host->UserClick(item) != 0 && item == ItemColors) SetRampRange(HostRange);
 }
 void HostSide::MovePanel(int32_t x, int32_t y) {
   if (!Host) return;
@@ -271,7 +271,7 @@ int32_t HostSide::ItemInt(int32_t item) const {
 bool HostSide::ApplyEnabled() const {
   TBUItemInfo info{};
   TBDialog *panel = Host ? Host->Panel() : nullptr;
-  return panel != nullptr && TBUFindItem(panel, ApplyItem, &info) != 0 &&
+  return panel != nullptr && TBUFindItem(panel, ItemApply, &info) != 0 &&
          (info.Flags & DisabledFlag) == 0;
 }
 
@@ -324,14 +324,14 @@ void HostSide::KeepLightInside() {
   if (!Host || Host->Panel() == nullptr || Frames.empty()) return;
   TBUItemInfo x{}, y{};
   TBDialog *panel = Host->Panel();
-  if (TBUFindItem(panel, LightXItem, &x) == 0 || TBUFindItem(panel, LightYItem, &y) == 0 ||
+  if (TBUFindItem(panel, ItemLightX, &x) == 0 || TBUFindItem(panel, ItemLightY, &y) == 0 ||
       x.DoubleValue == nullptr || y.DoubleValue == nullptr)
     return;
   const int32_t width = Frames[0]->Width, height = Frames[0]->Height;
   const double lx = *x.DoubleValue, ly = *y.DoubleValue;
   if (lx >= 0 && ly >= 0 && lx < width && ly < height) return;
-  Host->UserType(LightXItem, std::to_string(width / 2));
-  Host->UserType(LightYItem, std::to_string(height / 2));
+  Host->UserType(ItemLightX, std::to_string(width / 2));
+  Host->UserType(ItemLightY, std::to_string(height / 2));
 }
 
 void HostSide::LoadStroke(const std::string &path) {
@@ -411,7 +411,7 @@ void HostSide::PrepareImage(int32_t first, int32_t last) {
   const int32_t n = int32_t(Frames.size());
   // A single image following the stroke is a sequence of one frame, so that
   // the light sits at the stroke's first point, as solvane render does it.
-  if (n == 1 && ItemInt(PathItem) != 1) {
+  if (n == 1 && ItemInt(ItemPath) != 1) {
     host.ClearSequence();
     // The frame in the host's pixels is kept: every live render of a large
     // image starts from a copy of it, not from a conversion.
@@ -449,7 +449,7 @@ void HostSide::Render(int32_t first, int32_t last, RenderKind kind) {
   // plug-in's own checks (an option ticked) and messages come as for a click.
   const bool throughApply = kind != RenderKind::Live;
   if (Frames.empty()) {
-    if (throughApply) Host->UserClick(ApplyItem);
+    if (throughApply) Host->UserClick(ItemApply);
     return;
   }
   hostkit::HostSession &host = *Host;
@@ -462,7 +462,7 @@ void HostSide::Render(int32_t first, int32_t last, RenderKind kind) {
     RenderWanted = true;
     return;
   }
-  const bool single = Frames.size() == 1 && ItemInt(PathItem) != 1;
+  const bool single = Frames.size() == 1 && ItemInt(ItemPath) != 1;
   Owner.StartRows(Frames[0]->Height);
   Owner.ClearStop();
   hostkit::HostSession::PressEscape(false);
@@ -482,7 +482,7 @@ void HostSide::Render(int32_t first, int32_t last, RenderKind kind) {
   std::string liveMessage;
   LiveMessage = &liveMessage;
   if (throughApply)
-    host.UserClick(ApplyItem);
+    host.UserClick(ItemApply);
   else
     host.Apply();
   InLiveRender = false;
@@ -666,10 +666,10 @@ void HostSide::Publish() {
         item.Entries.push_back(PopupEntryView{Utf8(info.PopupEntries[k].Text),
                                               info.PopupEntries[k].Value,
                                               info.PopupEntries[k].Separator != 0});
-      if (info.Item == LightXItem) view->LightX = item.DoubleValue;
-      if (info.Item == LightYItem) view->LightY = item.DoubleValue;
-      if (info.Item == FalloffItem) view->Falloff = item.IntValue;
-      if (info.Item == PathItem) view->PositionSource = item.IntValue;
+      if (info.Item == ItemLightX) view->LightX = item.DoubleValue;
+      if (info.Item == ItemLightY) view->LightY = item.DoubleValue;
+      if (info.Item == ItemFalloff) view->Falloff = item.IntValue;
+      if (info.Item == ItemPath) view->PositionSource = item.IntValue;
       pv.Items.push_back(std::move(item));
     }
   }
