@@ -273,6 +273,35 @@ Outcome RenderWithPanelClosed(hostkit::PluginLibrary &library) {
   return Pass();
 }
 
+// Every call of service 968 passes rows of the image and the one user data
+// word: a host may split, check or log them as the image's rows. Images
+// large enough for the frame's preparation to go through the service too,
+// wide and short ones among them.
+Outcome AllProcessorsCalls(hostkit::PluginLibrary &library) {
+  auto host = NewSession(library);
+  host->SetRecording(false);
+  REQUIRE(host->Open() == 1, "PI_Open failed");
+  host->SetProcessorCount(4);
+  REQUIRE(ReopenWith(*host, {{"LIGHTEN", "1"},
+                             {"DARKEN", "1"},
+                             {"GLOW", "1"},
+                             {"DISTANCEFADE", "1"},
+                             {"RAYS", "1"},
+                             {"SAMPLESIZE", "3"},
+                             {"FALLOFF", "400"}}),
+          "PI_Parameters opened no panel");
+  for (const auto &[width, height] : {std::pair{8192, 64}, std::pair{1024, 512}}) {
+    host->SetImage(Scene(*host, width, height));
+    REQUIRE(host->Work() == 1, "PI_Work failed");
+    const std::vector<std::string> faults = host->AllProcessorsFaults();
+    REQUIRE(faults.empty(), std::to_string(width) + "x" + std::to_string(height) + ": " +
+                                (faults.empty() ? "" : faults.front()));
+  }
+  host->UserClosePanel(0);
+  REQUIRE(host->Close() == 1, "verifie_memoire did not answer 1");
+  return Pass();
+}
+
 // --- Failing services ---------------------------------------------------------------------
 
 // A preset file saved by the plug-in itself, to load while a service fails.
@@ -785,6 +814,8 @@ const std::vector<Scenario> &Scenarios() {
       {"start-without-sequence", "PI_Start and PI_Finish without PI_SequenceStart",
        StartWithoutSequenceStart},
       {"render-panel-closed", "a render with the panel closed", RenderWithPanelClosed},
+      {"service-968-calls", "service 968 given the image's rows and the settings",
+       AllProcessorsCalls},
       {"service-738-fails", "service 738 (open key file) answers 0", KeyFileOpenFails},
       {"service-928-fails", "service 928 (prepare file requester) answers 0",
        [](hostkit::PluginLibrary &l) { return RequesterFails(l, ServicePrepareRequester); }},
