@@ -256,9 +256,9 @@ TEST(FastShadowRay, IsolatedPixelsAtEveryGap) {
   int32_t x = 3;
   for (int32_t gap : {1, 2, 7, 8, 9, 14, 15, 16, 17, 31, 33, 126, 127, 128, 129, 254, 256, 400}) {
     x += gap;
-    dots.push_back({x, 350});          // along the light's row
-    dots.push_back({x / 2, x / 2});    // along a diagonal
-    dots.push_back({x, 350 + x / 4});  // along slanted lines
+    dots.push_back({x, 350});         // along the light's row
+    dots.push_back({x / 2, x / 2});   // along a diagonal
+    dots.push_back({x, 350 + x / 4}); // along slanted lines
     dots.push_back({x, 100 + x / 40});
     dots.push_back({x, 600 - x / 90});
   }
