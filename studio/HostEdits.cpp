@@ -113,7 +113,7 @@ void HostSide::PlayBack(const EditState &target) {
     std::string error;
     if (hostkit::ParseGradient(target.Gradient, range, error)) {
       Host->SetColourRange(range);
-      Host->UserClick(ColorsItem);
+      Host->UserClick(ItemColors);
       Host->SetColourRange(HostRange);
       SetRampRange(range);
     }
@@ -157,7 +157,7 @@ void HostSide::SetGradient(const std::string &text) {
   HostRange = range;
   Host->SetColourRange(HostRange);
   Host->Preferences().Set(StudioSection, "GRADIENT", text);
-  if (Host->UserClick(ColorsItem) != 0) SetRampRange(HostRange);
+  if (Host->UserClick(ItemColors) != 0) SetRampRange(HostRange);
 }
 
 void HostSide::SetRampRange(const hostkit::ColourRange &range) {
@@ -199,7 +199,7 @@ void HostSide::LoadPreset(const std::string &path) {
   if (!Host || Host->Panel() == nullptr) return;
   Host->QueueRequesterPath(path);
   RequesterMode = 0;
-  Host->UserChoosePopupValue(FileMenuItem, 0);
+  Host->UserChoosePopupValue(ItemFileMenu, 0);
   RampFromPreset(path);
 }
 
@@ -230,15 +230,15 @@ std::string HostSide::BuildCommand() {
     if (value.empty() || value == setting.Default) continue;
     command += " --set " + std::string(setting.Key) + "=" + value;
   }
-  if (ItemInt(PathItem) != 1) {
+  if (ItemInt(ItemPath) != 1) {
     TBUItemInfo x{}, y{};
-    if (panel != nullptr && TBUFindItem(panel, LightXItem, &x) != 0 &&
-        TBUFindItem(panel, LightYItem, &y) != 0 && x.DoubleValue && y.DoubleValue)
+    if (panel != nullptr && TBUFindItem(panel, ItemLightX, &x) != 0 &&
+        TBUFindItem(panel, ItemLightY, &y) != 0 && x.DoubleValue && y.DoubleValue)
       command += " --light " + Number(*x.DoubleValue) + "," + Number(*y.DoubleValue);
   }
   if (!PluginPath.empty()) command += " --plugin " + ShellWord(PluginPath);
   if (RampRange != WhiteRange()) command += " --gradient " + ShellWord(RampText);
-  if (ItemInt(PathItem) == 1 && !Stroke.empty()) {
+  if (ItemInt(ItemPath) == 1 && !Stroke.empty()) {
     // A drawn stroke has no file yet: it is written beside the studio's
     // preference store, under a name made from its points.
     std::string path = StrokePath;

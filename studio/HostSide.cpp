@@ -93,8 +93,9 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
   WindowWidth = ReadInt(store, "WIDTH");
   WindowHeight = ReadInt(store, "HEIGHT");
   Live = store.Get(StudioSection, "LIVE", "1") != "0";
-  PlaybackRate = std::clamp(ReadInt(store, "FPS"), 1, 60);
-  if (!store.Has(StudioSection, "FPS")) PlaybackRate = 12;
+  // A rate that is missing or no number of frames a second is the usual 12.
+  const int32_t rate = ReadInt(store, "FPS");
+  PlaybackRate = rate >= 1 && rate <= 60 ? rate : 12;
   {
     double scale = 1;
     if (hostkit::RealText(store.Get(StudioSection, "UISCALE", "1"), scale) && scale >= 0.5 &&
@@ -142,12 +143,12 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
     const std::string path = code ? options.PresetPath : absolute.string();
     host.QueueRequesterPath(path);
     RequesterMode = 0;
-    host.UserChoosePopupValue(FileMenuItem, 0);
+    host.UserChoosePopupValue(ItemFileMenu, 0);
     RampFromPreset(path);
   }
   if (options.Light) {
-    if (host.UserType(LightXItem, options.Light->first) == 0 ||
-        host.UserType(LightYItem, options.Light->second) == 0)
+    if (host.UserType(ItemLightX, options.Light->first) == 0 ||
+        host.UserType(ItemLightY, options.Light->second) == 0)
       Tell("--light " + options.Light->first + "," + options.Light->second +
            ": the X and Y boxes refused it");
   }
@@ -192,7 +193,7 @@ void HostSide::Check(int32_t item, int32_t checked) {
 }
 void HostSide::Choose(int32_t item, int32_t entryIndex) {
   if (!Host) return;
-  if (item == FileMenuItem) {
+  if (item == ItemFileMenu) {
     TBUItemInfo info{};
     TBDialog *panel = Host->Panel();
     if (panel != nullptr && TBUFindItem(panel, item, &info) != 0 && entryIndex >= 0 &&
@@ -201,15 +202,15 @@ void HostSide::Choose(int32_t item, int32_t entryIndex) {
     ChosenPath.clear();
   }
   Host->UserChoosePopupEntry(item, entryIndex);
-  if (item == FileMenuItem && RequesterMode == 0 && !ChosenPath.empty()) RampFromPreset(ChosenPath);
+  if (item == ItemFileMenu && RequesterMode == 0 && !ChosenPath.empty()) RampFromPreset(ChosenPath);
 }
 void HostSide::Click(int32_t item) {
   if (!Host) return;
-  if (item == ApplyItem) {
+  if (item == ItemApply) {
     Render(Frames.size() > 1 ? RenderScope::Sequence : RenderScope::Frame, true);
     return;
   }
-  if (Host->UserClick(item) != 0 && item == ColorsItem) SetRampRange(HostRange);
+  if (Host->UserClick(item) != 0 && item == ItemColors) SetRampRange(HostRange);
 }
 void HostSide::MovePanel(int32_t x, int32_t y) {
   if (!Host) return;
@@ -249,7 +250,7 @@ int32_t HostSide::ItemInt(int32_t item) const {
 bool HostSide::ApplyEnabled() const {
   TBUItemInfo info{};
   TBDialog *panel = Host ? Host->Panel() : nullptr;
-  return panel != nullptr && TBUFindItem(panel, ApplyItem, &info) != 0 &&
+  return panel != nullptr && TBUFindItem(panel, ItemApply, &info) != 0 &&
          (info.Flags & DisabledFlag) == 0;
 }
 
@@ -359,7 +360,7 @@ void HostSide::PrepareImage(RenderScope scope) {
   const int32_t n = int32_t(Frames.size());
   // A single image following the stroke is a sequence of one frame, so that
   // the light sits at the stroke's first point, as solvane render does it.
-  if (n == 1 && ItemInt(PathItem) != 1) {
+  if (n == 1 && ItemInt(ItemPath) != 1) {
     host.ClearSequence();
     // The frame in the host's pixels is kept: every live render of a large
     // image starts from a copy of it, not from a conversion.
@@ -396,7 +397,7 @@ void HostSide::PrepareImage(RenderScope scope) {
 
 void HostSide::Render(RenderScope scope, bool throughApply) {
   if (Frames.empty()) {
-    if (throughApply) Host->UserClick(ApplyItem);
+    if (throughApply) Host->UserClick(ItemApply);
     return;
   }
   hostkit::HostSession &host = *Host;
@@ -409,7 +410,7 @@ void HostSide::Render(RenderScope scope, bool throughApply) {
     RenderWanted = true;
     return;
   }
-  const bool single = Frames.size() == 1 && ItemInt(PathItem) != 1;
+  const bool single = Frames.size() == 1 && ItemInt(ItemPath) != 1;
   Owner.StartRows(Frames[0]->Height);
   Owner.ClearStop();
   hostkit::HostSession::PressEscape(false);
@@ -421,7 +422,7 @@ void HostSide::Render(RenderScope scope, bool throughApply) {
   Publish();
   const int64_t before = WorkCalls;
   if (throughApply)
-    host.UserClick(ApplyItem);
+    host.UserClick(ItemApply);
   else
     host.Apply();
   Owner.SetRendering(false);
@@ -545,10 +546,10 @@ void HostSide::Publish() {
         item.Entries.push_back(PopupEntryView{Utf8(info.PopupEntries[k].Text),
                                               info.PopupEntries[k].Value,
                                               info.PopupEntries[k].Separator != 0});
-      if (info.Item == LightXItem) view->LightX = item.DoubleValue;
-      if (info.Item == LightYItem) view->LightY = item.DoubleValue;
-      if (info.Item == FalloffItem) view->Falloff = item.IntValue;
-      if (info.Item == PathItem) view->PositionSource = item.IntValue;
+      if (info.Item == ItemLightX) view->LightX = item.DoubleValue;
+      if (info.Item == ItemLightY) view->LightY = item.DoubleValue;
+      if (info.Item == ItemFalloff) view->Falloff = item.IntValue;
+      if (info.Item == ItemPath) view->PositionSource = item.IntValue;
       pv.Items.push_back(std::move(item));
     }
   }

@@ -31,8 +31,13 @@ std::string Stepped(const ItemView &item, int direction) {
   return text;
 }
 
+// The plug-in's help for the item, with the studio's key for it.
 void Tooltip(const ItemView &item) {
-  if (!item.Help.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+  if (item.Help.empty() || !ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
+  const char *key = item.Item == ItemSet ? "P" : item.Item == ItemApply ? "F5, Ctrl+Enter" : nullptr;
+  if (key != nullptr)
+    ImGui::SetTooltip("%s (%s)", item.Help.c_str(), key);
+  else
     ImGui::SetTooltip("%s", item.Help.c_str());
 }
 

@@ -7,6 +7,7 @@
 #include "hostkit/HostSession.h"
 #include "hostkit/png/PngImage.h"
 #include "platform/toolbox/ToolboxUser.h"
+#include "settings/PanelItems.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,10 +19,9 @@ namespace studio {
 using Image = hostkit::RgbaImage;
 using ImagePointer = std::shared_ptr<const Image>;
 
-// Item numbers and flags of the plug-in's panel that the studio acts on.
+// The item flag of the plug-in's panel that the studio reads (the item
+// numbers are settings/PanelItems.h's).
 constexpr int32_t DisabledFlag = 0x20000;
-constexpr int32_t SetItem = 1, LightXItem = 2, LightYItem = 3, PathItem = 7, ApplyItem = 8;
-constexpr int32_t FalloffItem = 9, ColorsItem = 19, FileMenuItem = 50;
 
 struct PopupEntryView {
   std::string Text; // UTF-8

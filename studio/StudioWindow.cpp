@@ -312,7 +312,7 @@ bool StudioWindow::Frame() {
     if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_S)) StartSave(view);
     if (ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_Q)) AskQuit();
     if ((ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_RETURN)) || ImGui::IsKeyPressed(SDL_SCANCODE_F5))
-      Change([](HostSide &side) { side.Click(ApplyItem); });
+      Change([](HostSide &side) { side.Click(ItemApply); });
     if (ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE)) Host.StopRender();
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_F)) View.Fit = true;
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_1)) {
@@ -324,7 +324,7 @@ bool StudioWindow::Frame() {
       Change([live](HostSide &side) { side.SetLive(live); });
     }
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_P))
-      Change([](HostSide &side) { side.Click(SetItem); });
+      Change([](HostSide &side) { side.Click(ItemSet); });
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_S)) {
       View.Split = !View.Split;
       View.SplitFromMiddle = View.Split;

@@ -52,7 +52,7 @@ int RunPresetSave(const ToolOptions &options) {
   const std::string absolute = std::filesystem::absolute(options.PresetFile, code).string();
   session.Messages.clear();
   host.QueueRequesterPath(code ? options.PresetFile : absolute);
-  if (host.UserChoosePopupValue(FileMenuItem, 1) == 0) {
+  if (host.UserChoosePopupValue(ItemFileMenu, 1) == 0) {
     EndSession(session, false);
     return Refuse(options.PresetFile + ": File > Save did not run");
   }

@@ -195,7 +195,7 @@ int RenderOneImage(RenderRun &run, const hostkit::RgbaImage &decoded) {
   {
     std::unique_ptr<RowProgress> progress;
     if (run.Terminal) progress = std::make_unique<RowProgress>(host, decoded.Height);
-    clicked = host.UserClick(ApplyItem) != 0 && !host.Applies().empty();
+    clicked = host.UserClick(ItemApply) != 0 && !host.Applies().empty();
   }
   run.Times.Applied = NowSeconds();
   run.Times.Render = run.Times.Applied - run.Times.Started;
@@ -319,7 +319,7 @@ int RenderSequence(RenderRun &run, std::optional<FrameReader> &reader, int32_t w
       },
       run.First, run.Last);
   session.Messages.clear();
-  const bool clicked = host.UserClick(ApplyItem) != 0 && !host.Applies().empty();
+  const bool clicked = host.UserClick(ItemApply) != 0 && !host.Applies().empty();
   run.Times.Applied = NowSeconds();
   if (pendingLit >= 0 && !run.Skip[size_t(pendingLit)])
     writer.Put(pendingLit, outputs[size_t(pendingLit)], run.MayReplace[size_t(pendingLit)],
@@ -467,7 +467,7 @@ int RunRender(const ToolOptions &options) {
   ToolSession session;
   int status = StartSession(options, std::move(image), PreferenceUse::Kept, session);
   if (status < 0) status = ApplyOptionsThroughPanel(options, session);
-  if (status < 0 && ItemDisabled(session, ApplyItem))
+  if (status < 0 && ItemDisabled(session, ItemApply))
     status = Refuse("nothing to render: the panel's Apply button is disabled until one of "
                     "LIGHTEN, DARKEN, DISTANCEFADE or GLOW is set");
   if (status >= 0) {

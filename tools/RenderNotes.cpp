@@ -4,15 +4,13 @@
 // only where alpha differs from 255. No state.
 #include "tools/RenderNotes.h"
 
+#include "settings/PanelItems.h"
 #include "tools/TerminalText.h"
 
 #include <cstdio>
 
 namespace solvanetool {
 namespace {
-
-constexpr int32_t LightenItem = 10, DarkenItem = 11, FadeItem = 12, GlowItem = 13;
-constexpr int32_t RenderModeItem = 6, SampleSizeItem = 18;
 
 int32_t ItemValue(ToolSession &session, int32_t item) {
   TBUItemInfo info{};
@@ -33,12 +31,12 @@ const char *Verb(size_t count) { return count == 1 ? "changes" : "change"; }
 
 LightingInUse ReadLighting(ToolSession &session) {
   LightingInUse lighting;
-  lighting.Lighten = ItemValue(session, LightenItem) != 0;
-  lighting.Darken = ItemValue(session, DarkenItem) != 0;
-  lighting.Glow = ItemValue(session, GlowItem) != 0;
-  lighting.Fade = ItemValue(session, FadeItem) != 0;
-  lighting.SampleSize = ItemValue(session, SampleSizeItem);
-  lighting.RenderMode = ItemValue(session, RenderModeItem);
+  lighting.Lighten = ItemValue(session, ItemLighted) != 0;
+  lighting.Darken = ItemValue(session, ItemShaded) != 0;
+  lighting.Glow = ItemValue(session, ItemHaze) != 0;
+  lighting.Fade = ItemValue(session, ItemFade) != 0;
+  lighting.SampleSize = ItemValue(session, ItemSampling);
+  lighting.RenderMode = ItemValue(session, ItemQuality);
   return lighting;
 }
 

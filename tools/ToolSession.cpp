@@ -36,7 +36,7 @@ struct Enabler {
 
 const Enabler Enablers[] = {
     {17, 10, 1, false}, {5, 10, 1, false},        {16, 12, 1, false},
-    {15, 13, 1, false}, {LightXItem, 7, 0, true}, {LightYItem, 7, 0, true},
+    {15, 13, 1, false}, {ItemLightX, 7, 0, true}, {ItemLightY, 7, 0, true},
 };
 
 std::string ItemLabel(const TBUItemInfo &info) {
@@ -238,7 +238,8 @@ int StartSession(const ToolOptions &options, hostkit::HostImage image, Preferenc
 
   const std::string &prefs = options.PreferencesPath;
   if (!prefs.empty() && use != PreferenceUse::None) {
-    if (!hostkit::OptionFileTakeable("--prefs", prefs, "the preference store", hostkit::LargestKeyedFile, true, error))
+    if (!hostkit::OptionFileTakeable("--prefs", prefs, "the preference store",
+                                     hostkit::LargestKeyedFile, true, error))
       return Refuse(error);
     std::error_code code;
     const bool missing = !std::filesystem::exists(prefs, code) && !code;
@@ -291,7 +292,8 @@ int LoadPresetThroughPanel(const std::string &path, const char *optionName, bool
   const std::string named = std::string(optionName) + path;
   if (!EndsWithLight(path)) return Refuse(named + ": a preset file's name ends in .light");
   std::string error;
-  if (!hostkit::OptionFileTakeable(optionName, path, "the preset", hostkit::LargestKeyedFile, false, error))
+  if (!hostkit::OptionFileTakeable(optionName, path, "the preset", hostkit::LargestKeyedFile, false,
+                                   error))
     return Refuse(error);
   FILE *probe = std::fopen(path.c_str(), "rb");
   if (probe == nullptr) return Refuse(named + ": cannot read (" + std::strerror(errno) + ")");
@@ -303,7 +305,7 @@ int LoadPresetThroughPanel(const std::string &path, const char *optionName, bool
   session.Messages.clear();
   host.QueueRequesterPath(code ? path : absolute);
   const bool ran =
-      host.UserChoosePopupValue(FileMenuItem, 0) != 0 && host.RequesterRuns().size() != runs;
+      host.UserChoosePopupValue(ItemFileMenu, 0) != 0 && host.RequesterRuns().size() != runs;
   if (Interrupted()) {
     session.Messages.clear(); // the "cannot open" of the abandoned reading
     return StoppedWhileReading(named);
@@ -333,7 +335,7 @@ int ApplyOptionsThroughPanel(const ToolOptions &options, ToolSession &session) {
     }
   }
   if (options.Light) {
-    const int32_t items[2] = {LightXItem, LightYItem};
+    const int32_t items[2] = {ItemLightX, ItemLightY};
     for (int k = 0; k < 2; ++k) {
       const std::string &text = (*options.Light)[size_t(k)];
       const std::string box = k == 0 ? "X" : "Y";
@@ -345,7 +347,7 @@ int ApplyOptionsThroughPanel(const ToolOptions &options, ToolSession &session) {
   }
   // The ramp is the given range, else the preset's, else the host's white range.
   if (!options.Range.empty() || options.PresetPath.empty()) {
-    if (host.UserClick(ColorsItem) == 0) return Refuse("the panel's Colors button did not respond");
+    if (host.UserClick(ItemColors) == 0) return Refuse("the panel's Colors button did not respond");
   }
   host.PumpMessages();
   if (!session.Messages.empty()) PrintMessages(session);

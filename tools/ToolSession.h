@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/toolbox/ToolboxUser.h"
+#include "settings/PanelItems.h"
 #include "tools/ToolOptions.h"
 
 #include <memory>
@@ -14,12 +15,9 @@
 
 namespace solvanetool {
 
-// Item flags and numbers of the panel that the tool works through.
+// The item flag of the panel that the tool reads (the item numbers are
+// settings/PanelItems.h's).
 constexpr int32_t DisabledFlag = 0x20000;
-constexpr int32_t FileMenuItem = 50;
-constexpr int32_t ApplyItem = 8;
-constexpr int32_t ColorsItem = 19;
-constexpr int32_t LightXItem = 2, LightYItem = 3;
 
 struct ToolSession {
   hostkit::PluginLibrary Library;

@@ -154,7 +154,7 @@ void StudioChangeToScreen(benchmark::State &state, std::vector<int32_t> options)
         }
         const std::string x = changes % 2 == 0 ? "961" : "960";
         clocks.Arm();
-        window.Change([x](studio::HostSide &side) { side.Type(studio::LightXItem, x); });
+        window.Change([x](studio::HostSide &side) { side.Type(ItemLightX, x); });
         ++changes;
       }
       return true;
@@ -203,7 +203,7 @@ void StudioPositionToScreen(benchmark::State &state, int32_t side) {
       const auto view = thread.View();
       if (phase == 0 && view->Panel.Open && thread.Idle()) {
         window.Change([](studio::HostSide &s) { s.Check(10, 1); }); // Lighted
-        window.Change([](studio::HostSide &s) { s.Click(studio::SetItem); });
+        window.Change([](studio::HostSide &s) { s.Click(ItemSet); });
         phase = 1;
         return true;
       }

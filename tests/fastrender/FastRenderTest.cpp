@@ -197,6 +197,39 @@ TEST_P(PixelPathCase, RandomCasesGiveThePlainBytes) {
   }
 }
 
+// Lights on whole pixels inside the image, whose rays the frame sums line
+// by line where the haze is on: whole frames of each option set with rays,
+// lights at the corners, on the edges and inside, give the plain bytes.
+TEST_P(PixelPathCase, LightsOnWholePixelsGiveThePlainBytes) {
+  std::mt19937 rng(20270103);
+  const int32_t sizes[][2] = {{37, 29}, {64, 9}, {5, 48}, {1, 1}};
+  for (const auto &size : sizes) {
+    const int32_t w = size[0], h = size[1];
+    const Picture picture = RandomPicture(rng, w, h);
+    RenderRig rig(picture, ChannelOrders[1]);
+    const double lights[][2] = {{0, 0},
+                                {w - 1.0, h - 1.0},
+                                {w - 1.0, 0},
+                                {0, static_cast<double>(h / 2)},
+                                {static_cast<double>(w / 2), static_cast<double>(h / 2)},
+                                {static_cast<double>(rng() % w), static_cast<double>(rng() % h)}};
+    for (const auto &light : lights)
+      for (const int32_t options : {0x1F, 0x14, 0x1C, 0x18}) { // Raytracing with haze, fade or both
+        RenderSettings s = DefaultSettings();
+        FillTestRamp(s.ColourRamp, ChannelOrders[1]);
+        SetOptionBits(s, options);
+        s.LightX = light[0];
+        s.LightY = light[1];
+        s.Falloff = 20 + static_cast<int32_t>(rng() % 40);
+        ExpectSameOutcome(rig, s,
+                          std::to_string(w) + "x" + std::to_string(h) + " light " +
+                              std::to_string(light[0]) + ", " + std::to_string(light[1]) +
+                              " options " + std::to_string(options));
+        if (HasFailure()) return;
+      }
+  }
+}
+
 // Settings the fast pass does not vouch for still give the plain bytes.
 TEST_P(PixelPathCase, UnusualSettingsGiveThePlainBytes) {
   const double nan = std::numeric_limits<double>::quiet_NaN();

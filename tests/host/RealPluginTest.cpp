@@ -3,6 +3,7 @@
 // the panel's round trip through the preference store, and an Apply.
 #include "hostkit/HostSession.h"
 #include "platform/toolbox/ToolboxUser.h"
+#include "settings/PanelItems.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,6 @@ using hostkit::HostSession;
 using hostkit::PluginLibrary;
 
 namespace {
-
-// Item numbers of the panel, as the plug-in lays it out.
-constexpr int32_t ItemApply = 8;
-constexpr int32_t ItemLightX = 2;
-constexpr int32_t ItemPath = 7;
-constexpr int32_t ItemStrength = 4;
-constexpr int32_t ItemFalloff = 9;
-constexpr int32_t ItemLighted = 10;
-constexpr int32_t ItemShaded = 11;
-constexpr int32_t ItemFade = 12;
-constexpr int32_t ItemHaze = 13;
-constexpr int32_t ItemRaytracing = 14;
 
 struct RealPlugin : ::testing::Test {
   PluginLibrary Library;

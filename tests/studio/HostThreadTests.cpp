@@ -1,9 +1,9 @@
 // The studio's host thread without a window: a change while a live render
 // runs stops that render through the toolbox's escape and renders again with
 // the newer settings; the interface is never the one that waits.
+#include "hostkit/png/PngFile.h"
 #include "studio/HostSide.h"
 #include "studio/HostThread.h"
-#include "hostkit/png/PngFile.h"
 
 #include <gtest/gtest.h>
 
@@ -67,9 +67,9 @@ TEST(StudioHostThread, NewerChangeEscapesTheRunningRenderAndRendersAgain) {
   const int64_t renders = host.View()->Renders;
   ASSERT_GT(renders, 0);
 
-  host.PostChange([](studio::HostSide &side) { side.Type(studio::LightXItem, "100"); });
+  host.PostChange([](studio::HostSide &side) { side.Type(ItemLightX, "100"); });
   ASSERT_TRUE(WaitUntil(host, [](const studio::HostView &view) { return view.Rendering; }));
-  host.PostChange([](studio::HostSide &side) { side.Type(studio::LightXItem, "900"); });
+  host.PostChange([](studio::HostSide &side) { side.Type(ItemLightX, "900"); });
   ASSERT_TRUE(WaitUntil(
       host, [&](const studio::HostView &view) { return host.Idle() && view.LightX == 900; }));
   const studio::HostView &view = *host.View();
@@ -98,7 +98,7 @@ TEST(StudioHostThread, StopEscapesTheRenderAndKeepsThePreviousPixels) {
   host.PostChange([](studio::HostSide &side) { side.Choose(6, 1); });
   ASSERT_TRUE(WaitUntil(host, [&](const studio::HostView &) { return host.Idle(); }));
   const auto before = host.View();
-  host.PostChange([](studio::HostSide &side) { side.Type(studio::LightYItem, "10"); });
+  host.PostChange([](studio::HostSide &side) { side.Type(ItemLightY, "10"); });
   ASSERT_TRUE(WaitUntil(host, [](const studio::HostView &view) { return view.Rendering; }));
   host.StopRender();
   ASSERT_TRUE(WaitUntil(host, [&](const studio::HostView &) { return host.Idle(); }));

@@ -112,6 +112,10 @@ BROKEN_EXPORT int32_t SOLVANE_CDECL PI_Open(FilterRecord *record) {
   return result;
 }
 
+#if defined(BROKEN_BAND_ROWS)
+int32_t SOLVANE_CDECL NoBand(int32_t, int32_t, int32_t, void *) { return 1; }
+#endif
+
 BROKEN_EXPORT int32_t SOLVANE_CDECL PI_Work(FilterRecord *record) {
   const int32_t result = Real().Work(record);
 #if defined(BROKEN_FP_TRAP)
@@ -121,6 +125,16 @@ BROKEN_EXPORT int32_t SOLVANE_CDECL PI_Work(FilterRecord *record) {
 #elif defined(BROKEN_FP_SETTINGS)
   // Masks every trap and leaves it so.
   _mm_setcsr(_mm_getcsr() | 0x1F80u);
+#elif defined(BROKEN_BAND_ROWS)
+  // One more call of service 968 that passes a row beyond the image.
+  static int32_t data = 0;
+  ImageBlock *image = record->Image;
+  if (image != nullptr && record->ServiceCall != nullptr) {
+    HostWord block[8] = {reinterpret_cast<HostWord>(&NoBand), 0,
+                         static_cast<HostWord>(image->Height)};
+    block[3] = reinterpret_cast<HostWord>(&data);
+    record->ServiceCall(record, ServiceRunOnAllProcessors, block);
+  }
 #elif defined(BROKEN_OUTSIDE_BAND)
   ImageBlock *image = record->Image;
   if (image != nullptr && image->Pixels != nullptr && image->Width > 0 && image->Height > 2)

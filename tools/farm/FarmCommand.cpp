@@ -131,7 +131,7 @@ int OptionsApply(const ToolOptions &options) {
   int status = StartSession(checked, image,
                             fromStore ? PreferenceUse::ReadOnly : PreferenceUse::None, session);
   if (status < 0) status = ApplyOptionsThroughPanel(options, session);
-  if (status < 0 && ItemDisabled(session, ApplyItem))
+  if (status < 0 && ItemDisabled(session, ItemApply))
     status = Refuse("nothing to render: the panel's Apply button is disabled until one of "
                     "LIGHTEN, DARKEN, DISTANCEFADE or GLOW is set");
   TBUItemInfo pathItem{};

@@ -7,6 +7,7 @@
 #include "tools/validate/Validate.h"
 
 #include "platform/toolbox/ToolboxUser.h"
+#include "settings/PanelItems.h"
 #include "tools/ToolOptions.h"
 
 #include <algorithm>
@@ -31,9 +32,7 @@ namespace solvanetool::validate {
 
 namespace {
 
-constexpr int32_t FileMenuItem = 50;
 constexpr int32_t FileLoad = 0, FileSave = 1;
-constexpr int32_t LightXItem = 2, LightYItem = 3;
 
 Outcome Fail(const std::string &reason) { return Outcome{false, reason, ""}; }
 Outcome Pass(const std::string &note = "") { return Outcome{true, "", note}; }
@@ -274,6 +273,35 @@ Outcome RenderWithPanelClosed(hostkit::PluginLibrary &library) {
   return Pass();
 }
 
+// Every call of service 968 passes rows of the image and the one user data
+// word: a host may split, check or log them as the image's rows. Images
+// large enough for the frame's preparation to go through the service too,
+// wide and short ones among them.
+Outcome AllProcessorsCalls(hostkit::PluginLibrary &library) {
+  auto host = NewSession(library);
+  host->SetRecording(false);
+  REQUIRE(host->Open() == 1, "PI_Open failed");
+  host->SetProcessorCount(4);
+  REQUIRE(ReopenWith(*host, {{"LIGHTEN", "1"},
+                             {"DARKEN", "1"},
+                             {"GLOW", "1"},
+                             {"DISTANCEFADE", "1"},
+                             {"RAYS", "1"},
+                             {"SAMPLESIZE", "3"},
+                             {"FALLOFF", "400"}}),
+          "PI_Parameters opened no panel");
+  for (const auto &[width, height] : {std::pair{8192, 64}, std::pair{1024, 512}}) {
+    host->SetImage(Scene(*host, width, height));
+    REQUIRE(host->Work() == 1, "PI_Work failed");
+    const std::vector<std::string> faults = host->AllProcessorsFaults();
+    REQUIRE(faults.empty(), std::to_string(width) + "x" + std::to_string(height) + ": " +
+                                (faults.empty() ? "" : faults.front()));
+  }
+  host->UserClosePanel(0);
+  REQUIRE(host->Close() == 1, "verifie_memoire did not answer 1");
+  return Pass();
+}
+
 // --- Failing services ---------------------------------------------------------------------
 
 // A preset file saved by the plug-in itself, to load while a service fails.
@@ -281,7 +309,7 @@ bool SaveOwnPreset(hostkit::HostSession &host, const std::string &path) {
   std::error_code error;
   std::filesystem::remove(path, error);
   host.QueueRequesterPath(path);
-  host.UserChoosePopupValue(FileMenuItem, FileSave);
+  host.UserChoosePopupValue(ItemFileMenu, FileSave);
   return std::filesystem::exists(path, error);
 }
 
@@ -295,10 +323,10 @@ Outcome KeyFileOpenFails(hostkit::PluginLibrary &library) {
   std::filesystem::remove(fresh, error);
   host->FailService(ServiceOpenKeyFile, 0);
   host->QueueRequesterPath(existing);
-  host->UserChoosePopupValue(FileMenuItem, FileLoad);
+  host->UserChoosePopupValue(ItemFileMenu, FileLoad);
   REQUIRE(Shown(*host, "Can't open file"), "a refused preset load was not told to the user");
   host->QueueRequesterPath(fresh);
-  host->UserChoosePopupValue(FileMenuItem, FileSave);
+  host->UserChoosePopupValue(ItemFileMenu, FileSave);
   REQUIRE(host->ShownMessages().size() >= 2, "a refused preset save was not told to the user");
   REQUIRE(!std::filesystem::exists(fresh, error), "a file appeared though the host refused it");
   REQUIRE(std::filesystem::exists(existing, error), "the existing preset was lost");
@@ -318,7 +346,7 @@ Outcome RequesterFails(hostkit::PluginLibrary &library, int32_t service) {
   for (int32_t choice : {FileLoad, FileSave}) {
     host->ClearJournal();
     host->QueueRequesterPath(Path("requester.light"));
-    host->UserChoosePopupValue(FileMenuItem, choice);
+    host->UserChoosePopupValue(ItemFileMenu, choice);
     const char *what = choice == FileLoad ? "File > Load" : "File > Save";
     REQUIRE(Count(*host, ServicePrepareRequester) == 1,
             std::string(what) + " did not prepare the requester once");
@@ -458,7 +486,7 @@ Outcome CommaDecimalLocale(hostkit::PluginLibrary &library) {
   preset.Set("Solvane", "MULTIPLIER", "2.500000");
   REQUIRE(preset.SaveFile(saved), "cannot rewrite the preset");
   host->QueueRequesterPath(saved);
-  host->UserChoosePopupValue(FileMenuItem, FileLoad);
+  host->UserChoosePopupValue(ItemFileMenu, FileLoad);
   const SettingItem *multiplier = FindSettingItem("MULTIPLIER");
   REQUIRE(TBUFindItem(host->Panel(), multiplier->Item, &item) && *item.DoubleValue == 2.5,
           "the preset's MULTIPLIER=2.500000 was loaded as " + Number(*item.DoubleValue));
@@ -548,8 +576,8 @@ Outcome FloatingPointTraps(hostkit::PluginLibrary &library) {
       host->SetProcessorCount(processors);
       REQUIRE(ReopenWith(*host, values), "PI_Parameters opened no panel");
       for (const auto &[x, y] : {std::pair<double, double>{5, 4}, {0, 0}, {-1e9, 1e9}}) {
-        host->UserType(LightXItem, Number(x));
-        host->UserType(LightYItem, Number(y));
+        host->UserType(ItemLightX, Number(x));
+        host->UserType(ItemLightY, Number(y));
         host->SetImage(Scene(*host, 13, 9));
         host->Work();
         ++renders;
@@ -694,8 +722,8 @@ Outcome SettingsExtremes(hostkit::PluginLibrary &library) {
   std::string problem;
   REQUIRE(PanelRanges(*host, ranges, problem), problem);
   TBUItemInfo xBox{}, yBox{};
-  REQUIRE(TBUFindItem(host->Panel(), LightXItem, &xBox) &&
-              TBUFindItem(host->Panel(), LightYItem, &yBox),
+  REQUIRE(TBUFindItem(host->Panel(), ItemLightX, &xBox) &&
+              TBUFindItem(host->Panel(), ItemLightY, &yBox),
           "the panel has no light position boxes");
   const auto sets = ValueSets(ranges);
 
@@ -725,11 +753,11 @@ Outcome SettingsExtremes(hostkit::PluginLibrary &library) {
         const hostkit::HostImage scene = Scene(*host, width, height);
         for (int32_t place = 0; place < 3; ++place) {
           if (place == 1) {
-            host->UserType(LightXItem, Number(xBox.DoubleMinimum));
-            host->UserType(LightYItem, Number(yBox.DoubleMinimum));
+            host->UserType(ItemLightX, Number(xBox.DoubleMinimum));
+            host->UserType(ItemLightY, Number(yBox.DoubleMinimum));
           } else if (place == 2) {
-            host->UserType(LightXItem, Number(xBox.DoubleMaximum));
-            host->UserType(LightYItem, Number(yBox.DoubleMaximum));
+            host->UserType(ItemLightX, Number(xBox.DoubleMaximum));
+            host->UserType(ItemLightY, Number(yBox.DoubleMaximum));
           }
           for (int32_t processors : {1, 3}) {
             // The image inside a buffer with guard bytes on both sides.
@@ -786,6 +814,8 @@ const std::vector<Scenario> &Scenarios() {
       {"start-without-sequence", "PI_Start and PI_Finish without PI_SequenceStart",
        StartWithoutSequenceStart},
       {"render-panel-closed", "a render with the panel closed", RenderWithPanelClosed},
+      {"service-968-calls", "service 968 given the image's rows and the settings",
+       AllProcessorsCalls},
       {"service-738-fails", "service 738 (open key file) answers 0", KeyFileOpenFails},
       {"service-928-fails", "service 928 (prepare file requester) answers 0",
        [](hostkit::PluginLibrary &l) { return RequesterFails(l, ServicePrepareRequester); }},
