@@ -306,6 +306,13 @@ void HostSession::PostCanvasPosition(double x, double y) {
   PostHostMessage(MessageCanvasPosition, PanelWindow(), {fixed(x), fixed(y)});
 }
 
+void HostSession::PostPickingEnded() {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  if (!Picking) return;
+  Picking = false;
+  MessageQueue.push_back(HostMessage{MessagePickingEnded, PanelWindow(), {}});
+}
+
 void HostSession::PostPanelClose(int32_t flag) {
   PostHostMessage(MessageClose, PanelWindow(), {flag});
 }

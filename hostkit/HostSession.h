@@ -187,6 +187,9 @@ public:
   void PostHostMessage(int32_t code, int32_t window, std::vector<int32_t> data = {});
   // The user points at canvas position (x, y): code 1002, 16.16 fixed point.
   void PostCanvasPosition(double x, double y);
+  // The user clicked the canvas while picking: the host stops picking on its
+  // side and tells the plug-in so with code 1000.
+  void PostPickingEnded();
   void PostPanelClose(int32_t flag); // code 101, d0 = flag
   // Delivers queued messages, those posted meanwhile included, in order; at
   // most limit deliveries. Returns the number delivered.

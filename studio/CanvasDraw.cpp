@@ -44,23 +44,32 @@ private:
 };
 
 void CanvasPainter::DrawEmptyHint() {
-  const char *hint = Window.Text("Open an image (Ctrl+O) or drop frames on the command line");
-  const ImVec2 size = ImGui::CalcTextSize(hint);
-  DrawList->AddText(
-      ImVec2(C.AreaMin.x + (C.AreaSize.x - size.x) / 2, C.AreaMin.y + (C.AreaSize.y - size.y) / 2),
-      ImGui::GetColorU32(ImGuiCol_TextDisabled), hint);
+  // What the studio takes: PNG images opened or dropped. The hint wraps to
+  // the canvas beside the panel, however narrow.
+  const char *hint =
+      Window.Text("Open a PNG image or a sequence of frames (Ctrl+O), or drop them here");
+  float room = C.AreaSize.x;
+  if (View.Panel.Open && Window.PanelWindowPos.x > C.AreaMin.x)
+    room = std::min(room, Window.PanelWindowPos.x - C.AreaMin.x);
+  const float wrap = std::max(Window.Ui(120), room - Window.Ui(40));
+  const ImVec2 size = ImGui::CalcTextSize(hint, nullptr, false, wrap);
+  const ImVec2 at(C.AreaMin.x + (room - size.x) / 2, C.AreaMin.y + (C.AreaSize.y - size.y) / 2);
+  DrawList->AddText(ImGui::GetFont(), ImGui::GetFontSize(), at,
+                    ImGui::GetColorU32(ImGuiCol_TextDisabled), hint, nullptr, wrap);
+  if (Window.Watcher)
+    Window.Watcher->ControlPlaced("hint", at, ImVec2(at.x + size.x, at.y + size.y));
   ImGui::SetCursorScreenPos(
-      ImVec2(C.AreaMin.x + (C.AreaSize.x - 120) / 2, C.AreaMin.y + C.AreaSize.y / 2 + 24));
+      ImVec2(C.AreaMin.x + (room - Window.Ui(120)) / 2, at.y + size.y + Window.Ui(12)));
   if (ImGui::Button(Window.Text("Open..."), ImVec2(Window.Ui(120), 0)))
     Window.OpenFileDialog(FileDialog::OpenImages, "");
 }
 
 void CanvasPainter::PlaceImage(float w, float h) {
-  // Fitting and zooming leave the panel's side free when the panel stands at
-  // the right.
+  // Fitting and zooming leave the panel's side free when the panel stands
+  // right of some room for the image, in a small window too.
   float room = C.AreaSize.x;
-  if (View.Panel.Open && Window.PanelWindowPos.x > C.AreaMin.x + C.AreaSize.x / 2)
-    room = std::max(room / 2, Window.PanelWindowPos.x - C.AreaMin.x);
+  if (View.Panel.Open && Window.PanelWindowPos.x > C.AreaMin.x + 160)
+    room = std::min(room, Window.PanelWindowPos.x - C.AreaMin.x);
   if (C.ZoomTo > 0 && !C.Fit) {
     const ImVec2 middle(room / 2, C.AreaSize.y / 2);
     const float ix = (middle.x - C.Offset.x) / C.Zoom;
@@ -153,12 +162,15 @@ void CanvasPainter::DrawStrokesAndMarker() {
     DrawList->AddLine(Window.ImageToScreen(g.X1 + 0.5, g.Y1 + 0.5),
                       Window.ImageToScreen(g.X2 + 0.5, g.Y2 + 0.5), MarkerColour, 1.5f);
   // Outside picking the plug-in draws nothing; a small handle shows where the
-  // light is and can be dragged.
+  // light is and can be dragged. Its ring stays outside the light's pixel
+  // however large the zoom makes it, and its dot is left out once the pixel
+  // itself is large enough to see: the handle never hides the pixel.
   const ImVec2 light = Window.ImageToScreen(View.LightX + 0.5, View.LightY + 0.5);
   if (!View.Picking && View.PositionSource != 1) {
-    DrawList->AddCircle(light, 7, IM_COL32(0, 0, 0, 160), 20, 3.5f);
-    DrawList->AddCircle(light, 7, HandleColour, 20, 1.5f);
-    DrawList->AddCircleFilled(light, 2, HandleColour);
+    const float ring = std::max(7.0f, C.Zoom * 0.71f + 3.0f);
+    DrawList->AddCircle(light, ring, IM_COL32(0, 0, 0, 160), 24, 3.5f);
+    DrawList->AddCircle(light, ring, HandleColour, 24, 1.5f);
+    if (C.Zoom < 4) DrawList->AddCircleFilled(light, 2, HandleColour);
   }
   // Following the stroke, the light of the shown frame sits where the
   // stroke puts it; it is not dragged (the stroke is the path).
@@ -174,11 +186,12 @@ void CanvasPainter::HandlePointer() {
   const ImGuiIO &io = ImGui::GetIO();
   const ImVec2 light = Window.ImageToScreen(View.LightX + 0.5, View.LightY + 0.5);
   const float nearLight = std::hypot(Mouse.x - light.x, Mouse.y - light.y);
+  const float grab = std::max(12.0f, C.Zoom * 0.71f + 8.0f); // the handle's ring and a margin
   const bool onSplit =
       C.Split && HaveLit && std::fabs(Mouse.x - (C.AreaMin.x + C.SplitAt * C.AreaSize.x)) < 8;
   if (ImGui::IsItemActivated() && ImGui::IsMouseClicked(0)) {
     C.DraggingLight =
-        !View.Picking && !C.RecordStroke && View.PositionSource != 1 && nearLight < 12;
+        !View.Picking && !C.RecordStroke && View.PositionSource != 1 && nearLight < grab;
     // A drag of the light is one undo step.
     if (C.DraggingLight) Window.Post([](HostSide &side) { side.BeginGesture(); });
     C.DraggingSplit = !C.DraggingLight && onSplit && !View.Picking;
@@ -187,19 +200,26 @@ void CanvasPainter::HandlePointer() {
   }
   if (ImGui::IsItemActivated() && (ImGui::IsMouseClicked(1) || ImGui::IsMouseClicked(2)))
     C.Panning = true;
-  if (Hovered && (nearLight < 12 || onSplit) && !View.Picking)
+  if (Hovered && (nearLight < grab || onSplit) && !View.Picking)
     ImGui::SetMouseCursor(onSplit ? ImGuiMouseCursor_ResizeEW : ImGuiMouseCursor_Hand);
 
-  // While picking, pointing at the canvas is the host's position message;
-  // so is dragging the light. Positions are the pixel under the pointer.
+  // While picking, pointing at the canvas is the host's position message and
+  // a click places the light there and ends the picking; dragging the light
+  // sends positions too. Positions are the pixel under the pointer.
   const int32_t px = int32_t(std::floor(PointerX)), py = int32_t(std::floor(PointerY));
   const bool moved = px != C.LastPostedX || py != C.LastPostedY;
-  const bool pointing = View.Picking && Hovered && moved;
-  const bool dragging = C.DraggingLight && Active && moved;
-  if (pointing || dragging || (View.Picking && Hovered && ImGui::IsMouseClicked(0))) {
+  if (View.Picking && Hovered && ImGui::IsMouseClicked(0)) {
     C.LastPostedX = px;
     C.LastPostedY = py;
-    Window.Change([px, py](HostSide &side) { side.CanvasPosition(px, py); });
+    Window.Change([px, py](HostSide &side) { side.PlaceLight(px, py); });
+  } else if (View.Picking && Hovered && moved) {
+    C.LastPostedX = px;
+    C.LastPostedY = py;
+    Window.Change([px, py](HostSide &side) { side.PointAt(px, py); });
+  } else if (C.DraggingLight && Active && moved) {
+    C.LastPostedX = px;
+    C.LastPostedY = py;
+    Window.Change([px, py](HostSide &side) { side.DragLight(px, py); });
   }
   if (Active && C.Panning) {
     C.Offset.x += io.MouseDelta.x;

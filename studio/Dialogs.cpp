@@ -29,6 +29,7 @@ void StudioWindow::OpenFileDialog(FileDialog::Purpose purpose, const std::string
   Files.Saving = purpose == FileDialog::SaveImage || purpose == FileDialog::SaveSequence;
   Files.Folder = purpose == FileDialog::SaveSequence;
   Files.Selected.clear();
+  Files.Anchor.clear();
   Files.JustOpened = true;
   switch (purpose) {
   case FileDialog::Requester:
@@ -101,34 +102,63 @@ std::vector<fs::directory_entry> ListedEntries(const FileDialog &files) {
   return entries;
 }
 
+// The images from the anchor (the last plain or Ctrl click) to name, both
+// included, in the list's order.
+std::vector<std::string> Range(const std::vector<fs::directory_entry> &entries,
+                               const std::string &anchor, const std::string &name) {
+  size_t from = entries.size(), to = entries.size();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string each = entries[i].path().filename().string();
+    if (each == anchor) from = i;
+    if (each == name) to = i;
+  }
+  if (from == entries.size() || to == entries.size()) return {name};
+  std::vector<std::string> range;
+  for (size_t i = std::min(from, to); i <= std::max(from, to); ++i) {
+    std::error_code c;
+    if (!entries[i].is_directory(c)) range.push_back(entries[i].path().filename().string());
+  }
+  return range;
+}
+
 // The list of the folder: a double click opens a folder or takes a file;
-// Ctrl adds images to the selection. True when a file was double-clicked.
-bool DrawFolderList(FileDialog &files) {
+// Ctrl adds images to the selection, Shift selects the images from the last
+// one clicked. True when a file was double-clicked.
+bool DrawFolderList(FileDialog &files, const StudioWindow &window) {
   bool finished = false;
   ImGui::BeginChild("##list", ImVec2(0, -70), true);
   if (ImGui::Selectable("../", false, ImGuiSelectableFlags_AllowDoubleClick) &&
       ImGui::IsMouseDoubleClicked(0))
     files.Directory = fs::path(files.Directory).parent_path().string();
-  for (const fs::directory_entry &entry : ListedEntries(files)) {
+  const std::vector<fs::directory_entry> entries = ListedEntries(files);
+  for (const fs::directory_entry &entry : entries) {
     std::error_code c;
     const bool folder = entry.is_directory(c);
     const std::string name = entry.path().filename().string();
     std::vector<std::string> &selection = files.Selected;
     const bool selected = std::find(selection.begin(), selection.end(), name) != selection.end();
-    if (!ImGui::Selectable((folder ? name + "/" : name).c_str(), selected || files.Name == name,
-                           ImGuiSelectableFlags_AllowDoubleClick))
-      continue;
+    const bool clicked =
+        ImGui::Selectable((folder ? name + "/" : name).c_str(), selected || files.Name == name,
+                          ImGuiSelectableFlags_AllowDoubleClick);
+    window.NoteControl(("file:" + name).c_str());
+    if (!clicked) continue;
     if (folder && ImGui::IsMouseDoubleClicked(0)) {
       files.Directory = entry.path().string();
       selection.clear();
     } else if (!folder || files.Folder) {
-      if (ImGui::GetIO().KeyCtrl && files.For == FileDialog::OpenImages) {
+      const ImGuiIO &io = ImGui::GetIO();
+      const bool several = files.For == FileDialog::OpenImages && !folder;
+      if (several && io.KeyShift && !files.Anchor.empty()) {
+        selection = Range(entries, files.Anchor, name);
+      } else if (several && io.KeyCtrl) {
         if (selected)
           selection.erase(std::find(selection.begin(), selection.end(), name));
         else
           selection.push_back(name);
+        files.Anchor = name;
       } else {
         selection = {name};
+        files.Anchor = name;
       }
       files.Name = name;
       if (!folder && ImGui::IsMouseDoubleClicked(0)) finished = true;
@@ -164,7 +194,8 @@ std::vector<std::string> ChosenPaths(FileDialog &files) {
 // The file dialog, while one is open; when it closes, what it was for happens
 // with the paths chosen (none: cancelled).
 void StudioWindow::DrawFileDialog(const HostView &view, ImVec2 centre) {
-  if (Files.JustOpened) ImGui::OpenPopup("##files");
+  if (!ImGui::IsPopupOpen("##files")) ImGui::OpenPopup("##files");
+  Files.OnScreen = true;
   ImGui::SetNextWindowPos(centre, ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(Ui(560), Ui(420)), ImGuiCond_Appearing);
   bool closed = false;
@@ -173,7 +204,7 @@ void StudioWindow::DrawFileDialog(const HostView &view, ImVec2 centre) {
     ImGui::TextUnformatted(Files.Title.c_str());
     ImGui::TextDisabled("%s", Files.Directory.c_str());
     ImGui::Separator();
-    bool finished = DrawFolderList(Files);
+    bool finished = DrawFolderList(Files, *this);
     char buffer[4096];
     std::snprintf(buffer, sizeof buffer, "%s", Files.Name.c_str());
     if (Files.JustOpened) ImGui::SetKeyboardFocusHere();
@@ -187,6 +218,7 @@ void StudioWindow::DrawFileDialog(const HostView &view, ImVec2 centre) {
     ImGui::SameLine();
     if (ImGui::Button(Files.Saving ? Text("Save") : Text("Open"), ImVec2(Ui(86), 0)))
       finished = true;
+    NoteControl("fileok");
     ImGui::SameLine();
     const bool cancelled = ImGui::Button(Text("Cancel"), ImVec2(Ui(86), 0)) ||
                            ImGui::IsKeyPressed(SDL_SCANCODE_ESCAPE);
@@ -199,6 +231,7 @@ void StudioWindow::DrawFileDialog(const HostView &view, ImVec2 centre) {
   if (!closed) return;
   const FileDialog::Purpose purpose = Files.For;
   Files.For = FileDialog::None;
+  Files.OnScreen = false;
   if (purpose == FileDialog::Requester) {
     QuestionOpen = false;
     Host.AnswerFile(!chosen.empty() ? std::optional<std::string>(chosen[0]) : std::nullopt);
@@ -220,11 +253,24 @@ void StudioWindow::FilesChosen(const HostView &view, FileDialog::Purpose purpose
     Change([path](HostSide &side) { side.LoadStroke(path); });
     return;
   }
+  // An image is saved as PNG under a name that says so: .png is added to a
+  // name without an extension, another extension is refused (the bytes would
+  // not be what the name says).
+  if (purpose == FileDialog::SaveImage) {
+    const fs::path target(paths[0]);
+    if (!target.has_extension()) {
+      paths[0] += ".png";
+    } else if (!HasExtension(target, ".png")) {
+      ShowMessage(target.filename().string() +
+                  ": the studio saves PNG images only. Give a name ending in .png, or no "
+                  "extension (.png is added).");
+      return;
+    }
+  }
   // Saving asks before it replaces anything.
   std::vector<std::string> targets;
   if (purpose == FileDialog::SaveSequence)
-    for (size_t i = 0; i < view.Frames.size(); ++i)
-      targets.push_back(SequenceFramePath(paths[0], view.FramePaths[i], int32_t(i)));
+    targets = SequenceFramePaths(paths[0], view.FramePaths);
   else
     targets.push_back(paths[0]);
   const std::vector<std::string> existing = ExistingTargets(targets);
@@ -248,7 +294,7 @@ void StudioWindow::FilesChosen(const HostView &view, FileDialog::Purpose purpose
 // came from.
 void StudioWindow::DrawModal(ImVec2 centre) {
   Modal &modal = Modals.front();
-  ImGui::OpenPopup("##modal");
+  if (!ImGui::IsPopupOpen("##modal")) ImGui::OpenPopup("##modal");
   ImGui::SetNextWindowPos(centre, ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
   if (!ImGui::BeginPopupModal("##modal", nullptr,
                               ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
@@ -326,8 +372,13 @@ void StudioWindow::DrawDialogs(const HostView &view) {
   const ImGuiViewport *viewport = ImGui::GetMainViewport();
   const ImVec2 centre(viewport->Pos.x + viewport->Size.x / 2,
                       viewport->Pos.y + viewport->Size.y / 2);
-  if (Files.For != FileDialog::None) DrawFileDialog(view, centre);
-  if (!Modals.empty()) DrawModal(centre);
+  // One dialog at a time, so that none closes another: ImGui's modals at the
+  // same level replace each other. The one on the screen stays until it is
+  // answered; a file dialog not shown yet waits for the messages before it.
+  if (Files.For != FileDialog::None && (Files.OnScreen || Modals.empty()))
+    DrawFileDialog(view, centre);
+  else if (!Modals.empty())
+    DrawModal(centre);
 }
 
 } // namespace studio

@@ -39,10 +39,8 @@ void HostSide::Export(const ExportRequest &request) {
   if (!request.Frames && !request.Sheet && !request.Animated) return;
   // Every exported frame is lit now, with the settings now, as solvane
   // render --frames lights them.
-  ExportRange = std::make_pair(request.First, request.Last);
   const int64_t before = Renders;
-  Render(RenderScope::Sequence, true);
-  ExportRange.reset();
+  Render(request.First, request.Last, RenderKind::ForSave);
   std::vector<const hostkit::RgbaImage *> lit;
   for (int32_t i = request.First; i <= request.Last; ++i)
     if (Lit[size_t(i)]) lit.push_back(Lit[size_t(i)].get());

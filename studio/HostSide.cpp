@@ -9,6 +9,7 @@
 
 #include "hostkit/HostSession.h"
 #include "hostkit/PixelConvert.h"
+#include "hostkit/RenderNotes.h"
 #include "hostkit/png/PngFile.h"
 #include "hostkit/png/Stripes.h"
 
@@ -55,7 +56,12 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
   host.SetEntryPointHook([this](const char *name, bool before) {
     if (!before && std::strcmp(name, "PI_Work") == 0) ++WorkCalls;
   });
-  host.SetMessageCallback([this](const std::string &text) { Tell(text); });
+  host.SetMessageCallback([this](const std::string &text) {
+    if (InLiveRender && LiveMessage != nullptr)
+      *LiveMessage = text;
+    else
+      Tell(text);
+  });
   // A row the render finished: the progress of a single large frame.
   host.SetRedrawHook([this](int32_t, int32_t y1, int32_t, int32_t y2) {
     if (y1 == y2) Owner.RowRedrawn();
@@ -67,7 +73,10 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
         asked.Text = question;
         asked.First = first;
         asked.Second = second;
-        return Owner.AskConfirm(asked);
+        const auto asking = std::chrono::steady_clock::now();
+        const int32_t answer = Owner.AskConfirm(asked);
+        NoteDialog(asking);
+        return answer;
       });
   host.SetRequesterCallback([this](const hostkit::RequesterShown &shown) {
     UserQuestion asked;
@@ -75,7 +84,9 @@ bool HostSide::Open(const StudioOptions &options, std::string &error) {
     asked.Title = shown.Title ? hostkit::Latin1ToUtf8(*shown.Title) : "";
     asked.Filter = shown.Filter;
     asked.Proposed = shown.ProposedPath;
+    const auto asking = std::chrono::steady_clock::now();
     std::optional<std::string> chosen = Owner.AskFile(asked);
+    NoteDialog(asking);
     ChosenPath = chosen ? *chosen : "";
     return chosen;
   });
@@ -207,7 +218,8 @@ void HostSide::Choose(int32_t item, int32_t entryIndex) {
 void HostSide::Click(int32_t item) {
   if (!Host) return;
   if (item == ItemApply) {
-    Render(Frames.size() > 1 ? RenderScope::Sequence : RenderScope::Frame, true);
+    Render(Frames.size() > 1 ? 0 : Current,
+           Frames.size() > 1 ? int32_t(Frames.size()) - 1 : Current, RenderKind::Apply);
     return;
   }
   if (Host->UserClick(item) != 0 && item == ItemColors) SetRampRange(HostRange);
@@ -233,7 +245,16 @@ void HostSide::OpenPanel() {
 void HostSide::About() {
   if (Host) Host->About();
 }
-void HostSide::CanvasPosition(double x, double y) {
+void HostSide::PointAt(double x, double y) {
+  if (Host && Host->PickingActive()) DragLight(x, y);
+}
+void HostSide::PlaceLight(double x, double y) {
+  if (!Host || !Host->PickingActive()) return;
+  Host->PostCanvasPosition(x, y);
+  Host->PostPickingEnded();
+  Host->PumpMessages();
+}
+void HostSide::DragLight(double x, double y) {
   if (!Host) return;
   Host->PostCanvasPosition(x, y);
   Host->PumpMessages();
@@ -287,10 +308,30 @@ bool HostSide::OpenFrames(const std::vector<std::string> &paths) {
   Paths = paths;
   if (Host) AddRecent(Host->Preferences(), paths);
   Lit.assign(Frames.size(), nullptr);
+  LitWith.assign(Frames.size(), 0);
+  KeepLightInside();
   Current = 0;
   ++LitVersion;
+  ++FramesVersion;
   if (Host && !Frames.empty()) Host->SetImage(ToHost(0));
   return true;
+}
+
+// A light outside the image just opened goes where the plug-in puts it when
+// its panel opens, the image's centre (its halves rounded down), typed into
+// X and Y as the user would; a light inside stays.
+void HostSide::KeepLightInside() {
+  if (!Host || Host->Panel() == nullptr || Frames.empty()) return;
+  TBUItemInfo x{}, y{};
+  TBDialog *panel = Host->Panel();
+  if (TBUFindItem(panel, ItemLightX, &x) == 0 || TBUFindItem(panel, ItemLightY, &y) == 0 ||
+      x.DoubleValue == nullptr || y.DoubleValue == nullptr)
+    return;
+  const int32_t width = Frames[0]->Width, height = Frames[0]->Height;
+  const double lx = *x.DoubleValue, ly = *y.DoubleValue;
+  if (lx >= 0 && ly >= 0 && lx < width && ly < height) return;
+  Host->UserType(ItemLightX, std::to_string(width / 2));
+  Host->UserType(ItemLightY, std::to_string(height / 2));
 }
 
 void HostSide::LoadStroke(const std::string &path) {
@@ -315,7 +356,11 @@ void HostSide::SetFrame(int32_t frame) {
   Current = frame;
 }
 
-void HostSide::SetLive(bool live) { Live = live; }
+void HostSide::SetLive(bool live) {
+  Live = live;
+  // Turned on, Live shows the current frame lit with the current settings.
+  RenderWanted = live;
+}
 
 void HostSide::SetUserScale(float scale) {
   UserScale = scale;
@@ -347,15 +392,21 @@ ImagePointer HostSide::FromHost(const hostkit::HostImage &image, int32_t frame) 
 void HostSide::MarkChanged(std::chrono::steady_clock::time_point when) {
   if (!RenderWanted) ChangedAt = when;
   RenderWanted = true;
+  // Every lit frame is of the settings before this change now.
+  ++SettingsVersion;
+}
+
+bool HostSide::Stale(size_t frame) const {
+  return !Lit[frame] || LitWith[frame] != SettingsVersion;
 }
 
 void HostSide::RenderIfWanted() {
   if (!RenderWanted || !Live || Frames.empty()) return;
   RenderWanted = false;
-  if (ApplyEnabled()) Render(RenderScope::Frame, false);
+  if (ApplyEnabled() && Stale(size_t(Current))) Render(Current, Current, RenderKind::Live);
 }
 
-void HostSide::PrepareImage(RenderScope scope) {
+void HostSide::PrepareImage(int32_t first, int32_t last) {
   hostkit::HostSession &host = *Host;
   const int32_t n = int32_t(Frames.size());
   // A single image following the stroke is a sequence of one frame, so that
@@ -364,18 +415,12 @@ void HostSide::PrepareImage(RenderScope scope) {
     host.ClearSequence();
     // The frame in the host's pixels is kept: every live render of a large
     // image starts from a copy of it, not from a conversion.
-    if (HostCopyOf != Frames[0].get()) {
+    if (HostCopyOf != FramesVersion) {
       HostCopy = ToHost(0);
-      HostCopyOf = Frames[0].get();
+      HostCopyOf = FramesVersion;
     }
     host.SetImage(HostCopy);
     return;
-  }
-  int32_t first = scope == RenderScope::Sequence ? 0 : Current;
-  int32_t last = scope == RenderScope::Sequence ? n - 1 : Current;
-  if (scope == RenderScope::Sequence && ExportRange) {
-    first = ExportRange->first;
-    last = ExportRange->second;
   }
   host.SetSequence(
       n,
@@ -387,6 +432,7 @@ void HostSide::PrepareImage(RenderScope scope) {
       [this](int32_t frame, const hostkit::HostImage &image, int32_t) {
         if (Owner.StopRequested()) return;
         Lit[size_t(frame)] = FromHost(image, frame);
+        LitWith[size_t(frame)] = SettingsVersion;
         ++LitVersion;
         ++FramesDone;
         if (WholeSequence) Current = frame;
@@ -395,17 +441,23 @@ void HostSide::PrepareImage(RenderScope scope) {
       first, last);
 }
 
-void HostSide::Render(RenderScope scope, bool throughApply) {
+void HostSide::Render(int32_t first, int32_t last, RenderKind kind) {
+  // A quitting user waits for nothing that has not started yet; the settings
+  // and saves asked for before still happen.
+  if (Owner.Quitting() && kind != RenderKind::ForSave) return;
+  // Renders the user asked for go through the Apply button, so that the
+  // plug-in's own checks (an option ticked) and messages come as for a click.
+  const bool throughApply = kind != RenderKind::Live;
   if (Frames.empty()) {
     if (throughApply) Host->UserClick(ItemApply);
     return;
   }
   hostkit::HostSession &host = *Host;
-  const auto started = throughApply ? std::chrono::steady_clock::now() : ChangedAt;
-  PrepareImage(scope);
+  const auto started = kind == RenderKind::Live ? ChangedAt : std::chrono::steady_clock::now();
+  PrepareImage(first, last);
   // A newer change came while the image was made ready: a live render of
   // the old one would only be stopped again; the new change renders.
-  if (!throughApply && Owner.HasQueuedActions()) {
+  if (kind == RenderKind::Live && Owner.HasQueuedActions()) {
     host.ClearSequence();
     RenderWanted = true;
     return;
@@ -415,17 +467,27 @@ void HostSide::Render(RenderScope scope, bool throughApply) {
   Owner.ClearStop();
   hostkit::HostSession::PressEscape(false);
   Rendering = true;
-  WholeSequence = scope == RenderScope::Sequence;
+  WholeSequence = first != last;
   FramesDone = 0;
-  FramesTotal = WholeSequence ? int32_t(Frames.size()) : 1;
-  Owner.SetRendering(true);
+  FramesTotal = last - first + 1;
+  Owner.SetRendering(true, kind == RenderKind::ForSave);
+  // Quitting began while this render was being set up: it must not start.
+  if (Owner.Quitting() && kind != RenderKind::ForSave) Owner.StopRender();
   Publish();
   const int64_t before = WorkCalls;
+  const uint64_t settings = SettingsVersion;
+  // What the plug-in says during a live render goes to the notice line: the
+  // user did not ask for this render and would get a dialog per edit.
+  InLiveRender = kind == RenderKind::Live;
+  std::string liveMessage;
+  LiveMessage = &liveMessage;
   if (throughApply)
     host.UserClick(ItemApply);
   else
     host.Apply();
-  Owner.SetRendering(false);
+  InLiveRender = false;
+  LiveMessage = nullptr;
+  Owner.SetRendering(false, false);
   Rendering = false;
   const bool stopped = Owner.StopRequested();
   hostkit::HostSession::PressEscape(false);
@@ -434,25 +496,83 @@ void HostSide::Render(RenderScope scope, bool throughApply) {
   const bool overtaken = !throughApply && Owner.HasQueuedActions();
   if (single && WorkCalls > before && !stopped && !overtaken) {
     Lit[0] = FromHost(host.Image(), 0);
+    LitWith[0] = settings;
     ++LitVersion;
   }
   if (WorkCalls > before && !stopped && !overtaken) {
     ++Renders;
+    const auto ended = std::chrono::steady_clock::now();
     LastRenderMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+        std::chrono::duration<double, std::milli>(ended - started - DialogTime(started, ended))
             .count();
+    LastLiveMessage = liveMessage;
+    NoteWhatChangedNothing(first, last);
+  } else if (!liveMessage.empty()) {
+    LastLiveMessage = liveMessage;
   }
   host.ClearSequence();
   Publish();
 }
 
-void HostSide::RenderSequence() { Render(RenderScope::Sequence, true); }
+void HostSide::NoteWhatChangedNothing(int32_t first, int32_t last) {
+  const std::string name = std::filesystem::path(Paths[size_t(first)]).filename().string();
+  Notes = hostkit::IneffectiveOptionNotes(hostkit::ReadLighting(Host->Panel()),
+                                          hostkit::FullyOpaque(*Frames[size_t(first)]), name,
+                                          hostkit::PanelNoteWords());
+  int32_t unchanged = 0;
+  for (int32_t i = first; i <= last; ++i)
+    if (Lit[size_t(i)] && Lit[size_t(i)]->Pixels == Frames[size_t(i)]->Pixels) ++unchanged;
+  const std::string note = hostkit::UnchangedNote(unchanged, last - first + 1, name, !Notes.empty(),
+                                                  hostkit::PanelNoteWords());
+  if (!note.empty()) Notes.push_back(note);
+}
+
+void HostSide::NoteDialog(std::chrono::steady_clock::time_point asked) {
+  if (Dialogs.size() == 8) Dialogs.erase(Dialogs.begin());
+  Dialogs.push_back({asked, std::chrono::steady_clock::now()});
+}
+
+std::chrono::steady_clock::duration
+HostSide::DialogTime(std::chrono::steady_clock::time_point from,
+                     std::chrono::steady_clock::time_point to) const {
+  std::chrono::steady_clock::duration open{};
+  for (const auto &[opened, closed] : Dialogs)
+    if (closed > from && opened < to) open += std::min(closed, to) - std::max(opened, from);
+  return open;
+}
+
+void HostSide::RenderSequence() { Render(0, int32_t(Frames.size()) - 1, RenderKind::Apply); }
+
+bool HostSide::LightStaleFrames() {
+  int32_t first = -1, last = -1;
+  for (size_t i = 0; i < Frames.size(); ++i)
+    if (Stale(i)) {
+      if (first < 0) first = int32_t(i);
+      last = int32_t(i);
+    }
+  if (first < 0) return true;
+  if (!ApplyEnabled()) {
+    Tell("Nothing to save: tick one of the render options first.");
+    return false;
+  }
+  Render(first, last, RenderKind::ForSave);
+  int32_t unlit = 0;
+  for (size_t i = 0; i < Frames.size(); ++i)
+    unlit += Stale(i) ? 1 : 0;
+  if (unlit == 0) return true;
+  Tell(unlit == 1 && Frames.size() == 1
+           ? "The image was not lit with the current settings: nothing was saved."
+           : std::to_string(unlit) + " of the " + std::to_string(Frames.size()) +
+                 " frames were not lit with the current settings: nothing was saved.");
+  return false;
+}
 
 void HostSide::SaveFrame(const std::string &path) {
-  if (Current >= int32_t(Lit.size()) || !Lit[size_t(Current)]) {
-    Tell("Nothing to save yet: Apply first.");
+  if (Frames.empty()) {
+    Tell("Nothing to save yet: open an image first.");
     return;
   }
+  if (!LightStaleFrames()) return;
   std::string error;
   if (!WriteLitPng(path, *Lit[size_t(Current)], error))
     Tell(error);
@@ -461,13 +581,13 @@ void HostSide::SaveFrame(const std::string &path) {
 }
 
 void HostSide::SaveSequence(const std::string &folder) {
+  if (Frames.empty() || !LightStaleFrames()) return;
   std::error_code code;
   std::filesystem::create_directories(folder, code);
+  const std::vector<std::string> paths = SequenceFramePaths(folder, Paths);
   for (size_t i = 0; i < Lit.size(); ++i) {
-    if (!Lit[i]) continue;
-    const std::string path = SequenceFramePath(folder, Paths[i], int32_t(i));
     std::string error;
-    if (!WriteLitPng(path, *Lit[i], error)) {
+    if (!WriteLitPng(paths[i], *Lit[i], error)) {
       Tell(error);
       return;
     }
@@ -566,6 +686,10 @@ void HostSide::Publish() {
   view->Frames = Frames;
   view->FramePaths = Paths;
   view->Lit = Lit;
+  for (size_t i = 0; i < Frames.size(); ++i)
+    view->Fresh.push_back(!Stale(i));
+  view->LiveMessage = LastLiveMessage;
+  view->Notes = Notes;
   view->CurrentFrame = Current;
   view->Stroke = Stroke;
   view->Rendering = Rendering;
@@ -575,6 +699,7 @@ void HostSide::Publish() {
   view->Renders = Renders;
   view->LastRenderMs = LastRenderMs;
   view->LitVersion = LitVersion;
+  view->FramesVersion = FramesVersion;
   view->Live = Live;
   view->PluginName = host.PluginNameText();
   view->WindowWidth = WindowWidth;

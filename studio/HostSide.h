@@ -29,8 +29,13 @@ public:
   void ClosePanel();
   void OpenPanel();
   void About();
-  // The pointer on the canvas, in image pixels: the host's position message.
-  void CanvasPosition(double x, double y);
+  // The pointer on the canvas, in image pixels: the host's position message,
+  // sent only while the plug-in is picking.
+  void PointAt(double x, double y);
+  // A click while picking: the light goes to that pixel and picking ends.
+  void PlaceLight(double x, double y);
+  // The light's handle dragged to a pixel.
+  void DragLight(double x, double y);
   // A drag of the light is one undo step: edits between Begin and End are
   // recorded once, when it ends.
   void BeginGesture() { GestureOpen = true; }
@@ -76,9 +81,27 @@ public:
   void Publish();
 
 private:
-  enum class RenderScope { Frame, Sequence };
-  void Render(RenderScope scope, bool throughApply);
-  void PrepareImage(RenderScope scope);
+  // Live: the current frame after a change; Apply: the user's click;
+  // ForSave: the frames a save needs (it goes on while the studio quits).
+  enum class RenderKind { Live, Apply, ForSave };
+  void Render(int32_t first, int32_t last, RenderKind kind);
+  void PrepareImage(int32_t first, int32_t last);
+  // A frame not lit, or lit with settings older than the last change.
+  bool Stale(size_t frame) const;
+  // Renders every stale frame; false, with a message, when some stay stale.
+  bool LightStaleFrames();
+  // A light outside the frames just opened goes to their centre.
+  void KeepLightInside();
+  // The time the user spent in the host's dialogs (requester, confirmation)
+  // is no render time.
+  void NoteDialog(std::chrono::steady_clock::time_point asked);
+  std::chrono::steady_clock::duration DialogTime(std::chrono::steady_clock::time_point from,
+                                                 std::chrono::steady_clock::time_point to) const;
+  std::vector<std::pair<std::chrono::steady_clock::time_point,
+                        std::chrono::steady_clock::time_point>>
+      Dialogs; // the last few, opened and closed
+  // The notes on options that changed nothing, after frames first to last.
+  void NoteWhatChangedNothing(int32_t first, int32_t last);
   hostkit::HostImage ToHost(int32_t frame) const;
   ImagePointer FromHost(const hostkit::HostImage &image, int32_t frame) const;
   bool ApplyEnabled() const;
@@ -106,6 +129,8 @@ private:
   std::string LanguageBefore;
 
   std::vector<ImagePointer> Frames, Lit;
+  std::vector<uint64_t> LitWith; // the SettingsVersion each lit frame was rendered with
+  uint64_t SettingsVersion = 1;  // bumps with every change of the settings or the light
   std::vector<std::string> Paths;
   int32_t Current = 0;
   std::vector<hostkit::StrokePoint> Stroke;
@@ -116,9 +141,15 @@ private:
   int32_t FramesDone = 0, FramesTotal = 0;
   int64_t Renders = 0;
   double LastRenderMs = 0;
-  uint64_t LitVersion = 0, Version = 0;
+  uint64_t LitVersion = 0, FramesVersion = 0, Version = 0;
   int64_t WorkCalls = 0;
-  int32_t RequesterMode = 0; // the File menu's last choice: 0 load, 1 save
+  // Said by the plug-in during the live render running now; it goes to the
+  // notice line, not to a dialog.
+  bool InLiveRender = false;
+  std::string *LiveMessage = nullptr;
+  std::string LastLiveMessage;    // the last live render's message, "" without
+  std::vector<std::string> Notes; // on options that changed nothing in the last render
+  int32_t RequesterMode = 0;      // the File menu's last choice: 0 load, 1 save
   int32_t WindowWidth = 0, WindowHeight = 0;
   bool PanelPlaceStored = false;
 
@@ -136,10 +167,11 @@ private:
   uint64_t CommandVersion = 0;
   int32_t PlaybackRate = 12;
   float UserScale = 1;
-  std::optional<std::pair<int32_t, int32_t>> ExportRange;
-  hostkit::HostImage HostCopy;       // the single frame in the host's pixels
-  const Image *HostCopyOf = nullptr; // frames an export lights
-  uint64_t SavedLitVersion = 0;      // LitVersion when the lit results were last saved
+  hostkit::HostImage HostCopy; // the single frame in the host's pixels
+  // The FramesVersion HostCopy was made from: an address would not do, a new
+  // image often lands where a freed one was.
+  uint64_t HostCopyOf = UINT64_MAX;
+  uint64_t SavedLitVersion = 0; // LitVersion when the lit results were last saved
   std::string SavedTo;
   uint64_t SavedCount = 0;
   std::string StoreFolder; // the preference store's folder: drawn strokes go there

@@ -32,15 +32,16 @@ bool HostThread::Start(const StudioOptions &options, std::string &error) {
 
 void HostThread::Stop(int32_t windowWidth, int32_t windowHeight) {
   if (!Thread.joinable()) return;
-  StopRender();
   {
-    // What the user did last still happens (a save, the panel's new place);
-    // only a render that would start after it does not.
+    // What the user did last still happens (a change, a save, the panel's
+    // new place); a render not started yet does not (HostSide::Render looks
+    // at Ending), and the one running stops at its next row.
     std::lock_guard<std::mutex> lock(QueueLock);
     Queue.push_back(
         [windowWidth, windowHeight](HostSide &side) { side.Close(windowWidth, windowHeight); });
     Ending = true;
   }
+  if (!SaveRenderRunning.load()) StopRender();
   QueueSignal.notify_all();
   {
     // A question still open is answered as cancelled: nobody is left to ask.
@@ -131,7 +132,8 @@ void HostThread::PostChange(Action action) {
   const auto when = std::chrono::steady_clock::now();
   const bool live = View()->Live;
   // A newer change makes the running preview stale: stop it at its next row.
-  if (live && RenderRunning.load() && !View()->WholeSequence) StopRender();
+  if (live && RenderRunning.load() && !SaveRenderRunning.load() && !View()->WholeSequence)
+    StopRender();
   Post([action = std::move(action), when](HostSide &side) {
     action(side);
     side.MarkChanged(when);

@@ -80,8 +80,13 @@ public:
   void ShowMessage(const std::string &text);
   void Publish(std::shared_ptr<const HostView> view);
   bool StopRequested() const { return Stopping.load(); }
+  // The studio is quitting: renders not yet started are dropped.
+  bool Quitting() const { return Ending.load(); }
   void ClearStop() { Stopping = false; }
-  void SetRendering(bool rendering) { RenderRunning = rendering; }
+  void SetRendering(bool rendering, bool forSave) {
+    SaveRenderRunning = forSave;
+    RenderRunning = rendering;
+  }
 
 private:
   void Run(StudioOptions options);
@@ -96,6 +101,7 @@ private:
   std::condition_variable StartSignal;
   std::atomic<bool> Busy{false};
   std::atomic<bool> RenderRunning{false};
+  std::atomic<bool> SaveRenderRunning{false}; // a save waits on it: no change or quit stops it
   std::atomic<bool> Stopping{false};
   std::atomic<bool> LiveOn{true};
   std::atomic<int32_t> RowsDone{0}, RowsTotal{0};

@@ -11,24 +11,28 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace studio {
 namespace {
 
-// A box's value one step up or down, as the user would type it.
-std::string Stepped(const ItemView &item, int direction) {
+// A box's text one step up or down, as the user would type it; a text that
+// is no number steps from the box's value.
+std::string Stepped(const ItemView &item, int direction, const char *text) {
   const double step = item.Step > 0 ? item.Step : 1;
-  double value =
-      (item.Kind == TBUKindIntBox ? double(item.IntValue) : item.DoubleValue) + direction * step;
+  char *end = nullptr;
+  double value = std::strtod(text, &end);
+  if (end == text) value = item.Kind == TBUKindIntBox ? double(item.IntValue) : item.DoubleValue;
+  value += direction * step;
   if (value < item.Minimum) value = item.Minimum;
   if (value > item.Maximum) value = item.Maximum;
-  char text[64];
+  char stepped[64];
   if (item.Kind == TBUKindIntBox)
-    std::snprintf(text, sizeof text, "%d", int(value));
+    std::snprintf(stepped, sizeof stepped, "%d", int(value));
   else
-    std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
+    std::snprintf(stepped, sizeof stepped, "%.6g", value);
+  return stepped;
 }
 
 // The plug-in's help for the item, with the studio's key for it.
@@ -80,12 +84,14 @@ bool PanelPainter::BeginPanel(float titleHeight) {
   if (!Window.PanelPlaced) {
     Window.PanelWindowPos = View.PanelPlaceStored
                                 ? ImVec2(float(panel.ScreenX), float(panel.ScreenY))
-                                : ImVec2(display.x - outer.x - 16, 54);
+                                : ImVec2(display.x - outer.x - 16, Window.ToolbarBottom() + 12);
     Window.PanelPlaced = true;
     place = true;
   }
-  // The panel stays inside the window when the window shrinks.
-  const ImVec2 inside = KeptInside(Window.PanelWindowPos, outer, display);
+  // The panel stays inside the window when the window shrinks, and below the
+  // toolbar, whose controls it would hide.
+  const ImVec2 inside =
+      KeptInside(Window.PanelWindowPos, outer, ImVec2(0, Window.ToolbarBottom()), display);
   if (inside.x != Window.PanelWindowPos.x || inside.y != Window.PanelWindowPos.y) place = true;
   Window.PanelWindowPos = inside;
   if (place) ImGui::SetNextWindowPos(Window.PanelWindowPos, ImGuiCond_Always);
@@ -121,6 +127,9 @@ void PanelPainter::Draw() {
     const float size = ImGui::GetFontSize();
     const ImVec2 corner(bar.Max.x - style.FramePadding.x - size, bar.Min.y + style.FramePadding.y);
     Window.Watcher->ControlPlaced("panelclose", corner, ImVec2(corner.x + size, corner.y + size));
+    Window.Watcher->ControlPlaced(
+        "panel", where,
+        ImVec2(where.x + ImGui::GetWindowWidth(), where.y + ImGui::GetWindowHeight()));
   }
   PostPlaceAfterDrag(where);
   if (shown) {
@@ -226,7 +235,8 @@ void PanelPainter::DrawCheckBox(const ItemView &item) {
 }
 
 // A box keeps what is typed until it loses the keyboard; Up and Down step
-// it, the wheel steps it under the pointer.
+// it and keep the keyboard in it (each step reaches the plug-in at once), the
+// wheel steps it under the pointer.
 void PanelPainter::DrawNumberBox(const ItemView &item, ImVec2 box, ImVec2 corner, float height) {
   std::map<int32_t, std::string> &editText = Window.EditText;
   auto edit = editText.find(item.Item);
@@ -236,19 +246,31 @@ void PanelPainter::DrawNumberBox(const ItemView &item, ImVec2 box, ImVec2 corner
   ImGui::SetNextItemWidth(box.x);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                       ImVec2(4, std::max(0.0f, (height - ImGui::GetFontSize()) / 2)));
-  ImGui::InputText("##box", buffer, sizeof buffer,
-                   ImGuiInputTextFlags_CharsScientific | ImGuiInputTextFlags_AutoSelectAll);
+  // Up and Down come to the box as history keys: the step replaces the text
+  // being typed, from which it counts.
+  struct Step {
+    const ItemView *Item;
+    std::string Value;
+  } step{&item, {}};
+  ImGui::InputText(
+      "##box", buffer, sizeof buffer,
+      ImGuiInputTextFlags_CharsScientific | ImGuiInputTextFlags_AutoSelectAll |
+          ImGuiInputTextFlags_CallbackHistory,
+      [](ImGuiInputTextCallbackData *data) {
+        Step &asked = *static_cast<Step *>(data->UserData);
+        const int direction = data->EventKey == ImGuiKey_UpArrow ? 1 : -1;
+        asked.Value = Stepped(*asked.Item, direction, data->Buf);
+        data->DeleteChars(0, data->BufTextLen);
+        data->InsertChars(0, asked.Value.c_str());
+        return 0;
+      },
+      &step);
   ImGui::PopStyleVar();
   const int32_t number = item.Item;
   if (ImGui::IsItemActive()) {
     editText[number] = buffer;
-    int direction = 0;
-    if (ImGui::IsKeyPressed(SDL_SCANCODE_UP)) direction = 1;
-    if (ImGui::IsKeyPressed(SDL_SCANCODE_DOWN)) direction = -1;
-    if (direction != 0) {
-      const std::string value = Stepped(item, direction);
-      editText.erase(number);
-      ImGui::ClearActiveID();
+    if (!step.Value.empty()) {
+      const std::string value = step.Value;
       Window.Change([number, value](HostSide &side) { side.Type(number, value); });
     }
   }
@@ -260,7 +282,7 @@ void PanelPainter::DrawNumberBox(const ItemView &item, ImVec2 box, ImVec2 corner
   }
   const ImGuiIO &io = ImGui::GetIO();
   if (ImGui::IsItemHovered() && !item.Disabled() && io.MouseWheel != 0 && !ImGui::IsItemActive()) {
-    const std::string value = Stepped(item, io.MouseWheel > 0 ? 1 : -1);
+    const std::string value = Stepped(item, io.MouseWheel > 0 ? 1 : -1, item.ValueText.c_str());
     Window.Change([number, value](HostSide &side) { side.Type(number, value); });
   }
   if (!item.Unit.empty())

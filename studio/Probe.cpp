@@ -22,7 +22,12 @@ std::string FormatProbe(const ProbeState &s) {
     out << "ghost " << g.X1 << " " << g.Y1 << " " << g.X2 << " " << g.Y2 << "\n";
   out << "canvas " << s.CanvasX << " " << s.CanvasY << " " << s.Zoom << "\n";
   out << "split " << s.SplitX << "\n";
-  out << "frames " << s.Frames << " " << s.CurrentFrame << " " << s.LitFrames << "\n";
+  out << "frames " << s.Frames << " " << s.CurrentFrame << " " << s.LitFrames << " "
+      << s.FreshFrames << "\n";
+  out << "image " << s.ImageWidth << " " << s.ImageHeight << "\n";
+  out << "livemessage " << s.LiveMessage << "\n";
+  for (const std::string &note : s.Notes)
+    out << "note " << note << "\n";
   out << "stroke " << s.StrokePoints << "\n";
   out << "window " << s.WindowWidth << " " << s.WindowHeight << "\n";
   out << "modal " << (s.Modal.empty() ? "-" : s.Modal) << "\n";
@@ -83,6 +88,14 @@ void ProbeFile::FrameDrawn(const StudioWindow &window, const HostView &view) {
   state.StrokePoints = int32_t(view.Stroke.size());
   for (const ImagePointer &lit : view.Lit)
     state.LitFrames += lit ? 1 : 0;
+  for (bool fresh : view.Fresh)
+    state.FreshFrames += fresh ? 1 : 0;
+  if (const ImagePointer &shown = window.ShownImage(view, false)) {
+    state.ImageWidth = shown->Width;
+    state.ImageHeight = shown->Height;
+  }
+  state.LiveMessage = view.LiveMessage;
+  state.Notes = view.Notes;
   const std::vector<Modal> &modals = window.Modals;
   state.Modal = !modals.empty() ? (modals.back().Which == Modal::Message       ? "message"
                                    : modals.back().Which == Modal::QuitUnsaved ? "quit"
@@ -127,6 +140,10 @@ void ProbeFile::FrameDrawn(const StudioWindow &window, const HostView &view) {
   for (const PanelTextView &text : view.Panel.Texts)
     state.Texts.push_back(text.Text);
   state.Extra.emplace_back("title", SDL_GetWindowTitle(window.Window));
+  state.Extra.emplace_back("folder", window.Files.Directory);
+  char rendered[32];
+  std::snprintf(rendered, sizeof rendered, "%.1f", view.LastRenderMs);
+  state.Extra.emplace_back("rendertime", rendered);
   state.Extra.emplace_back("unsaved", view.Unsaved ? "1" : "0");
   std::string recent;
   for (const std::vector<std::string> &entry : view.Recent)

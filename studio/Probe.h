@@ -30,6 +30,10 @@ struct ProbeState {
   float CanvasX = 0, CanvasY = 0, Zoom = 1; // window position of the image's corner
   float SplitX = -1;                        // the before/after line, -1 without one
   int32_t Frames = 0, CurrentFrame = 0, LitFrames = 0;
+  int32_t FreshFrames = 0;                 // lit with the current settings
+  int32_t ImageWidth = 0, ImageHeight = 0; // the frame shown
+  std::string LiveMessage;                 // what the plug-in said during the last live render
+  std::vector<std::string> Notes;
   int32_t StrokePoints = 0;
   int32_t WindowWidth = 0, WindowHeight = 0;
   std::string Modal, ModalText;

@@ -4,20 +4,47 @@
 #include "hostkit/png/PngFile.h"
 #include "hostkit/png/Stripes.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 namespace studio {
 
-std::string SequenceFramePath(const std::string &folder, const std::string &input, int32_t frame) {
-  std::filesystem::path name = std::filesystem::path(input).filename();
-  if (name.empty()) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "frame%04d.png", int(frame));
-    name = buffer;
+namespace {
+
+std::string Numbered(const std::string &stem, int32_t frame) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%04d", int(frame));
+  return stem + number;
+}
+
+std::string Lower(std::string text) {
+  for (char &c : text)
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+} // namespace
+
+std::vector<std::string> SequenceFramePaths(const std::string &folder,
+                                            const std::vector<std::string> &inputs) {
+  std::vector<std::string> paths;
+  std::set<std::string> taken;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const int32_t frame = int32_t(i);
+    std::string stem = std::filesystem::path(inputs[i]).filename().stem().string();
+    if (stem.empty()) stem = Numbered("frame", frame);
+    std::string name = stem + ".png";
+    while (taken.count(Lower(name)) != 0) {
+      stem = Numbered(stem + "-", frame);
+      name = stem + ".png";
+    }
+    taken.insert(Lower(name));
+    paths.push_back((std::filesystem::path(folder) / name).string());
   }
-  return (std::filesystem::path(folder) / name).string();
+  return paths;
 }
 
 namespace {

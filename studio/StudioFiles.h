@@ -11,9 +11,12 @@
 
 namespace studio {
 
-// folder/NAME.png, NAME being the input frame's own file name (or
-// frameNNNN.png when it has none).
-std::string SequenceFramePath(const std::string &folder, const std::string &input, int32_t frame);
+// Where each frame of a saved sequence goes: folder/NAME.png, NAME being the
+// input frame's own name (frameNNNN without one). Names never collide: a
+// name an earlier frame took (in any letter case) gets the frame's number,
+// NAME-NNNN.png.
+std::vector<std::string> SequenceFramePaths(const std::string &folder,
+                                            const std::vector<std::string> &inputs);
 
 // Where a copied command writes: NAME-lit.png beside a single image, the
 // folder "lit/" beside the first frame of a sequence (the slash makes it a

@@ -148,8 +148,15 @@ int RunStudio(const StudioOptions &options, const FrameHook &hook, WindowWatcher
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   const auto first = host.View();
-  const int width = first->WindowWidth >= 640 ? first->WindowWidth : 1280;
-  const int height = first->WindowHeight >= 480 ? first->WindowHeight : 800;
+  int width = first->WindowWidth >= 640 ? first->WindowWidth : 1280;
+  int height = first->WindowHeight >= 480 ? first->WindowHeight : 800;
+  // A size kept from a larger screen is cut to this one's usable part, so
+  // that the status bar at the window's foot stays on the screen.
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= 640 && usable.h >= 480) {
+    width = std::min(width, usable.w);
+    height = std::min(height, usable.h);
+  }
   SDL_Window *window =
       SDL_CreateWindow("Solvane Studio", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                        height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

@@ -165,6 +165,20 @@ constexpr Translation French[] = {
     {"The frames are lit with the current settings first", "Les images sont d'abord \xc3\xa9"
                                                            "clair\xc3\xa9"
                                                            "es avec les r\xc3\xa9glages actuels"},
+    {"Open a PNG image or a sequence of frames (Ctrl+O), or drop them here",
+     "Ouvrez une image PNG ou une suite d'images (Ctrl+O), ou d\xc3\xa9posez-les ici"},
+    {"Nothing to save yet: open an image first.",
+     "Rien \xc3\xa0 enregistrer : ouvrez d'abord une image."},
+    {"Save every frame lit with the current settings as PNG (Ctrl+S)",
+     "Enregistrer chaque image \xc3\xa9"
+     "clair\xc3\xa9"
+     "e avec les r\xc3\xa9glages actuels en PNG (Ctrl+S)"},
+    {"Lit frames (filled); outlined: lit before the last change, rendered again when saved",
+     "Images \xc3\xa9"
+     "clair\xc3\xa9"
+     "es (pleines) ; contour : \xc3\xa9"
+     "clair\xc3\xa9"
+     "es avant le dernier changement, rendues \xc3\xa0 nouveau \xc3\xa0 l'enregistrement"},
     {"%d of %d rows", "%d lignes sur %d"},
 };
 

@@ -91,7 +91,9 @@ struct HostView {
   // The opened frames, their names, and the lit frames (null: not lit yet).
   std::vector<ImagePointer> Frames;
   std::vector<std::string> FramePaths;
+  uint64_t FramesVersion = 0; // bumps with every Open
   std::vector<ImagePointer> Lit;
+  std::vector<bool> Fresh; // lit with the current settings
   int32_t CurrentFrame = 0;
   std::vector<hostkit::StrokePoint> Stroke;
   // The render.
@@ -102,6 +104,10 @@ struct HostView {
   double LastRenderMs = 0; // from the change that asked for it to its pixels
   uint64_t LitVersion = 0; // bumps with every new lit frame
   bool Live = true;
+  // Shown on the status line: what the plug-in said during the last live
+  // render, and notes on options that changed nothing (UTF-8).
+  std::string LiveMessage;
+  std::vector<std::string> Notes;
   std::string PluginName;
   // The window's size from the preference store (0: none stored yet).
   int32_t WindowWidth = 0, WindowHeight = 0;

@@ -8,8 +8,10 @@
 #include "studio/StudioFiles.h"
 
 #include <SDL_opengl.h>
+#include <imgui_internal.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 namespace studio {
@@ -17,6 +19,7 @@ namespace studio {
 namespace {
 constexpr float ToolbarPoints = 42, StatusPoints = 26, TimelinePoints = 64;
 constexpr float ScaleStep = 0.25f, SmallestScale = 0.5f, LargestScale = 4;
+constexpr float ToolbarRowPoints = 34;
 } // namespace
 
 void Texture::Upload(const uint8_t *rgba, int32_t width, int32_t height) {
@@ -56,11 +59,27 @@ void Texture::Release() {
   Width = Height = 0;
 }
 
+namespace {
+
+// The first file dialog opens where the image given is, else at home: a
+// studio started from a desktop has / as its working folder.
+std::string FirstFolder(const StudioOptions &options) {
+  std::error_code code;
+  if (!options.Images.empty()) {
+    const std::filesystem::path folder =
+        std::filesystem::absolute(options.Images[0], code).parent_path();
+    if (!code && std::filesystem::is_directory(folder, code)) return folder.string();
+  }
+  if (const char *home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  return std::filesystem::current_path(code).string();
+}
+
+} // namespace
+
 StudioWindow::StudioWindow(HostThread &host, SDL_Window *window, const StudioOptions &options)
     : Host(host), Window(window), Options(options) {
   if (options.Language == "fr") Language = StudioLanguage::French;
-  std::error_code code;
-  Files.Directory = std::filesystem::current_path(code).string();
+  Files.Directory = FirstFolder(options);
   const uint8_t dark = 58, light = 84;
   const uint8_t checker[16] = {dark,  dark,  dark,  255, light, light, light, 255,
                                light, light, light, 255, dark,  dark,  dark,  255};
@@ -82,9 +101,13 @@ bool StudioWindow::Animating() const {
   return view->Rendering || Play.Playing || !Host.Idle();
 }
 
-ImVec2 KeptInside(ImVec2 corner, ImVec2 size, ImVec2 area) {
-  return ImVec2(std::max(0.0f, std::min(corner.x, area.x - size.x)),
-                std::max(0.0f, std::min(corner.y, area.y - size.y)));
+ImVec2 KeptInside(ImVec2 corner, ImVec2 size, ImVec2 areaMin, ImVec2 areaMax) {
+  return ImVec2(std::max(areaMin.x, std::min(corner.x, areaMax.x - size.x)),
+                std::max(areaMin.y, std::min(corner.y, areaMax.y - size.y)));
+}
+
+float StudioWindow::ToolbarBottom() const {
+  return Ui(ToolbarPoints) + float(ToolbarRows - 1) * Ui(ToolbarRowPoints);
 }
 
 void StudioWindow::AskQuit() {
@@ -149,9 +172,9 @@ ImVec2 StudioWindow::ImageToScreen(double x, double y) const {
 }
 
 void StudioWindow::StartSave(const HostView &view) {
-  const size_t i = size_t(view.CurrentFrame);
-  if (i >= view.Lit.size() || !view.Lit[i]) {
-    ShowMessage(Text("Nothing to save yet: press Apply (or turn Live on) first."));
+  // What is not lit with the current settings is rendered before it is saved.
+  if (view.Frames.empty()) {
+    ShowMessage(Text("Nothing to save yet: open an image first."));
     return;
   }
   if (view.Frames.size() > 1) {
@@ -194,7 +217,11 @@ bool StudioWindow::Frame() {
       ShowNotice(Text("Copied the command line that gives this render"));
     }
   }
-  if (auto question = Host.Question(); question && !QuestionOpen) {
+  // The host's requester waits while the user has a file dialog of the
+  // studio's own open; its confirmations queue with the messages.
+  if (auto question = Host.Question();
+      question && !QuestionOpen &&
+      (question->Which == UserQuestion::Confirm || Files.For == FileDialog::None)) {
     QuestionOpen = true;
     if (question->Which == UserQuestion::Confirm) {
       Modal modal;
@@ -220,17 +247,18 @@ bool StudioWindow::Frame() {
   UpdateOnion(view);
   // Textures follow the view: the frame shown and the panel's drawing.
   const ImagePointer &original = ShownImage(view, false);
-  if (original && original.get() != OriginalShown) {
+  if (original &&
+      (view.FramesVersion != OriginalShown.Version || view.CurrentFrame != OriginalShown.Frame)) {
     OriginalTexture.Upload(original->Pixels.data(), original->Width, original->Height);
-    OriginalShown = original.get();
+    OriginalShown = {view.FramesVersion, view.CurrentFrame};
   }
   const ImagePointer &lit = ShownImage(view, true);
-  if (lit && lit.get() != LitShown) {
+  if (lit && (view.LitVersion != LitShown.Version || view.CurrentFrame != LitShown.Frame)) {
     LitTexture.Upload(lit->Pixels.data(), lit->Width, lit->Height);
-    LitShown = lit.get();
+    LitShown = {view.LitVersion, view.CurrentFrame};
     if (Watcher) Watcher->LitUploaded();
   }
-  if (!lit) LitShown = nullptr;
+  if (!lit) LitShown = {};
   if (view.Version != PanelTextureVersion && !view.Panel.Pixels.empty()) {
     // The panel's own face colour (palette 0) stays the studio's background.
     std::vector<uint8_t> pixels = view.Panel.Pixels;
@@ -252,13 +280,14 @@ bool StudioWindow::Frame() {
                    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground);
   ImGui::PopStyleVar(3);
-  const float ToolbarHeight = Ui(ToolbarPoints), StatusHeight = Ui(StatusPoints);
+  const float StatusHeight = Ui(StatusPoints);
   const float timeline = view.Frames.size() > 1 ? Ui(TimelinePoints) : 0;
-  ImGui::BeginChild("##toolbar", ImVec2(0, ToolbarHeight), false, ImGuiWindowFlags_NoScrollbar);
+  const float toolbar = ToolbarBottom();
+  ImGui::BeginChild("##toolbar", ImVec2(0, toolbar), false, ImGuiWindowFlags_NoScrollbar);
   DrawToolbar(view);
   ImGui::EndChild();
-  const float canvasHeight = viewport->Size.y - ToolbarHeight - StatusHeight - timeline;
-  ImGui::SetCursorPos(ImVec2(0, ToolbarHeight));
+  const float canvasHeight = viewport->Size.y - toolbar - StatusHeight - timeline;
+  ImGui::SetCursorPos(ImVec2(0, toolbar));
   ImGui::BeginChild("##canvas", ImVec2(0, canvasHeight), false,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
                         ImGuiWindowFlags_NoNav);
@@ -282,8 +311,20 @@ bool StudioWindow::Frame() {
   DrawExport(view);
   DrawDialogs(view);
 
+  // Ctrl+O, Ctrl+S and Ctrl+Q act while a box has the keyboard too: the box
+  // gives up its text first (posted before the save or the quit), then the
+  // key acts.
+  const bool noDialog = Modals.empty() && Files.For == FileDialog::None;
+  if (noDialog && io.WantTextInput && io.KeyCtrl)
+    for (int key : {SDL_SCANCODE_O, SDL_SCANCODE_S, SDL_SCANCODE_Q})
+      if (ImGui::IsKeyPressed(key)) {
+        CommitEdits(view);
+        if (key == SDL_SCANCODE_O) OpenFileDialog(FileDialog::OpenImages, "");
+        if (key == SDL_SCANCODE_S) StartSave(view);
+        if (key == SDL_SCANCODE_Q) AskQuit();
+      }
   // Keys of the studio itself, when no text box or dialog has the keyboard.
-  const bool free = !io.WantTextInput && Modals.empty() && Files.For == FileDialog::None;
+  const bool free = !io.WantTextInput && noDialog;
   if (free) {
     const bool ctrl = io.KeyCtrl;
     if (ctrl && !io.KeyShift && ImGui::IsKeyPressed(SDL_SCANCODE_Z))
@@ -321,7 +362,7 @@ bool StudioWindow::Frame() {
     }
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_L)) {
       const bool live = !view.Live;
-      Change([live](HostSide &side) { side.SetLive(live); });
+      Post([live](HostSide &side) { side.SetLive(live); });
     }
     if (!ctrl && ImGui::IsKeyPressed(SDL_SCANCODE_P))
       Change([](HostSide &side) { side.Click(ItemSet); });
@@ -355,10 +396,13 @@ void StudioWindow::DrawToolbar(const HostView &view) {
       corner, ImVec2(corner.x + ImGui::GetWindowWidth(), corner.y + ImGui::GetWindowHeight()),
       IM_COL32(33, 33, 38, 255));
   ImGui::SetCursorPos(ImVec2(Ui(10), Ui(8)));
+  Flow.Group = 0;
+  Flow.Rows = 1;
+  Flow.GroupStart = ImGui::GetCursorScreenPos();
   ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "Solvane");
   ImGui::SameLine(0, 4);
   ImGui::TextDisabled("Studio");
-  ImGui::SameLine(0, 16);
+  ToolbarGap();
   if (ImGui::Button(Text("Open..."))) OpenFileDialog(FileDialog::OpenImages, "");
   ImGui::SameLine(0, 0);
   ImGui::SetNextItemWidth(ImGui::GetFrameHeight());
@@ -379,15 +423,16 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   if (ImGui::IsItemHovered())
     ImGui::SetTooltip("%s", Text("Open an image, or several frames (Ctrl+O)"));
   ImGui::SameLine();
-  const size_t i = size_t(view.CurrentFrame);
-  const bool canSave = i < view.Lit.size() && view.Lit[i] != nullptr;
-  ImGui::BeginDisabled(!canSave);
+  ImGui::BeginDisabled(view.Frames.empty());
   if (ImGui::Button(view.Frames.size() > 1 ? Text("Save frames...") : Text("Save...")))
     StartSave(view);
   ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-    ImGui::SetTooltip("%s", Text("Save the lit image as PNG (Ctrl+S)"));
-  ImGui::SameLine(0, 16);
+    ImGui::SetTooltip("%s",
+                      view.Frames.size() > 1
+                          ? Text("Save every frame lit with the current settings as PNG (Ctrl+S)")
+                          : Text("Save the lit image as PNG (Ctrl+S)"));
+  ToolbarGap();
   if (ImGui::Button(Text("Fit"))) View.Fit = true;
   ImGui::SameLine();
   if (ImGui::Button("1:1")) {
@@ -397,22 +442,22 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   ImGui::SameLine();
   ImGui::AlignTextToFramePadding();
   ImGui::Text("%3.0f%%", double(View.Zoom) * 100.0);
-  ImGui::SameLine(0, 16);
+  ToolbarGap();
   if (ImGui::Checkbox(Text("Split"), &View.Split)) View.SplitFromMiddle = View.Split;
   if (ImGui::IsItemHovered())
     ImGui::SetTooltip(
         "%s", Text("Before on the left of the line, after on its right (S); hold B for before"));
   ImGui::SameLine();
   bool live = view.Live;
-  if (ImGui::Checkbox(Text("Live"), &live)) Change([live](HostSide &side) { side.SetLive(live); });
+  if (ImGui::Checkbox(Text("Live"), &live)) Post([live](HostSide &side) { side.SetLive(live); });
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", Text("Render again after every change (L)"));
-  ImGui::SameLine(0, 16);
+  ToolbarGap();
   ImGui::BeginDisabled(!view.Rendering);
   if (ImGui::Button(Text("Stop"))) Host.StopRender();
   ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     ImGui::SetTooltip("%s", Text("Stop the render (Escape)"));
-  ImGui::SameLine(0, 16);
+  ToolbarGap();
   // Undo and redo as arrows, with their keys in the tooltips: the toolbar
   // keeps its room for the stroke's controls.
   ImGui::BeginDisabled(!view.CanUndo);
@@ -447,7 +492,7 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     ImGui::SetTooltip(
         "%s", Text("Copy the solvane render command that gives this very render (Ctrl+Shift+C)"));
-  ImGui::SameLine(0, 16);
+  ToolbarGap();
   ImGui::TextDisabled("%s", Text("Stroke"));
   ImGui::SameLine();
   if (ImGui::Button(Text("Load..."))) OpenFileDialog(FileDialog::LoadStroke, "");
@@ -467,13 +512,37 @@ void StudioWindow::DrawToolbar(const HostView &view) {
   if (ImGui::Button(Text("Clear"))) Change([](HostSide &side) { side.SetStroke({}); });
   NoteControl("clearstroke");
   ImGui::EndDisabled();
-  ImGui::SameLine(0, 16);
+  ToolbarGap();
   if (!view.Panel.Open) {
     if (ImGui::Button(Text("Panel"))) Change([](HostSide &side) { side.OpenPanel(); });
     NoteControl("openpanel");
     ImGui::SameLine();
   }
   if (ImGui::Button(Text("About"))) Post([](HostSide &side) { side.About(); });
+  ToolbarGap(true);
+}
+
+// The toolbar's groups flow into a new row when the next one would pass the
+// window's right edge (its width as drawn in the frame before), so that a
+// narrow window keeps every control.
+void StudioWindow::ToolbarGap(bool last) {
+  const float end = ImGui::GetItemRectMax().x;
+  if (Flow.Widths.size() <= Flow.Group) Flow.Widths.resize(Flow.Group + 1, 0);
+  Flow.Widths[Flow.Group] = end - Flow.GroupStart.x;
+  if (last) {
+    ToolbarRows = Flow.Rows;
+    return;
+  }
+  ++Flow.Group;
+  const float next = Flow.Group < Flow.Widths.size() ? Flow.Widths[Flow.Group] : 0;
+  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowWidth() - Ui(10);
+  if (end + Ui(16) + next > right) {
+    ImGui::SetCursorPos(ImVec2(Ui(10), Ui(8) + float(Flow.Rows) * Ui(ToolbarRowPoints)));
+    ++Flow.Rows;
+  } else {
+    ImGui::SameLine(0, Ui(16));
+  }
+  Flow.GroupStart = ImGui::GetCursorScreenPos();
 }
 
 void StudioWindow::DrawStatusBar(const HostView &view) {
@@ -516,6 +585,41 @@ void StudioWindow::DrawStatusBar(const HostView &view) {
     ImGui::Text("%s", Text("Rendering..."));
   else if (view.Renders > 0)
     ImGui::TextDisabled(Text("Rendered in %.0f ms"), view.LastRenderMs);
+  DrawNotices(view);
+}
+
+// The plug-in's word from the live render and the notes on options that
+// changed nothing: one line, the rest in its tooltip.
+void StudioWindow::DrawNotices(const HostView &view) {
+  std::vector<std::string> lines;
+  if (!view.LiveMessage.empty()) lines.push_back(view.LiveMessage);
+  lines.insert(lines.end(), view.Notes.begin(), view.Notes.end());
+  if (lines.empty()) return;
+  std::string first = lines[0];
+  for (char &c : first)
+    if (c == '\n') c = ' ';
+  ImGui::SameLine(0, 24);
+  ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "%s%s", first.c_str(),
+                     lines.size() > 1 ? "  (more)" : "");
+  NoteControl("livemessage");
+  if (ImGui::IsItemHovered()) {
+    std::string all;
+    for (const std::string &line : lines)
+      all += (all.empty() ? "" : "\n") + line;
+    ImGui::SetTooltip("%s", all.c_str());
+  }
+}
+
+void StudioWindow::CommitEdits(const HostView &view) {
+  for (const auto &[number, text] : EditText) {
+    const ItemView *item = view.Panel.Find(number);
+    if (item == nullptr || text == item->ValueText) continue;
+    const int32_t which = number;
+    const std::string value = text;
+    Change([which, value](HostSide &side) { side.Type(which, value); });
+  }
+  EditText.clear();
+  ImGui::ClearActiveID();
 }
 
 void StudioWindow::NoteItem(int32_t item) const {

@@ -48,7 +48,9 @@ struct FileDialog {
   std::string Directory;
   std::string Name;                  // the path box: a name in Directory or a whole path
   std::vector<std::string> Selected; // several images at once
-  bool JustOpened = false;
+  std::string Anchor;                // where a Shift click's range starts
+  bool JustOpened = false;           // its first frame takes the keyboard
+  bool OnScreen = false;             // drawn since it opened
 };
 
 struct Modal {
@@ -97,7 +99,7 @@ struct Playback {
 
 // The corner that keeps a window of this size inside the area; when it is
 // larger, its top left corner stays in.
-ImVec2 KeptInside(ImVec2 corner, ImVec2 size, ImVec2 area);
+ImVec2 KeptInside(ImVec2 corner, ImVec2 size, ImVec2 areaMin, ImVec2 areaMax);
 
 class StudioWindow {
 public:
@@ -140,6 +142,7 @@ public:
                    std::vector<std::string> paths);
   void DrawModal(ImVec2 centre);
   void DrawStatusBar(const HostView &view);
+  void DrawNotices(const HostView &view);
   void DrawGradientEditor(const HostView &view);
   void OpenGradientEditor(const HostView &view);
   // The studio's own text in its language.
@@ -173,7 +176,14 @@ public:
   void DrawExport(const HostView &view);
   void DrawShortcuts();
   uint64_t PanelTextureVersion = 0;
-  const void *OriginalShown = nullptr, *LitShown = nullptr;
+  // What each image texture holds: the version of the view's frames (or lit
+  // frames) and the frame it was taken from. An address would not do: a new
+  // image often lands where a freed one was.
+  struct TextureSource {
+    uint64_t Version = UINT64_MAX;
+    int32_t Frame = -1;
+  };
+  TextureSource OriginalShown, LitShown;
   std::map<int32_t, std::string> EditText; // a box being typed into
   ImVec2 PanelOrigin{0, 0};                // window position of panel pixel (0, 0)
   bool PanelPlaced = false;
@@ -191,6 +201,20 @@ public:
   std::vector<std::string> DroppedPaths;
   std::vector<Modal> Modals;
   bool QuestionOpen = false; // the host's question has its dialog
+  // The toolbar's groups and how wide each was drawn, for flowing them into
+  // rows; the rows of the frame before give the toolbar's height.
+  struct ToolbarFlow {
+    std::vector<float> Widths;
+    size_t Group = 0;
+    int Rows = 1;
+    ImVec2 GroupStart{0, 0};
+  } Flow;
+  int ToolbarRows = 1;
+  void ToolbarGap(bool last = false);
+  // What is being typed into boxes goes to the plug-in now, as when the box
+  // loses the keyboard.
+  void CommitEdits(const HostView &view);
+  float ToolbarBottom() const; // the window's y below the toolbar's rows
   // The probe or the benchmark, told where things are drawn; null without.
   WindowWatcher *Watcher = nullptr;
   // The last ImGui item's place, for the watcher, as a panel item or under a name.

@@ -49,13 +49,15 @@ void ApplyTheme(float scale, float density) {
   style.ScaleAllSizes(scale);
 
   // DejaVu Sans when the system has it (Debian's fonts-dejavu-core); ImGui's
-  // own font otherwise. Both hold the accented letters of the French panel.
+  // own font otherwise. Both hold the accented letters of the French panel;
+  // DejaVu also the Latin, Greek and Cyrillic letters of file names.
   ImGuiIO &io = ImGui::GetIO();
   io.FontGlobalScale = 1.0f / density;
   const char *font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   if (FILE *probe = std::fopen(font, "rb")) {
     std::fclose(probe);
-    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2013, 0x2026, 0};
+    static const ImWchar ranges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x1E00,
+                                     0x1EFF, 0x2000, 0x206F, 0x20A0, 0x20BF, 0};
     io.Fonts->Clear();
     io.Fonts->AddFontFromFileTTF(font, 15.0f * scale * density, nullptr, ranges);
   } else {

@@ -56,19 +56,33 @@ void StudioWindow::DrawTimeline(const HostView &view) {
   ImGui::SameLine();
   if (ImGui::Button(Text("Render sequence"), ImVec2(Ui(170), 0)))
     Post([](HostSide &side) { side.RenderSequence(); });
+  NoteControl("rendersequence");
   ImGui::EndDisabled();
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
     ImGui::SetTooltip(
         "%s", Text("Apply to every frame; the light follows the stroke with Path = Stroke"));
 
-  // Which frames are lit, as ticks under the slider.
+  // Which frames are lit, as ticks under the slider: lit with the current
+  // settings, lit with older ones (stale: saving renders them again), not lit.
   const ImVec2 start(sliderMin.x, ImGui::GetWindowPos().y + Ui(38));
   for (int32_t i = 0; i < frames; ++i) {
     const float x = start.x + width * (float(i) + 0.5f) / float(frames);
     const bool lit = view.Lit[size_t(i)] != nullptr;
-    draw->AddRectFilled(ImVec2(x - 2, start.y), ImVec2(x + 2, start.y + 6),
-                        lit ? IM_COL32(250, 168, 66, 255) : IM_COL32(80, 80, 86, 255), 1);
+    const bool fresh = size_t(i) < view.Fresh.size() && view.Fresh[size_t(i)];
+    const ImVec2 a(x - 2, start.y), b(x + 2, start.y + 6);
+    if (fresh)
+      draw->AddRectFilled(a, b, IM_COL32(250, 168, 66, 255), 1);
+    else if (lit)
+      draw->AddRect(a, b, IM_COL32(250, 168, 66, 255), 1);
+    else
+      draw->AddRectFilled(a, b, IM_COL32(80, 80, 86, 255), 1);
   }
+  ImGui::SetCursorScreenPos(start);
+  ImGui::Dummy(ImVec2(width, 6));
+  NoteControl("ticks");
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip("%s", Text("Lit frames (filled); outlined: lit before the last change, "
+                                 "rendered again when saved"));
   if (view.Rendering && view.WholeSequence) {
     ImGui::SetCursorScreenPos(ImVec2(start.x + width + 8, start.y - 2));
     ImGui::ProgressBar(float(view.FramesDone) / float(std::max(1, view.FramesTotal)),

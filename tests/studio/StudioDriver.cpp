@@ -109,6 +109,7 @@ bool Probe::Read(const std::string &path) {
   Items.clear();
   Ghosts.clear();
   Texts.clear();
+  Notes.clear();
   Controls.clear();
   std::string line;
   while (std::getline(in, line)) {
@@ -136,10 +137,10 @@ bool Probe::Read(const std::string &path) {
       std::vector<int> g(4);
       words >> g[0] >> g[1] >> g[2] >> g[3];
       Ghosts.push_back(g);
-    } else if (key == "text") {
+    } else if (key == "text" || key == "note") {
       std::string rest;
       std::getline(words, rest);
-      Texts.push_back(rest.empty() ? rest : rest.substr(1));
+      (key == "text" ? Texts : Notes).push_back(rest.empty() ? rest : rest.substr(1));
     } else {
       std::vector<std::string> values;
       std::string word;
@@ -343,6 +344,15 @@ void Studio::Keys(const std::string &keys) {
     Xdotool("keyup " + key);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
   }
+}
+
+void Studio::ClickWith(const std::string &modifier, int x, int y) {
+  Move(x, y);
+  Xdotool("keydown " + modifier);
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  Click(x, y);
+  Xdotool("keyup " + modifier);
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
 }
 
 void Studio::Type(const std::string &text) {

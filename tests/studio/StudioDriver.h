@@ -41,6 +41,7 @@ struct Probe {
   std::map<int, ProbeItem> Items;
   std::vector<std::vector<int>> Ghosts;
   std::vector<std::string> Texts;
+  std::vector<std::string> Notes; // the status line's notes on options that change nothing
   std::map<std::string, ProbeItem> Controls; // the studio's own buttons, by name
   bool Read(const std::string &path);
   std::string Word(const std::string &key, size_t i = 0) const;
@@ -77,6 +78,8 @@ public:
   void Drag(int fromX, int fromY, int toX, int toY);
   void Keys(const std::string &keys); // "ctrl+a Return"
   void Type(const std::string &text);
+  // A click with a modifier key held ("shift", "ctrl").
+  void ClickWith(const std::string &modifier, int x, int y);
   void Resize(int width, int height);
   // The files dropped on the window as a file manager drops them; false when
   // the window did not take them (or no dropping tool was built).

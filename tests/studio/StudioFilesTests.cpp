@@ -46,4 +46,26 @@ TEST(StrokeFile, AFolderThatDoesNotExistIsToldAndNothingIsLeft) {
   fs::remove_all(path.parent_path().parent_path());
 }
 
+// The frames of a saved sequence keep their input's names, in PNG; names
+// that would land on one file (one name in two folders, another letter case,
+// a name an earlier frame's numbered form took) never do.
+TEST(SequenceFrameNames, KeepTheInputsNamesAndNeverCollide) {
+  struct Case {
+    std::vector<std::string> Inputs, Names;
+  } cases[] = {
+      {{"/a/walk01.png", "/a/walk02.png"}, {"walk01.png", "walk02.png"}},
+      {{"/a/x.png", "/b/x.png", "/c/x.png"}, {"x.png", "x-0001.png", "x-0002.png"}},
+      {{"/a/Hero.png", "/b/hero.PNG"}, {"Hero.png", "hero-0001.png"}},
+      {{"/a/x.png", "/b/x-0001.png", "/c/x.png"}, {"x.png", "x-0001.png", "x-0002.png"}},
+      {{"/a/x.png", "/b/x.png", "/c/x-0001.png"}, {"x.png", "x-0001.png", "x-0001-0002.png"}},
+      {{"/a/sprite.webp", "/a/"}, {"sprite.png", "frame0001.png"}},
+  };
+  for (const Case &c : cases) {
+    const std::vector<std::string> paths = studio::SequenceFramePaths("/out", c.Inputs);
+    ASSERT_EQ(paths.size(), c.Names.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+      EXPECT_EQ(paths[i], "/out/" + c.Names[i]) << c.Inputs[i];
+  }
+}
+
 } // namespace

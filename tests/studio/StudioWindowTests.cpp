@@ -31,15 +31,13 @@ TEST_F(StudioWindowTest, EndToEndSaveEqualsTheToolsRender) {
 
   studio.ClickItem(1); // Set
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("picking") == "1"; }));
+  // While placing, the marker follows the pointer.
   int sx, sy;
   studio.ImagePixelOnScreen(150, 100, sx, sy);
-  studio.Click(sx, sy);
+  studio.Move(sx, sy);
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
     return p.Number("light", 0) == 150 && p.Number("light", 1) == 100 && p.Word("ghosts") == "21";
-  })) << "picking did not move the light to the pixel clicked";
-  const Probe picked = studio.Last();
-  EXPECT_EQ(picked.Items.at(2).Value, "150.00");
-  EXPECT_EQ(picked.Items.at(3).Value, "100.00");
+  })) << "pointing while placing did not move the light to the pixel under the pointer";
   // The marker on the screen: its cross at the light, its circle 40 pixels
   // away below and above it (P(0) and P(180)).
   ASSERT_TRUE(studio.WaitIdle());
@@ -51,6 +49,25 @@ TEST_F(StudioWindowTest, EndToEndSaveEqualsTheToolsRender) {
   EXPECT_TRUE(MarkerNear(shot, sx, sy - int(std::lround(40 * zoom)))) << "no circle above";
   EXPECT_FALSE(MarkerNear(shot, sx + int(20 * zoom), sy + int(20 * zoom), 1))
       << "marker colour inside the circle";
+
+  // The click places the light and ends the placing as a host does (code
+  // 1000: the plug-in takes the marker away); the pointer leaving afterwards,
+  // over another pixel and off the image, moves nothing.
+  studio.Click(sx, sy);
+  ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
+    return p.Word("picking") == "0" && p.Word("ghosts") == "0" && p.Word("idle") == "1";
+  })) << "the click did not end the placing";
+  int ox, oy;
+  studio.ImagePixelOnScreen(30, 200, ox, oy);
+  studio.Move(ox, oy);
+  studio.Move(ox - 200, oy);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(studio.WaitIdle());
+  const Probe picked = studio.Last();
+  EXPECT_EQ(picked.Number("light", 0), 150);
+  EXPECT_EQ(picked.Number("light", 1), 100);
+  EXPECT_EQ(picked.Items.at(2).Value, "150.00");
+  EXPECT_EQ(picked.Items.at(3).Value, "100.00");
 
   studio.ClickItem(10); // Lighted
   ASSERT_TRUE(WaitItemValue(studio, 10, "1"));
@@ -398,14 +415,13 @@ TEST_F(StudioWindowTest, HandDrawnStrokeIsWhatTheSequenceFollows) {
   ASSERT_TRUE(SaveThroughDialog(studio, folder, folder + "/frame07.png"));
 
   // Cleared with Path = Stroke, Live renders again and the plug-in finds no
-  // stroke to follow, as in the host.
+  // stroke to follow, as in the host: said on the notice line, the render
+  // being Live's, not the user's Apply.
   ASSERT_TRUE(studio.ClickControl("clearstroke"));
   EXPECT_TRUE(studio.WaitFor([](const Probe &p) {
-    return p.Word("stroke") == "0" && p.Word("modal") == "message";
-  })) << "Clear kept the stroke";
-  EXPECT_NE(studio.Last().Line("modaltext").find("stroke"), std::string::npos);
-  studio.Keys("Return");
-  ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "-"; }));
+    return p.Word("stroke") == "0" && p.Line("livemessage").find("stroke") != std::string::npos;
+  })) << "Clear kept the stroke, or the plug-in's word is not on the notice line";
+  EXPECT_EQ(studio.Last().Word("modal"), "-");
   EXPECT_EQ(studio.Quit(), 0);
 
   const std::string reference = studio.Folder() + "/reference/";

@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace studiotest {
@@ -125,6 +127,57 @@ inline int UntouchedSoftPixels(const std::string &originalPath, const std::strin
       ++untouched;
   }
   return untouched;
+}
+
+// Ctrl+O, the path typed into the studio's file dialog; true once the dialog
+// closed.
+inline bool OpenThroughDialog(Studio &studio, const std::string &path) {
+  studio.Keys("ctrl+o");
+  if (!studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; })) return false;
+  studio.Keys("ctrl+a");
+  studio.Type(path);
+  studio.Keys("Return");
+  return studio.WaitFor([](const Probe &p) { return p.Word("modal") != "file"; });
+}
+
+// A PNG of this size whose pixels the function gives (RGBA).
+template <typename PixelFunction>
+bool WriteImage(const std::string &path, int width, int height, PixelFunction pixel) {
+  hostkit::RgbaImage image;
+  image.Width = width;
+  image.Height = height;
+  image.Pixels.assign(size_t(width) * size_t(height) * 4, 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      pixel(x, y, &image.Pixels[(size_t(y) * size_t(width) + size_t(x)) * 4]);
+  std::string error;
+  return hostkit::WritePngFile(path, image, error);
+}
+
+// A preset file: the example raytraced.light with these KEY=value lines in
+// place of its own.
+inline bool WritePreset(const std::string &path, const std::vector<std::string> &lines) {
+  std::ifstream in(Example("raytraced.light"));
+  std::string text, line;
+  while (std::getline(in, line)) {
+    const std::string key = line.substr(0, line.find('='));
+    const auto replaced = std::find_if(lines.begin(), lines.end(), [&](const std::string &l) {
+      return l.substr(0, l.find('=')) == key;
+    });
+    text += (replaced != lines.end() ? *replaced : line) + "\n";
+  }
+  std::ofstream file(path);
+  file << text;
+  return bool(file);
+}
+
+// The screen once the window has settled, with the probe read afresh so
+// that the places it gives are those of the frame shown.
+inline bool ShownScreen(Studio &studio, hostkit::RgbaImage &shot) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  if (!studio.WaitIdle()) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return studio.WaitFor([](const Probe &) { return true; }) && studio.Screenshot(shot);
 }
 
 class StudioWindowTest : public ::testing::Test {
