@@ -599,8 +599,19 @@ void StudioWindow::DrawNotices(const HostView &view) {
   for (char &c : first)
     if (c == '\n') c = ' ';
   ImGui::SameLine(0, 24);
-  ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "%s%s", first.c_str(),
-                     lines.size() > 1 ? "  (more)" : "");
+  // What does not fit the status line ends in "...": the tooltip has it all.
+  std::string shown = first + (lines.size() > 1 ? "  (more)" : "");
+  const float room = ImGui::GetContentRegionAvail().x - Ui(8);
+  if (ImGui::CalcTextSize(shown.c_str()).x > room) {
+    while (!shown.empty() && ImGui::CalcTextSize((shown + "...").c_str()).x > room) {
+      // One letter off, all of its UTF-8 bytes.
+      while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80)
+        shown.pop_back();
+      if (!shown.empty()) shown.pop_back();
+    }
+    shown += "...";
+  }
+  ImGui::TextColored(ImVec4(0.98f, 0.66f, 0.26f, 1), "%s", shown.c_str());
   NoteControl("livemessage");
   if (ImGui::IsItemHovered()) {
     std::string all;

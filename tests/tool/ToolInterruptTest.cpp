@@ -113,45 +113,50 @@ TEST(ToolInterrupt, ASecondStopEndsAtOnceAndLeavesNoTemporaryFile) {
   EXPECT_TRUE(TemporaryFiles(dir.Path).empty());
 }
 
-// A stop that comes while a long preset is read ends the reading there: the
-// run stops at once (status 1, nothing written) instead of when the whole
-// file is in. Measured against the same file read to its end, in one run.
-TEST(ToolInterrupt, AStopDuringALongPresetEndsTheReading) {
-  ScratchDir dir;
-  SavePng(dir / "in.png", Sprite(16, 16, 8, 8));
-  {
-    // As long as the host reads a keyed file: lines of about 10 bytes up to
-    // nearly its limit.
-    std::ofstream preset(dir / "long.light");
-    preset << "[Solvane]\nFORCE=40\nLIGHTEN=1\n";
-    for (uint64_t i = 0; i < hostkit::LargestKeyedFile / 11; ++i)
-      preset << "U" << i << "=x\n";
-  }
-  const std::vector<std::string> args = {"render", dir / "in.png",      "-o",
-                                         dir / "out.png", "--preset", dir / "long.light",
-                                         "--quiet"};
-  auto seconds = [](std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-  };
-  const auto whole = std::chrono::steady_clock::now();
-  pid_t child = Spawn(args, dir / "whole.txt");
-  ASSERT_GT(child, 0);
-  ASSERT_EQ(WaitFor(child), 0) << ReadText(dir / "whole.txt");
-  const double wholeSeconds = seconds(whole);
-  fs::remove(dir / "out.png");
+// A stop that comes while a long preset or preference store is read ends
+// the reading there: the run stops at once (status 1, nothing written, the
+// store left as it was) instead of when the whole file is in. Measured
+// against the same file read to its end, in one run.
+TEST(ToolInterrupt, AStopDuringALongReadEndsTheReading) {
+  for (const std::string option : {"--preset", "--prefs"}) {
+    ScratchDir dir;
+    SavePng(dir / "in.png", Sprite(16, 16, 8, 8));
+    const std::string file = dir / (option == "--preset" ? "long.light" : "long.ini");
+    {
+      // As long as the host reads a keyed file: lines of about 10 bytes up
+      // to nearly its limit.
+      std::ofstream text(file);
+      text << "[Solvane]\nFORCE=40\nLIGHTEN=1\n";
+      for (uint64_t i = 0; i < hostkit::LargestKeyedFile / 11; ++i)
+        text << "U" << i << "=x\n";
+    }
+    const std::vector<std::string> args = {"render", dir / "in.png", "-o",     dir / "out.png",
+                                           option,   file,           "--quiet"};
+    auto seconds = [](std::chrono::steady_clock::time_point since) {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    };
+    const auto whole = std::chrono::steady_clock::now();
+    pid_t child = Spawn(args, dir / "whole.txt");
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(WaitFor(child), 0) << option << ReadText(dir / "whole.txt");
+    const double wholeSeconds = seconds(whole);
+    fs::remove(dir / "out.png");
+    const std::string before = ReadText(file);
 
-  child = Spawn(args, dir / "err.txt");
-  ASSERT_GT(child, 0);
-  std::this_thread::sleep_for(std::chrono::duration<double>(wholeSeconds / 5));
-  const auto signalled = std::chrono::steady_clock::now();
-  kill(child, SIGTERM);
-  EXPECT_EQ(WaitFor(child), 1) << ReadText(dir / "err.txt");
-  const double afterSignal = seconds(signalled);
-  EXPECT_LT(afterSignal, wholeSeconds / 3)
-      << "the whole run took " << wholeSeconds << " s, the stop " << afterSignal << " s";
-  EXPECT_NE(ReadText(dir / "err.txt").find("stopped while reading --preset"), std::string::npos)
-      << ReadText(dir / "err.txt");
-  EXPECT_FALSE(fs::exists(dir / "out.png"));
+    child = Spawn(args, dir / "err.txt");
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(std::chrono::duration<double>(wholeSeconds / 5));
+    const auto signalled = std::chrono::steady_clock::now();
+    kill(child, SIGTERM);
+    EXPECT_EQ(WaitFor(child), 1) << option << ReadText(dir / "err.txt");
+    const double afterSignal = seconds(signalled);
+    EXPECT_LT(afterSignal, wholeSeconds / 3) << option << ": the whole run took " << wholeSeconds
+                                             << " s, the stop " << afterSignal << " s";
+    EXPECT_NE(ReadText(dir / "err.txt").find("stopped while reading " + option), std::string::npos)
+        << ReadText(dir / "err.txt");
+    EXPECT_FALSE(fs::exists(dir / "out.png")) << option;
+    EXPECT_TRUE(ReadText(file) == before) << option << ": the file changed";
+  }
 }
 
 TEST(TemporaryFiles, RememberedFilesAreRemovedForgottenOnesKeptAndLaterOnesNotMade) {
