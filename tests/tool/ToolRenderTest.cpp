@@ -4,8 +4,9 @@
 #include "ToolTestSupport.h"
 
 #include "hostkit/HostSession.h"
-#include "platform/toolbox/ToolboxUser.h"
 #include "hostkit/PixelConvert.h"
+#include "platform/toolbox/ToolboxUser.h"
+#include "settings/PanelItems.h"
 
 #include <cstring>
 
@@ -69,13 +70,13 @@ TEST(ToolRender, GivesThePixelsOfTheSameRenderDrivenThroughTheHost) {
     session.SetImage(host);
     ASSERT_EQ(session.Open(), 1);
     ASSERT_EQ(session.Parameters(), 1);
-    for (int32_t item : {10, 11, 13, 12, 14})
+    for (int32_t item : {ItemLighted, ItemShaded, ItemHaze, ItemFade, ItemRaytracing})
       ASSERT_EQ(session.UserCheck(item, 1), 1) << item;
-    ASSERT_EQ(session.UserType(9, "60"), 1);
-    ASSERT_EQ(session.UserType(2, "50.5"), 1);
-    ASSERT_EQ(session.UserType(3, "10"), 1);
-    ASSERT_EQ(session.UserClick(19), 1);
-    ASSERT_EQ(session.UserClick(8), 1);
+    ASSERT_EQ(session.UserType(ItemFalloff, "60"), 1);
+    ASSERT_EQ(session.UserType(ItemLightX, "50.5"), 1);
+    ASSERT_EQ(session.UserType(ItemLightY, "10"), 1);
+    ASSERT_EQ(session.UserClick(ItemColors), 1);
+    ASSERT_EQ(session.UserClick(ItemApply), 1);
     ASSERT_EQ(session.Applies().size(), 1u);
     host = session.Image();
     session.UserClosePanel(0);
