@@ -221,7 +221,7 @@ void StudioPositionToScreen(benchmark::State &state, int32_t side) {
         posted = double(side / 2 + (moves % 2 == 0 ? 40 : -40));
         const double x = posted, y = double(side / 2);
         sent = Clock::now();
-        window.Change([x, y](studio::HostSide &s) { s.CanvasPosition(x, y); });
+        window.Change([x, y](studio::HostSide &s) { s.PointAt(x, y); });
         ++moves;
       }
       return true;
