@@ -14,14 +14,12 @@ void StraightToHost(const uint8_t *rgba, uint8_t *host, size_t count, const Chan
   count -= done;
   const size_t R = size_t(order.Red), G = size_t(order.Green), B = size_t(order.Blue),
                A = size_t(order.Alpha);
-  const uint8_t *p = rgba;
-  uint8_t *q = host;
-  for (size_t i = 0; i < count; ++i, p += 4, q += 4) {
-    const uint32_t a = p[3];
-    q[R] = Premultiply(p[0], a);
-    q[G] = Premultiply(p[1], a);
-    q[B] = Premultiply(p[2], a);
-    q[A] = uint8_t(a);
+  for (size_t i = 0; i < count; ++i, rgba += 4, host += 4) {
+    const uint32_t a = rgba[3];
+    host[R] = Premultiply(rgba[0], a);
+    host[G] = Premultiply(rgba[1], a);
+    host[B] = Premultiply(rgba[2], a);
+    host[A] = uint8_t(a);
   }
 }
 
@@ -60,30 +58,29 @@ void HostToStraight(const uint8_t *host, const uint8_t *original, uint8_t *rgba,
   }
 }
 
+namespace {
+
+// Each pixel's byte k from position from[k] to position to[k], k = 0 to 3 in
+// order.
+void MoveChannels(const uint8_t *in, uint8_t *out, size_t count, const size_t (&from)[4],
+                  const size_t (&to)[4]) {
+  for (size_t i = 0; i < count; ++i, in += 4, out += 4)
+    for (size_t k = 0; k < 4; ++k)
+      out[to[k]] = in[from[k]];
+}
+
+} // namespace
+
 void RgbaToHost(const uint8_t *rgba, uint8_t *host, size_t count, const ChannelOrder &order) {
-  const size_t R = size_t(order.Red), G = size_t(order.Green), B = size_t(order.Blue),
-               A = size_t(order.Alpha);
-  const uint8_t *p = rgba;
-  uint8_t *q = host;
-  for (size_t i = 0; i < count; ++i, p += 4, q += 4) {
-    q[R] = p[0];
-    q[G] = p[1];
-    q[B] = p[2];
-    q[A] = p[3];
-  }
+  const size_t positions[4] = {size_t(order.Red), size_t(order.Green), size_t(order.Blue),
+                               size_t(order.Alpha)};
+  MoveChannels(rgba, host, count, {0, 1, 2, 3}, positions);
 }
 
 void HostToRgba(const uint8_t *host, uint8_t *rgba, size_t count, const ChannelOrder &order) {
-  const size_t R = size_t(order.Red), G = size_t(order.Green), B = size_t(order.Blue),
-               A = size_t(order.Alpha);
-  const uint8_t *p = host;
-  uint8_t *q = rgba;
-  for (size_t i = 0; i < count; ++i, p += 4, q += 4) {
-    q[0] = p[R];
-    q[1] = p[G];
-    q[2] = p[B];
-    q[3] = p[A];
-  }
+  const size_t positions[4] = {size_t(order.Red), size_t(order.Green), size_t(order.Blue),
+                               size_t(order.Alpha)};
+  MoveChannels(host, rgba, count, positions, {0, 1, 2, 3});
 }
 
 } // namespace hostkit

@@ -4,7 +4,7 @@
 // rounds to the same multiple of that binade's unit, so the accumulated value
 // is an exact integer progression: those stretches are summed without the
 // real additions, position by position or, where the minor index changes at
-// most every eighth position, as runs of bytes along a row; where the
+// most every 64th position, as runs of bytes along a row; where the
 // distance planes tell that the next positions are all clear or all opaque,
 // they are counted without being read. Every other step (binade ends, ties,
 // the squares around the light) is taken literally, as the plain walk takes
@@ -194,7 +194,7 @@ uint32_t RunAlong(const uint8_t *p, int32_t count, int32_t direction) {
 }
 
 // The positions j = 0 … count − 1 of a stretch whose minor index is
-// (units + j × step) >> shift and changes at most every eighth position:
+// (units + j × step) >> shift and changes at most every 64th position:
 // summed as runs along the plane's rows, whose lengths follow from the step
 // exactly (falling progressions counted as rising ones from the top of the
 // unit). Every quantity is a whole real below 2^53.
@@ -269,6 +269,8 @@ uint32_t Gather(const uint8_t *along, double units, double step, int shift, ptrd
   return even + odd;
 }
 
+constexpr double RunsPerRow = 64.0;
+
 // Positions first … first + n − 1 of a stretch, every one read.
 uint32_t ReadPositions(const Walk &w, const Stretch &s, int shift, int32_t first, int32_t n) {
   const ptrdiff_t major = w.Major + first * w.MajorStep;
@@ -276,7 +278,9 @@ uint32_t ReadPositions(const Walk &w, const Stretch &s, int shift, int32_t first
   if (s.Negative || s.Exponent < 0) return RunAlong(along, n, w.MajorStep);
   // A position of the stretch, so exact.
   const double units = s.Units + static_cast<double>(first) * s.Step;
-  if (8.0 * (s.Step < 0.0 ? -s.Step : s.Step) <= PowerOfTwo(shift))
+  // Reading position by position costs less than the runs' lengths until
+  // the runs grow long.
+  if (RunsPerRow * (s.Step < 0.0 ? -s.Step : s.Step) <= PowerOfTwo(shift))
     return RowRuns(w, major, units, s.Step, shift, n);
   const ptrdiff_t stride = w.MinorStride;
   return w.MajorStep > 0 ? Gather<1>(along, units, s.Step, shift, stride, n)
@@ -339,6 +343,9 @@ struct StretchWalk {
 };
 
 constexpr int32_t Piece = 16;
+// A distance read costs about what reading eight positions does, so runs
+// from eight on are counted without reads, where that is exact all the same.
+constexpr int32_t ShortestRun = 8;
 
 void StartStretch(StretchWalk &c, const Walk &w, const Stretch &s, int shift, int32_t count,
                   bool rowZero) {
@@ -364,7 +371,7 @@ void StartStretch(StretchWalk &c, const Walk &w, const Stretch &s, int shift, in
   return static_cast<int8_t>(c.At[c.Minor.Index() * c.Across]);
 }
 
-bool IsRun(int32_t d) { return d >= Piece || d <= -Piece; }
+bool IsRun(int32_t d) { return d >= ShortestRun || d <= -ShortestRun; }
 
 // Moves position J on by n positions.
 [[gnu::always_inline]] inline void MoveOn(StretchWalk &c, int32_t n) {

@@ -246,17 +246,21 @@ TEST(FastShadowRay, DistancesAreTheNearestChessboardDistance) {
 
 // Single pixels on clear ground (holding alpha) and on opaque ground (clear
 // or half opaque) with gaps of every length the skipping treats apart (one,
-// around a read piece, around the caps of 127 and 128, far beyond them), met
-// by rays aimed straight at them, past them by a pixel and at random.
+// around the shortest run counted unread, around a read piece, around the
+// caps of 127 and 128, far beyond them), met by rays aimed straight at them,
+// past them by a pixel and at random; the slanted lines take rows a pixel
+// at a time and in runs along a row.
 TEST(FastShadowRay, IsolatedPixelsAtEveryGap) {
   constexpr int32_t width = 1300, height = 700;
   std::vector<std::pair<int32_t, int32_t>> dots;
   int32_t x = 3;
-  for (int32_t gap : {1, 2, 14, 15, 16, 17, 31, 33, 126, 127, 128, 129, 254, 256, 400}) {
+  for (int32_t gap : {1, 2, 7, 8, 9, 14, 15, 16, 17, 31, 33, 126, 127, 128, 129, 254, 256, 400}) {
     x += gap;
     dots.push_back({x, 350});         // along the light's row
     dots.push_back({x / 2, x / 2});   // along a diagonal
-    dots.push_back({x, 350 + x / 4}); // along a slanted line
+    dots.push_back({x, 350 + x / 4}); // along slanted lines
+    dots.push_back({x, 100 + x / 40});
+    dots.push_back({x, 600 - x / 90});
   }
   for (const uint8_t ground : {0, 255}) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, ground);

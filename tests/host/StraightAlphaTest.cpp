@@ -166,4 +166,22 @@ TEST(StraightAlpha, UntouchedPixelsOfEveryPairComeBackAndChangedOnesAreDividedOu
   }
 }
 
+// Premultiplied hosts take the bytes as they are, only moved into the
+// host's order and back.
+TEST(StraightAlpha, PassingBytesAsTheyAreMovesEachIntoItsPlaceInEveryOrder) {
+  std::vector<uint8_t> rgba(4 * 7), host(rgba.size()), back(rgba.size());
+  for (size_t i = 0; i < rgba.size(); ++i)
+    rgba[i] = uint8_t(11 + 29 * i);
+  for (const hostkit::ChannelOrder &order : EveryOrder()) {
+    hostkit::RgbaToHost(rgba.data(), host.data(), 7, order);
+    const size_t at[4] = {size_t(order.Red), size_t(order.Green), size_t(order.Blue),
+                          size_t(order.Alpha)};
+    for (size_t i = 0; i < rgba.size(); i += 4)
+      for (size_t k = 0; k < 4; ++k)
+        ASSERT_EQ(host[i + at[k]], rgba[i + k]) << order.Text() << " pixel " << i / 4;
+    hostkit::HostToRgba(host.data(), back.data(), 7, order);
+    EXPECT_EQ(back, rgba) << order.Text();
+  }
+}
+
 } // namespace

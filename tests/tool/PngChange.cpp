@@ -3,7 +3,7 @@
 // fewer did, 2 when a file cannot be read or the sizes differ. A pixel
 // changed visibly when, laid over mid grey, one of its colours moved by
 // VisibleStep or more.
-#include "hostkit/png/PngFile.h"
+#include "TwoPngs.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,16 +21,8 @@ int OverGrey(const uint8_t *pixel, int k) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: tool_png_change BEFORE.png AFTER.png PERCENT\n");
-    return 2;
-  }
   hostkit::RgbaImage a, b;
-  std::string error;
-  if (!hostkit::ReadPngFile(argv[1], a, error) || !hostkit::ReadPngFile(argv[2], b, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 2;
-  }
+  if (!ReadTwoPngs(argc, argv, 3, "tool_png_change BEFORE.png AFTER.png PERCENT", a, b)) return 2;
   if (a.Width != b.Width || a.Height != b.Height || a.Pixels.empty()) {
     std::fprintf(stderr, "%s and %s differ in size\n", argv[1], argv[2]);
     return 2;

@@ -1,22 +1,14 @@
 // tool_png_same A B: exit 0 when the two PNG files hold the same pixels,
 // 1 (with the first difference) when they do not, 2 when one cannot be
-// read. Built for the Windows target, where it runs under wine beside the
-// tool it checks.
-#include "hostkit/png/PngFile.h"
+// read. Built for both targets: the minimal host's test compares with it
+// natively and under wine, and the Windows tool's test under wine.
+#include "TwoPngs.h"
 
 #include <cstdio>
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: tool_png_same A.png B.png\n");
-    return 2;
-  }
   hostkit::RgbaImage a, b;
-  std::string error;
-  if (!hostkit::ReadPngFile(argv[1], a, error) || !hostkit::ReadPngFile(argv[2], b, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 2;
-  }
+  if (!ReadTwoPngs(argc, argv, 2, "tool_png_same A.png B.png", a, b)) return 2;
   if (a.Width != b.Width || a.Height != b.Height) {
     std::fprintf(stderr, "%s is %dx%d, %s is %dx%d\n", argv[1], a.Width, a.Height, argv[2], b.Width,
                  b.Height);

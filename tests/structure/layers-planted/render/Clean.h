@@ -1,3 +1,3 @@
 // A render header whose includes all point down: the layer check passes it.
 #pragma once
-#include "base/Clean.h"
+#include "platform/interface/HostInterface.h"
