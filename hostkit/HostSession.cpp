@@ -262,8 +262,14 @@ ApplyRecord HostSession::Apply() {
     }
   }
   std::lock_guard<std::recursive_mutex> guard(Lock);
+  LastApplyRecord = run;
   if (Recording) ApplyLog.push_back(run);
   return run;
+}
+
+ApplyRecord HostSession::LastApply() const {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  return LastApplyRecord;
 }
 
 // --- Preferences ---------------------------------------------------------------------

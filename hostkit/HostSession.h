@@ -111,6 +111,9 @@ public:
   void SetSequence(std::vector<HostImage> *frames);
   void ClearSequence();
   const std::vector<ApplyRecord> &Applies() const { return ApplyLog; }
+  // The last Apply's record, kept whether or not the host was recording;
+  // empty before the first.
+  ApplyRecord LastApply() const;
 
   // --- Preference store (services 728, 729) ---------------------------------
   IniStore &Preferences() { return PreferenceStore; }
@@ -334,6 +337,7 @@ private:
   FrameDone Done;
   std::vector<HostImage> *FrameList = nullptr;
   std::vector<ApplyRecord> ApplyLog;
+  ApplyRecord LastApplyRecord;
   std::atomic<bool> Applying{false};
   // Atomic so that service calls from worker threads can test them without
   // the lock; written under the lock.

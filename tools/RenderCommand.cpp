@@ -195,7 +195,11 @@ int RenderOneImage(RenderRun &run, const hostkit::RgbaImage &decoded) {
   {
     std::unique_ptr<RowProgress> progress;
     if (run.Terminal) progress = std::make_unique<RowProgress>(host, decoded.Height);
-    clicked = host.UserClick(ItemApply) != 0 && !host.Applies().empty();
+    // Nothing reads the journal of the frame's service calls, which every
+    // band's row would otherwise add to under the host's lock.
+    host.SetRecording(false);
+    clicked = host.UserClick(ItemApply) != 0 && !host.LastApply().WorkResults.empty();
+    host.SetRecording(true);
   }
   run.Times.Applied = NowSeconds();
   run.Times.Render = run.Times.Applied - run.Times.Started;
@@ -203,7 +207,7 @@ int RenderOneImage(RenderRun &run, const hostkit::RgbaImage &decoded) {
     EndSession(session, false);
     return Refuse("the panel's Apply button did not respond");
   }
-  const hostkit::ApplyRecord applied = host.Applies().back();
+  const hostkit::ApplyRecord applied = host.LastApply();
   const bool stopped = applied.WorkResults.empty() || applied.WorkResults[0] == 0 || Interrupted();
   if (!options.Quiet) std::fprintf(stderr, "%s\n", StatusLine(host).c_str());
   PrintMessages(session);

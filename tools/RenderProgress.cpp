@@ -51,7 +51,11 @@ void ShowProgress(int32_t done, int32_t total, const std::string &status, bool t
 }
 
 RowProgress::RowProgress(hostkit::HostSession &host, int32_t rows) : Host(host), Rows(rows) {
-  Host.ClearRedraws();
+  // Counted as the rows are redrawn, without the host's journal, which the
+  // render runs without.
+  Host.SetRedrawHook([this](int32_t, int32_t, int32_t, int32_t) {
+    RowsDone.fetch_add(1, std::memory_order_relaxed);
+  });
   // Without a thread to spare the render runs without its bar.
   try {
     Worker = std::thread([this] { Run(); });
@@ -66,13 +70,14 @@ RowProgress::~RowProgress() {
   }
   Changed.notify_all();
   if (Worker.joinable()) Worker.join();
+  Host.SetRedrawHook(nullptr);
   if (Shown) ShowProgress(Rows, Rows, "", true, " rows");
 }
 
 void RowProgress::Run() {
   std::unique_lock<std::mutex> guard(Lock);
   while (!Changed.wait_for(guard, std::chrono::milliseconds(150), [this] { return Stopping; })) {
-    const int32_t done = std::min<int32_t>(Rows, int32_t(Host.Redraws().size()));
+    const int32_t done = std::min<int32_t>(Rows, RowsDone.load(std::memory_order_relaxed));
     if (done < Rows) ShowProgress(done, Rows, "", true, " rows");
     Shown = true;
   }

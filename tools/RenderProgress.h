@@ -6,6 +6,7 @@
 #include "hostkit/HostSession.h"
 #include "tools/FramePipeline.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -33,6 +34,7 @@ private:
   void Run();
   hostkit::HostSession &Host;
   int32_t Rows;
+  std::atomic<int32_t> RowsDone{0}; // counted by the host's redraw hook
   std::mutex Lock;
   std::condition_variable Changed;
   bool Stopping = false, Shown = false;
