@@ -188,8 +188,10 @@ extern "C" int32_t SOLVANE_CDECL PI_Work(FilterRecord *record) {
     // made, the render's bands go the plain way.
     const PreparationRunner runner{RunPreparationBands, record, ProcessorCount, PixelsWorthBands,
                                    0};
+    // Nothing but the bands reads the snapshot: it holds the rows they read.
     PrepareFastFrame(*job.Fast, job.Snapshot, job.AlphaIndex, job.Settings,
-                     bytes > 0 ? image->Pixels : nullptr, ProcessorCount > 1 ? &runner : nullptr);
+                     bytes > 0 ? image->Pixels : nullptr, ProcessorCount > 1 ? &runner : nullptr,
+                     SnapshotCopy::RowsRead);
     int32_t lastRow = image->Height - 1;
     job.Target = image;
     if (ProcessorCount <= 1)

@@ -23,15 +23,31 @@ struct PreparationRunner {
   int32_t ChunkRows;     // the least rows of a band of distances; 0: the default
 };
 
+// Which rows of copyFrom PrepareFastFrame copies into the snapshot: all of
+// them, or only those that bands with the frame's settings read there (see
+// SnapshotRowsRead), for an owner whose snapshot nothing but those bands
+// reads.
+enum class SnapshotCopy { AllRows, RowsRead };
+
 // Derives into fast from snapshot what bands rendering with these settings
 // read (nothing for settings without shadow rays or edge probes). With
 // copyFrom, first copies that image (the snapshot's size) into the snapshot's
-// pixels, in bands of rows beside the rest, whatever else fails. false when
-// memory is short; RenderBandFast then falls back to the plain pass, as it
-// does for any band whose settings need data that was not made.
+// pixels, the rows `copy` says, in bands of rows beside the rest, whatever
+// else fails (then every row). false when memory is short; RenderBandFast
+// then falls back to the plain pass, as it does for any band whose settings
+// need data that was not made.
 bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alphaIndex,
                       const RenderSettings &settings, const uint8_t *copyFrom = nullptr,
-                      const PreparationRunner *runner = nullptr);
+                      const PreparationRunner *runner = nullptr,
+                      SnapshotCopy copy = SnapshotCopy::AllRows);
+
+// Rows first … end − 1 of a width × height snapshot hold all that bands of
+// RenderBandFast with these settings read of it, and of the plain pass they
+// may fall back to. All rows but for the fade alone:
+// its pixels follow from the host's own, and only rows whose mirror images
+// below the light take their new pixels (TwinRows) are read.
+void SnapshotRowsRead(const RenderSettings &settings, int32_t width, int32_t height, int32_t *first,
+                      int32_t *end);
 // The frame's data stops serving bands; its planes are kept for the next
 // frame of the same size.
 void ReleaseFastFrame(FastScratch &fast);

@@ -99,9 +99,11 @@ void PrepareGroup(FastScratch &fast, size_t group) {
   const size_t rowBytes = 4 * w;
   const size_t y0 = group * GroupRows;
   const size_t y1 = y0 + GroupRows < h ? y0 + GroupRows : h;
-  if (fast.Preparation.CopyFrom != nullptr)
-    std::memcpy(fast.Preparation.Snapshot + y0 * rowBytes,
-                fast.Preparation.CopyFrom + y0 * rowBytes, (y1 - y0) * rowBytes);
+  const size_t c0 = y0 > fast.Preparation.CopyFirst ? y0 : fast.Preparation.CopyFirst;
+  const size_t c1 = y1 < fast.Preparation.CopyEnd ? y1 : fast.Preparation.CopyEnd;
+  if (fast.Preparation.CopyFrom != nullptr && c0 < c1)
+    std::memcpy(fast.Preparation.Snapshot + c0 * rowBytes,
+                fast.Preparation.CopyFrom + c0 * rowBytes, (c1 - c0) * rowBytes);
   if (fast.Frame.Alpha == nullptr) return;
   for (size_t y = y0; y < y1; ++y) {
     uint8_t *row = fast.Frame.Alpha + y * w;
@@ -405,7 +407,7 @@ bool FastFrameServes(const FastScratch &fast, const ImageBlock &snapshot, int32_
 
 bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alphaIndex,
                       const RenderSettings &settings, const uint8_t *copyFrom,
-                      const PreparationRunner *runner) {
+                      const PreparationRunner *runner, SnapshotCopy copy) {
   ReleaseFastFrame(fast);
   const int32_t width = snapshot.Width;
   const int32_t height = snapshot.Height;
@@ -436,9 +438,14 @@ bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alp
     // Without its flags the copy can only be made on this thread.
     if (fast.Kept.Done == nullptr) runner = nullptr;
   }
+  int32_t copyFirst = 0, copyEnd = height;
+  if (made && copy == SnapshotCopy::RowsRead)
+    SnapshotRowsRead(settings, width, height, &copyFirst, &copyEnd);
   fast.Preparation =
       FastPreparation{copyFrom,
                       snapshot.Pixels,
+                      static_cast<size_t>(copyFirst),
+                      static_cast<size_t>(copyEnd),
                       static_cast<size_t>(width),
                       static_cast<size_t>(height),
                       alphaIndex,
@@ -471,7 +478,7 @@ bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alp
   }
   // Three calls: everything that reads only the snapshot, what reads the
   // first call's planes, then the shared rays, which read the distances.
-  if (copyFrom != nullptr || needs.Alpha)
+  if ((copyFrom != nullptr && copyFirst < copyEnd) || needs.Alpha)
     RunUnits(fast, runner, FirstCall, FirstCallUnit, fast.Preparation.ForwardChunks + groups);
   const int32_t sumGroups =
       needs.AlphaSums ? static_cast<int32_t>(SumStrips(static_cast<size_t>(width))) : 0;

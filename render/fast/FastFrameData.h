@@ -67,6 +67,7 @@ struct FastKeptPlanes {
 struct FastPreparation {
   const uint8_t *CopyFrom;
   uint8_t *Snapshot;
+  size_t CopyFirst, CopyEnd; // the rows of CopyFrom copied
   size_t Width, Height;
   int32_t AlphaIndex;
   int32_t ChunkRows;

@@ -3,6 +3,7 @@
 // chosen once per band for its option set (PixelPaths.h). Settings it was not
 // made for (a position, gain or image it cannot vouch for) go to the plain
 // pass instead. Owns no state; reads the job's snapshot and FastScratch.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -37,12 +38,18 @@ BandConstants ComputeConstants(const RenderSettings &s) {
 // Settings whose arithmetic stays finite and whose walks stay near the image:
 // the only ones the fast pass answers for. Everything else is the plain
 // pass's, NaN and huge values included.
+bool SettingsAnswered(const RenderSettings &s, const BandConstants &c) {
+  constexpr double Reach = 1.0e7;  // light positions, in pixels
+  constexpr double Gain = 1.0e100; // any gain beyond saturates every byte anyway
+  if (!(std::fabs(s.LightX) <= Reach) || !(std::fabs(s.LightY) <= Reach)) return false;
+  return std::fabs(c.EdgeGain) <= Gain && std::fabs(c.HazeDensity) <= Gain &&
+         std::fabs(c.FadeGain) <= Gain;
+}
+
 bool FastPassApplies(const RenderJob &job, const BandConstants &c, int32_t firstRow,
                      int32_t lastRow) {
   const RenderSettings &s = job.Settings;
   const ImageBlock *image = job.Target;
-  constexpr double Reach = 1.0e7;  // light positions, in pixels
-  constexpr double Gain = 1.0e100; // any gain beyond saturates every byte anyway
   if (job.Fast == nullptr || !FastFrameServes(*job.Fast, job.Snapshot, job.AlphaIndex, s))
     return false;
   const FastFrameData &frame = job.Fast->Frame;
@@ -50,11 +57,7 @@ bool FastPassApplies(const RenderJob &job, const BandConstants &c, int32_t first
       image->Pixels == nullptr || image->Pixels == job.Snapshot.Pixels)
     return false;
   if (firstRow <= lastRow && (firstRow < 0 || lastRow >= image->Height)) return false;
-  if (!(std::fabs(s.LightX) <= Reach) || !(std::fabs(s.LightY) <= Reach)) return false;
-  if (!(std::fabs(c.EdgeGain) <= Gain) || !(std::fabs(c.HazeDensity) <= Gain) ||
-      !(std::fabs(c.FadeGain) <= Gain))
-    return false;
-  return true;
+  return SettingsAnswered(s, c);
 }
 
 // The band's settings and constants as its rows read them, the alpha byte's
@@ -117,6 +120,24 @@ TwinRows TwinRowsOf(const RenderSettings &s, int32_t options, int32_t firstRow) 
 
 } // namespace
 
+void SnapshotRowsRead(const RenderSettings &settings, int32_t width, int32_t height, int32_t *first,
+                      int32_t *end) {
+  *first = 0;
+  *end = height > 0 ? height : 0;
+  const int32_t options = RowOptionsOf(settings);
+  if (options != RowFade || width <= 0 || height <= 0 ||
+      !SettingsAnswered(settings, ComputeConstants(settings)))
+    return;
+  // Twins are read from rows r above the light (2r < Mirror) whose mirror
+  // image lies in the image (Mirror − r < height).
+  const TwinRows twins = TwinRowsOf(settings, options, 0);
+  const int64_t mirror = twins.Mirror;
+  const int64_t from = std::max<int64_t>(0, mirror - height + 1);
+  const int64_t to = std::min<int64_t>(height, mirror > 0 ? (mirror - 1) / 2 + 1 : 0);
+  *first = twins.Used && from < to ? static_cast<int32_t>(from) : 0;
+  *end = twins.Used && from < to ? static_cast<int32_t>(to) : 0;
+}
+
 int32_t RenderBandFast(RenderJob &job, int32_t firstRow, int32_t lastRow) {
   const RenderSettings &settings = job.Settings;
   if (!settings.Lighten && !settings.Darken && !settings.Glow && !settings.DistanceFade) return 1;
@@ -136,6 +157,10 @@ int32_t RenderBandFast(RenderJob &job, int32_t firstRow, int32_t lastRow) {
   const size_t rowBytes = static_cast<size_t>(width) * 4u;
   auto rowOffset = [rowBytes](int32_t y) { return static_cast<size_t>(y) * rowBytes; };
   TwinRows twins = TwinRowsOf(settings, options, firstRow);
+  // The fade alone reads a pixel's host bytes and nothing of the snapshot's
+  // own row, of which only the rows that twins are taken from were copied
+  // (SnapshotRowsRead): the row is its own source.
+  const bool ownSource = options == RowFade;
   for (int32_t y = firstRow; y <= lastRow; ++y) {
     if ((job.StopRequested != nullptr && job.StopRequested(job.Context)) ||
         job.Stopped.load(std::memory_order_relaxed) != 0) {
@@ -153,7 +178,8 @@ int32_t RenderBandFast(RenderJob &job, int32_t firstRow, int32_t lastRow) {
         twins.FirstMatched = y + 1;
       }
     }
-    lightRow(band, y, image->Pixels + offset, snapshot + offset, twin);
+    lightRow(band, y, image->Pixels + offset, (ownSource ? image->Pixels : snapshot) + offset,
+             twin);
     if (job.RowDone != nullptr) job.RowDone(job.Context, y, width - 1);
   }
   return 1;

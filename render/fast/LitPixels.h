@@ -30,6 +30,10 @@ template <int32_t Set> struct Options {
   // Without rays the same holds for pixels without alpha, which no probe
   // starts from: blocks of them may be shared with their mirror images.
   static constexpr bool SharesBlocks = !Rays && (Haze || Fade);
+  // The fade alone reads neither colours nor probes: a block mirroring one
+  // right of the light takes its new pixels when its pixels mirror that
+  // block's, and needs no ramp position.
+  static constexpr bool FadeAlone = Fade && !Haze && !Edges && !Rays;
 };
 
 struct RowValues {
@@ -590,7 +594,9 @@ void LightInMirroredPairs(const PixelBand &b, const RowValues &row, int32_t mirr
       leftFromTwin[count] = TwinServes<R, O>(b, twin, mirror - r - R::Lanes + 1, dst, src);
     }
     for (int32_t g = 0; g < count; ++g)
-      if (!rightFromTwin[g] || !leftFromTwin[g])
+      if (O::FadeAlone)
+        positions[g] = R(0.0);
+      else if (!rightFromTwin[g] || !leftFromTwin[g])
         positions[g] = RampPositionsAt<R>(b, row, right + g * R::Lanes);
     for (int32_t g = 0; g < count; ++g, right += R::Lanes) {
       const int32_t left = mirror - right - R::Lanes + 1;
@@ -643,7 +649,7 @@ void LightRow(const PixelBand &b, int32_t y, uint8_t *dst, const uint8_t *src,
   // frames were slower. The edge light
   // alone computes colours only where it lights a pixel: its blocks gain
   // nothing from their mirror images.
-  if constexpr (O::Rays || !O::Haze) {
+  if constexpr (O::Rays || !(O::Haze || O::FadeAlone)) {
     LightRange<R, O>(b, row, 0, b.Width, dst, src, twin);
   } else {
     if ((O::Edges && !b.LanedProbes) || __builtin_floor(twiceLight) != twiceLight)

@@ -287,3 +287,112 @@ TEST(FastPreparation, FramesOfChangingSizesKeepOrRenewTheirPlanes) {
 }
 
 } // namespace
+
+namespace {
+
+// The rows a whole-image band of the fade alone reads in the snapshot, found
+// row by row: a row y below the light takes its twin M − y (M = 2 × LightY,
+// a whole number), and a row y above it, whose twin lies in the image, is
+// compared with its snapshot before it is lit.
+std::vector<bool> TwinRowsReadOneByOne(double lightY, int32_t height) {
+  std::vector<bool> read(static_cast<size_t>(height), false);
+  const double mirror = 2.0 * lightY;
+  if (std::floor(mirror) != mirror) return read;
+  for (int32_t y = 0; y < height; ++y) {
+    const double partner = mirror - y;
+    if (partner < y && partner >= 0) read[static_cast<size_t>(partner)] = true;
+    if (partner > y && partner <= height - 1) read[static_cast<size_t>(y)] = true;
+  }
+  return read;
+}
+
+} // namespace
+
+// The fade alone reads of the snapshot only the rows its twins come from:
+// exactly those, for lights on whole, half and other rows, above, inside and
+// below the image; every other option set reads every row, and so does the
+// fade with a light too far away for the fast pass.
+TEST(FastPreparation, TheFadeAloneReadsOnlyItsTwinsRows) {
+  const double lights[] = {0.0,  0.5,  3.0,  7.5,  9.25, 10.0, 15.5, 19.0,
+                           25.0, 30.5, -2.0, -0.5, 39.0, 40.0, 1e6};
+  for (const int32_t height : {1, 2, 20, 21}) {
+    for (const double lightY : lights) {
+      RenderSettings fade = DefaultSettings();
+      fade.DistanceFade = 1;
+      fade.LightY = lightY;
+      int32_t first = -1, end = -1;
+      SnapshotRowsRead(fade, 9, height, &first, &end);
+      const std::vector<bool> read = TwinRowsReadOneByOne(lightY, height);
+      for (int32_t y = 0; y < height; ++y)
+        EXPECT_EQ(y >= first && y < end, read[static_cast<size_t>(y)])
+            << "row " << y << " of " << height << ", light at " << lightY;
+    }
+  }
+  RenderSettings far = DefaultSettings();
+  far.DistanceFade = 1;
+  far.LightY = 5.0;
+  far.LightX = 1e9;
+  int32_t first = -1, end = -1;
+  SnapshotRowsRead(far, 9, 20, &first, &end);
+  EXPECT_EQ(first, 0) << "the plain pass's";
+  EXPECT_EQ(end, 20);
+  // Every other set with a light on a whole row: all rows.
+  void (*const others[])(RenderSettings &) = {
+      [](RenderSettings &s) { s.Glow = 1; }, [](RenderSettings &s) { s.Lighten = 1; },
+      [](RenderSettings &s) { s.Rays = 1; },
+      [](RenderSettings &s) { s.DistanceFade = 0, s.Glow = 1; },
+      [](RenderSettings &s) { s.DistanceFade = 0, s.Darken = 1; }};
+  for (auto other : others) {
+    RenderSettings s = DefaultSettings();
+    s.DistanceFade = 1;
+    s.LightY = 5.0;
+    other(s);
+    SnapshotRowsRead(s, 9, 20, &first, &end);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(end, 20);
+  }
+}
+
+// Asked for the rows read, the preparation copies those rows and leaves the
+// others as they were, on the calling thread and in bands; asked for all
+// rows, or with a set that reads them all, it copies every one.
+TEST(FastPreparation, TheCopyOfTheRowsReadLeavesTheOthers) {
+  const Picture picture = TallPicture(6, 20, 30);
+  RenderRig rig(picture, ChannelOrders[0]);
+  const std::vector<uint8_t> source = rig.SnapshotPixels;
+  const size_t rowBytes = 20 * 4;
+  RenderSettings fade = DefaultSettings();
+  fade.DistanceFade = 1;
+  fade.LightY = 21.0; // rows 13 … 20 mirror rows 29 … 22
+  RenderSettings haze = fade;
+  haze.Glow = 1;
+  BandPlay play;
+  play.MaxBand = 4;
+  const PreparationRunner runner{PlayBands, &play, 4, 0, 1};
+  for (const PreparationRunner *r : {static_cast<const PreparationRunner *>(nullptr), &runner}) {
+    struct Case {
+      const RenderSettings *Settings;
+      SnapshotCopy Copy;
+      int32_t First, End;
+    } cases[] = {{&fade, SnapshotCopy::RowsRead, 13, 21},
+                 {&fade, SnapshotCopy::AllRows, 0, 30},
+                 {&haze, SnapshotCopy::RowsRead, 0, 30}};
+    for (const Case &c : cases) {
+      std::fill(rig.SnapshotPixels.begin(), rig.SnapshotPixels.end(), 0x5A);
+      EXPECT_TRUE(
+          PrepareFastFrame(rig.Fast, rig.Job.Snapshot, 0, *c.Settings, source.data(), r, c.Copy));
+      for (int32_t y = 0; y < 30; ++y) {
+        const bool copied =
+            std::equal(source.begin() + y * rowBytes, source.begin() + (y + 1) * rowBytes,
+                       rig.SnapshotPixels.begin() + y * rowBytes);
+        const bool untouched = std::all_of(rig.SnapshotPixels.begin() + y * rowBytes,
+                                           rig.SnapshotPixels.begin() + (y + 1) * rowBytes,
+                                           [](uint8_t b) { return b == 0x5A; });
+        const bool inside = y >= c.First && y < c.End;
+        EXPECT_TRUE(inside ? copied : untouched) << "row " << y << (r != nullptr ? " in bands" : "")
+                                                 << ", rows " << c.First << " … " << c.End - 1;
+      }
+      ReleaseFastFrame(rig.Fast);
+    }
+  }
+}

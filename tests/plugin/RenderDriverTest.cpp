@@ -281,6 +281,43 @@ TEST_F(Driver, MultiBandRendersTheSameBytesAsOneBand) {
   }
 }
 
+// The fade alone copies into the snapshot only the rows its twins are read
+// from (none when the light is on no whole or half row). Its frames are the
+// plain pass's bytes for lights on whole, half and other rows, above, inside
+// and below the image, on one processor and on several; and a second frame
+// of another image with the panel open, whose kept snapshot still holds the
+// first one's rows, is the plain pass's bytes of the second.
+TEST_F(Driver, MultiBandTheFadeAloneLightsThePlainBytesFromTheRowsItCopies) {
+  OpenPanel();
+  Host.SetHostVersion(6, 0);
+  const std::pair<int32_t, int32_t> sizes[] = {{96, 64}, {33, 7}, {17, 120}};
+  const std::pair<double, double> lights[] = {{40, 30}, {40, 30.5}, {10.5, 12.25}, {0, 0},
+                                              {-5, -3}, {50, 63},   {20, 95},      {8, 200}};
+  for (const auto &[w, h] : sizes) {
+    const hostkit::HostImage first = Fixture(w, h);
+    hostkit::HostImage changed = first;
+    for (size_t i = 0; i < changed.Pixels.size(); i += 7)
+      changed.Pixels[i] = uint8_t(changed.Pixels[i] ^ 0x5A);
+    const hostkit::HostImage second = changed;
+    for (const auto &[x, y] : lights) {
+      Settings = RenderSettings{};
+      Settings.DistanceFade = 1;
+      Settings.Falloff = 60;
+      Settings.LightX = x;
+      Settings.LightY = y;
+      for (const auto &[processors, threads] : {std::pair{1, 1}, std::pair{4, 3}}) {
+        for (const hostkit::HostImage *image : {&first, &second}) {
+          Original = *image;
+          const std::vector<uint8_t> reference = PlainReference();
+          EXPECT_EQ(RenderOn(processors, threads, {5, 1, 9}), reference)
+              << w << "x" << h << ", light at " << x << ", " << y << ", " << threads << " threads, "
+              << (image == &first ? "first" : "second") << " image";
+        }
+      }
+    }
+  }
+}
+
 // The frame's preparation goes through service 968 too, on images large
 // enough for its bands to pay. Every call, the preparation's like the
 // render's, passes the image's rows and the settings record, as a host that
