@@ -180,9 +180,10 @@ void HostThread::AnswerConfirm(bool first) {
   QuestionSignal.notify_all();
 }
 
-std::optional<std::string> HostThread::AskFile(const UserQuestion &question) {
-  std::unique_lock<std::mutex> lock(QuestionLock);
-  if (Ending) return std::nullopt;
+// Puts the question to the window thread and waits, lock held again, for its
+// answer or the end of the thread; false when ending, so that nothing is asked.
+bool HostThread::AwaitAnswer(std::unique_lock<std::mutex> &lock, const UserQuestion &question) {
+  if (Ending) return false;
   Asked = question;
   Answered = false;
   lock.unlock();
@@ -191,20 +192,18 @@ std::optional<std::string> HostThread::AskFile(const UserQuestion &question) {
   QuestionSignal.wait(lock, [this] { return Answered || Ending.load(); });
   Asked.reset();
   Answered = false;
+  return true;
+}
+
+std::optional<std::string> HostThread::AskFile(const UserQuestion &question) {
+  std::unique_lock<std::mutex> lock(QuestionLock);
+  if (!AwaitAnswer(lock, question)) return std::nullopt;
   return FileAnswer;
 }
 
 int32_t HostThread::AskConfirm(const UserQuestion &question) {
   std::unique_lock<std::mutex> lock(QuestionLock);
-  if (Ending) return 0;
-  Asked = question;
-  Answered = false;
-  lock.unlock();
-  if (Wake) Wake();
-  lock.lock();
-  QuestionSignal.wait(lock, [this] { return Answered || Ending.load(); });
-  Asked.reset();
-  Answered = false;
+  if (!AwaitAnswer(lock, question)) return 0;
   return ConfirmAnswer ? 1 : 0;
 }
 

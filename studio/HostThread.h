@@ -90,6 +90,7 @@ public:
 
 private:
   void Run(StudioOptions options);
+  bool AwaitAnswer(std::unique_lock<std::mutex> &lock, const UserQuestion &question);
 
   std::thread Thread;
   mutable std::mutex QueueLock;

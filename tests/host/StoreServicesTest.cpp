@@ -1,6 +1,7 @@
 // The preference store (services 728, 729) and the keyed text files
 // (services 738 to 741) as the plug-in reaches them.
 #include "HostTestSupport.h"
+#include "tests/common/WholeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -32,18 +33,6 @@ std::string ReadFileKey(HostSession &session, int32_t handle, const char *key,
   CallService(session, ServiceReadFileKey,
               {handle, Word("Solvane"), Word(key), Word(buffer), Word(fallback), 255});
   return buffer;
-}
-
-std::string FileText(const std::string &path) {
-  std::string text;
-  if (FILE *f = std::fopen(path.c_str(), "rb")) {
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-      text.append(chunk, got);
-    std::fclose(f);
-  }
-  return text;
 }
 
 } // namespace
@@ -114,7 +103,7 @@ TEST(KeyFileServices, WriteCloseReopenAndRead) {
   CallService(session, ServiceWriteFileKey,
               {out, Word("Solvane"), Word("MULTIPLIER"), Word("0.333333")});
   CallService(session, ServiceCloseKeyFile, {out, 0});
-  EXPECT_EQ(FileText(path), "[Solvane]\nFORCE=33\nMULTIPLIER=0.333333\n");
+  EXPECT_EQ(testfiles::ReadWholeFile(path), "[Solvane]\nFORCE=33\nMULTIPLIER=0.333333\n");
 
   int32_t in = CallService(session, ServiceOpenKeyFile, {Word(path.c_str()), 0});
   ASSERT_NE(in, 0);
@@ -126,7 +115,7 @@ TEST(KeyFileServices, WriteCloseReopenAndRead) {
       CallService(session, ServiceWriteFileKey, {in, Word("Solvane"), Word("FORCE"), Word("1")}),
       0);
   CallService(session, ServiceCloseKeyFile, {in, 0});
-  EXPECT_EQ(FileText(path), "[Solvane]\nFORCE=33\nMULTIPLIER=0.333333\n");
+  EXPECT_EQ(testfiles::ReadWholeFile(path), "[Solvane]\nFORCE=33\nMULTIPLIER=0.333333\n");
   // A closed handle reads the default.
   EXPECT_EQ(ReadFileKey(session, in, "FORCE", "20"), "20");
   std::remove(path.c_str());

@@ -75,18 +75,6 @@ std::vector<std::string> ListDirectory(const std::string &path) {
   return names;
 }
 
-std::string ReadWholeFile(const std::string &path) {
-  std::string bytes;
-  FILE *file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return bytes;
-  char chunk[4096];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-    bytes.append(chunk, got);
-  std::fclose(file);
-  return bytes;
-}
-
 void WriteWholeFile(const std::string &path, const std::string &bytes) {
   FILE *file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return;

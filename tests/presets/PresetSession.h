@@ -3,6 +3,7 @@
 // choosing a path in the requester and picking an entry of the File popup.
 #pragma once
 
+#include "tests/common/WholeFile.h"
 #include "tests/panel/PanelSession.h"
 
 #include <string>
@@ -25,7 +26,7 @@ void RemoveTree(const std::string &path);
 bool MakeDirectory(const std::string &path);
 // Names in a directory, sorted.
 std::vector<std::string> ListDirectory(const std::string &path);
-std::string ReadWholeFile(const std::string &path);
+using testfiles::ReadWholeFile;
 void WriteWholeFile(const std::string &path, const std::string &bytes);
 
 // File popup entries by position: Load, Save, separator, About.

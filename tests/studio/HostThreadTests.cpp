@@ -44,66 +44,67 @@ template <typename Condition> bool WaitUntil(studio::HostThread &host, Condition
   return false;
 }
 
+// A host thread started on the large frame in a folder of its own, with one
+// render thread; the folder goes when the test ends.
+class StudioHostThread : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/solvane-studio-host-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Folder = pattern;
+    studio::StudioOptions options;
+    options.Images = {LargeFrame(Folder)};
+    options.PreferencesPath = Folder + "/studio.ini";
+    options.Threads = 1;
+    std::string error;
+    ASSERT_TRUE(Host.Start(options, error)) << error;
+  }
+  void TearDown() override {
+    if (!Folder.empty()) fs::remove_all(Folder);
+  }
+
+  std::string Folder;
+  studio::HostThread Host;
+};
+
 } // namespace
 
-TEST(StudioHostThread, NewerChangeEscapesTheRunningRenderAndRendersAgain) {
-  char pattern[] = "/tmp/solvane-studio-host-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string folder = pattern;
-  studio::StudioOptions options;
-  options.Images = {LargeFrame(folder)};
-  options.PreferencesPath = folder + "/studio.ini";
-  options.Threads = 1;
-  studio::HostThread host;
-  std::string error;
-  ASSERT_TRUE(host.Start(options, error)) << error;
+TEST_F(StudioHostThread, NewerChangeEscapesTheRunningRenderAndRendersAgain) {
   // Live is on: every option ticked renders again.
   for (int32_t item : {10, 11, 12, 13, 14})
-    host.PostChange([item](studio::HostSide &side) { side.Check(item, 1); });
-  host.PostChange([](studio::HostSide &side) { side.Choose(6, 1); }); // Quality: High
+    Host.PostChange([item](studio::HostSide &side) { side.Check(item, 1); });
+  Host.PostChange([](studio::HostSide &side) { side.Choose(6, 1); }); // Quality: High
   // A wide sampling radius makes the render last long enough to be caught.
-  host.PostChange([](studio::HostSide &side) { side.Type(18, "4"); });
-  ASSERT_TRUE(WaitUntil(host, [&](const studio::HostView &) { return host.Idle(); }));
-  const int64_t renders = host.View()->Renders;
+  Host.PostChange([](studio::HostSide &side) { side.Type(18, "4"); });
+  ASSERT_TRUE(WaitUntil(Host, [&](const studio::HostView &) { return Host.Idle(); }));
+  const int64_t renders = Host.View()->Renders;
   ASSERT_GT(renders, 0);
 
-  host.PostChange([](studio::HostSide &side) { side.Type(ItemLightX, "100"); });
-  ASSERT_TRUE(WaitUntil(host, [](const studio::HostView &view) { return view.Rendering; }));
-  host.PostChange([](studio::HostSide &side) { side.Type(ItemLightX, "900"); });
+  Host.PostChange([](studio::HostSide &side) { side.Type(ItemLightX, "100"); });
+  ASSERT_TRUE(WaitUntil(Host, [](const studio::HostView &view) { return view.Rendering; }));
+  Host.PostChange([](studio::HostSide &side) { side.Type(ItemLightX, "900"); });
   ASSERT_TRUE(WaitUntil(
-      host, [&](const studio::HostView &view) { return host.Idle() && view.LightX == 900; }));
-  const studio::HostView &view = *host.View();
+      Host, [&](const studio::HostView &view) { return Host.Idle() && view.LightX == 900; }));
+  const studio::HostView &view = *Host.View();
   // The render for X = 100 was stopped, not finished: one more render only.
   EXPECT_EQ(view.Renders, renders + 1);
   EXPECT_EQ(view.LightX, 900);
   ASSERT_TRUE(view.Lit[0] != nullptr);
-  host.Stop(0, 0);
-  fs::remove_all(folder);
+  Host.Stop(0, 0);
 }
 
 // Stop (Escape) ends a render at its next row and publishes nothing of it.
-TEST(StudioHostThread, StopEscapesTheRenderAndKeepsThePreviousPixels) {
-  char pattern[] = "/tmp/solvane-studio-host-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string folder = pattern;
-  studio::StudioOptions options;
-  options.Images = {LargeFrame(folder)};
-  options.PreferencesPath = folder + "/studio.ini";
-  options.Threads = 1;
-  studio::HostThread host;
-  std::string error;
-  ASSERT_TRUE(host.Start(options, error)) << error;
+TEST_F(StudioHostThread, StopEscapesTheRenderAndKeepsThePreviousPixels) {
   for (int32_t item : {10, 14})
-    host.PostChange([item](studio::HostSide &side) { side.Check(item, 1); });
-  host.PostChange([](studio::HostSide &side) { side.Choose(6, 1); });
-  ASSERT_TRUE(WaitUntil(host, [&](const studio::HostView &) { return host.Idle(); }));
-  const auto before = host.View();
-  host.PostChange([](studio::HostSide &side) { side.Type(ItemLightY, "10"); });
-  ASSERT_TRUE(WaitUntil(host, [](const studio::HostView &view) { return view.Rendering; }));
-  host.StopRender();
-  ASSERT_TRUE(WaitUntil(host, [&](const studio::HostView &) { return host.Idle(); }));
-  EXPECT_EQ(host.View()->Renders, before->Renders);
-  EXPECT_EQ(host.View()->Lit[0], before->Lit[0]) << "a stopped render's pixels were shown";
-  host.Stop(0, 0);
-  fs::remove_all(folder);
+    Host.PostChange([item](studio::HostSide &side) { side.Check(item, 1); });
+  Host.PostChange([](studio::HostSide &side) { side.Choose(6, 1); });
+  ASSERT_TRUE(WaitUntil(Host, [&](const studio::HostView &) { return Host.Idle(); }));
+  const auto before = Host.View();
+  Host.PostChange([](studio::HostSide &side) { side.Type(ItemLightY, "10"); });
+  ASSERT_TRUE(WaitUntil(Host, [](const studio::HostView &view) { return view.Rendering; }));
+  Host.StopRender();
+  ASSERT_TRUE(WaitUntil(Host, [&](const studio::HostView &) { return Host.Idle(); }));
+  EXPECT_EQ(Host.View()->Renders, before->Renders);
+  EXPECT_EQ(Host.View()->Lit[0], before->Lit[0]) << "a stopped render's pixels were shown";
+  Host.Stop(0, 0);
 }

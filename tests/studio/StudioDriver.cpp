@@ -1,6 +1,7 @@
 // The studio's test driver: Xvfb, the studio process, xdotool, the probe
 // file and xwd screenshots. State: the records of the running test.
 #include "tests/studio/StudioDriver.h"
+#include "tests/common/ExecArguments.h"
 
 #include <cerrno>
 #include <chrono>
@@ -197,11 +198,8 @@ Studio::Studio(const XServer &server, const std::vector<std::string> &arguments)
     int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(out, 2);
-    std::vector<char *> argv;
-    for (std::string &a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    ExecArguments argv(args);
+    execv(argv.Program(), argv.Argv());
     _exit(127);
   }
   const auto until = Clock::now() + std::chrono::seconds(60);
@@ -320,6 +318,13 @@ void Studio::Drag(int fromX, int fromY, int toX, int toY) {
   std::this_thread::sleep_for(std::chrono::milliseconds(80));
   Xdotool("mouseup 1");
   std::this_thread::sleep_for(std::chrono::milliseconds(80));
+}
+
+void Studio::DragOnImage(int fromX, int fromY, int toX, int toY) {
+  int startX = 0, startY = 0, endX = 0, endY = 0;
+  ImagePixelOnScreen(fromX, fromY, startX, startY);
+  ImagePixelOnScreen(toX, toY, endX, endY);
+  Drag(startX, startY, endX, endY);
 }
 
 void Studio::ClickItem(int item) {

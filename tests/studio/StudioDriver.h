@@ -76,6 +76,8 @@ public:
   bool ClickControl(const std::string &name);
   // Button 1 held from one point to another, in small steps.
   void Drag(int fromX, int fromY, int toX, int toY);
+  // The same drag between the centres of two image pixels.
+  void DragOnImage(int fromX, int fromY, int toX, int toY);
   void Keys(const std::string &keys); // "ctrl+a Return"
   void Type(const std::string &text);
   // A click with a modifier key held ("shift", "ctrl").

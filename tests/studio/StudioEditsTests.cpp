@@ -80,10 +80,7 @@ TEST_F(StudioEditsTest, UndoAndRedoStepThroughEveryEdit) {
   TypeIntoItem(studio, 9, "60"); // Falloff
   ASSERT_TRUE(WaitItemValue(studio, 9, "60"));
   ASSERT_TRUE(studio.WaitIdle());
-  int fromX, fromY, toX, toY;
-  studio.ImagePixelOnScreen(100, 80, fromX, fromY);
-  studio.ImagePixelOnScreen(150, 110, toX, toY);
-  studio.Drag(fromX, fromY, toX, toY);
+  studio.DragOnImage(100, 80, 150, 110);
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
     return p.Number("light", 0) != 100 && p.Word("idle") == "1";
   })) << "the drag did not move the light";
@@ -265,10 +262,7 @@ TEST_F(StudioEditsTest, CopiedCommandRendersTheSameBytes) {
     Studio studio(Server, arguments);
     ASSERT_TRUE(WaitPanel(studio));
     ASSERT_TRUE(studio.ClickControl("draw"));
-    int ax, ay, bx, by;
-    studio.ImagePixelOnScreen(10, 10, ax, ay);
-    studio.ImagePixelOnScreen(90, 60, bx, by);
-    studio.Drag(ax, ay, bx, by);
+    studio.DragOnImage(10, 10, 90, 60);
     ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Number("stroke") > 2; }));
     ASSERT_TRUE(studio.ClickControl("draw"));
     ASSERT_TRUE(StrokePathAndLighted(studio)); // now that there is a stroke

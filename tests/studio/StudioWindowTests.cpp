@@ -376,10 +376,7 @@ TEST_F(StudioWindowTest, HandDrawnStrokeIsWhatTheSequenceFollows) {
   Studio studio(Server, frames);
   ASSERT_TRUE(WaitPanel(studio));
   ASSERT_TRUE(studio.ClickControl("draw"));
-  int ax, ay, bx, by;
-  studio.ImagePixelOnScreen(30, 40, ax, ay);
-  studio.ImagePixelOnScreen(200, 150, bx, by);
-  studio.Drag(ax, ay, bx, by);
+  studio.DragOnImage(30, 40, 200, 150);
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Number("stroke") >= 5; }))
       << "no stroke was recorded";
   const int points = int(studio.Last().Number("stroke"));
@@ -534,10 +531,7 @@ TEST_F(StudioWindowTest, PanelPlaceIsKeptFromOneRunToTheNext) {
 TEST_F(StudioWindowTest, DraggingTheLightAndDrawingAStroke) {
   Studio studio(Server, {Example("scene.png")});
   ASSERT_TRUE(WaitPanel(studio));
-  int fromX, fromY, toX, toY;
-  studio.ImagePixelOnScreen(128, 128, fromX, fromY); // the light starts at the centre
-  studio.ImagePixelOnScreen(60, 200, toX, toY);
-  studio.Drag(fromX, fromY, toX, toY);
+  studio.DragOnImage(128, 128, 60, 200); // the light starts at the centre
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
     return p.Number("light", 0) == 60 && p.Number("light", 1) == 200 && p.Word("idle") == "1";
   })) << "the light did not follow the drag";
@@ -547,10 +541,7 @@ TEST_F(StudioWindowTest, DraggingTheLightAndDrawingAStroke) {
   // D draws a stroke: a drag over the canvas records it, shown as a path.
   EXPECT_EQ(studio.Last().Word("stroke"), "0");
   studio.Keys("d");
-  int ax, ay, bx, by;
-  studio.ImagePixelOnScreen(20, 30, ax, ay);
-  studio.ImagePixelOnScreen(230, 60, bx, by);
-  studio.Drag(ax, ay, bx, by);
+  studio.DragOnImage(20, 30, 230, 60);
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Number("stroke") >= 5; }))
       << "no stroke was recorded";
   // The light did not move while drawing.

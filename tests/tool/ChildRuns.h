@@ -2,6 +2,8 @@
 // wait for, its stderr into a file. POSIX only. No state.
 #pragma once
 
+#include "tests/common/ExecArguments.h"
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -16,19 +18,21 @@ extern char **environ;
 
 namespace tooltest {
 
-inline pid_t Spawn(const std::vector<std::string> &args, const std::string &errPath) {
+// The built tool followed by args.
+inline std::vector<std::string> ToolWords(const std::vector<std::string> &args) {
   std::vector<std::string> words = {SOLVANE_TOOL_PATH};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (std::string &word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
+  return words;
+}
+
+inline pid_t Spawn(const std::vector<std::string> &args, const std::string &errPath) {
+  ExecArguments argv(ToolWords(args));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   pid_t child = 0;
-  const int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  const int failed = posix_spawn(&child, argv.Program(), &actions, nullptr, argv.Argv(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return failed == 0 ? child : -1;
 }

@@ -263,13 +263,8 @@ int RunLimited(const std::vector<std::string> &args, const std::string &errPath,
             ? setrlimit(RLIMIT_AS, &space) != 0
             : setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &one) != 0)
       _exit(120);
-    std::vector<std::string> words = {SOLVANE_TOOL_PATH};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &word : words)
-      argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    ExecArguments argv(ToolWords(args));
+    execv(argv.Program(), argv.Argv());
     _exit(121);
   }
   return child > 0 ? WaitFor(child) : -1;

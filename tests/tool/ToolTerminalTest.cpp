@@ -1,6 +1,7 @@
 // solvane on a terminal (a pseudo-terminal here): the question before an
 // existing output is replaced, the bar of rows while one image renders; and a
 // stop that comes while the last image is being written. POSIX only.
+#include "ChildRuns.h"
 #include "ToolTestSupport.h"
 
 #include <chrono>
@@ -24,16 +25,11 @@ struct TerminalRun {
 // answer.
 TerminalRun RunOnTerminal(const std::vector<std::string> &args, const std::string &prompt = "",
                           const std::string &answer = "") {
-  std::vector<std::string> words = {SOLVANE_TOOL_PATH};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (std::string &word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
+  ExecArguments argv(ToolWords(args));
   int master = -1;
   const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
   if (child == 0) {
-    execv(argv[0], argv.data());
+    execv(argv.Program(), argv.Argv());
     _exit(127);
   }
   TerminalRun run;
