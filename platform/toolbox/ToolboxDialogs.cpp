@@ -3,6 +3,30 @@
 // State: ToolboxState.Dialogs, .NextWindow, .FailDialogCreations.
 #include "platform/toolbox/ToolboxState.h"
 
+// Under ToolboxLock the live dialog gets change and its button faces are
+// taken; they are drawn once the lock is released. 0 for a dead dialog.
+template <typename Change> static int32_t ChangeThenDrawFaces(TBDialog *dialog, Change change) {
+  std::vector<ToolboxPendingDraw> faces;
+  {
+    std::lock_guard<std::mutex> lock(ToolboxLock);
+    ToolboxDialog *d = FindLiveDialog(dialog);
+    if (d == nullptr) return 0;
+    change(*d);
+    faces = ButtonFacesOf(d);
+  }
+  DrawButtonFaces(dialog, faces);
+  return 1;
+}
+
+int32_t PlaceLiveDialog(const TBDialog *dialog, int32_t x, int32_t y) {
+  std::lock_guard<std::mutex> lock(ToolboxLock);
+  ToolboxDialog *d = FindLiveDialog(dialog);
+  if (d == nullptr) return 0;
+  d->ScreenX = x;
+  d->ScreenY = y;
+  return 1;
+}
+
 extern "C" {
 
 int32_t SOLVANE_CDECL TBCreateDialog(FilterRecord *record, TBDialog **dialogAddress, int32_t x,
@@ -40,17 +64,10 @@ int32_t SOLVANE_CDECL TBCreateDialog(FilterRecord *record, TBDialog **dialogAddr
 
 int32_t SOLVANE_CDECL TBDisplayDialog(TBDialog *dialog) {
   JournalCall("TBDisplayDialog", {});
-  std::vector<ToolboxPendingDraw> faces;
-  {
-    std::lock_guard<std::mutex> lock(ToolboxLock);
-    ToolboxDialog *d = FindLiveDialog(dialog);
-    if (d == nullptr) return 0;
-    if (d->Head.Window == 0) d->Head.Window = ++ToolboxState.NextWindow;
-    d->Shown = 1;
-    faces = ButtonFacesOf(d);
-  }
-  DrawButtonFaces(dialog, faces);
-  return 1;
+  return ChangeThenDrawFaces(dialog, [](ToolboxDialog &d) {
+    if (d.Head.Window == 0) d.Head.Window = ++ToolboxState.NextWindow;
+    d.Shown = 1;
+  });
 }
 
 int32_t SOLVANE_CDECL TBDestroyAllDialogs(FilterRecord *record) {
@@ -71,16 +88,7 @@ TBDialog *SOLVANE_CDECL TBFindDialog(int32_t window, int32_t zero) {
 
 int32_t SOLVANE_CDECL TBRedisplayDialog(TBDialog *dialog) {
   JournalCall("TBRedisplayDialog", {});
-  std::vector<ToolboxPendingDraw> faces;
-  {
-    std::lock_guard<std::mutex> lock(ToolboxLock);
-    ToolboxDialog *d = FindLiveDialog(dialog);
-    if (d == nullptr) return 0;
-    ++d->RedisplayCount;
-    faces = ButtonFacesOf(d);
-  }
-  DrawButtonFaces(dialog, faces);
-  return 1;
+  return ChangeThenDrawFaces(dialog, [](ToolboxDialog &d) { ++d.RedisplayCount; });
 }
 
 int32_t SOLVANE_CDECL TBManageOpen(TBDialog *dialog, int32_t window, int32_t d0, int32_t d1,
@@ -121,12 +129,7 @@ int32_t SOLVANE_CDECL TBManageClose(TBDialog *dialog, int32_t d0, int32_t d1, in
 
 int32_t SOLVANE_CDECL TBStoreDialog(TBDialog *dialog, int32_t d0, int32_t d1) {
   JournalCall("TBStoreDialog", {d0, d1});
-  std::lock_guard<std::mutex> lock(ToolboxLock);
-  ToolboxDialog *d = FindLiveDialog(dialog);
-  if (d == nullptr) return 0;
-  d->ScreenX = d0;
-  d->ScreenY = d1;
-  return 1;
+  return PlaceLiveDialog(dialog, d0, d1);
 }
 
 int32_t SOLVANE_CDECL TBManageBoxes(TBDialog *dialog, int32_t window, int32_t d0, int32_t code,

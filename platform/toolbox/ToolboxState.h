@@ -94,6 +94,8 @@ extern std::atomic<int32_t> EscapeTestCount;
 
 // With ToolboxLock held: the live dialog whose head is dialog, or null.
 ToolboxDialog *FindLiveDialog(const TBDialog *dialog);
+// Takes ToolboxLock: the live dialog's place on the screen set; 0 for a dead one.
+int32_t PlaceLiveDialog(const TBDialog *dialog, int32_t x, int32_t y);
 // With ToolboxLock held: the first item numbered item, or null.
 ToolboxItem *FindDialogItem(ToolboxDialog *dialog, int32_t item);
 // With ToolboxLock held: removes every dialog whose record is record.

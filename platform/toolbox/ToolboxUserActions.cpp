@@ -29,6 +29,21 @@ static int32_t CallAfterWrite(TBItemCallback callback, TBDialog *dialog, int32_t
   return 1;
 }
 
+// Under ToolboxLock the usable item of the kind gets write (false: refused,
+// and nothing is called); then, the lock released, its callback runs.
+template <typename Write>
+static int32_t WriteThenCall(TBDialog *dialog, int32_t item, int32_t kind,
+                             TBItemCallback ToolboxItem::*callbackOf, Write write) {
+  TBItemCallback callback = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(ToolboxLock);
+    ToolboxItem *i = UsableItem(dialog, item, kind);
+    if (i == nullptr || !write(*i)) return 0;
+    callback = i->*callbackOf;
+  }
+  return CallAfterWrite(callback, dialog, item);
+}
+
 extern "C" {
 
 int32_t SOLVANE_CDECL TBUTypeValue(TBDialog *dialog, int32_t item, const char *text) {
@@ -62,28 +77,22 @@ int32_t SOLVANE_CDECL TBUTypeValue(TBDialog *dialog, int32_t item, const char *t
 }
 
 int32_t SOLVANE_CDECL TBUSetCheck(TBDialog *dialog, int32_t item, int32_t checked) {
-  TBItemCallback callback = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(ToolboxLock);
-    ToolboxItem *i = UsableItem(dialog, item, TBUKindCheckBox);
-    if (i == nullptr) return 0;
-    if (i->IntValue != nullptr) *i->IntValue = checked != 0 ? 1 : 0;
-    callback = i->OnChange;
-  }
-  return CallAfterWrite(callback, dialog, item);
+  return WriteThenCall(dialog, item, TBUKindCheckBox, &ToolboxItem::OnChange,
+                       [checked](ToolboxItem &i) {
+                         if (i.IntValue != nullptr) *i.IntValue = checked != 0 ? 1 : 0;
+                         return true;
+                       });
 }
 
 int32_t SOLVANE_CDECL TBUChoosePopupEntry(TBDialog *dialog, int32_t item, int32_t entryIndex) {
-  TBItemCallback callback = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(ToolboxLock);
-    ToolboxItem *i = UsableItem(dialog, item, TBUKindPopup);
-    if (i == nullptr) return 0;
-    if (entryIndex < 0 || static_cast<size_t>(entryIndex) >= i->Entries.size()) return 0;
-    if (i->IntValue != nullptr) *i->IntValue = i->Entries[static_cast<size_t>(entryIndex)].Value;
-    callback = i->OnChange;
-  }
-  return CallAfterWrite(callback, dialog, item);
+  return WriteThenCall(dialog, item, TBUKindPopup, &ToolboxItem::OnChange,
+                       [entryIndex](ToolboxItem &i) {
+                         if (entryIndex < 0 || static_cast<size_t>(entryIndex) >= i.Entries.size())
+                           return false;
+                         if (i.IntValue != nullptr)
+                           *i.IntValue = i.Entries[static_cast<size_t>(entryIndex)].Value;
+                         return true;
+                       });
 }
 
 int32_t SOLVANE_CDECL TBUChoosePopupValue(TBDialog *dialog, int32_t item, int32_t value) {
@@ -100,23 +109,12 @@ int32_t SOLVANE_CDECL TBUChoosePopupValue(TBDialog *dialog, int32_t item, int32_
 }
 
 int32_t SOLVANE_CDECL TBUClick(TBDialog *dialog, int32_t item) {
-  TBItemCallback callback = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(ToolboxLock);
-    ToolboxItem *i = UsableItem(dialog, item, TBUKindButton);
-    if (i == nullptr) return 0;
-    callback = i->OnClick;
-  }
-  return CallAfterWrite(callback, dialog, item);
+  return WriteThenCall(dialog, item, TBUKindButton, &ToolboxItem::OnClick,
+                       [](ToolboxItem &) { return true; });
 }
 
 int32_t SOLVANE_CDECL TBUMoveDialog(TBDialog *dialog, int32_t x, int32_t y) {
-  std::lock_guard<std::mutex> lock(ToolboxLock);
-  ToolboxDialog *d = FindLiveDialog(dialog);
-  if (d == nullptr) return 0;
-  d->ScreenX = x;
-  d->ScreenY = y;
-  return 1;
+  return PlaceLiveDialog(dialog, x, y);
 }
 
 } // extern "C"

@@ -363,12 +363,17 @@ struct Overwrite : PresetSession {
     ASSERT_TRUE(old.SaveFile(Path));
     OldBytes = presettest::ReadWholeFile(Path);
   }
+  // Opens the panel and saves over the file, its question answered with
+  // answer (1: continue); what the File popup's Save answers.
+  int32_t SaveOverIt(int32_t answer) {
+    OpenPanel();
+    Host.QueueConfirmAnswer(answer);
+    return Choose(EntrySave, Path);
+  }
 };
 
 TEST_F(Overwrite, CancelLeavesTheFileUntouched) {
-  OpenPanel();
-  Host.QueueConfirmAnswer(0);
-  ASSERT_EQ(Choose(EntrySave, Path), 1);
+  ASSERT_EQ(SaveOverIt(0), 1);
   ASSERT_EQ(Host.ConfirmQuestions().size(), 1u);
   EXPECT_EQ(Host.ConfirmQuestions()[0], "You're about to overwrite\nthe file scene.light !\n");
   EXPECT_EQ(Count(738), 0);
@@ -377,9 +382,7 @@ TEST_F(Overwrite, CancelLeavesTheFileUntouched) {
 }
 
 TEST_F(Overwrite, ContinueReplacesItByExactlyTheFifteenEntries) {
-  OpenPanel();
-  Host.QueueConfirmAnswer(1);
-  ASSERT_EQ(Choose(EntrySave, Path), 1);
+  ASSERT_EQ(SaveOverIt(1), 1);
   const std::vector<hostkit::JournalEntry> asked = Host.JournalOf(135);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].Texts.at(1).value_or(""), "CONTINUE");
@@ -395,9 +398,7 @@ TEST_F(Overwrite, ContinueReplacesItByExactlyTheFifteenEntries) {
 
 TEST_F(Overwrite, ReplacingLeavesAnUnrelatedFileOfTheAsideNameAlone) {
   presettest::WriteWholeFile(Path + ".replaced", "mine");
-  OpenPanel();
-  Host.QueueConfirmAnswer(1);
-  ASSERT_EQ(Choose(EntrySave, Path), 1);
+  ASSERT_EQ(SaveOverIt(1), 1);
   EXPECT_EQ(presettest::ReadWholeFile(Path + ".replaced"), "mine");
   EXPECT_EQ(presettest::ListDirectory(Dir),
             (std::vector<std::string>{"scene.light", "scene.light.replaced"}));
@@ -414,9 +415,7 @@ TEST_F(Overwrite, ASaveRemovesOnlyTheStaleTemporariesOfItsName) {
   presettest::WriteWholeFile(stale, "[Solvane]\nFORCE=1\n");
   presettest::WriteWholeFile(young, "[Solvane]\nFORCE=2\n");
   fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
-  OpenPanel();
-  Host.QueueConfirmAnswer(1);
-  ASSERT_EQ(Choose(EntrySave, Path), 1);
+  ASSERT_EQ(SaveOverIt(1), 1);
   EXPECT_EQ(presettest::ReadWholeFile(young), "[Solvane]\nFORCE=2\n");
   EXPECT_EQ(presettest::ListDirectory(Dir),
             (std::vector<std::string>{"scene.light", "scene.light.solvane-new1"}));
@@ -439,9 +438,7 @@ TEST_F(Overwrite, FailedReplacementPutsTheOldFileBack) {
 
 TEST_F(Overwrite, QuestionInFrenchNamesTheFile) {
   UseFrench();
-  OpenPanel();
-  Host.QueueConfirmAnswer(0);
-  ASSERT_EQ(Choose(EntrySave, Path), 1);
+  ASSERT_EQ(SaveOverIt(0), 1);
   ASSERT_EQ(Host.ConfirmQuestions().size(), 1u);
   EXPECT_EQ(Host.ConfirmQuestions()[0], "Vous allez \xc3\xa9"
                                         "craser\nle fichier scene.light !\n");

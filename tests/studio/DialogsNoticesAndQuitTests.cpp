@@ -96,9 +96,7 @@ TEST_F(StudioWindowTest, MessageAndRequesterArrivingTogetherAreBothShown) {
   studio.Keys("Return");
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; }))
       << "the requester was dropped";
-  studio.Keys("ctrl+a");
-  studio.Type(Example("fade.light"));
-  studio.Keys("Return");
+  studio.TypeOver(Example("fade.light"));
   EXPECT_TRUE(WaitItemValue(studio, 13, "0"))
       << "the preset chosen in the requester was not loaded";
   EXPECT_TRUE(WaitItemValue(studio, 12, "1"));

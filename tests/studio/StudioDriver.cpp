@@ -320,6 +320,12 @@ void Studio::Drag(int fromX, int fromY, int toX, int toY) {
   std::this_thread::sleep_for(std::chrono::milliseconds(80));
 }
 
+void Studio::TypeOver(const std::string &text) {
+  Keys("ctrl+a");
+  Type(text);
+  Keys("Return");
+}
+
 void Studio::DragOnImage(int fromX, int fromY, int toX, int toY) {
   int startX = 0, startY = 0, endX = 0, endY = 0;
   ImagePixelOnScreen(fromX, fromY, startX, startY);

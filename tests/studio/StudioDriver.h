@@ -80,6 +80,8 @@ public:
   void DragOnImage(int fromX, int fromY, int toX, int toY);
   void Keys(const std::string &keys); // "ctrl+a Return"
   void Type(const std::string &text);
+  // The focused field's text selected, typed over and confirmed with Return.
+  void TypeOver(const std::string &text);
   // A click with a modifier key held ("shift", "ctrl").
   void ClickWith(const std::string &modifier, int x, int y);
   void Resize(int width, int height);

@@ -177,9 +177,7 @@ TEST_F(StudioEditsTest, GradientEditorGivesTheLightItsColours) {
     auto typeHex = [&](const std::string &control, const std::string &hex) {
       const ProbeItem field = studio.Last().Controls.at(control);
       studio.Click(int(field.X + 30), int(field.CentreY()));
-      studio.Keys("ctrl+a");
-      studio.Type(hex);
-      studio.Keys("Return");
+      studio.TypeOver(hex);
     };
     typeHex("gradient.colour0", "FF8020FF");
     typeHex("gradient.colour1", "2040FF80");
@@ -189,9 +187,7 @@ TEST_F(StudioEditsTest, GradientEditorGivesTheLightItsColours) {
     // The added stop sits in the middle; move it to entry 40 and make it white.
     const ProbeItem entry = studio.Last().Controls.at("gradient.entry1");
     studio.Click(int(entry.X + 20), int(entry.CentreY()));
-    studio.Keys("ctrl+a");
-    studio.Type("40");
-    studio.Keys("Return");
+    studio.TypeOver("40");
     typeHex("gradient.colour1", "FFFFFFFF");
     ASSERT_TRUE(studio.ClickControl("gradient.take"));
     ASSERT_TRUE(studio.WaitFor(

@@ -96,9 +96,7 @@ TEST_F(StudioTimelineTest, PlaybackRateIsKept) {
   auto setRate = [&](const std::string &rate) {
     const ProbeItem box = studio.Last().Controls.at("fps");
     studio.Click(int(box.X + 16), int(box.CentreY()));
-    studio.Keys("ctrl+a");
-    studio.Type(rate);
-    studio.Keys("Return");
+    studio.TypeOver(rate);
     return studio.WaitFor([&](const Probe &p) { return p.Word("fps") == rate; });
   };
   // Frames stepped while playing for a while, counted from the probe.

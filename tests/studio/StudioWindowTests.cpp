@@ -86,9 +86,7 @@ TEST_F(StudioWindowTest, EndToEndSaveEqualsTheToolsRender) {
   const std::string saved = studio.Folder() + "/lit.png";
   studio.Keys("ctrl+s");
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; }));
-  studio.Keys("ctrl+a");
-  studio.Type(saved);
-  studio.Keys("Return");
+  studio.TypeOver(saved);
   ASSERT_TRUE(studio.WaitFor([&](const Probe &p) {
     return p.Word("modal") == "-" && p.Word("idle") == "1" && fs::exists(saved);
   }));
@@ -128,9 +126,7 @@ TEST_F(StudioWindowTest, SavingOverAFileAsksFirst) {
   { std::ofstream(target) << "precious"; }
   studio.Keys("ctrl+s");
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; }));
-  studio.Keys("ctrl+a");
-  studio.Type(target);
-  studio.Keys("Return");
+  studio.TypeOver(target);
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "confirm"; }))
       << "no question before replacing";
   studio.Keys("Escape");
@@ -448,9 +444,7 @@ TEST_F(StudioWindowTest, FileMenuUsesTheStudiosDialogs) {
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Items.count(-5000) != 0; }));
   studio.ClickItem(-5000);
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; }));
-  studio.Keys("ctrl+a");
-  studio.Type(Example("combined.light"));
-  studio.Keys("Return");
+  studio.TypeOver(Example("combined.light"));
   ASSERT_TRUE(WaitItemValue(studio, 10, "1")) << "the preset did not load";
   EXPECT_EQ(studio.Last().Items.at(13).Value, "1");
 
@@ -462,9 +456,7 @@ TEST_F(StudioWindowTest, FileMenuUsesTheStudiosDialogs) {
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Items.count(-5001) != 0; }));
   studio.ClickItem(-5001);
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; }));
-  studio.Keys("ctrl+a");
-  studio.Type(preset);
-  studio.Keys("Return");
+  studio.TypeOver(preset);
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "confirm"; }))
       << "no overwrite question from the plug-in";
   EXPECT_NE(studio.Last().Line("modaltext").find("overwrite"), std::string::npos);

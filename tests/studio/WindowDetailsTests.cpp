@@ -41,9 +41,7 @@ TEST_F(StudioWindowTest, RenderTimeLeavesOutTheTimeInADialog) {
   const int64_t before = int64_t(studio.Last().Number("renders"));
   const double waitedMs = 2000;
   std::this_thread::sleep_for(std::chrono::milliseconds(int(waitedMs)));
-  studio.Keys("ctrl+a");
-  studio.Type(Example("shaded.light"));
-  studio.Keys("Return");
+  studio.TypeOver(Example("shaded.light"));
   ASSERT_TRUE(WaitRendersAfter(studio, before)) << "the preset's live render did not come";
   EXPECT_LT(studio.Last().Number("rendertime"), waitedMs / 2)
       << "the render time holds the time the requester was open";
@@ -61,9 +59,7 @@ TEST_F(StudioWindowTest, BoxesKeepTheKeyboardAndTheStudiosKeysStillAct) {
   studio.Keys("Up Up Up Down");
   ASSERT_TRUE(WaitItemValue(studio, strength, std::to_string(start + 2)))
       << "Up and Down did not each step the box";
-  studio.Keys("ctrl+a");
-  studio.Type("45");
-  studio.Keys("Return");
+  studio.TypeOver("45");
   ASSERT_TRUE(WaitItemValue(studio, strength, "45")) << "the box lost the keyboard";
 
   studio.ClickItem(strength);
@@ -98,9 +94,7 @@ TEST_F(StudioWindowTest, SaveGivesPngNamesAndRefusesOtherExtensions) {
 
   studio.Keys("ctrl+s");
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; }));
-  studio.Keys("ctrl+a");
-  studio.Type(studio.Folder() + "/lit.jpg");
-  studio.Keys("Return");
+  studio.TypeOver(studio.Folder() + "/lit.jpg");
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "message"; }))
       << "a .jpg name was not refused";
   EXPECT_NE(studio.Last().Line("modaltext").find("PNG"), std::string::npos);
@@ -131,9 +125,7 @@ TEST_F(StudioWindowTest, FileDialogStartsAtTheImageOrHomeAndSelectsRanges) {
     EXPECT_EQ(studio.Last().Line("folder"), images.Path);
 
     // Into the sequence's folder, then frame01 and, with Shift, frame04.
-    studio.Keys("ctrl+a");
-    studio.Type(Example("sequence"));
-    studio.Keys("Return");
+    studio.TypeOver(Example("sequence"));
     ASSERT_TRUE(studio.WaitFor([](const Probe &p) {
       return p.Controls.count("file:frame01.png") != 0 && p.Controls.count("file:frame04.png");
     }));

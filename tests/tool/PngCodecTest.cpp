@@ -134,12 +134,7 @@ void ExpectSameDecoding(const std::vector<uint8_t> &file, const std::string &wha
   ASSERT_EQ(myGood, theirGood) << what << ": own codec says \"" << myError << "\", libpng \""
                                << theirError << "\"";
   ASSERT_TRUE(myGood) << what << ": " << myError;
-  ASSERT_EQ(mine.Width, theirs.Width) << what;
-  ASSERT_EQ(mine.Height, theirs.Height) << what;
-  size_t first = 0;
-  while (first < mine.Pixels.size() && mine.Pixels[first] == theirs.Pixels[first])
-    ++first;
-  EXPECT_EQ(first, mine.Pixels.size()) << what << ": first difference at byte " << first;
+  ASSERT_NO_FATAL_FAILURE(tooltest::ExpectSamePixels(mine, theirs, what));
   hostkit::RgbaImage fast;
   if (FastPathDecodes(file, fast)) {
     EXPECT_EQ(fast.Pixels, theirs.Pixels) << what << ", fast path";

@@ -23,16 +23,6 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
   return a;
 }
 
-void ExpectSamePixels(const hostkit::RgbaImage &a, const hostkit::RgbaImage &b,
-                      const std::string &what) {
-  ASSERT_EQ(a.Width, b.Width) << what;
-  ASSERT_EQ(a.Height, b.Height) << what;
-  size_t first = 0;
-  while (first < a.Pixels.size() && a.Pixels[first] == b.Pixels[first])
-    ++first;
-  EXPECT_EQ(first, a.Pixels.size()) << what << ": first difference at byte " << first;
-}
-
 // The number of pixels the render changed: a render that changes nothing
 // would pass every comparison below.
 size_t ChangedPixels(const hostkit::RgbaImage &before, const hostkit::RgbaImage &after) {

@@ -170,4 +170,15 @@ inline std::vector<std::string> TemporaryFiles(const fs::path &folder) {
   return found;
 }
 
+// The same size and the same bytes, or where the first difference is.
+inline void ExpectSamePixels(const hostkit::RgbaImage &a, const hostkit::RgbaImage &b,
+                             const std::string &what) {
+  ASSERT_EQ(a.Width, b.Width) << what;
+  ASSERT_EQ(a.Height, b.Height) << what;
+  size_t first = 0;
+  while (first < a.Pixels.size() && a.Pixels[first] == b.Pixels[first])
+    ++first;
+  EXPECT_EQ(first, a.Pixels.size()) << what << ": first difference at byte " << first;
+}
+
 } // namespace tooltest
