@@ -3,6 +3,7 @@
 // the panel's round trip through the preference store, and an Apply.
 #include "hostkit/HostSession.h"
 #include "platform/toolbox/ToolboxUser.h"
+#include "tests/common/HostCommands.h"
 #include "settings/PanelItems.h"
 
 #include <gtest/gtest.h>
@@ -168,9 +169,7 @@ TEST_F(RealPlugin, SequenceFollowsTheRecordedStroke) {
   EXPECT_EQ(run.SequenceStartResult, 1);
   EXPECT_EQ(run.FramesRendered, (std::vector<int32_t>{0, 1, 2, 3}));
   EXPECT_EQ(run.WorkResults, (std::vector<int32_t>{1, 1, 1, 1}));
-  std::vector<std::string> points;
-  for (const std::string &c : session.Commands())
-    if (c.rfind("TV_StrokePoint", 0) == 0) points.push_back(c);
+  const std::vector<std::string> points = CommandsStartingWith(session, "TV_StrokePoint");
   EXPECT_EQ(points,
             (std::vector<std::string>{"TV_StrokePoint 0.000000", "TV_StrokePoint 0.250000",
                                       "TV_StrokePoint 0.500000", "TV_StrokePoint 0.750000"}));

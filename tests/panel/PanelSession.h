@@ -5,6 +5,7 @@
 
 #include "platform/toolbox/ToolboxUser.h"
 #include "tests/common/LinkedPlugin.h"
+#include "tests/common/LinkedPluginTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,7 @@ namespace paneltest {
 inline const char FrenchName[] = "fran\xe7"
                                  "ais";
 
-struct PanelSession : ::testing::Test {
-  hostkit::HostSession Host{LinkedPluginEntryPoints()};
-
-  void SetUp() override {
-    TBUReset();
-    Host.SetImage(hostkit::HostImage::Filled(641, 480, 0));
-  }
-  void TearDown() override { TBUReset(); }
-
+struct PanelSession : LinkedPluginTest<641, 480> {
   void UseFrench() { Host.Preferences().Set("multilanguage", "prefered", FrenchName); }
 
   // PI_Open, then PI_Parameters; the panel is then open.

@@ -6,6 +6,7 @@
 #include "platform/toolbox/ToolboxUser.h"
 #include "plugin/EntryPoints.h"
 #include "tests/common/LinkedPlugin.h"
+#include "tests/common/LinkedPluginTest.h"
 
 #include <gtest/gtest.h>
 
@@ -58,14 +59,7 @@ bool ConfineToTwoProcessors() {
 #endif
 }
 
-struct OpenClose : ::testing::Test {
-  hostkit::HostSession Host{LinkedPluginEntryPoints()};
-  void SetUp() override {
-    TBUReset();
-    Host.SetImage(hostkit::HostImage::Filled(32, 24, 0));
-  }
-  void TearDown() override { TBUReset(); }
-
+struct OpenClose : LinkedPluginTest<32, 24> {
   static int32_t ToolboxCalls(const std::string &name) {
     int32_t count = 0;
     for (int32_t k = 0; k < TBUCallCount(); ++k)

@@ -6,6 +6,7 @@
 #include "plugin/RenderDriver.h"
 #include "base/PluginState.h"
 #include "platform/toolbox/ToolboxUser.h"
+#include "tests/common/HostCommands.h"
 #include "plugin/EntryPoints.h"
 #include "render/RenderPass.h"
 #include "settings/RenderSettings.h"
@@ -725,9 +726,7 @@ TEST_F(Driver, AWholeSequenceThroughTheHost) {
   hostkit::ApplyRecord run = Host.Apply();
   EXPECT_EQ(run.SequenceStartResult, 1);
   EXPECT_EQ(run.WorkResults, (std::vector<int32_t>{1, 1, 1, 1}));
-  std::vector<std::string> points;
-  for (const std::string &c : Host.Commands())
-    if (c.rfind("TV_StrokePoint", 0) == 0) points.push_back(c);
+  const std::vector<std::string> points = CommandsStartingWith(Host, "TV_StrokePoint");
   EXPECT_EQ(points,
             (std::vector<std::string>{"TV_StrokePoint 0.000000", "TV_StrokePoint 25.000000",
                                       "TV_StrokePoint 50.000000", "TV_StrokePoint 75.000000"}));
