@@ -48,15 +48,7 @@ xdotool type --delay 30 "$preset"
 xdotool key Return
 sleep 2
 shot "$work/panel.png"
-xdotool key ctrl+s
-wait_window "Save As" 20 || fail "no Save As dialog"
-sleep 2
-xdotool type --delay 40 "$work/saved.kdenlive"
-xdotool key Return
-for _ in $(seq 50); do [[ -s $work/saved.kdenlive ]] && break; sleep 0.2; done
-sleep 1
-stop_process "$app"
-stop_desktop
+save_and_quit "Save As" "$work/saved.kdenlive"
 [[ -s $work/saved.kdenlive ]] || fail "Kdenlive saved no project (screens in $work)"
 grep -q '<property name="mlt_service">frei0r.solvane</property>' "$work/saved.kdenlive" ||
   fail "the saved project holds no Solvane light"

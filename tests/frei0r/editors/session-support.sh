@@ -44,6 +44,21 @@ drag() {
     mousemove $(($3 - 10)) $(($4 - 10)) sleep 0.3 mousemove "$3" "$4" sleep 0.6 mouseup 1
   sleep 2
 }
+# Ctrl+S, answer the save dialog titled TITLE with PATH, and wait for the
+# file to be written; then the editor and the desktop are stopped.
+save_and_quit() {
+  local title=$1 path=$2
+  xdotool key ctrl+s
+  wait_window "$title" 20 || fail "no $title dialog"
+  sleep 2
+  xdotool type --delay 40 "$path"
+  xdotool key Return
+  for _ in $(seq 50); do [[ -s $path ]] && break; sleep 0.2; done
+  sleep 1
+  stop_process "$app"
+  stop_desktop
+}
+
 shot() { xwd -root 2>/dev/null | convert xwd:- "$1" 2>/dev/null; }
 # The two PNGs' RGBA bytes are equal.
 same_pixels() {

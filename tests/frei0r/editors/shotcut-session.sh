@@ -55,15 +55,7 @@ xdotool type --delay 30 "$preset"
 xdotool key Return
 sleep 2
 shot "$work/panel.png"
-xdotool key ctrl+s
-wait_window "Save XML" 20 || fail "no save dialog"
-sleep 2
-xdotool type --delay 40 "$work/saved.mlt"
-xdotool key Return
-for _ in $(seq 50); do [[ -s $work/saved.mlt ]] && break; sleep 0.2; done
-sleep 1
-stop_process "$app"
-stop_desktop
+save_and_quit "Save XML" "$work/saved.mlt"
 [[ -s $work/saved.mlt ]] || fail "Shotcut saved no project (screens in $work)"
 grep -q '<property name="mlt_service">frei0r.solvane</property>' "$work/saved.mlt" ||
   fail "the saved project holds no Solvane Light"
