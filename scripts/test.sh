@@ -24,13 +24,15 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 JOBS=${SOLVANE_JOBS:-$(nproc)}
 LOGS=$ROOT/build/test-logs
 RESULTS=$LOGS/results.txt
-export ROOT JOBS LOGS RESULTS
+FAILURES=$LOGS/failures.txt
+export ROOT JOBS LOGS RESULTS FAILURES
 cd "$ROOT" || exit 1
 
 bash "$ROOT/scripts/ensure-packages.sh" test || exit $?
 
 mkdir -p "$LOGS"
 : >"$RESULTS"
+: >"$FAILURES"
 started_at=$SECONDS
 
 # record NAME STATUS PASSED FAILED SECONDS NOTE
@@ -49,15 +51,25 @@ ctest_counts() {
   fi
 }
 
+# The names ctest lists under "The following tests FAILED:", one per line.
+ctest_failed_names() {
+  sed -n '/The following tests FAILED:/,$p' "$1" |
+    sed -n -E 's/^[[:space:]]*[0-9]+ - ([^ ]+) .*/\1/p'
+}
+
 record_ctest() {
-  local name=$1 log=$2 status=${3:-0} seconds=${4:-0} passed failed
+  local name=$1 log=$2 status=${3:-0} seconds=${4:-0} passed failed names
   read -r passed failed < <(ctest_counts "$log")
   if [[ $status -eq 0 && $failed -ne 0 ]]; then status=1; fi
   if [[ $passed -eq 0 && $failed -eq 0 ]]; then
     # No closing line: ctest found no tests or did not finish.
     record "$name" 1 0 0 "$seconds" "ctest gave no result"
   else
-    record "$name" "$status" "$passed" "$failed" "$seconds" ""
+    names=$(ctest_failed_names "$log" | paste -sd ' ' -)
+    record "$name" "$status" "$passed" "$failed" "$seconds" "${names:+failed: $names}"
+    ctest_failed_names "$log" | while read -r test; do
+      printf '%s|%s|%s\n' "$name" "$test" "$log" >>"$FAILURES"
+    done
   fi
 }
 
@@ -151,6 +163,20 @@ done
 for s in "${stages[@]}"; do
   "stage_$s"
 done
+
+# The end of each failed test's output, so that a log cut to its last lines
+# still shows why. ctest prints a failed test's output after its verdict
+# line, up to the next verdict or the closing count.
+while IFS='|' read -r stage test log; do
+  echo
+  echo "=== $stage: $test failed; the end of its output (in $log)"
+  awk -v name="$test" '
+    index($0, " " name " ") && / Test +#[0-9]+: / && !/ Passed / { inside = 1; kept = 0 }
+    inside && kept > 0 && (/ Test +#[0-9]+: / || /tests? failed out of/) { inside = 0 }
+    inside { lines[kept++ % 30] = $0 }
+    END { first = kept > 30 ? kept - 30 : 0; for (i = first; i < kept; i++) print lines[i % 30] }
+  ' "$log"
+done <"$FAILURES"
 
 # The summary: one line per stage, then the sum of the ctest counts.
 echo
