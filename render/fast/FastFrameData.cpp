@@ -36,10 +36,11 @@ Needs NeedsOf(const RenderSettings &s, int32_t width, int32_t height) {
   // Only the fade and the ray haze use a shadow ray's result.
   const bool rays = s.Rays && (s.Glow || s.DistanceFade);
   const bool probes = s.Lighten || s.Darken;
-  // The rays are summed together where every pixel traces one (see
-  // SumSharedRays).
+  // The rays are summed together with a light on a whole pixel; without the
+  // haze only where enough pixels hold alpha (SharingPaysForAlphaAlone),
+  // which the first call's plane tells.
   return Needs{rays || probes, rays, probes && s.RenderMode == 0 && s.SampleSize != 1,
-               rays && s.Glow && RaysShared(width, height, s.LightX, s.LightY)};
+               rays && RaysShared(width, height, s.LightX, s.LightY)};
 }
 
 // A band of distance rows looks this many rows beyond its own for each pass.
@@ -485,6 +486,12 @@ bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alp
   RunUnits(fast, runner, SecondCall, SecondCallUnit, fast.Preparation.ForwardChunks + sumGroups);
   fast.Frame.Width = width;
   fast.Frame.Height = height;
+  if (needs.SharedRays && settings.Glow == 0 &&
+      !SharingPaysForAlphaAlone(fast.Frame.Alpha, width, height, settings.LightX, settings.LightY,
+                                fast.Preparation.RayFalloff)) {
+    fast.Preparation.RayUnits = 0;
+    fast.Frame.RayOcclusion = nullptr;
+  }
   RunUnits(fast, runner, ThirdCall, ThirdCallUnit, fast.Preparation.RayUnits);
   fast.Frame.AlphaIndex = alphaIndex;
   fast.Frame.SnapshotPixels = snapshot.Pixels;
