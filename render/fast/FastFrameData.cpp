@@ -313,8 +313,8 @@ int32_t SOLVANE_CDECL SecondCall(int32_t, int32_t firstRow, int32_t lastRow, voi
   return 1;
 }
 
-// Unit `unit` of the third call: a share of the shared rays, which read the
-// distances.
+// Unit `unit` of the third call: a share of the shared rays, which read both
+// alpha planes.
 void ThirdCallUnit(FastScratch &fast, int32_t unit) {
   const size_t depths = SharedRayDepths(fast.Frame.Width, fast.Frame.Height);
   SumSharedRays(fast.Frame, unit, fast.Preparation.RayFalloff,
