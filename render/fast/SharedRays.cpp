@@ -17,9 +17,10 @@
 // (the Farey sequence of the sector's reach), and from one line to the next
 // the pixels inside the reach change only at the multiples of one
 // denominator (SectorSums), so the line's alpha is kept in an array moved on
-// at those depths alone and its prefix sums in a Fenwick tree: a few
-// operations for each pixel of the sector instead of a sum at every depth of
-// every line.
+// at those depths alone, with its prefix sums in blocks of about the square
+// root of the reach: two reads for each ray, and a change's share of its
+// block and the blocks after it, instead of a sum at every depth of every
+// line.
 // Sectors: the major axis (x where |Δx| ≥ |Δy|, as the walk takes it), the
 // side of the light along it and along the minor axis (slope 0 with the
 // positive side). No state.
@@ -104,10 +105,11 @@ void SlopeSuccessor(int32_t a, int32_t b, int32_t n, int32_t m, int32_t &c, int3
 
 class SectorSums {
 public:
-  // depths: three arrays of MajorReach + 1 entries.
+  // depths: four arrays of MajorReach + 1 entries.
   SectorSums(const Sector &s, uint32_t *depths, uint32_t *rays)
-      : S(s), Along(depths), Tree(depths + s.MajorReach + 1),
-        Moved(depths + 2 * (s.MajorReach + 1)), Rays(rays) {}
+      : S(s), Shift(BlockShiftOf(s.MajorReach)), Along(depths), InBlock(depths + s.MajorReach + 1),
+        Before(depths + 2 * (s.MajorReach + 1)), Moved(depths + 3 * (s.MajorReach + 1)),
+        Rays(rays) {}
 
   // The next fraction p/q of the sector's sequence.
   void Fraction(int32_t p, int32_t q) {
@@ -125,12 +127,15 @@ public:
 
 private:
   const Sector S;
+  // Depths in blocks of 2^Shift, about the square root of the reach, so that
+  // a change costs about twice that and a sum two reads.
+  const int32_t Shift;
   // Along[r]: the alpha at depth r of the current line (0 where the line is
-  // beyond the minor reach there: no later line comes back inside); Tree:
-  // their prefix sums as a Fenwick tree, Tree[r] summing depths
-  // r − (r & −r) + 1 … r; Moved: what the last move changed at each of the
-  // line's own pixels.
-  uint32_t *const Along, *const Tree, *const Moved;
+  // beyond the minor reach there: no later line comes back inside); their
+  // prefix sums as InBlock[r], the sum over r's block up to r, and Before[k],
+  // the sum over the depths before block k; Moved: what the last move
+  // changed at each of the line's own pixels.
+  uint32_t *const Along, *const InBlock, *const Before, *const Moved;
   uint32_t *const Rays;
   int32_t Q = 1; // the current line's denominator
   bool Started = false;
@@ -152,31 +157,39 @@ private:
     return pixels;
   }
 
-  uint32_t SumTo(int32_t depth) const {
-    uint32_t total = 0;
-    for (; depth > 0; depth &= depth - 1)
-      total += Tree[depth];
-    return total;
+  static int32_t BlockShiftOf(int32_t reach) {
+    int32_t shift = 4;
+    while ((int64_t{1} << (2 * shift)) < reach)
+      ++shift;
+    return shift;
   }
+
+  uint32_t SumTo(int32_t depth) const { return Before[depth >> Shift] + InBlock[depth]; }
   void Add(int32_t depth, uint32_t change) {
-    for (; depth <= S.MajorReach; depth += depth & -depth)
-      Tree[depth] += change;
+    const int32_t n = S.MajorReach, block = depth >> Shift;
+    const int32_t blockEnd = ((block + 1) << Shift) - 1;
+    for (int32_t r = depth, end = blockEnd < n ? blockEnd : n; r <= end; ++r)
+      InBlock[r] += change;
+    for (int32_t k = block + 1, last = n >> Shift; k <= last; ++k)
+      Before[k] += change;
   }
 
   // The first line of the unit, read depth by depth: the offset at depth r
   // is r × p / q rounded down on the positive side, up on the other.
   void Start(int32_t p, int32_t q) {
     const int32_t n = S.MajorReach;
-    Along[0] = Tree[0] = 0;
-    for (int32_t r = 1; r <= n; ++r) {
-      const int32_t product = r * p; // below 2^30
-      const int32_t offset = S.MinorSign > 0 ? product / q : (product + q - 1) / q;
-      Along[r] = offset <= S.MinorReach ? AlphaAt(r, offset) : 0u;
-      Tree[r] = Along[r];
-    }
-    for (int32_t r = 1; r <= n; ++r) {
-      const int32_t parent = r + (r & -r);
-      if (parent <= n) Tree[parent] += Tree[r];
+    Along[0] = 0;
+    uint32_t total = 0, block = 0;
+    for (int32_t r = 0; r <= n; ++r) {
+      if (r > 0) {
+        const int32_t product = r * p; // below 2^30
+        const int32_t offset = S.MinorSign > 0 ? product / q : (product + q - 1) / q;
+        Along[r] = offset <= S.MinorReach ? AlphaAt(r, offset) : 0u;
+      }
+      if ((r & ((1 << Shift) - 1)) == 0) Before[r >> Shift] = total, block = 0;
+      block += Along[r];
+      total += Along[r];
+      InBlock[r] = block;
     }
   }
 
@@ -273,7 +286,7 @@ bool RaysShared(int32_t width, int32_t height, double lightX, double lightY) {
 }
 
 size_t SharedRayDepths(int32_t width, int32_t height) {
-  return 3 * (static_cast<size_t>(width > height ? width : height) + 1);
+  return 4 * (static_cast<size_t>(width > height ? width : height) + 1);
 }
 
 void SumSharedRays(const FastFrameData &frame, int32_t unit, double falloff, uint32_t *depths) {
