@@ -227,6 +227,7 @@ int32_t SOLVANE_CDECL Nest(int32_t, int32_t, int32_t, void *) {
 TEST(AllProcessors, ServiceCalledFromABandRunsThereInsteadOfWaiting) {
   HostSession session({});
   NestedSession = &session;
+  InnerRows = 0;
   session.SetProcessorCount(2);
   session.SetBandSizes({1});
   EXPECT_EQ(RunAll(session, Nest, 0, 3, nullptr), 1);
