@@ -8,12 +8,14 @@
 #include <emmintrin.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "render/FastRenderPass.h"
 #include "render/fast/AlphaSumRows.h"
 #include "render/fast/PreparationRows.h"
+#include "render/fast/RunsAhead.h"
 #include "render/fast/SharedRays.h"
 
 namespace {
@@ -30,6 +32,9 @@ size_t CheckedBytes(uint64_t count, uint64_t unit) {
 // What a band with these settings reads.
 struct Needs {
   bool Alpha, AlphaByColumn, AlphaSums, SharedRays;
+  // The walks' distances: the chessboard ones where the shared rays read
+  // them too, the runs ahead of walks toward the light elsewhere.
+  bool Distances, RunsAhead;
 };
 
 Needs NeedsOf(const RenderSettings &s, int32_t width, int32_t height) {
@@ -38,8 +43,9 @@ Needs NeedsOf(const RenderSettings &s, int32_t width, int32_t height) {
   const bool probes = s.Lighten || s.Darken;
   // The rays are summed together where every pixel traces one (see
   // SumSharedRays).
-  return Needs{rays || probes, rays, probes && s.RenderMode == 0 && s.SampleSize != 1,
-               rays && s.Glow && RaysShared(width, height, s.LightX, s.LightY)};
+  const bool shared = rays && s.Glow && RaysShared(width, height, s.LightX, s.LightY);
+  return Needs{rays || probes, rays,   probes && s.RenderMode == 0 && s.SampleSize != 1,
+               shared,         shared, rays && !shared};
 }
 
 // A band of distance rows looks this many rows beyond its own for each pass.
@@ -226,13 +232,53 @@ void FirstCallUnit(FastScratch &fast, int32_t unit) {
     PrepareGroup(fast, static_cast<size_t>(unit - fast.Preparation.ForwardChunks));
 }
 
-// Unit `unit` of the second call: a distance chunk's second pass, or a strip
-// of the alpha sums.
+// The lines before a light at `light` (those walked toward higher lines),
+// and the first one after it, of `lines`.
+size_t LinesBefore(double light, size_t lines) {
+  const double bound = static_cast<double>(lines);
+  return light > 0.0 ? (light < bound ? static_cast<size_t>(std::ceil(light)) : lines) : 0;
+}
+size_t FirstLineAfter(double light, size_t lines) {
+  const double bound = static_cast<double>(lines);
+  return light >= 0.0 ? (light < bound ? static_cast<size_t>(light) + 1 : lines) : 0;
+}
+
+// Chunk `chunk` of the lines of the runs ahead: plane 0 from the column
+// plane's lines, plane 1 from the row plane's, each toward the light from
+// either side of it.
+void RunsAheadChunk(FastScratch &fast, int32_t unit) {
+  const int32_t chunks = fast.Preparation.RunChunks;
+  const int32_t plane = unit / chunks, chunk = unit % chunks;
+  const size_t w = fast.Preparation.Width, h = fast.Preparation.Height;
+  const bool alongRows = plane == 0;
+  const size_t length = alongRows ? h : w, lines = alongRows ? w : h;
+  const size_t per = (lines + static_cast<size_t>(chunks) - 1) / static_cast<size_t>(chunks);
+  const size_t first =
+      static_cast<size_t>(chunk) * per < lines ? static_cast<size_t>(chunk) * per : lines;
+  const size_t end = first + per < lines ? first + per : lines;
+  const double light = alongRows ? fast.Frame.RunsLightX : fast.Frame.RunsLightY;
+  const size_t before = LinesBefore(light, lines), after = FirstLineAfter(light, lines);
+  uint8_t *scratch =
+      fast.Kept.RunScratch + static_cast<size_t>(unit) * 4 * RunLineStride(w > h ? w : h);
+  const uint8_t *alpha = alongRows ? fast.Frame.AlphaByColumn : fast.Frame.Alpha;
+  uint8_t *runs = fast.Frame.RunsAhead[plane];
+  RunsAheadLines(alpha, length, 0, before, true, first, end, scratch, runs);
+  RunsAheadLines(alpha, length, after, lines, false, first, end, scratch, runs);
+  // The light's own line: no walk toward the light reads it before arriving.
+  for (size_t line = before; line < after; ++line)
+    if (line >= first && line < end) std::memset(runs + line * length, 0, length);
+}
+
+// Unit `unit` of the second call: a distance chunk's second pass, a chunk
+// of the runs ahead, or a strip of the alpha sums.
 void SecondCallUnit(FastScratch &fast, int32_t unit) {
+  const int32_t runUnits = 2 * fast.Preparation.RunChunks;
   if (unit < fast.Preparation.ForwardChunks)
     BackwardDistances(fast, unit);
+  else if (unit < fast.Preparation.ForwardChunks + runUnits)
+    RunsAheadChunk(fast, unit - fast.Preparation.ForwardChunks);
   else
-    AddSumsDown(fast, static_cast<size_t>(unit - fast.Preparation.ForwardChunks));
+    AddSumsDown(fast, static_cast<size_t>(unit - fast.Preparation.ForwardChunks - runUnits));
 }
 
 using CallUnit = void (*)(FastScratch &fast, int32_t unit);
@@ -267,8 +313,8 @@ int32_t SOLVANE_CDECL SecondCall(int32_t, int32_t firstRow, int32_t lastRow, voi
   return 1;
 }
 
-// Unit `unit` of the third call: a share of the shared rays, which read the
-// distances.
+// Unit `unit` of the third call: a share of the shared rays, which read both
+// alpha planes.
 void ThirdCallUnit(FastScratch &fast, int32_t unit) {
   const size_t depths = SharedRayDepths(fast.Frame.Width, fast.Frame.Height);
   SumSharedRays(fast.Frame, unit, fast.Preparation.RayFalloff,
@@ -297,11 +343,12 @@ void RunUnits(FastScratch &fast, const PreparationRunner *runner, BandWorkerFunc
     if (fast.Kept.Done[u] == 0) unit(fast, u);
 }
 
-// Units of either call at most: a distance chunk for each row at most, and
-// the groups of rows of the first call or the strips of the second.
+// Units of any call at most: a distance chunk for each row at most and two
+// chunks of the runs ahead for each, and the groups of rows of the first call
+// or the strips of the second.
 size_t FlagCount(int32_t width, int32_t height) {
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-  return h + (h - 1) / GroupRows + 1 + SumStrips(w) + SharedRayUnits;
+  return 3 * h + (h - 1) / GroupRows + 1 + SumStrips(w) + SharedRayUnits;
 }
 
 // Keeps `rows` padded rows of `stride` bytes for each of `chunks` chunks in
@@ -346,11 +393,13 @@ bool KeepPlanes(FastScratch &fast, const Needs &needs, int32_t width, int32_t he
   }
   if (needs.AlphaByColumn) {
     for (uint8_t **block : {&fast.Kept.AlphaByColumnBlock, &fast.Kept.MergedBlock}) {
-      if (*block != nullptr) continue;
+      if (*block != nullptr || (block == &fast.Kept.MergedBlock && !needs.Distances)) continue;
       if (!Keep(fast, *block, paddedBytes)) return false;
       std::memset(*block, 0, PlanePadding);
       std::memset(*block + PlanePadding + planeBytes, 0, PlanePadding);
     }
+  }
+  if (needs.Distances) {
     const size_t w = static_cast<size_t>(width);
     if (!KeepRows(fast, fast.Kept.Scratch, fast.Kept.ScratchChunks, chunks, ScratchRows,
                   DistanceRowStride(w), [w](uint8_t *row) { PadDistanceRow(row, w); }))
@@ -359,6 +408,23 @@ bool KeepPlanes(FastScratch &fast, const Needs &needs, int32_t width, int32_t he
                                 RunRowStride(w), [w](uint8_t *row) { PadRunRow(row, w); }))
       return false;
     if (!Keep(fast, fast.Kept.Distance, planeBytes)) return false;
+  }
+  if (needs.RunsAhead) {
+    for (uint8_t *&plane : fast.Kept.RunsAhead)
+      if (!Keep(fast, plane, planeBytes)) return false;
+    // Four lines for each of a unit's scans.
+    const size_t lineBlocks = static_cast<size_t>(2 * chunks) * 4;
+    const size_t stride = RunLineStride(static_cast<size_t>(width > height ? width : height));
+    if (fast.Kept.RunScratchUnits < 2 * chunks) {
+      std::free(fast.Kept.RunScratch);
+      fast.Kept.RunScratch = nullptr;
+      fast.Kept.RunScratchUnits = 0;
+    }
+    if (fast.Kept.RunScratch == nullptr) {
+      const size_t bytes = CheckedBytes(lineBlocks, stride);
+      if (bytes == 0 || !Keep(fast, fast.Kept.RunScratch, bytes)) return false;
+      fast.Kept.RunScratchUnits = 2 * chunks;
+    }
   }
   if (needs.SharedRays) {
     const size_t rayBytes = CheckedBytes(pixels, sizeof(uint32_t));
@@ -379,10 +445,13 @@ size_t FrameBytes(const Needs &needs, int32_t width, int32_t height, int32_t chu
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
   size_t bytes = banded ? FlagCount(width, height) : 0;
   if (needs.Alpha) bytes += w * h + 2 * PlanePadding;
-  if (needs.AlphaByColumn)
-    bytes += 3 * w * h + 4 * PlanePadding +
+  if (needs.AlphaByColumn) bytes += w * h + 2 * PlanePadding;
+  if (needs.Distances)
+    bytes += 2 * w * h + 2 * PlanePadding +
              ScratchRows * DistanceRowStride(w) * static_cast<size_t>(chunks);
-  if (needs.AlphaByColumn && chunks > 1)
+  if (needs.RunsAhead)
+    bytes += 2 * w * h + 8 * RunLineStride(w > h ? w : h) * static_cast<size_t>(chunks);
+  if (needs.Distances && chunks > 1)
     bytes += RunRows * RunRowStride(w) * static_cast<size_t>(chunks);
   if (needs.AlphaSums) bytes += ((w + 1) * (h + 1) + h * SumStrips(w)) * sizeof(uint32_t);
   if (needs.SharedRays)
@@ -400,8 +469,9 @@ bool FastFrameServes(const FastScratch &fast, const ImageBlock &snapshot, int32_
     return false;
   const Needs needs = NeedsOf(settings, snapshot.Width, snapshot.Height);
   return (!needs.Alpha || fast.Frame.Alpha != nullptr) &&
-         (!needs.AlphaByColumn ||
-          (fast.Frame.AlphaByColumn != nullptr && fast.Frame.Distance != nullptr)) &&
+         (!needs.AlphaByColumn || (fast.Frame.AlphaByColumn != nullptr &&
+                                   (needs.Distances ? fast.Frame.Distance != nullptr
+                                                    : fast.Frame.RunsAhead[0] != nullptr))) &&
          (!needs.AlphaSums || fast.Frame.AlphaSums != nullptr);
 }
 
@@ -431,10 +501,10 @@ bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alp
   // image beyond the edge included, fits in 32 bits.
   Needs needs = NeedsOf(settings, width, height);
   bool made = alphaIndex >= 0 && alphaIndex <= 3 && width < (1 << 30) && height < (1 << 30);
-  if (!made) needs = Needs{false, false, false, false};
+  if (!made) needs = Needs{false, false, false, false, false, false};
   made = KeepPlanes(fast, needs, width, height, chunks, runner != nullptr) && made;
   if (!made) {
-    needs = Needs{false, false, false, false};
+    needs = Needs{false, false, false, false, false, false};
     // Without its flags the copy can only be made on this thread.
     if (fast.Kept.Done == nullptr) runner = nullptr;
   }
@@ -450,15 +520,20 @@ bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alp
                       static_cast<size_t>(height),
                       alphaIndex,
                       chunkRows,
-                      needs.AlphaByColumn ? chunks : 0,
-                      needs.AlphaByColumn ? fast.Kept.MergedBlock + PlanePadding : nullptr,
+                      needs.Distances ? chunks : 0,
+                      needs.RunsAhead ? chunks : 0,
+                      needs.Distances ? fast.Kept.MergedBlock + PlanePadding : nullptr,
                       needs.SharedRays ? SharedRayUnits : 0,
                       static_cast<double>(settings.Falloff),
                       0};
   if (needs.Alpha) fast.Frame.Alpha = fast.Kept.AlphaBlock + PlanePadding;
-  if (needs.AlphaByColumn) {
-    fast.Frame.AlphaByColumn = fast.Kept.AlphaByColumnBlock + PlanePadding;
-    fast.Frame.Distance = fast.Kept.Distance;
+  if (needs.AlphaByColumn) fast.Frame.AlphaByColumn = fast.Kept.AlphaByColumnBlock + PlanePadding;
+  if (needs.Distances) fast.Frame.Distance = fast.Kept.Distance;
+  if (needs.RunsAhead) {
+    for (int32_t plane = 0; plane < 2; ++plane)
+      fast.Frame.RunsAhead[plane] = fast.Kept.RunsAhead[plane];
+    fast.Frame.RunsLightX = settings.LightX;
+    fast.Frame.RunsLightY = settings.LightY;
   }
   if (needs.SharedRays) {
     fast.Frame.RayOcclusion = fast.Kept.RayOcclusion;
@@ -482,7 +557,8 @@ bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alp
     RunUnits(fast, runner, FirstCall, FirstCallUnit, fast.Preparation.ForwardChunks + groups);
   const int32_t sumGroups =
       needs.AlphaSums ? static_cast<int32_t>(SumStrips(static_cast<size_t>(width))) : 0;
-  RunUnits(fast, runner, SecondCall, SecondCallUnit, fast.Preparation.ForwardChunks + sumGroups);
+  RunUnits(fast, runner, SecondCall, SecondCallUnit,
+           fast.Preparation.ForwardChunks + 2 * fast.Preparation.RunChunks + sumGroups);
   fast.Frame.Width = width;
   fast.Frame.Height = height;
   RunUnits(fast, runner, ThirdCall, ThirdCallUnit, fast.Preparation.RayUnits);
@@ -500,6 +576,9 @@ void FreeFastFramePlanes(FastScratch &fast) {
   std::free(fast.Kept.AlphaBlock);
   std::free(fast.Kept.AlphaByColumnBlock);
   std::free(fast.Kept.Distance);
+  for (uint8_t *plane : fast.Kept.RunsAhead)
+    std::free(plane);
+  std::free(fast.Kept.RunScratch);
   std::free(fast.Kept.MergedBlock);
   std::free(fast.Kept.Scratch);
   std::free(fast.Kept.Runs);

@@ -26,7 +26,7 @@ struct FastFrameData {
   // alpha sum over columns 0 … x − 1 and rows 0 … y − 1, modulo 2^32
   // (window sums are exact below 2^32 / 255 pixels).
   uint32_t *AlphaSums;
-  // With the column plane, Width × Height in row order, a byte a pixel read
+  // With the shared rays (which read it), Width × Height in row order, a byte a pixel read
   // as a signed one: at a transparent pixel its chessboard distance to the
   // nearest pixel holding alpha (at most 127, and 127 where none does); at an
   // opaque one, negated, its distance to the nearest one less than opaque (at
@@ -34,6 +34,14 @@ struct FastFrameData {
   // step, so for that many steps it meets only zeros, or only 255s. Walks
   // along columns read it across.
   uint8_t *Distance;
+  // With the column plane but no shared rays, in place of the distances:
+  // the runs ahead (RunsAhead.h) of walks toward (RunsLightX, RunsLightY)
+  // that have not reached its column (its row): [0] along rows, in column
+  // order (a column's bytes one after the other), toward higher columns
+  // left of the light and lower ones right of it, 0 in the light's own
+  // column; [1] along columns, in row order, likewise for rows.
+  uint8_t *RunsAhead[2];
+  double RunsLightX, RunsLightY;
   // With a light on a whole pixel inside the image (SharedRays.h), Width ×
   // Height in row order: each pixel's shadow-ray occlusion toward
   // (RayLightX, RayLightY), or RayWalked. Summed for the falloff RayFalloff:
@@ -49,6 +57,9 @@ struct FastKeptPlanes {
   int32_t Width, Height;
   uint8_t *AlphaBlock, *AlphaByColumnBlock; // PlanePadding bytes each side
   uint8_t *Distance;
+  uint8_t *RunsAhead[2];
+  uint8_t *RunScratch; // four run lines for each unit of the runs ahead
+  int32_t RunScratchUnits;
   uint8_t *MergedBlock; // the distances' first passes, PlanePadding bytes each side
   uint8_t *Scratch;     // padded distance rows for each chunk
   int32_t ScratchChunks;
@@ -72,6 +83,7 @@ struct FastPreparation {
   int32_t AlphaIndex;
   int32_t ChunkRows;
   int32_t ForwardChunks; // distance chunks of each call, 0 without distances
+  int32_t RunChunks;     // chunks of each plane of the runs ahead, 0 without them
   uint8_t *Merged;
   int32_t RayUnits; // units of the third call, the shared rays; 0 without them
   double RayFalloff;

@@ -33,7 +33,7 @@ namespace {
 struct Walk {
   const uint8_t *Plane;    // alpha at minor × MinorStride + major
   ptrdiff_t MinorStride;   // also the extent of the major axis
-  const uint8_t *Distance; // the frame's distances, in row order
+  const uint8_t *Distance; // the frame's distances, or the runs ahead
   ptrdiff_t DistanceMajorStride, DistanceMinorStride;
   int32_t MinorExtent;
   int32_t Major;     // current position on the major axis, exact
@@ -435,6 +435,7 @@ enum class RayPhase { BeforeLight, NearLight, PastLight, Done };
 
 struct RayWalk {
   Walk W;
+  const FastFrameData *Frame;
   RayPhase Phase;
   int64_t Limit;       // positions the current bulk phase may still read
   int64_t LastArrival; // the last sample that could meet the light's square
@@ -445,6 +446,27 @@ struct RayWalk {
 };
 
 bool FinishStretch(RayWalk &r);
+
+// A distance of 0 everywhere: every position read.
+constexpr uint8_t NoRun = 0;
+void NoDistances(Walk &w) {
+  w.Distance = &NoRun;
+  w.DistanceMajorStride = w.DistanceMinorStride = 0;
+}
+
+// Where the frame has the runs ahead of walks toward this light, the walk
+// reads them instead of the distances (x-major walks the plane in column
+// order, y-major ones the one in row order); without either, no distances.
+void ChooseDistances(Walk &w, const FastFrameData &frame, bool alongRows, double lightX,
+                     double lightY) {
+  if (frame.RunsAhead[0] != nullptr && frame.RunsLightX == lightX && frame.RunsLightY == lightY) {
+    w.Distance = frame.RunsAhead[alongRows ? 0 : 1];
+    w.DistanceMajorStride = alongRows ? frame.Height : frame.Width;
+    w.DistanceMinorStride = 1;
+  } else if (frame.Distance == nullptr) {
+    NoDistances(w);
+  }
+}
 
 // Sets up the next stretch of up to `limit` bulk positions, stepping
 // literally where none can be found. Returns whether a stretch is ready;
@@ -543,6 +565,9 @@ bool Advance(RayWalk &r) {
     }
     case RayPhase::NearLight:
       r.Phase = RayPhase::PastLight;
+      // The runs ahead end at the light's line; past it they would be the
+      // other side's.
+      if (r.W.Distance != r.Frame->Distance) NoDistances(r.W);
       r.Limit = Unbounded;
       while (static_cast<int64_t>(r.W.Samples) + 1 <= r.LastArrival)
         if (!LiteralStep(r.W)) {
@@ -646,6 +671,8 @@ bool StartRay(RayWalk &r, const FastFrameData &frame, int32_t x, int32_t y, doub
   } else {
     return false;
   }
+  r.Frame = &frame;
+  ChooseDistances(w, frame, dx == 1.0 || dx == -1.0, lightX, lightY);
   // Arrivals k with |major − light| < 1 can only be the few around the
   // light's distance g along the major axis; those are stepped literally.
   const double toward = w.LightMajor - static_cast<double>(w.Major);

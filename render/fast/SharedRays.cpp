@@ -12,17 +12,19 @@
 // exact (q not a power of two), that ray is left to the walk.
 //
 // So every ray is the sum of the exact line's pixels from its own to the one
-// next to the light: a line's sums, made outward from the light depth by
-// depth, serve all its rays; and lines are taken in order of slope (the
-// Farey sequence of the sector's reach), where two lines read the same
-// pixels up to the least denominator of the fractions between their slopes:
-// the next line starts from the sums of the one before up to there.
+// next to the light: a line's alpha, depth by depth outward from the light,
+// and its prefix sums serve all its rays. Lines are taken in order of slope
+// (the Farey sequence of the sector's reach), and from one line to the next
+// the pixels inside the reach change only at the multiples of one
+// denominator (SectorSums), so the line's alpha is kept in an array moved on
+// at those depths alone, with its prefix sums in blocks of about the square
+// root of the reach: two reads for each ray, and a change's share of its
+// block and the blocks after it, instead of a sum at every depth of every
+// line.
 // Sectors: the major axis (x where |Δx| ≥ |Δy|, as the walk takes it), the
 // side of the light along it and along the minor axis (slope 0 with the
 // positive side). No state.
 #include "render/fast/SharedRays.h"
-
-#include <emmintrin.h>
 
 #include <cmath>
 
@@ -31,8 +33,7 @@ namespace {
 struct Sector {
   const uint8_t *Plane;         // alpha at minor × MinorStride + major
   ptrdiff_t MinorStride;        // of the plane
-  ptrdiff_t OutMajor, OutMinor; // strides of the ray plane (and of the distances) along each axis
-  const uint8_t *Distance;      // FastFrame's distances, in row order
+  ptrdiff_t OutMajor, OutMinor; // strides of the ray plane along each axis
   int32_t LightMajor, LightMinor;
   int32_t MajorSign, MinorSign;
   int32_t MajorReach, MinorReach; // pixels on the sector's sides of the light
@@ -50,7 +51,6 @@ Sector SectorOf(const FastFrameData &f, int32_t sector, double falloff) {
                                         width,
                                         1,
                                         width,
-                                        f.Distance,
                                         lx,
                                         ly,
                                         majorSign,
@@ -62,7 +62,6 @@ Sector SectorOf(const FastFrameData &f, int32_t sector, double falloff) {
                                         height,
                                         width,
                                         1,
-                                        f.Distance,
                                         ly,
                                         lx,
                                         majorSign,
@@ -78,27 +77,6 @@ Sector SectorOf(const FastFrameData &f, int32_t sector, double falloff) {
 }
 
 bool PowerOfTwo(int32_t q) { return (q & (q - 1)) == 0; }
-
-// The depths' slack: a run's sums are stored four at a time, and runs of up
-// to 32 as 32 (a loop of their own lengths ended where branches could not
-// tell), so up to 31 past its end (entries past the line's deepest are never read before a
-// later line writes them again).
-constexpr size_t DepthSlack = 32;
-
-// out[i] = total + step × (i + 1) for i below n, four entries a store.
-void FillRun(uint32_t *out, int32_t n, uint32_t total, uint32_t step) {
-  const __m128i steps = _mm_set1_epi32(static_cast<int32_t>(4 * step));
-  __m128i v = _mm_add_epi32(
-      _mm_set1_epi32(static_cast<int32_t>(total)),
-      _mm_mullo_epi16(_mm_set1_epi32(static_cast<int32_t>(step)), _mm_setr_epi32(1, 2, 3, 4)));
-  if (n <= 32) {
-    for (int32_t i = 0; i < 32; i += 4, v = _mm_add_epi32(v, steps))
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), v);
-    return;
-  }
-  for (int32_t i = 0; i < n; i += 4, v = _mm_add_epi32(v, steps))
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), v);
-}
 
 // The sector's slopes: the fractions p/q in lowest terms with q ≤ n and
 // p ≤ m, in order. Two in a row, a/b < c/d, have b × c − a × d = 1 (the
@@ -125,47 +103,51 @@ void SlopeSuccessor(int32_t a, int32_t b, int32_t n, int32_t m, int32_t &c, int3
   c = static_cast<int32_t>((1 + static_cast<int64_t>(a) * dd) / b);
 }
 
-// One line of slope p/q: its T pixels t × (q, p) from the light.
-struct Line {
-  int32_t P, Q, Pixels;
-};
-
 class SectorSums {
 public:
-  SectorSums(const Sector &s, uint32_t *depths, uint32_t *rays) : S(s), Depths(depths), Rays(rays) {
-    Depths[0] = 0;
-  }
+  // depths: four arrays of MajorReach + 1 entries.
+  SectorSums(const Sector &s, uint32_t *depths, uint32_t *rays)
+      : S(s), Shift(BlockShiftOf(s.MajorReach)), Along(depths), InBlock(depths + s.MajorReach + 1),
+        Before(depths + 2 * (s.MajorReach + 1)), Moved(depths + 3 * (s.MajorReach + 1)),
+        Rays(rays) {}
 
-  // The next fraction p/q of the sector's Farey sequence; a line where some
-  // pixel on it traces a ray.
+  // The next fraction p/q of the sector's sequence.
   void Fraction(int32_t p, int32_t q) {
-    const bool floorSide = S.MinorSign > 0;
-    // Lines read the same pixels up to the least denominator of the
-    // fractions between their slopes, less one: (σ1, σ2] on the side where
-    // the minor index is the floor of the exact one, [σ1, σ2) on the other.
-    if (floorSide) Between = Between < q ? Between : q;
-    Line line{p, q, PixelsOf(p, q)};
-    if (line.Pixels > 0) {
-      const int32_t shared = Between - 1;
-      Sum(line, shared < Valid ? shared : Valid);
-      Between = floorSide ? INT32_MAX : q;
-    } else if (!floorSide) {
-      Between = Between < q ? Between : q;
-    }
+    if (!Started)
+      Start(p, q);
+    else if (S.MinorSign < 0)
+      MoveCeiling(p, q);
+    const int32_t pixels = PixelsOf(p, q);
+    if (S.MinorSign > 0)
+      MoveFloorAndTrace(p, q, pixels);
+    else if (pixels > 0)
+      Trace(p, q, pixels);
+    Q = q, Started = true;
   }
 
 private:
   const Sector S;
-  uint32_t *const Depths; // Depths[r]: the alpha summed over depths 1 … r
+  // Depths in blocks of 2^Shift, about the square root of the reach, so that
+  // a change costs about twice that and a sum two reads.
+  const int32_t Shift;
+  // Along[r]: the alpha at depth r of the current line (0 where the line is
+  // beyond the minor reach there: no later line comes back inside); their
+  // prefix sums as InBlock[r], the sum over r's block up to r, and Before[k],
+  // the sum over the depths before block k; Moved: what the last move
+  // changed at each of the line's own pixels.
+  uint32_t *const Along, *const InBlock, *const Before, *const Moved;
   uint32_t *const Rays;
-  int32_t Valid = 0; // depths the last line summed
-  int32_t Between = INT32_MAX;
+  int32_t Q = 1; // the current line's denominator
+  bool Started = false;
 
   ptrdiff_t PlaneAt(int32_t major, int32_t minor) const {
     return static_cast<ptrdiff_t>(minor) * S.MinorStride + major;
   }
   int32_t MajorAt(int32_t depth) const { return S.LightMajor + S.MajorSign * depth; }
   int32_t MinorAt(int32_t offset) const { return S.LightMinor + S.MinorSign * offset; }
+  uint32_t AlphaAt(int32_t depth, int32_t offset) const {
+    return S.Plane[PlaneAt(MajorAt(depth), MinorAt(offset))];
+  }
 
   // The pixels of the line inside the sector's reach.
   int32_t PixelsOf(int32_t p, int32_t q) const {
@@ -175,110 +157,121 @@ private:
     return pixels;
   }
 
-  // The first of the line's corners where a walk may read the pixel below
-  // the exact one and that pixel's alpha differs, or line.Pixels.
-  int32_t FirstUncertainCorner(const Line &line) const {
-    if (PowerOfTwo(line.Q)) return line.Pixels; // the walk's step is exact
-    for (int32_t j = 1; j < line.Pixels; ++j) {
-      const int32_t minor = MinorAt(j * line.P), major = MajorAt(j * line.Q);
-      if (minor >= 1 && S.Plane[PlaneAt(major, minor)] != S.Plane[PlaneAt(major, minor - 1)])
-        return j;
-    }
-    return line.Pixels;
+  static int32_t BlockShiftOf(int32_t reach) {
+    int32_t shift = 4;
+    while ((int64_t{1} << (2 * shift)) < reach)
+      ++shift;
+    return shift;
   }
 
-  // Depths shared + 1 … deepest of the line summed, the minor offset at
-  // depth r being r × p / q's floor on the positive side and its ceiling on
-  // the other. Where the distances tell that the next positions hold no alpha
-  // or only 255 (a step moves at most one pixel along each axis), their sums
-  // are filled in without reading them; elsewhere Piece positions are read.
-  template <int32_t MinorSign> void SumDepths(const Line &line, int32_t shared, int32_t deepest) {
-    constexpr int32_t Piece = 8;
-    const int32_t p = line.P, q = line.Q;
-    // rest / q, rounded down, for rest below 129 q (a run's at most 128
-    // positions added to a remainder), as (rest × reciprocal) >> 38: with
-    // reciprocal = ⌈2^38 / q⌉ the product exceeds rest × 2^38 / q by less
-    // than rest < 2^38 / q, so by less than a q-th after the shift, which
-    // never carries a fraction of at most (q − 1)/q past a whole number.
-    const uint64_t reciprocal = ((uint64_t{1} << 38) + static_cast<uint64_t>(q) - 1) / q;
-    const ptrdiff_t planeMajor = S.MajorSign, planeMinor = MinorSign * S.MinorStride;
-    const ptrdiff_t distanceMajor = S.MajorSign * S.OutMajor,
-                    distanceMinor = MinorSign * S.OutMinor;
-    int32_t depth = shared + 1;
-    // The offset's whole part and remainder, depth × p = whole × q + rest
-    // (a line starts at its own denominator when it follows the one before).
-    int32_t whole = p, rest = 0;
-    if (depth != q) {
-      // Below 2^30: a division of 32 bits.
-      const uint32_t product = static_cast<uint32_t>(depth) * static_cast<uint32_t>(p);
-      whole = static_cast<int32_t>(product / static_cast<uint32_t>(q));
-      rest =
-          static_cast<int32_t>(product - static_cast<uint32_t>(whole) * static_cast<uint32_t>(q));
-    }
-    int32_t offset = MinorSign > 0 ? whole : whole + (rest != 0);
-    const int32_t major = MajorAt(depth), minor = S.LightMinor + MinorSign * offset;
-    const uint8_t *at = S.Plane + PlaneAt(major, minor);
-    const uint8_t *distance = S.Distance + static_cast<ptrdiff_t>(major) * S.OutMajor +
-                              static_cast<ptrdiff_t>(minor) * S.OutMinor;
-    uint32_t total = Depths[shared];
-    // Moves the offset on by a carry of whole units.
-    auto carryOver = [&](int32_t carry, int32_t n) {
-      whole += carry;
-      const int32_t next = MinorSign > 0 ? whole : whole + (rest != 0);
-      at += n * planeMajor + (next - offset) * planeMinor;
-      distance += n * distanceMajor + (next - offset) * distanceMinor;
-      offset = next;
-      depth += n;
-    };
-    while (depth <= deepest) {
-      const int32_t d = static_cast<int8_t>(*distance);
-      const int32_t left = deepest - depth + 1;
-      if (d >= Piece || d <= -Piece) {
-        const int32_t run = (d > 0 ? d : -d) < left ? (d > 0 ? d : -d) : left;
-        const uint32_t step = d > 0 ? 0u : 255u;
-        FillRun(Depths + depth, run, total, step);
-        total += step * static_cast<uint32_t>(run);
-        rest += run * p;
-        const int32_t carry =
-            static_cast<int32_t>((static_cast<uint64_t>(rest) * reciprocal) >> 38);
-        rest -= carry * q;
-        carryOver(carry, run);
-        continue;
+  uint32_t SumTo(int32_t depth) const { return Before[depth >> Shift] + InBlock[depth]; }
+  void Add(int32_t depth, uint32_t change) {
+    const int32_t n = S.MajorReach, block = depth >> Shift;
+    const int32_t blockEnd = ((block + 1) << Shift) - 1;
+    for (int32_t r = depth, end = blockEnd < n ? blockEnd : n; r <= end; ++r)
+      InBlock[r] += change;
+    for (int32_t k = block + 1, last = n >> Shift; k <= last; ++k)
+      Before[k] += change;
+  }
+
+  // The first line of the unit, read depth by depth: the offset at depth r
+  // is r × p / q rounded down on the positive side, up on the other.
+  void Start(int32_t p, int32_t q) {
+    const int32_t n = S.MajorReach;
+    Along[0] = 0;
+    uint32_t total = 0, block = 0;
+    for (int32_t r = 0; r <= n; ++r) {
+      if (r > 0) {
+        const int32_t product = r * p; // below 2^30
+        const int32_t offset = S.MinorSign > 0 ? product / q : (product + q - 1) / q;
+        Along[r] = offset <= S.MinorReach ? AlphaAt(r, offset) : 0u;
       }
-      // Piece positions at most, read one by one: each one's minor move
-      // from this one's, rest + i × p over q, apart from the others', so
-      // that the reads need not wait on each other.
-      const int32_t count = Piece < left ? Piece : left;
-      uint32_t *out = Depths + depth;
-      for (int32_t i = 0; i < count; ++i) {
-        const int32_t moved = rest + i * p;
-        const int32_t carry =
-            static_cast<int32_t>((static_cast<uint64_t>(moved) * reciprocal) >> 38);
-        const int32_t next =
-            MinorSign > 0 ? whole + carry : whole + carry + (moved - carry * q != 0);
-        total += at[i * planeMajor + (next - offset) * planeMinor];
-        out[i] = total;
-      }
-      rest += count * p;
-      const int32_t carry = static_cast<int32_t>((static_cast<uint64_t>(rest) * reciprocal) >> 38);
-      rest -= carry * q;
-      carryOver(carry, count);
+      if ((r & ((1 << Shift) - 1)) == 0) Before[r >> Shift] = total, block = 0;
+      block += Along[r];
+      total += Along[r];
+      InBlock[r] = block;
     }
   }
 
-  void Sum(const Line &line, int32_t shared) {
-    const int32_t deepest = line.Pixels * line.Q;
-    if (S.MinorSign > 0)
-      SumDepths<1>(line, shared, deepest);
-    else
-      SumDepths<-1>(line, shared, deepest);
-    const int32_t p = line.P, q = line.Q;
-    Valid = deepest;
-    const int32_t certain = FirstUncertainCorner(line);
-    for (int32_t t = 1; t <= line.Pixels; ++t) {
-      const ptrdiff_t at = static_cast<ptrdiff_t>(MajorAt(t * q)) * S.OutMajor +
+  // On the positive side the offset at depth r is r × slope rounded down.
+  // From a/b to the next slope c/d (b × c − a × d = 1) it changes only where
+  // some k / r lies in (a/b, c/d]; inside the reach no fraction of the
+  // sequence lies between the two, so only c/d itself: at the depths j × d,
+  // the line's own pixels, where it rises by one, from the pixel below a
+  // corner of c/d's line onto it. The rays of c/d are the sums to those
+  // depths after the move; the move's changes there tell which of its
+  // corners lie between unequal pixels.
+  void MoveFloorAndTrace(int32_t p, int32_t q, int32_t pixels) {
+    const bool moves = Started;
+    const bool exact = PowerOfTwo(q); // the walk's step is exact
+    uint32_t moved = 0;
+    bool certain = true;
+    for (int32_t t = 1; t <= pixels; ++t) {
+      const int32_t depth = t * q;
+      uint32_t change = 0;
+      if (moves) {
+        const uint32_t alpha = AlphaAt(depth, t * p);
+        change = alpha - Along[depth];
+        Along[depth] = alpha;
+        Moved[t] = change;
+      }
+      moved += change;
+      const ptrdiff_t at = static_cast<ptrdiff_t>(MajorAt(depth)) * S.OutMajor +
                            static_cast<ptrdiff_t>(MinorAt(t * p)) * S.OutMinor;
-      Rays[at] = t <= certain ? Depths[t * q] : RayWalked;
+      Rays[at] = certain ? SumTo(depth) + moved : RayWalked;
+      // Corner t lies on the rays beyond it.
+      if (!exact && certain && t < pixels) {
+        const bool differ = moves ? change != 0 : CornerDiffers(t * q, t * p);
+        certain = !differ;
+      }
+    }
+    if (moves)
+      for (int32_t t = 1; t <= pixels; ++t)
+        if (Moved[t] != 0) Add(t * q, Moved[t]);
+  }
+
+  // On the other side the offset is r × slope rounded up, which from a/b to
+  // c/d changes only where some k / r lies in [a/b, c/d): at the depths j × b,
+  // where it leaves a/b's line for the pixel one farther out.
+  void MoveCeiling(int32_t c, int32_t d) {
+    const int32_t b = Q;
+    const int32_t n = S.MajorReach, m = S.MinorReach;
+    // j × b × c / d, rounded up, as a quotient and remainder moved on by
+    // b × c each depth.
+    const int32_t stepWhole = b * c / d, stepRest = b * c - stepWhole * d;
+    int32_t whole = 0, rest = 0;
+    for (int32_t depth = b; depth <= n; depth += b) {
+      whole += stepWhole;
+      rest += stepRest;
+      if (rest >= d) rest -= d, ++whole;
+      const int32_t offset = whole + (rest != 0);
+      if (offset > m) break; // farther out at every later depth and slope
+      const uint32_t alpha = AlphaAt(depth, offset);
+      const uint32_t change = alpha - Along[depth];
+      if (change == 0) continue;
+      Along[depth] = alpha;
+      Add(depth, change);
+    }
+  }
+
+  // Whether the walk may read a different pixel at the corner (depth,
+  // offset) of a line: just short of a whole minor position its truncation
+  // falls to the pixel one lower in the plane.
+  bool CornerDiffers(int32_t depth, int32_t offset) const {
+    const int32_t major = MajorAt(depth), minor = MinorAt(offset);
+    return minor >= 1 && S.Plane[PlaneAt(major, minor)] != S.Plane[PlaneAt(major, minor - 1)];
+  }
+
+  // The rays of the line p/q on the side where offsets round up.
+  void Trace(int32_t p, int32_t q, int32_t pixels) {
+    const bool exact = PowerOfTwo(q);
+    bool certain = true;
+    for (int32_t t = 1; t <= pixels; ++t) {
+      const int32_t depth = t * q;
+      const ptrdiff_t at = static_cast<ptrdiff_t>(MajorAt(depth)) * S.OutMajor +
+                           static_cast<ptrdiff_t>(MinorAt(t * p)) * S.OutMinor;
+      Rays[at] = certain ? SumTo(depth) : RayWalked;
+      if (!exact && certain && t < pixels) certain = !CornerDiffers(depth, t * p);
     }
   }
 };
@@ -293,7 +286,7 @@ bool RaysShared(int32_t width, int32_t height, double lightX, double lightY) {
 }
 
 size_t SharedRayDepths(int32_t width, int32_t height) {
-  return static_cast<size_t>(width > height ? width : height) + 1 + DepthSlack;
+  return 4 * (static_cast<size_t>(width > height ? width : height) + 1);
 }
 
 void SumSharedRays(const FastFrameData &frame, int32_t unit, double falloff, uint32_t *depths) {

@@ -3,7 +3,7 @@
 // light reads, away from the few points where its line crosses a pixel
 // corner exactly, the pixels its exact line passes through, so rays on one
 // line through the light, and rays of nearby slopes up to where their lines
-// part, share their sums. Reads FastFrame's alpha planes; writes only the
+// part, read the same pixels. Reads FastFrame's alpha planes; writes only the
 // rays of the unit it is given into FastFrame's ray plane.
 #pragma once
 
@@ -26,7 +26,7 @@ bool RaysShared(int32_t width, int32_t height, double lightX, double lightY);
 constexpr int32_t SharedRaySectors = 8, SharedRayPieces = 16;
 constexpr int32_t SharedRayUnits = SharedRaySectors * SharedRayPieces;
 
-// The entries of the depth sums one unit works in.
+// The entries of the line's alpha and prefix sums one unit works in.
 size_t SharedRayDepths(int32_t width, int32_t height);
 
 // Sums unit `unit`'s rays toward the frame's RayLightX, RayLightY into

@@ -128,6 +128,14 @@ Prepared Copy(const RenderRig &rig, int32_t w, int32_t h) {
   return p;
 }
 
+// Both planes of the runs ahead, one after the other.
+std::vector<uint8_t> RunsAheadOf(const RenderRig &rig, int32_t w, int32_t h) {
+  const size_t n = static_cast<size_t>(w) * h;
+  std::vector<uint8_t> runs(rig.Fast.Frame.RunsAhead[0], rig.Fast.Frame.RunsAhead[0] + n);
+  runs.insert(runs.end(), rig.Fast.Frame.RunsAhead[1], rig.Fast.Frame.RunsAhead[1] + n);
+  return runs;
+}
+
 // A host's service 968 as the tests play it: the units split into bands of
 // 1 … MaxBand, run in a shuffled order, on two threads when asked, some left
 // out when asked.
@@ -230,6 +238,29 @@ TEST(FastPreparation, BandsGiveThePlanesOfOneThread) {
                         << int(banded.Distance[i]) << " alone " << int(alone.Distance[i]);
           break;
         }
+    }
+    // Without shared rays the walks read the runs ahead toward the light
+    // instead: on the light's lines, beside them and beyond the image.
+    const double lights[][2] = {{c.Width / 2.0, c.Height / 3.0 + 0.5}, {-3.0, c.Height + 0.25}};
+    for (const auto &light : lights) {
+      RenderSettings walked = s;
+      walked.Glow = 0;
+      walked.DistanceFade = 1;
+      walked.LightX = light[0];
+      walked.LightY = light[1];
+      ASSERT_TRUE(rig.PrepareFast(walked));
+      const std::vector<uint8_t> runsAlone = RunsAheadOf(rig, c.Width, c.Height);
+      ReleaseFastFrame(rig.Fast);
+      BandPlay play;
+      play.MaxBand = c.MaxBand;
+      play.Threads = true;
+      play.LeaveSomeOut = c.LeaveSomeOut;
+      const PreparationRunner runner{PlayBands, &play, c.Processors, 0, c.ChunkRows};
+      ASSERT_TRUE(rig.PrepareFast(walked, source.data(), &runner));
+      EXPECT_TRUE(RunsAheadOf(rig, c.Width, c.Height) == runsAlone)
+          << c.Width << "x" << c.Height << ": the runs ahead toward " << light[0] << ", "
+          << light[1];
+      ReleaseFastFrame(rig.Fast);
     }
   }
 }

@@ -296,6 +296,135 @@ TEST(FastShadowRay, IsolatedPixelsAtEveryGap) {
   WalkedSnapshot = ImageBlock{0, 0, 0, nullptr};
 }
 
+// Opaque rectangles and soft-rimmed discs on clear ground, with dots at
+// every gap from the others: runs of 0 and of 255 of every length.
+std::vector<uint8_t> ShapesImage(int32_t width, int32_t height, uint32_t seed) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
+  auto put = [&](int32_t x, int32_t y, uint8_t a) {
+    if (x >= 0 && y >= 0 && x < width && y < height)
+      pixels[(static_cast<size_t>(y) * width + x) * 4 + 3] = a;
+  };
+  std::mt19937 rng(seed);
+  for (int32_t n = 0; n < 8; ++n) {
+    const int32_t cx = static_cast<int32_t>(rng() % width),
+                  cy = static_cast<int32_t>(rng() % height);
+    const int32_t r = 2 + static_cast<int32_t>(rng() % 20);
+    for (int32_t y = cy - r; y <= cy + r; ++y)
+      for (int32_t x = cx - r; x <= cx + r; ++x) {
+        const int32_t d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+        if (n % 2 == 0)
+          put(x, y, 255);
+        else if (d2 <= r * r)
+          put(x, y, d2 * 2 <= r * r ? 255 : static_cast<uint8_t>(1 + rng() % 254));
+      }
+  }
+  for (int32_t x = 1, gap = 1; x < width; gap = gap * 3 / 2 + 1, x += gap)
+    put(x, (x * 7) % height, static_cast<uint8_t>(x % 3 == 0 ? 255 : 60));
+  return pixels;
+}
+
+// The frame prepared for the walks toward (lx, ly) where the fade alone
+// reads them: they skip by the runs ahead toward that light.
+void PrepareForLight(double lx, double ly) {
+  RenderSettings s = DefaultSettings();
+  s.DistanceFade = s.Rays = 1;
+  s.LightX = lx;
+  s.LightY = ly;
+  ASSERT_TRUE(PrepareFastFrame(WalkedFrame, WalkedSnapshot, 3, s));
+  ASSERT_NE(WalkedFrame.Frame.RunsAhead[0], nullptr);
+}
+
+// The runs ahead against their definition, searched by brute force: from a
+// pixel on a side of the light's column (row), the most positions a walk
+// toward it meets only alpha 0 (or only 255) however it moves across,
+// counted while it stays on that side and inside the image, at most 127
+// (128); 0 on the light's own line and on pixels of neither kind.
+TEST(FastShadowRay, RunsAheadAreTheLongestRunsOfAWalkTowardTheLight) {
+  const int32_t sizes[][2] = {{47, 31}, {200, 7}, {6, 190}, {1, 1}};
+  for (const auto &size : sizes) {
+    const int32_t width = size[0], height = size[1];
+    std::vector<uint8_t> pixels = ShapesImage(width, height, 40);
+    WalkedSnapshot = ImageBlock{width, height, 0, pixels.data()};
+    auto alpha = [&](int32_t x, int32_t y) {
+      return pixels[(static_cast<size_t>(y) * width + x) * 4 + 3];
+    };
+    const double lights[][2] = {{width / 2.0, height / 2.0}, {width / 3.0 + 0.5, -0.5},
+                                {-40.0, height + 9.75},      {width + 0.0, 0.0},
+                                {width - 1.0, height - 1.0}, {0.25, height / 2.0}};
+    for (const auto &light : lights) {
+      PrepareForLight(light[0], light[1]);
+      for (int32_t axis = 0; axis < 2; ++axis) {
+        // Lines are columns for walks along rows, rows for walks along columns.
+        const int32_t lines = axis == 0 ? width : height, length = axis == 0 ? height : width;
+        const double at = light[axis];
+        for (int32_t line = 0; line < lines; ++line)
+          for (int32_t across = 0; across < length; ++across) {
+            auto a = [&](int32_t l, int32_t c) { return axis == 0 ? alpha(l, c) : alpha(c, l); };
+            const int32_t step = line < at ? 1 : -1;
+            const uint8_t kind = a(line, across);
+            int32_t expected = 0;
+            if (line != at && (kind == 0 || kind == 255)) {
+              const int32_t cap = kind == 0 ? 127 : 128;
+              bool same = true;
+              for (; same && expected < cap; ++expected) {
+                const int32_t l = line + step * expected;
+                if (l < 0 || l >= lines || (step > 0 ? l >= at : l <= at)) break;
+                for (int32_t c = across - expected; same && c <= across + expected; ++c)
+                  same = c >= 0 && c < length && a(l, c) == kind;
+                if (!same) break;
+              }
+              if (kind == 255) expected = -expected;
+            }
+            const int32_t made = static_cast<int8_t>(
+                WalkedFrame.Frame.RunsAhead[axis][static_cast<size_t>(line) * length + across]);
+            ASSERT_EQ(made, expected)
+                << width << "x" << height << ", light " << light[0] << ", " << light[1] << ", axis "
+                << axis << ", line " << line << ", across " << across;
+          }
+      }
+      ReleaseFastFrame(WalkedFrame);
+    }
+  }
+  WalkedSnapshot = ImageBlock{0, 0, 0, nullptr};
+}
+
+// Every pixel's ray with the frame prepared for its light, so that it skips
+// by the runs ahead: lights on whole and half pixels, a hair off them, inside
+// the image, on its edges and outside it on every side.
+TEST(FastShadowRay, WalksThatSkipByTheRunsAhead) {
+  constexpr int32_t width = 150, height = 110;
+  std::vector<uint8_t> pixels = ShapesImage(width, height, 41);
+  WalkedSnapshot = ImageBlock{width, height, 0, pixels.data()};
+  const double hair = std::ldexp(1.0, -30);
+  const double lights[][2] = {{75, 55},   {75.5, 55.5},     {74.5 + hair, 30 - hair},
+                              {0, 0},     {149, 109},       {149.5, 0.5},
+                              {-1, 55},   {75, -20.5},      {160.25, 55},
+                              {75, 300},  {-500, -400},     {20 + hair, 100},
+                              {3, 107.5}, {137.75, 12.125}, {40, 40}};
+  for (const auto &light : lights) {
+    PrepareForLight(light[0], light[1]);
+    for (int32_t y = 0; y < height && !HasFailure(); ++y)
+      for (int32_t x = 0; x < width; ++x)
+        ExpectSameRay(x, y, light[0], light[1]);
+    ReleaseFastFrame(WalkedFrame);
+  }
+  // The pixel at a light walks on past it, down the diagonal, over dots
+  // that the runs of the walks coming the other way do not see.
+  std::fill(pixels.begin(), pixels.end(), 0);
+  for (int32_t t : {30, 47, 70, 99})
+    pixels[(static_cast<size_t>(t) * width + t) * 4 + 3] = 200;
+  for (int32_t t : {5, 20, 60}) {
+    PrepareForLight(t, t);
+    const RayResult pastTheLight = TraceLightRayFast(WalkedFrame.Frame, t, t, 1, 1, t, t);
+    EXPECT_EQ(pastTheLight.Occlusion, 200u * (t < 30 ? 4u : 2u)) << "from " << t;
+    for (int32_t y = 0; y < height && !HasFailure(); y += 3)
+      for (int32_t x = 0; x < width; ++x)
+        ExpectSameRay(x, y, t, t);
+    ReleaseFastFrame(WalkedFrame);
+  }
+  WalkedSnapshot = ImageBlock{0, 0, 0, nullptr};
+}
+
 // Every sampler the probes use, over sizes −4 … 10 and positions at and
 // beyond the image's edges, in both qualities.
 TEST(FastProbes, SamplersAndProbesGiveThePlainAlpha) {

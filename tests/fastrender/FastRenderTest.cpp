@@ -20,6 +20,7 @@
 #include "render/fast/FastFrameData.h"
 #include "render/fast/PixelPaths.h"
 #include "render/fast/PreparationRows.h"
+#include "render/fast/RunsAhead.h"
 #include "render/fast/SharedRays.h"
 #include "tests/render/RenderTestSupport.h"
 
@@ -726,7 +727,12 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImagesAndAPl
     // and a byte beyond either end.
     const size_t rowPadding = DistanceRowStride(static_cast<size_t>(size.first)) - size.first;
     const size_t distances = image / 4 + plane + 5 * (size.first + rowPadding);
-    EXPECT_EQ(rig.Fast.Frame.Bytes, 2 * plane + distances) << "rays";
+    // Or, where they are not summed, the runs ahead of the walks along
+    // either axis, a byte a pixel each, and the four lines in which each is
+    // made.
+    const size_t lineBytes = RunLineStride(static_cast<size_t>(std::max(size.first, size.second)));
+    const size_t runs = image / 2 + 8 * lineBytes;
+    EXPECT_EQ(rig.Fast.Frame.Bytes, 2 * plane + runs) << "rays";
     s.Rays = 0;
     s.Lighten = 1;
     s.RenderMode = 1;
@@ -741,10 +747,10 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImagesAndAPl
     s.RenderMode = 0;
     s.SampleSize = 3;
     ASSERT_TRUE(PrepareFastFrame(rig.Fast, rig.Job.Snapshot, 3, s));
-    EXPECT_EQ(rig.Fast.Frame.Bytes, 2 * plane + distances + sums) << "everything";
+    EXPECT_EQ(rig.Fast.Frame.Bytes, 2 * plane + runs + sums) << "everything";
     EXPECT_LE(rig.Fast.Frame.Bytes, 2 * image + image / 4 +
                                         4 * (2 * size.first + 2 * size.second + 1) + size.first +
-                                        6 * PlanePadding + 5 * rowPadding);
+                                        4 * PlanePadding + 8 * lineBytes);
     // Past the smallest frames, whose sums' borders and paddings weigh most.
     if (image >= 4096) {
       EXPECT_LE(rig.Fast.Frame.Bytes, 2 * image + image / 4);
