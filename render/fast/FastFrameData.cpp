@@ -32,8 +32,9 @@ size_t CheckedBytes(uint64_t count, uint64_t unit) {
 // What a band with these settings reads.
 struct Needs {
   bool Alpha, AlphaByColumn, AlphaSums, SharedRays;
-  // The walks' distances: the chessboard ones where the shared rays read
-  // them too, the runs ahead of walks toward the light elsewhere.
+  // The walks' distances: the chessboard ones where the haze's rays are
+  // summed (walked only across the corners the sums leave), the runs ahead of
+  // walks toward the light elsewhere.
   bool Distances, RunsAhead;
 };
 
@@ -41,11 +42,14 @@ Needs NeedsOf(const RenderSettings &s, int32_t width, int32_t height) {
   // Only the fade and the ray haze use a shadow ray's result.
   const bool rays = s.Rays && (s.Glow || s.DistanceFade);
   const bool probes = s.Lighten || s.Darken;
-  // The rays are summed together where every pixel traces one (see
-  // SumSharedRays).
-  const bool shared = rays && s.Glow && RaysShared(width, height, s.LightX, s.LightY);
+  // The rays are summed together with a light on a whole pixel; without the
+  // haze only where enough pixels hold alpha (SharingPaysForAlphaAlone),
+  // which the first call's plane tells, so the frame keeps what its walks
+  // read either way.
+  const bool shared = rays && RaysShared(width, height, s.LightX, s.LightY);
+  const bool summed = shared && s.Glow;
   return Needs{rays || probes, rays,   probes && s.RenderMode == 0 && s.SampleSize != 1,
-               shared,         shared, rays && !shared};
+               shared,         summed, rays && !summed};
 }
 
 // A band of distance rows looks this many rows beyond its own for each pass.
@@ -552,7 +556,7 @@ bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alp
     return false;
   }
   // Three calls: everything that reads only the snapshot, what reads the
-  // first call's planes, then the shared rays, which read the distances.
+  // first call's planes, then the shared rays.
   if ((copyFrom != nullptr && copyFirst < copyEnd) || needs.Alpha)
     RunUnits(fast, runner, FirstCall, FirstCallUnit, fast.Preparation.ForwardChunks + groups);
   const int32_t sumGroups =
@@ -561,6 +565,12 @@ bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alp
            fast.Preparation.ForwardChunks + 2 * fast.Preparation.RunChunks + sumGroups);
   fast.Frame.Width = width;
   fast.Frame.Height = height;
+  if (needs.SharedRays && settings.Glow == 0 &&
+      !SharingPaysForAlphaAlone(fast.Frame.Alpha, width, height, settings.LightX, settings.LightY,
+                                fast.Preparation.RayFalloff)) {
+    fast.Preparation.RayUnits = 0;
+    fast.Frame.RayOcclusion = nullptr;
+  }
   RunUnits(fast, runner, ThirdCall, ThirdCallUnit, fast.Preparation.RayUnits);
   fast.Frame.AlphaIndex = alphaIndex;
   fast.Frame.SnapshotPixels = snapshot.Pixels;

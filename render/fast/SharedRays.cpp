@@ -332,3 +332,24 @@ void SumSharedRays(const FastFrameData &frame, int32_t unit, double falloff, uin
     a = c, b = d, c = e, d = f;
   }
 }
+
+bool SharingPaysForAlphaAlone(const uint8_t *alpha, int32_t width, int32_t height, double lightX,
+                              double lightY, double falloff) {
+  // The light on a whole pixel inside the image (RaysShared).
+  const int32_t lx = static_cast<int32_t>(lightX), ly = static_cast<int32_t>(lightY);
+  const double limit = std::fabs(falloff);
+  const int32_t reach = limit < 32768.0 ? static_cast<int32_t>(limit) : 32768;
+  const int32_t left = lx > reach ? lx - reach : 0, top = ly > reach ? ly - reach : 0;
+  const int32_t right = width - 1 - lx > reach ? lx + reach : width - 1;
+  const int32_t bottom = height - 1 - ly > reach ? ly + reach : height - 1;
+  int64_t holding = 0;
+  for (int32_t y = top; y <= bottom; ++y) {
+    const uint8_t *row = alpha + static_cast<ptrdiff_t>(y) * width;
+    int32_t count = 0;
+    for (int32_t x = left; x <= right; ++x)
+      count += row[x] != 0;
+    holding += count;
+  }
+  const int64_t square = int64_t{right - left + 1} * (bottom - top + 1);
+  return 6 * holding >= square;
+}

@@ -31,8 +31,16 @@ size_t SharedRayDepths(int32_t width, int32_t height);
 
 // Sums unit `unit`'s rays toward the frame's RayLightX, RayLightY into
 // frame.RayOcclusion: each pixel's occlusion, or RayWalked; pixels farther
-// than the falloff along either axis are left as they were. Only frames
-// with the haze, whose every pixel traces a ray, are summed: where only the
-// pixels with alpha do, walking them alone took less time than summing every
-// line that reaches one. depths: SharedRayDepths entries.
+// than the falloff along either axis are left as they were. depths:
+// SharedRayDepths entries.
 void SumSharedRays(const FastFrameData &frame, int32_t unit, double falloff, uint32_t *depths);
+
+// Whether a frame where only the pixels holding alpha trace a ray (the fade
+// without the haze) sums its rays rather than walking those pixels': when at
+// least a sixth of the pixels within the falloff's square around the light
+// hold alpha. A sum costs about the same for every pixel of the square, a
+// walk about six times that a ray (full-HD frames with the light at the
+// centre); with the haze every pixel traces one and the rays are always
+// summed. alpha: the frame's plane in row order.
+bool SharingPaysForAlphaAlone(const uint8_t *alpha, int32_t width, int32_t height, double lightX,
+                              double lightY, double falloff);

@@ -197,18 +197,43 @@ TEST(SharedRays, OnlyLightsOnWholePixelsInsideTheImage) {
   // Beyond 2^15 a side the walk's rounding may reach a corner's width.
   EXPECT_FALSE(RaysShared(32768, 2, 0.0, 0.0));
   EXPECT_TRUE(RaysShared(32767, 2, 0.0, 0.0));
-  // Without the haze only pixels with alpha trace rays: they are walked.
-  std::vector<uint8_t> pixels(20 * 10 * 4, 200);
-  Snapshot = ImageBlock{20, 10, 0, pixels.data()};
+  // Without the haze only the pixels with alpha trace rays: they are summed
+  // where at least a sixth of the light's square holds alpha, else walked.
+  struct Density {
+    int32_t Every; // one pixel in this many holds alpha
+    bool Haze, Summed;
+  };
+  for (const Density d : {Density{1, false, true}, Density{6, false, true},
+                          Density{7, false, false}, Density{7, true, true}}) {
+    std::vector<uint8_t> pixels(20 * 12 * 4, 0);
+    for (size_t pixel = 0; pixel < 20 * 12; pixel += d.Every)
+      pixels[pixel * 4 + 3] = 200;
+    Snapshot = ImageBlock{20, 12, 0, pixels.data()};
+    RenderSettings s = DefaultSettings();
+    s.DistanceFade = s.Rays = 1;
+    s.Glow = d.Haze;
+    s.LightX = 5;
+    s.LightY = 5;
+    ASSERT_TRUE(PrepareFastFrame(Shared, Snapshot, 3, s));
+    EXPECT_EQ(Shared.Frame.RayOcclusion != nullptr, d.Summed)
+        << "one in " << d.Every << (d.Haze ? " with" : " without") << " the haze";
+  }
+  // Only the square the falloff reaches counts: clear beyond it.
+  std::vector<uint8_t> pixels(40 * 40 * 4, 0);
+  for (int32_t y = 8; y <= 12; ++y)
+    for (int32_t x = 8; x <= 12; ++x)
+      pixels[(static_cast<size_t>(y) * 40 + x) * 4 + 3] = 255;
+  Snapshot = ImageBlock{40, 40, 0, pixels.data()};
   RenderSettings s = DefaultSettings();
   s.DistanceFade = s.Rays = 1;
-  s.LightX = 5;
-  s.LightY = 5;
-  ASSERT_TRUE(PrepareFastFrame(Shared, Snapshot, 3, s));
-  EXPECT_EQ(Shared.Frame.RayOcclusion, nullptr);
-  s.Glow = 1;
+  s.LightX = 10;
+  s.LightY = 10;
+  s.Falloff = 2;
   ASSERT_TRUE(PrepareFastFrame(Shared, Snapshot, 3, s));
   EXPECT_NE(Shared.Frame.RayOcclusion, nullptr);
+  s.Falloff = 30;
+  ASSERT_TRUE(PrepareFastFrame(Shared, Snapshot, 3, s));
+  EXPECT_EQ(Shared.Frame.RayOcclusion, nullptr);
   ReleaseFastFrame(Shared);
   Snapshot = ImageBlock{0, 0, 0, nullptr};
 }
