@@ -247,6 +247,23 @@ size_t FirstLineAfter(double light, size_t lines) {
   return light >= 0.0 ? (light < bound ? static_cast<size_t>(light) + 1 : lines) : 0;
 }
 
+// How the walks toward a light at `toward` across may move across the lines.
+// A walk adds its step to its position across, so it moves only toward
+// the light; below 2^15 pixels (image sides and light alike) its position
+// after at most 2^16 steps lies within 2^−22 of its exact line, which ends
+// at the light, so a walk through a pixel whose index lies 2^−20 or more from
+// the light on one side came from that side. Elsewhere any course is taken.
+AcrossMoves MovesToward(double toward, size_t length, bool small) {
+  constexpr double Slack = 1.0 / (1 << 20);
+  if (!small) return AnyCourse(length);
+  const double bound = static_cast<double>(length);
+  auto clamped = [bound, length](double v) {
+    return v <= 0.0 ? size_t{0} : v >= bound ? length : static_cast<size_t>(v);
+  };
+  // Pixels q with q + 1 <= toward − Slack, and those with q >= toward + Slack.
+  return AcrossMoves{clamped(std::floor(toward - Slack)), clamped(std::ceil(toward + Slack))};
+}
+
 // Chunk `chunk` of the lines of the runs ahead: plane 0 from the column
 // plane's lines, plane 1 from the row plane's, each toward the light from
 // either side of it.
@@ -261,13 +278,19 @@ void RunsAheadChunk(FastScratch &fast, int32_t unit) {
       static_cast<size_t>(chunk) * per < lines ? static_cast<size_t>(chunk) * per : lines;
   const size_t end = first + per < lines ? first + per : lines;
   const double light = alongRows ? fast.Frame.RunsLightX : fast.Frame.RunsLightY;
+  const double across = alongRows ? fast.Frame.RunsLightY : fast.Frame.RunsLightX;
+  constexpr double Small = 32768.0;
+  const bool small = static_cast<double>(w) <= Small && static_cast<double>(h) <= Small &&
+                     std::fabs(fast.Frame.RunsLightX) <= Small &&
+                     std::fabs(fast.Frame.RunsLightY) <= Small;
+  const AcrossMoves moves = MovesToward(across, length, small);
   const size_t before = LinesBefore(light, lines), after = FirstLineAfter(light, lines);
   uint8_t *scratch =
       fast.Kept.RunScratch + static_cast<size_t>(unit) * 4 * RunLineStride(w > h ? w : h);
   const uint8_t *alpha = alongRows ? fast.Frame.AlphaByColumn : fast.Frame.Alpha;
   uint8_t *runs = fast.Frame.RunsAhead[plane];
-  RunsAheadLines(alpha, length, 0, before, true, first, end, scratch, runs);
-  RunsAheadLines(alpha, length, after, lines, false, first, end, scratch, runs);
+  RunsAheadLines(alpha, length, 0, before, true, first, end, moves, scratch, runs);
+  RunsAheadLines(alpha, length, after, lines, false, first, end, moves, scratch, runs);
   // The light's own line: no walk toward the light reads it before arriving.
   for (size_t line = before; line < after; ++line)
     if (line >= first && line < end) std::memset(runs + line * length, 0, length);

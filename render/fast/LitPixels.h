@@ -376,14 +376,20 @@ LANES_INLINE void LightPixels(const PixelBand &b, const RowValues &row, int32_t 
   };
 
   R occ = 0.0, n = 255.0, m = 0.0;
+  // With rays but neither the haze nor the probes, only pixels with alpha
+  // read a step toward the light: a block without any keeps (0, 255).
+  constexpr bool alphaAloneSteps = O::Rays && !O::Haze && !O::Edges;
   if constexpr (O::Edges || O::Rays) {
-    const R towardX = b.LightX - x;
-    const R g = Max(Abs(towardX), R(row.ReachY));
-    const auto atLight = d2 <= 0.0;
-    const R dx = Select(atLight, R(1.0), towardX / g);
-    const R dy = Select(atLight, R(1.0), row.TowardY / g);
-    if (O::Rays || !b.LanedProbes) TraceAndProbe<R, O>(b, row, x0, inside, a, L, dx, dy, occ, n, m);
-    if (O::Edges && b.LanedProbes) m = EdgeLightLanes(b, row, x0, x, inside, a, L, dx, dy);
+    if (!alphaAloneSteps || Any(inside & (a != 0.0))) {
+      const R towardX = b.LightX - x;
+      const R g = Max(Abs(towardX), R(row.ReachY));
+      const auto atLight = d2 <= 0.0;
+      const R dx = Select(atLight, R(1.0), towardX / g);
+      const R dy = Select(atLight, R(1.0), row.TowardY / g);
+      if (O::Rays || !b.LanedProbes)
+        TraceAndProbe<R, O>(b, row, x0, inside, a, L, dx, dy, occ, n, m);
+      if (O::Edges && b.LanedProbes) m = EdgeLightLanes(b, row, x0, x, inside, a, L, dx, dy);
+    }
   }
 
   // Each step's factors first, then the channels one by one through the

@@ -21,15 +21,26 @@ inline uint8_t *RunLinePixels(uint8_t *block) { return block + RunLinePadding; }
 // Zeroes a line block of RunLineStride bytes (once; the scan keeps the padding).
 void ClearRunLine(uint8_t *block, size_t length);
 
+// Which way the walks through each pixel of a line may move across: pixels
+// before RisingEnd are only met by walks whose index across never falls,
+// pixels from FallingFirst on only by walks whose index never rises, the
+// others by any. A walk toward the light moves across toward it.
+struct AcrossMoves {
+  size_t RisingEnd, FallingFirst;
+};
+// Every pixel met by walks of any course.
+inline AcrossMoves AnyCourse(size_t length) { return AcrossMoves{0, length}; }
+
 // One line of the scan, taken against the walk's direction: from the line's
 // alpha and the runs of the line the walk reaches next (nextClear and
 // nextSolid, padded; all 0 for the line beyond the last one walked), the
 // line's runs, padded, and its signed byte: the clear run where alpha is 0,
 // the solid run negated where it is 255, 0 elsewhere.
-// clear = alpha 0 ? min(127, 1 + the least next clear run at i − 1, i, i + 1) : 0,
-// and solid likewise for 255 with 128.
+// clear = alpha 0 ? min(127, 1 + the least next clear run among i − 1, i,
+// i + 1, as far as the walks there may move) : 0, and solid likewise for 255
+// with 128.
 void RunsAheadLine(const uint8_t *alpha, const uint8_t *nextClear, const uint8_t *nextSolid,
-                   uint8_t *clear, uint8_t *solid, uint8_t *runs, size_t length);
+                   uint8_t *clear, uint8_t *solid, uint8_t *runs, size_t length, AcrossMoves moves);
 
 // Lines first … end − 1 of the runs of a plane of lines of `length` bytes
 // each, line after line (alpha in, runs out), for walks that stay in lines
@@ -39,4 +50,5 @@ void RunsAheadLine(const uint8_t *alpha, const uint8_t *nextClear, const uint8_t
 // the lines left ahead. scratch: four line blocks of RunLineStride(length)
 // bytes.
 void RunsAheadLines(const uint8_t *alpha, size_t length, size_t walkedFirst, size_t walkedEnd,
-                    bool forward, size_t first, size_t end, uint8_t *scratch, uint8_t *runs);
+                    bool forward, size_t first, size_t end, AcrossMoves moves, uint8_t *scratch,
+                    uint8_t *runs);

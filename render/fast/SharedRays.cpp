@@ -351,5 +351,5 @@ bool SharingPaysForAlphaAlone(const uint8_t *alpha, int32_t width, int32_t heigh
     holding += count;
   }
   const int64_t square = int64_t{right - left + 1} * (bottom - top + 1);
-  return 6 * holding >= square;
+  return square <= SharedSquareForAlphaAlone && 6 * holding >= square;
 }

@@ -38,9 +38,13 @@ void SumSharedRays(const FastFrameData &frame, int32_t unit, double falloff, uin
 // Whether a frame where only the pixels holding alpha trace a ray (the fade
 // without the haze) sums its rays rather than walking those pixels': when at
 // least a sixth of the pixels within the falloff's square around the light
-// hold alpha. A sum costs about the same for every pixel of the square, a
-// walk about six times that a ray (full-HD frames with the light at the
-// centre); with the haze every pixel traces one and the rays are always
-// summed. alpha: the frame's plane in row order.
+// hold alpha, and the square holds at most SharedSquareForAlphaAlone pixels.
+// A sum costs about the same for every pixel of the square, a walk about six
+// times that a ray (full-HD frames, the light at the centre); beyond 2^22
+// pixels the ray plane's pages, new in a frame rendered alone, cost as much
+// as the walks saved (a 3840 × 2160 frame, Falloff 1200, 2400 × 2160 pixels).
+// With the haze every pixel traces a ray and the rays are always summed.
+// alpha: the frame's plane in row order.
+constexpr int64_t SharedSquareForAlphaAlone = int64_t{1} << 22;
 bool SharingPaysForAlphaAlone(const uint8_t *alpha, int32_t width, int32_t height, double lightX,
                               double lightY, double falloff);

@@ -336,9 +336,11 @@ void PrepareForLight(double lx, double ly) {
 
 // The runs ahead against their definition, searched by brute force: from a
 // pixel on a side of the light's column (row), the most positions a walk
-// toward it meets only alpha 0 (or only 255) however it moves across,
-// counted while it stays on that side and inside the image, at most 127
-// (128); 0 on the light's own line and on pixels of neither kind.
+// toward it meets only alpha 0 (or only 255), counted while it stays on that
+// side and inside the image, at most 127 (128); 0 on the light's own line
+// and on pixels of neither kind. A walk moves at most one pixel across a
+// step, and only toward the light's row (column) unless it is within a hair
+// of it, in images and toward lights within 2^15 pixels.
 TEST(FastShadowRay, RunsAheadAreTheLongestRunsOfAWalkTowardTheLight) {
   const int32_t sizes[][2] = {{47, 31}, {200, 7}, {6, 190}, {1, 1}};
   for (const auto &size : sizes) {
@@ -348,9 +350,12 @@ TEST(FastShadowRay, RunsAheadAreTheLongestRunsOfAWalkTowardTheLight) {
     auto alpha = [&](int32_t x, int32_t y) {
       return pixels[(static_cast<size_t>(y) * width + x) * 4 + 3];
     };
-    const double lights[][2] = {{width / 2.0, height / 2.0}, {width / 3.0 + 0.5, -0.5},
-                                {-40.0, height + 9.75},      {width + 0.0, 0.0},
-                                {width - 1.0, height - 1.0}, {0.25, height / 2.0}};
+    const double hair = std::ldexp(1.0, -21);
+    const double lights[][2] = {
+        {width / 2.0, height / 2.0},      {width / 3.0 + 0.5, -0.5},
+        {-40.0, height + 9.75},           {width + 0.0, 0.0},
+        {width - 1.0, height - 1.0},      {0.25, height / 2.0},
+        {width / 2.0 + hair, 3.0 - hair}, {2.0 - hair, height / 4.0 + hair}};
     for (const auto &light : lights) {
       PrepareForLight(light[0], light[1]);
       for (int32_t axis = 0; axis < 2; ++axis) {
@@ -361,17 +366,23 @@ TEST(FastShadowRay, RunsAheadAreTheLongestRunsOfAWalkTowardTheLight) {
           for (int32_t across = 0; across < length; ++across) {
             auto a = [&](int32_t l, int32_t c) { return axis == 0 ? alpha(l, c) : alpha(c, l); };
             const int32_t step = line < at ? 1 : -1;
+            const double toward = light[1 - axis], slack = std::ldexp(1.0, -20);
+            auto fewest = [&](int32_t c) { return c + 1 <= toward - slack ? c : c - 1; };
+            auto most = [&](int32_t c) { return c >= toward + slack ? c : c + 1; };
             const uint8_t kind = a(line, across);
             int32_t expected = 0;
             if (line != at && (kind == 0 || kind == 255)) {
               const int32_t cap = kind == 0 ? 127 : 128;
               bool same = true;
-              for (; same && expected < cap; ++expected) {
+              // The pixels across that walks from this one reach, step by step.
+              for (int32_t low = across, high = across; same && expected < cap; ++expected) {
                 const int32_t l = line + step * expected;
                 if (l < 0 || l >= lines || (step > 0 ? l >= at : l <= at)) break;
-                for (int32_t c = across - expected; same && c <= across + expected; ++c)
+                for (int32_t c = low; same && c <= high; ++c)
                   same = c >= 0 && c < length && a(l, c) == kind;
                 if (!same) break;
+                low = fewest(low);
+                high = most(high);
               }
               if (kind == 255) expected = -expected;
             }

@@ -234,6 +234,12 @@ TEST(SharedRays, OnlyLightsOnWholePixelsInsideTheImage) {
   s.Falloff = 30;
   ASSERT_TRUE(PrepareFastFrame(Shared, Snapshot, 3, s));
   EXPECT_EQ(Shared.Frame.RayOcclusion, nullptr);
+  // Beyond 2^22 pixels in the square the pixels with alpha are walked,
+  // however many there are.
+  const std::vector<uint8_t> opaque(2049 * 2048, 255);
+  EXPECT_TRUE(SharingPaysForAlphaAlone(opaque.data(), 2048, 2048, 1000, 1000, 5000));
+  EXPECT_FALSE(SharingPaysForAlphaAlone(opaque.data(), 2049, 2048, 1000, 1000, 5000));
+  EXPECT_TRUE(SharingPaysForAlphaAlone(opaque.data(), 2049, 2048, 1000, 1000, 1000));
   ReleaseFastFrame(Shared);
   Snapshot = ImageBlock{0, 0, 0, nullptr};
 }
