@@ -137,7 +137,7 @@ std::string MeltFilter(const std::vector<Param> &params) {
   return filter;
 }
 
-std::vector<hostkit::RgbaImage> MeltFrames(const ScratchDir &dir) {
+std::vector<std::string> MeltFrameNames(const ScratchDir &dir) {
   std::vector<std::string> names;
   for (const auto &entry : fs::directory_iterator(dir.Path)) {
     const std::string name = entry.path().filename().string();
@@ -145,12 +145,32 @@ std::vector<hostkit::RgbaImage> MeltFrames(const ScratchDir &dir) {
       names.push_back(entry.path().string());
   }
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The frames melt wrote, read and then removed.
+std::vector<hostkit::RgbaImage> MeltFrames(const ScratchDir &dir) {
+  const std::vector<std::string> names = MeltFrameNames(dir);
   std::vector<hostkit::RgbaImage> frames;
   for (const std::string &name : names)
     frames.push_back(LoadPng(name));
   for (const std::string &name : names)
     std::remove(name.c_str());
   return frames;
+}
+
+// melt 7.12's avformat consumer starts its thread before it marks itself
+// running: a thread that looks first (on a busy machine the starting thread
+// can lose the processor in between) ends before its first frame, and melt
+// exits 0 having written nothing and filtered nothing. Only such a run is
+// run again; one that wrote a frame or failed is kept as it came.
+HostRun RunMelt(const ScratchDir &dir, const hostkit::RgbaImage &image,
+                const std::string &arguments) {
+  const std::string command = Melt(dir, image, arguments);
+  HostRun run = Shell(dir, command);
+  for (int again = 0; again < 4 && run.Status == 0 && MeltFrameNames(dir).empty(); ++again)
+    run = Shell(dir, command);
+  return run;
 }
 
 const hostkit::RgbaImage &Frame() {
@@ -168,7 +188,7 @@ TEST(Frei0rHosts, FfmpegAndMeltGiveTheToolsBytes) {
     ASSERT_EQ(ffmpeg.Status, 0) << row.Name << ": " << ffmpeg.Err;
     EXPECT_EQ(DifferenceFromTool(dir, LoadPng(dir / "ffmpeg.png"), tool, Frame()), "")
         << row.Name << " in ffmpeg";
-    const HostRun melt = Shell(dir, Melt(dir, Frame(), "in.png out=0 " + MeltFilter(row.Params)));
+    const HostRun melt = RunMelt(dir, Frame(), "in.png out=0 " + MeltFilter(row.Params));
     ASSERT_EQ(melt.Status, 0) << row.Name << ": " << melt.Err;
     const std::vector<hostkit::RgbaImage> frames = MeltFrames(dir);
     ASSERT_EQ(frames.size(), 1u) << row.Name;
@@ -198,9 +218,9 @@ TEST(Frei0rHosts, TheLightFollowsMeltKeyframesAndFfmpegCommands) {
              " -pix_fmt rgba ffmpeg%02d.png"));
   ASSERT_EQ(ffmpeg.Status, 0) << ffmpeg.Err;
   const HostRun melt =
-      Shell(dir, Melt(dir, frame,
-                      "in.png out=24 -filter frei0r.solvane 'x=0=0;32=1' 'y=0=1;32=0' lighted=1 "
-                      "shaded=1 fade=1 'volumic haze=1' raytracing=1"));
+      RunMelt(dir, frame,
+              "in.png out=24 -filter frei0r.solvane 'x=0=0;32=1' 'y=0=1;32=0' lighted=1 "
+              "shaded=1 fade=1 'volumic haze=1' raytracing=1");
   ASSERT_EQ(melt.Status, 0) << melt.Err;
   const std::vector<hostkit::RgbaImage> meltFrames = MeltFrames(dir);
   ASSERT_EQ(meltFrames.size(), 25u);
@@ -258,9 +278,9 @@ TEST(Frei0rHosts, ABadPresetPassesFramesThroughWithOneMessage) {
   EXPECT_EQ(ffmpeg.FilterMessages(), 1u) << ffmpeg.Err;
   for (const char *name : {"ffmpeg01.png", "ffmpeg02.png", "ffmpeg03.png"})
     EXPECT_EQ(FirstDifference(LoadPng(dir / name), Frame()), "") << name;
-  const HostRun melt = Shell(dir, Melt(dir, Frame(),
-                                       "in.png out=2 -filter frei0r.solvane " +
-                                           Quote("preset=" + missing) + " lighted=1 fade=1"));
+  const HostRun melt = RunMelt(dir, Frame(),
+                               "in.png out=2 -filter frei0r.solvane " + Quote("preset=" + missing) +
+                                   " lighted=1 fade=1");
   ASSERT_EQ(melt.Status, 0) << melt.Err;
   EXPECT_EQ(melt.FilterMessages(), 1u) << melt.Err;
   const std::vector<hostkit::RgbaImage> frames = MeltFrames(dir);
@@ -277,9 +297,9 @@ TEST(Frei0rHosts, MeltSlicesPassThroughWithOneMessage) {
   ScratchDir dir;
   const hostkit::RgbaImage frame = Sprite(320, 240, 150, 120);
   SavePng(dir / "in.png", frame);
-  const HostRun melt = Shell(dir, Melt(dir, frame,
-                                       "in.png out=2 -filter frei0r.solvane threads=0 lighted=1 "
-                                       "shaded=1 fade=1 'volumic haze=1' raytracing=1"));
+  const HostRun melt = RunMelt(dir, frame,
+                               "in.png out=2 -filter frei0r.solvane threads=0 lighted=1 "
+                               "shaded=1 fade=1 'volumic haze=1' raytracing=1");
   ASSERT_EQ(melt.Status, 0) << melt.Err;
   EXPECT_EQ(melt.FilterMessages(), 1u) << melt.Err;
   const std::vector<hostkit::RgbaImage> frames = MeltFrames(dir);
@@ -373,7 +393,7 @@ TEST(Frei0rHosts, AKdenliveProjectAtTheDescriptionsDefaultsKeepsThePreset) {
                 " <playlist id=\"track\">\n  <entry producer=\"clip\" in=\"0\" out=\"0\">\n"
                 "   <filter>\n    <property name=\"mlt_service\">frei0r.solvane</property>\n" +
                 properties + "   </filter>\n  </entry>\n </playlist>\n</mlt>\n");
-  const HostRun melt = Shell(dir, Melt(dir, Frame(), "project.mlt"));
+  const HostRun melt = RunMelt(dir, Frame(), "project.mlt");
   ASSERT_EQ(melt.Status, 0) << melt.Err;
   const std::vector<RgbaImage> frames = MeltFrames(dir);
   ASSERT_EQ(frames.size(), 1u);

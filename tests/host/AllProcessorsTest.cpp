@@ -100,14 +100,15 @@ struct Meeting {
   std::atomic<int32_t> InFlight{0};
   std::atomic<int32_t> MostAtOnce{0};
 };
-// Waits (up to two seconds) until another band runs at the same time.
+// Waits (up to twenty seconds: on a busy machine the other thread may wait
+// long for a processor) until another band runs at the same time.
 int32_t SOLVANE_CDECL MeetAnotherBand(int32_t, int32_t, int32_t, void *data) {
   auto *m = static_cast<Meeting *>(data);
   int32_t now = m->InFlight.fetch_add(1) + 1;
   int32_t seen = m->MostAtOnce.load();
   while (now > seen && !m->MostAtOnce.compare_exchange_weak(seen, now)) {
   }
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (m->MostAtOnce.load() < 2 && std::chrono::steady_clock::now() < until)
     std::this_thread::yield();
   m->InFlight.fetch_sub(1);
@@ -227,6 +228,7 @@ int32_t SOLVANE_CDECL Nest(int32_t, int32_t, int32_t, void *) {
 TEST(AllProcessors, ServiceCalledFromABandRunsThereInsteadOfWaiting) {
   HostSession session({});
   NestedSession = &session;
+  InnerRows = 0;
   session.SetProcessorCount(2);
   session.SetBandSizes({1});
   EXPECT_EQ(RunAll(session, Nest, 0, 3, nullptr), 1);

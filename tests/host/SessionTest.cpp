@@ -57,7 +57,15 @@ int32_t SOLVANE_CDECL FakeMsg(FilterRecord *, int32_t code, int32_t, int32_t *da
   return 1;
 }
 
+// The fake's entry points, its log and answers fresh: each test is a new
+// plug-in, whether the tests run alone or one after another in a process.
 hostkit::PluginEntryPoints FakeEntry() {
+  Calls.clear();
+  MessageData.clear();
+  SequenceStartAnswer = 1;
+  WorkCount = 0;
+  ApplyAgainFromWork = false;
+  NestedApplyResult = -1;
   hostkit::PluginEntryPoints entry;
   entry.Work = FakeWork;
   entry.SequenceStart = FakeSequenceStart;

@@ -202,7 +202,12 @@ Studio::Studio(const XServer &server, const std::vector<std::string> &arguments)
     execv(argv.Program(), argv.Argv());
     _exit(127);
   }
-  const auto until = Clock::now() + std::chrono::seconds(60);
+  // The window comes once the image is read and the panel made, which on a
+  // busy machine takes many times as long as on an idle one, the more so
+  // for a huge image: the wait ends when the window shows or the studio
+  // ends, and only a studio that never shows one meets the limit, set just
+  // below the test's own.
+  const auto until = Clock::now() + std::chrono::seconds(240);
   while (WindowId.empty() && Clock::now() < until && Alive()) {
     std::string found = Capture("DISPLAY=" + DisplayName + " " SOLVANE_XDOTOOL " search --pid " +
                                 std::to_string(Pid) + " --name 'Solvane Studio' 2>/dev/null");
@@ -242,7 +247,8 @@ int Studio::WaitExit(double seconds) {
 int Studio::Quit() {
   Keys("ctrl+q");
   // Lit results not saved: the studio asks first, and the user quits anyway.
-  if (WaitFor([](const Probe &p) { return p.Word("modal") == "quit"; }, 3)) Keys("Return");
+  // Otherwise it ends without asking: the wait ends when it has.
+  if (WaitFor([](const Probe &p) { return p.Word("modal") == "quit"; })) Keys("Return");
   return WaitExit();
 }
 

@@ -6,12 +6,10 @@
 #include "hostkit/HostText.h"
 #include "hostkit/png/TemporaryFiles.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <thread>
 
 namespace {
 
@@ -24,22 +22,37 @@ const std::vector<std::string> Slow = {
 TEST(ToolInterrupt, StopsASingleFrameWithoutWritingIt) {
   ScratchDir dir;
   SavePng(dir / "big.png", Sprite(1400, 1400, 700, 700));
-  std::vector<std::string> args = {"render",        dir / "big.png", "-o",
-                                   dir / "out.png", "--prefs",       dir / "p.ini"};
-  args.insert(args.end(), Slow.begin(), Slow.end());
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = Spawn(args, dir / "err.txt");
+  auto render = [&](const std::string &prefs) {
+    std::vector<std::string> args = {"render",        dir / "big.png", "-o",
+                                     dir / "out.png", "--prefs",       dir / prefs};
+    args.insert(args.end(), Slow.begin(), Slow.end());
+    return args;
+  };
+  // The frame rendered whole first, as the measure of the stopped one. Both
+  // are measured in the processor time the tool used, which a busy machine
+  // does not stretch as it does the time on the clock.
+  double whole = 0;
+  pid_t child = Spawn(render("whole.ini"), dir / "whole.txt");
   ASSERT_GT(child, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_EQ(WaitFor(child, &whole), 0) << ReadText(dir / "whole.txt");
+  fs::remove(dir / "out.png");
+
+  child = Spawn(render("p.ini"), dir / "err.txt");
+  ASSERT_GT(child, 0);
+  // A quarter into the work the frame is being lit: reading the image and
+  // opening the panel take far less.
+  const bool rendering = WaitForProcessorSeconds(child, whole / 4);
+  const double atStop = ProcessorSecondsSoFar(child);
   kill(child, SIGINT);
-  const int status = WaitFor(child);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double used = 0;
+  const int status = WaitFor(child, &used);
+  ASSERT_TRUE(rendering) << "the run ended before the stop: " << ReadText(dir / "err.txt");
   EXPECT_EQ(status, 1) << ReadText(dir / "err.txt");
   EXPECT_FALSE(fs::exists(dir / "out.png"));
   EXPECT_TRUE(TemporaryFiles(dir.Path).empty());
-  // Without the escape this frame takes several seconds on one thread.
-  EXPECT_LT(seconds, 2.0);
+  // Three quarters of the frame were left: the escape cut them short.
+  EXPECT_LT(used - atStop, whole / 4)
+      << "the whole frame took " << whole << " s of processor time, the stop " << used - atStop;
 }
 
 TEST(ToolInterrupt, StopsASequenceKeepingTheWholeFramesOnly) {
@@ -57,10 +70,10 @@ TEST(ToolInterrupt, StopsASequenceKeepingTheWholeFramesOnly) {
   const pid_t child = Spawn(args, dir / "err.txt");
   ASSERT_GT(child, 0);
   // Wait for the first lit frame, then press Ctrl-C.
-  for (int wait = 0; wait < 400 && !fs::exists(dir / "out/in0.png"); ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool lit = WaitWhileRunning(child, [&] { return fs::exists(dir / "out/in0.png"); });
   kill(child, SIGINT);
   EXPECT_EQ(WaitFor(child), 1) << ReadText(dir / "err.txt");
+  ASSERT_TRUE(lit) << "the run ended before its first frame: " << ReadText(dir / "err.txt");
   size_t written = 0;
   for (const auto &entry : fs::directory_iterator(dir / "out")) {
     ++written;
@@ -102,14 +115,14 @@ TEST(ToolInterrupt, ASecondStopEndsAtOnceAndLeavesNoTemporaryFile) {
                            "--png-level", "9", "--quiet"});
   const pid_t child = Spawn(args, dir / "err.txt");
   ASSERT_GT(child, 0);
-  for (int wait = 0;
-       wait < 1000 && TemporaryFiles(dir.Path).empty() && !fs::exists(dir / "out/in1.png"); ++wait)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const bool writing = WaitWhileRunning(
+      child, [&] { return !TemporaryFiles(dir.Path).empty() || fs::exists(dir / "out/in1.png"); });
   kill(child, SIGINT);
   // Signals of one kind do not queue: the second must come after the first.
   WaitUntilDelivered(child);
   kill(child, SIGINT);
   EXPECT_EQ(WaitFor(child), 130) << ReadText(dir / "err.txt");
+  ASSERT_TRUE(writing) << "the run ended before it wrote: " << ReadText(dir / "err.txt");
   EXPECT_TRUE(TemporaryFiles(dir.Path).empty());
 }
 
@@ -132,26 +145,25 @@ TEST(ToolInterrupt, AStopDuringALongReadEndsTheReading) {
     }
     const std::vector<std::string> args = {"render", dir / "in.png", "-o",     dir / "out.png",
                                            option,   file,           "--quiet"};
-    auto seconds = [](std::chrono::steady_clock::time_point since) {
-      return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-    };
-    const auto whole = std::chrono::steady_clock::now();
+    // Measured in processor time, as the frame above.
+    double whole = 0;
     pid_t child = Spawn(args, dir / "whole.txt");
     ASSERT_GT(child, 0);
-    ASSERT_EQ(WaitFor(child), 0) << option << ReadText(dir / "whole.txt");
-    const double wholeSeconds = seconds(whole);
+    ASSERT_EQ(WaitFor(child, &whole), 0) << option << ReadText(dir / "whole.txt");
     fs::remove(dir / "out.png");
     const std::string before = ReadText(file);
 
     child = Spawn(args, dir / "err.txt");
     ASSERT_GT(child, 0);
-    std::this_thread::sleep_for(std::chrono::duration<double>(wholeSeconds / 5));
-    const auto signalled = std::chrono::steady_clock::now();
+    // A fifth into the work the file is being read: it is nearly all of it.
+    const bool reading = WaitForProcessorSeconds(child, whole / 5);
+    const double atStop = ProcessorSecondsSoFar(child);
     kill(child, SIGTERM);
-    EXPECT_EQ(WaitFor(child), 1) << option << ReadText(dir / "err.txt");
-    const double afterSignal = seconds(signalled);
-    EXPECT_LT(afterSignal, wholeSeconds / 3) << option << ": the whole run took " << wholeSeconds
-                                             << " s, the stop " << afterSignal << " s";
+    double used = 0;
+    EXPECT_EQ(WaitFor(child, &used), 1) << option << ReadText(dir / "err.txt");
+    ASSERT_TRUE(reading) << option << ": the run ended before the stop";
+    EXPECT_LT(used - atStop, whole / 3) << option << ": the whole run took " << whole
+                                        << " s of processor time, the stop " << used - atStop;
     EXPECT_NE(ReadText(dir / "err.txt").find("stopped while reading " + option), std::string::npos)
         << ReadText(dir / "err.txt");
     EXPECT_FALSE(fs::exists(dir / "out.png")) << option;

@@ -60,8 +60,8 @@ grep -q "<property name=\"0\">$preset</property>" "$work/saved.kdenlive" ||
 # The clip's first frame: after the blank Kdenlive left before it, at 25 fps.
 blank=$(grep -o '<blank length="[0-9:.]*"' "$work/saved.kdenlive" | tail -n 1 | grep -o '[0-9:.]*"' | tr -d '"')
 frame=$(awk -F: -v t="${blank:-0:0:0}" 'BEGIN { split(t, p, ":"); printf "%d", (p[1] * 3600 + p[2] * 60 + p[3]) * 25 + 0.5 }')
-melt -quiet "$work/saved.kdenlive" in="$frame" out="$frame" \
-  -consumer "avformat:$work/melt%03d.png" vcodec=png pix_fmt=rgba real_time=0 </dev/null ||
+melt_render "$work/melt001.png" -quiet "$work/saved.kdenlive" in="$frame" out="$frame" \
+  -consumer "avformat:$work/melt%03d.png" vcodec=png pix_fmt=rgba real_time=0 ||
   fail "melt did not render the project"
 "$solvane" render "$work/clip.png" -o "$work/tool.png" --alpha straight --quiet --yes \
   --prefs "$work/fresh.ini" --preset "$preset" --set LIGHTEN=1 --set DISTANCEFADE=1 --set GLOW=1 ||

@@ -59,6 +59,21 @@ save_and_quit() {
   stop_desktop
 }
 
+# melt 7.12's avformat consumer starts its thread before it marks itself
+# running: a thread that looks first (on a busy machine the starting thread
+# can lose the processor in between) ends before its first frame, and melt
+# exits 0 having written nothing. Such a run is run again; one that wrote
+# FRAME or failed is kept as it came.   melt_render FRAME MELT-ARGUMENTS...
+melt_render() {
+  local frame=$1 status
+  shift
+  for _ in 1 2 3 4 5; do
+    melt "$@" </dev/null
+    status=$?
+    [[ $status -ne 0 || -e $frame ]] && return "$status"
+  done
+  return 0
+}
 shot() { xwd -root 2>/dev/null | convert xwd:- "$1" 2>/dev/null; }
 # The two PNGs' RGBA bytes are equal.
 same_pixels() {

@@ -64,8 +64,8 @@ grep -q '<property name="18">1</property>' "$work/saved.mlt" ||
 grep -q "<property name=\"0\">$preset</property>" "$work/saved.mlt" ||
   fail "the saved project lacks the preset typed into its field"
 
-melt -quiet "$work/saved.mlt" in=0 out=0 \
-  -consumer "avformat:$work/melt%03d.png" vcodec=png pix_fmt=rgba real_time=0 </dev/null ||
+melt_render "$work/melt001.png" -quiet "$work/saved.mlt" in=0 out=0 \
+  -consumer "avformat:$work/melt%03d.png" vcodec=png pix_fmt=rgba real_time=0 ||
   fail "melt did not render the project"
 "$solvane" render "$work/clip.png" -o "$work/tool.png" --alpha straight --quiet --yes \
   --prefs "$work/fresh.ini" --preset "$preset" --set LIGHTEN=1 --set DISTANCEFADE=1 --set GLOW=1 ||
