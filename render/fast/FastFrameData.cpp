@@ -1,5 +1,5 @@
 // PrepareFastFrame and ReleaseFastFrame: the snapshot's copy, the alpha
-// planes, the distances to alpha and the alpha sums the fast pass reads
+// planes, the runs ahead of the walks and the alpha sums the fast pass reads
 // instead of the 4-byte snapshot, made in bands through a runner where the
 // driver gives one. Owns no state: everything lives in the job's
 // FastScratch (see the header for who writes and reads it).
@@ -31,11 +31,8 @@ size_t CheckedBytes(uint64_t count, uint64_t unit) {
 
 // What a band with these settings reads.
 struct Needs {
+  // With the column plane, the runs ahead the walks skip by.
   bool Alpha, AlphaByColumn, AlphaSums, SharedRays;
-  // The walks' distances: the chessboard ones where the haze's rays are
-  // summed (walked only across the corners the sums leave), the runs ahead of
-  // walks toward the light elsewhere.
-  bool Distances, RunsAhead;
 };
 
 Needs NeedsOf(const RenderSettings &s, int32_t width, int32_t height) {
@@ -47,19 +44,12 @@ Needs NeedsOf(const RenderSettings &s, int32_t width, int32_t height) {
   // which the first call's plane tells, so the frame keeps what its walks
   // read either way.
   const bool shared = rays && RaysShared(width, height, s.LightX, s.LightY);
-  const bool summed = shared && s.Glow;
-  return Needs{rays || probes, rays,   probes && s.RenderMode == 0 && s.SampleSize != 1,
-               shared,         summed, rays && !summed};
+  return Needs{rays || probes, rays, probes && s.RenderMode == 0 && s.SampleSize != 1, shared};
 }
 
-// A band of distance rows looks this many rows beyond its own for each pass.
-// Only distances below the caps (127 to alpha, 128 inside) tell pixels
-// apart, and a pixel of the band's first (last) row lies 128 rows or more
-// from any row farther: whatever lies there changes only distances the
-// caps hide.
-constexpr size_t DistanceHalo = 127;
-// Bands of distance rows are this tall at least (unless the runner asks for
-// less), so that the rows beyond their own cost little beside their own.
+// Chunks of the runs ahead are this many lines at least (unless the runner
+// asks for less), so that the lines beyond their own cost little beside
+// their own.
 constexpr int32_t MinimumChunkRows = 64;
 // Rows of the snapshot a unit of the first call copies and derives planes
 // from: the column plane is written 64 bytes at a time.
@@ -71,12 +61,6 @@ template <typename T> bool Keep(FastScratch &fast, T *&block, size_t bytes) {
   if (block != nullptr) fast.Kept.Bytes += bytes;
   return block != nullptr;
 }
-
-// A distance chunk's scratch rows: two for each distance (the pass's row
-// before and the row being made) and one of alpha; and where the chunk has
-// rows beyond its own, a row of column runs for each distance.
-constexpr size_t ScratchRows = 5;
-constexpr size_t RunRows = 2;
 
 // A unit of the running job is done (flags exist whenever a runner is used).
 void MarkDone(FastScratch &fast, int32_t unit) {
@@ -130,110 +114,9 @@ void AddSumsDown(FastScratch &fast, size_t strip) {
                fast.Preparation.Height, strip, fast.Frame.AlphaSums);
 }
 
-// A chunk's rows and its padded scratch rows.
-struct Chunk {
-  size_t First, Last;
-  uint8_t *Clear[2], *Solid[2], *Alpha;
-  uint8_t *ClearRun, *SolidRun;
-};
-
-Chunk ChunkOf(const FastScratch &fast, int32_t index) {
-  const size_t rows = static_cast<size_t>(fast.Preparation.ChunkRows);
-  const size_t first = static_cast<size_t>(index) * rows;
-  const size_t last = first + rows - 1 < fast.Preparation.Height - 1 ? first + rows - 1
-                                                                     : fast.Preparation.Height - 1;
-  const size_t stride = DistanceRowStride(fast.Preparation.Width);
-  uint8_t *scratch = fast.Kept.Scratch + static_cast<size_t>(index) * ScratchRows * stride;
-  auto row = [&](size_t k) { return DistanceRowPixels(scratch + k * stride); };
-  Chunk c{first, last, {row(0), row(1)}, {row(2), row(3)}, row(4), nullptr, nullptr};
-  if (fast.Kept.Runs != nullptr) {
-    const size_t runStride = RunRowStride(fast.Preparation.Width);
-    uint8_t *runs = fast.Kept.Runs + static_cast<size_t>(index) * RunRows * runStride;
-    c.ClearRun = RunRowPixels(runs);
-    c.SolidRun = RunRowPixels(runs + runStride);
-  }
-  return c;
-}
-
-// Chunk `index`: the first pass of both distances (to alpha, to anything
-// less than opaque) over its rows, merged into one plane: the distance to
-// alpha is 0 wherever alpha is not 0, the one to anything less than opaque
-// wherever it is not 255, so a byte holds both and the pixel's alpha tells
-// which one it is. The pass begins from the distances of the row above to
-// what lies in the DistanceHalo rows above (column runs, then the nearest
-// along the row), which is cheaper than the pass over them, and lets the
-// second pass make exactly the distances of one pass over the whole image:
-// what the first pass would have carried down from above is either there
-// or farther than the caps. Takes its alpha from the pixels being copied,
-// so that it runs beside the copy.
-void ForwardDistances(FastScratch &fast, int32_t index) {
-  const size_t w = fast.Preparation.Width;
-  const Chunk c = ChunkOf(fast, index);
-  const uint8_t *pixels =
-      fast.Preparation.CopyFrom != nullptr ? fast.Preparation.CopyFrom : fast.Preparation.Snapshot;
-  const uint8_t *beforeClear = nullptr, *beforeSolid = nullptr;
-  if (c.First > 0) {
-    const size_t start = c.First > DistanceHalo ? c.First - DistanceHalo : 0;
-    for (size_t y = start; y < c.First; ++y) {
-      TakeAlpha(pixels + 4 * w * y, fast.Preparation.AlphaIndex, c.Alpha, w);
-      ColumnRunRow(c.Alpha, 0, y == start, c.ClearRun, w);
-      ColumnRunRow(c.Alpha, 255, y == start, c.SolidRun, w);
-    }
-    NearestFromRuns(c.ClearRun, c.Clear[1], w);
-    NearestFromRuns(c.SolidRun, c.Solid[1], w);
-    beforeClear = c.Clear[1];
-    beforeSolid = c.Solid[1];
-  }
-  for (size_t y = c.First; y <= c.Last; ++y) {
-    const size_t slot = (y - c.First) & 1;
-    TakeAlpha(pixels + 4 * w * y, fast.Preparation.AlphaIndex, c.Alpha, w);
-    ForwardDistanceRow(c.Alpha, 0, beforeClear, c.Clear[slot], w);
-    ForwardDistanceRow(c.Alpha, 255, beforeSolid, c.Solid[slot], w);
-    MergeDistanceRows(c.Clear[slot], c.Solid[slot], fast.Preparation.Merged + y * w, w);
-    beforeClear = c.Clear[slot];
-    beforeSolid = c.Solid[slot];
-  }
-}
-
-// Chunk `index`: the second pass of both distances over its rows, begun
-// from the distances of the row below to what lies in the DistanceHalo rows
-// below, and their signed byte (see FastFrameData::Distance).
-void BackwardDistances(FastScratch &fast, int32_t index) {
-  const size_t w = fast.Preparation.Width, h = fast.Preparation.Height;
-  const Chunk c = ChunkOf(fast, index);
-  const uint8_t *afterClear = nullptr, *afterSolid = nullptr;
-  if (c.Last + 1 < h) {
-    const size_t end = c.Last + DistanceHalo < h ? c.Last + DistanceHalo : h - 1;
-    for (size_t y = end + 1; y-- > c.Last + 1;) {
-      const uint8_t *alpha = fast.Frame.Alpha + y * w;
-      ColumnRunRow(alpha, 0, y == end, c.ClearRun, w);
-      ColumnRunRow(alpha, 255, y == end, c.SolidRun, w);
-    }
-    NearestFromRuns(c.ClearRun, c.Clear[1], w);
-    NearestFromRuns(c.SolidRun, c.Solid[1], w);
-    afterClear = c.Clear[1];
-    afterSolid = c.Solid[1];
-  }
-  for (size_t y = c.Last + 1; y-- > c.First;) {
-    const size_t slot = (c.Last - y) & 1;
-    const uint8_t *alpha = fast.Frame.Alpha + y * w;
-    SplitDistanceRow(fast.Preparation.Merged + y * w, alpha, 0, c.Clear[slot], w);
-    SplitDistanceRow(fast.Preparation.Merged + y * w, alpha, 255, c.Solid[slot], w);
-    BackwardDistanceRow(afterClear, c.Clear[slot], w);
-    BackwardDistanceRow(afterSolid, c.Solid[slot], w);
-    afterClear = c.Clear[slot];
-    afterSolid = c.Solid[slot];
-    SignedDistanceRow(c.Clear[slot], c.Solid[slot], fast.Frame.Distance + y * w, w);
-  }
-}
-
-// Unit `unit` of the first call: a distance chunk's first pass (the longest
-// units, first), or a group of rows.
+// Unit `unit` of the first call: a group of rows.
 void FirstCallUnit(FastScratch &fast, int32_t unit) {
-  if (unit < fast.Preparation.ForwardChunks)
-    ForwardDistances(fast, unit);
-  else
-    PrepareGroup(fast, static_cast<size_t>(unit - fast.Preparation.ForwardChunks));
+  PrepareGroup(fast, static_cast<size_t>(unit));
 }
 
 // The lines before a light at `light` (those walked toward higher lines),
@@ -296,16 +179,14 @@ void RunsAheadChunk(FastScratch &fast, int32_t unit) {
     if (line >= first && line < end) std::memset(runs + line * length, 0, length);
 }
 
-// Unit `unit` of the second call: a distance chunk's second pass, a chunk
-// of the runs ahead, or a strip of the alpha sums.
+// Unit `unit` of the second call: a chunk of the runs ahead (the longest
+// units, first), or a strip of the alpha sums.
 void SecondCallUnit(FastScratch &fast, int32_t unit) {
   const int32_t runUnits = 2 * fast.Preparation.RunChunks;
-  if (unit < fast.Preparation.ForwardChunks)
-    BackwardDistances(fast, unit);
-  else if (unit < fast.Preparation.ForwardChunks + runUnits)
-    RunsAheadChunk(fast, unit - fast.Preparation.ForwardChunks);
+  if (unit < runUnits)
+    RunsAheadChunk(fast, unit);
   else
-    AddSumsDown(fast, static_cast<size_t>(unit - fast.Preparation.ForwardChunks - runUnits));
+    AddSumsDown(fast, static_cast<size_t>(unit - runUnits));
 }
 
 using CallUnit = void (*)(FastScratch &fast, int32_t unit);
@@ -370,31 +251,12 @@ void RunUnits(FastScratch &fast, const PreparationRunner *runner, BandWorkerFunc
     if (fast.Kept.Done[u] == 0) unit(fast, u);
 }
 
-// Units of any call at most: a distance chunk for each row at most and two
-// chunks of the runs ahead for each, and the groups of rows of the first call
-// or the strips of the second.
+// Units of any call at most: two chunks of the runs ahead for each row at
+// most, and the groups of rows of the first call or the strips of the
+// second.
 size_t FlagCount(int32_t width, int32_t height) {
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-  return 3 * h + (h - 1) / GroupRows + 1 + SumStrips(w) + SharedRayUnits;
-}
-
-// Keeps `rows` padded rows of `stride` bytes for each of `chunks` chunks in
-// block, made again when it holds fewer.
-template <typename Pad>
-bool KeepRows(FastScratch &fast, uint8_t *&block, int32_t &blockChunks, int32_t chunks, size_t rows,
-              size_t stride, Pad pad) {
-  if (blockChunks < chunks) {
-    std::free(block);
-    block = nullptr;
-    blockChunks = 0;
-  }
-  if (block != nullptr) return true;
-  const size_t bytes = CheckedBytes(static_cast<uint64_t>(chunks) * rows, stride);
-  if (bytes == 0 || !Keep(fast, block, bytes)) return false;
-  for (size_t row = 0; row < rows * static_cast<size_t>(chunks); ++row)
-    pad(block + row * stride);
-  blockChunks = chunks;
-  return true;
+  return 2 * h + (h - 1) / GroupRows + 1 + SumStrips(w) + SharedRayUnits;
 }
 
 // Makes every plane these needs read for a width × height frame, keeping
@@ -418,25 +280,12 @@ bool KeepPlanes(FastScratch &fast, const Needs &needs, int32_t width, int32_t he
     std::memset(fast.Kept.AlphaBlock, 0, PlanePadding);
     std::memset(fast.Kept.AlphaBlock + PlanePadding + planeBytes, 0, PlanePadding);
   }
+  if (needs.AlphaByColumn && fast.Kept.AlphaByColumnBlock == nullptr) {
+    if (!Keep(fast, fast.Kept.AlphaByColumnBlock, paddedBytes)) return false;
+    std::memset(fast.Kept.AlphaByColumnBlock, 0, PlanePadding);
+    std::memset(fast.Kept.AlphaByColumnBlock + PlanePadding + planeBytes, 0, PlanePadding);
+  }
   if (needs.AlphaByColumn) {
-    for (uint8_t **block : {&fast.Kept.AlphaByColumnBlock, &fast.Kept.MergedBlock}) {
-      if (*block != nullptr || (block == &fast.Kept.MergedBlock && !needs.Distances)) continue;
-      if (!Keep(fast, *block, paddedBytes)) return false;
-      std::memset(*block, 0, PlanePadding);
-      std::memset(*block + PlanePadding + planeBytes, 0, PlanePadding);
-    }
-  }
-  if (needs.Distances) {
-    const size_t w = static_cast<size_t>(width);
-    if (!KeepRows(fast, fast.Kept.Scratch, fast.Kept.ScratchChunks, chunks, ScratchRows,
-                  DistanceRowStride(w), [w](uint8_t *row) { PadDistanceRow(row, w); }))
-      return false;
-    if (chunks > 1 && !KeepRows(fast, fast.Kept.Runs, fast.Kept.RunChunks, chunks, RunRows,
-                                RunRowStride(w), [w](uint8_t *row) { PadRunRow(row, w); }))
-      return false;
-    if (!Keep(fast, fast.Kept.Distance, planeBytes)) return false;
-  }
-  if (needs.RunsAhead) {
     for (uint8_t *&plane : fast.Kept.RunsAhead)
       if (!Keep(fast, plane, planeBytes)) return false;
     // Four lines for each of a unit's scans.
@@ -473,13 +322,8 @@ size_t FrameBytes(const Needs &needs, int32_t width, int32_t height, int32_t chu
   size_t bytes = banded ? FlagCount(width, height) : 0;
   if (needs.Alpha) bytes += w * h + 2 * PlanePadding;
   if (needs.AlphaByColumn) bytes += w * h + 2 * PlanePadding;
-  if (needs.Distances)
-    bytes += 2 * w * h + 2 * PlanePadding +
-             ScratchRows * DistanceRowStride(w) * static_cast<size_t>(chunks);
-  if (needs.RunsAhead)
+  if (needs.AlphaByColumn)
     bytes += 2 * w * h + 8 * RunLineStride(w > h ? w : h) * static_cast<size_t>(chunks);
-  if (needs.Distances && chunks > 1)
-    bytes += RunRows * RunRowStride(w) * static_cast<size_t>(chunks);
   if (needs.AlphaSums) bytes += ((w + 1) * (h + 1) + h * SumStrips(w)) * sizeof(uint32_t);
   if (needs.SharedRays)
     bytes += (w * h + SharedRayUnits * SharedRayDepths(width, height)) * sizeof(uint32_t);
@@ -496,9 +340,8 @@ bool FastFrameServes(const FastScratch &fast, const ImageBlock &snapshot, int32_
     return false;
   const Needs needs = NeedsOf(settings, snapshot.Width, snapshot.Height);
   return (!needs.Alpha || fast.Frame.Alpha != nullptr) &&
-         (!needs.AlphaByColumn || (fast.Frame.AlphaByColumn != nullptr &&
-                                   (needs.Distances ? fast.Frame.Distance != nullptr
-                                                    : fast.Frame.RunsAhead[0] != nullptr))) &&
+         (!needs.AlphaByColumn ||
+          (fast.Frame.AlphaByColumn != nullptr && fast.Frame.RunsAhead[0] != nullptr)) &&
          (!needs.AlphaSums || fast.Frame.AlphaSums != nullptr);
 }
 
@@ -528,35 +371,31 @@ bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alp
   // image beyond the edge included, fits in 32 bits.
   Needs needs = NeedsOf(settings, width, height);
   bool made = alphaIndex >= 0 && alphaIndex <= 3 && width < (1 << 30) && height < (1 << 30);
-  if (!made) needs = Needs{false, false, false, false, false, false};
+  if (!made) needs = Needs{false, false, false, false};
   made = KeepPlanes(fast, needs, width, height, chunks, runner != nullptr) && made;
   if (!made) {
-    needs = Needs{false, false, false, false, false, false};
+    needs = Needs{false, false, false, false};
     // Without its flags the copy can only be made on this thread.
     if (fast.Kept.Done == nullptr) runner = nullptr;
   }
   int32_t copyFirst = 0, copyEnd = height;
   if (made && copy == SnapshotCopy::RowsRead)
     SnapshotRowsRead(settings, width, height, &copyFirst, &copyEnd);
-  fast.Preparation =
-      FastPreparation{copyFrom,
-                      snapshot.Pixels,
-                      static_cast<size_t>(copyFirst),
-                      static_cast<size_t>(copyEnd),
-                      static_cast<size_t>(width),
-                      static_cast<size_t>(height),
-                      alphaIndex,
-                      chunkRows,
-                      needs.Distances ? chunks : 0,
-                      needs.RunsAhead ? chunks : 0,
-                      needs.Distances ? fast.Kept.MergedBlock + PlanePadding : nullptr,
-                      needs.SharedRays ? SharedRayUnits : 0,
-                      static_cast<double>(settings.Falloff),
-                      0};
+  fast.Preparation = FastPreparation{copyFrom,
+                                     snapshot.Pixels,
+                                     static_cast<size_t>(copyFirst),
+                                     static_cast<size_t>(copyEnd),
+                                     static_cast<size_t>(width),
+                                     static_cast<size_t>(height),
+                                     alphaIndex,
+                                     chunkRows,
+                                     needs.AlphaByColumn ? chunks : 0,
+                                     needs.SharedRays ? SharedRayUnits : 0,
+                                     static_cast<double>(settings.Falloff),
+                                     0};
   if (needs.Alpha) fast.Frame.Alpha = fast.Kept.AlphaBlock + PlanePadding;
   if (needs.AlphaByColumn) fast.Frame.AlphaByColumn = fast.Kept.AlphaByColumnBlock + PlanePadding;
-  if (needs.Distances) fast.Frame.Distance = fast.Kept.Distance;
-  if (needs.RunsAhead) {
+  if (needs.AlphaByColumn) {
     for (int32_t plane = 0; plane < 2; ++plane)
       fast.Frame.RunsAhead[plane] = fast.Kept.RunsAhead[plane];
     fast.Frame.RunsLightX = settings.LightX;
@@ -581,11 +420,10 @@ bool PrepareFastFrame(FastScratch &fast, const ImageBlock &snapshot, int32_t alp
   // Three calls: everything that reads only the snapshot, what reads the
   // first call's planes, then the shared rays.
   if ((copyFrom != nullptr && copyFirst < copyEnd) || needs.Alpha)
-    RunUnits(fast, runner, FirstCall, FirstCallUnit, fast.Preparation.ForwardChunks + groups);
+    RunUnits(fast, runner, FirstCall, FirstCallUnit, groups);
   const int32_t sumGroups =
       needs.AlphaSums ? static_cast<int32_t>(SumStrips(static_cast<size_t>(width))) : 0;
-  RunUnits(fast, runner, SecondCall, SecondCallUnit,
-           fast.Preparation.ForwardChunks + 2 * fast.Preparation.RunChunks + sumGroups);
+  RunUnits(fast, runner, SecondCall, SecondCallUnit, 2 * fast.Preparation.RunChunks + sumGroups);
   fast.Frame.Width = width;
   fast.Frame.Height = height;
   if (needs.SharedRays && settings.Glow == 0 &&
@@ -608,13 +446,9 @@ void FreeFastFramePlanes(FastScratch &fast) {
   ReleaseFastFrame(fast);
   std::free(fast.Kept.AlphaBlock);
   std::free(fast.Kept.AlphaByColumnBlock);
-  std::free(fast.Kept.Distance);
   for (uint8_t *plane : fast.Kept.RunsAhead)
     std::free(plane);
   std::free(fast.Kept.RunScratch);
-  std::free(fast.Kept.MergedBlock);
-  std::free(fast.Kept.Scratch);
-  std::free(fast.Kept.Runs);
   std::free(fast.Kept.AlphaSums);
   std::free(fast.Kept.SumEdges);
   std::free(fast.Kept.RayOcclusion);

@@ -1,5 +1,5 @@
 // The data the fast render pass derives from the snapshot once per frame:
-// alpha planes in row and in column order, distances to alpha and a
+// alpha planes in row and in column order, the runs ahead of the walks, a
 // summed-area table of alpha, and the scratch a job keeps them in.
 // A FastScratch is written by PrepareFastFrame on the job owner's thread
 // before any band starts, only read while the bands run, released by
@@ -26,16 +26,7 @@ struct FastFrameData {
   // alpha sum over columns 0 … x − 1 and rows 0 … y − 1, modulo 2^32
   // (window sums are exact below 2^32 / 255 pixels).
   uint32_t *AlphaSums;
-  // With the shared rays (which read it), Width × Height in row order, a byte a pixel read
-  // as a signed one: at a transparent pixel its chessboard distance to the
-  // nearest pixel holding alpha (at most 127, and 127 where none does); at an
-  // opaque one, negated, its distance to the nearest one less than opaque (at
-  // most 128); 0 elsewhere. A walk moves at most one pixel along each axis a
-  // step, so for that many steps it meets only zeros, or only 255s. Walks
-  // along columns read it across.
-  uint8_t *Distance;
-  // With the column plane but no shared rays, in place of the distances:
-  // the runs ahead (RunsAhead.h) of walks toward (RunsLightX, RunsLightY)
+  // With the column plane: the runs ahead (RunsAhead.h) of walks toward (RunsLightX, RunsLightY)
   // that have not reached its column (its row): [0] along rows, in column
   // order (a column's bytes one after the other), toward higher columns
   // left of the light and lower ones right of it, 0 in the light's own
@@ -56,15 +47,9 @@ struct FastFrameData {
 struct FastKeptPlanes {
   int32_t Width, Height;
   uint8_t *AlphaBlock, *AlphaByColumnBlock; // PlanePadding bytes each side
-  uint8_t *Distance;
   uint8_t *RunsAhead[2];
   uint8_t *RunScratch; // four run lines for each unit of the runs ahead
   int32_t RunScratchUnits;
-  uint8_t *MergedBlock; // the distances' first passes, PlanePadding bytes each side
-  uint8_t *Scratch;     // padded distance rows for each chunk
-  int32_t ScratchChunks;
-  uint8_t *Runs; // with chunks of some of the rows, run rows for each
-  int32_t RunChunks;
   uint32_t *AlphaSums;
   uint32_t *SumEdges; // each row's sums at the edges of the sums' strips
   uint32_t *RayOcclusion;
@@ -82,10 +67,8 @@ struct FastPreparation {
   size_t Width, Height;
   int32_t AlphaIndex;
   int32_t ChunkRows;
-  int32_t ForwardChunks; // distance chunks of each call, 0 without distances
-  int32_t RunChunks;     // chunks of each plane of the runs ahead, 0 without them
-  uint8_t *Merged;
-  int32_t RayUnits; // units of the third call, the shared rays; 0 without them
+  int32_t RunChunks; // chunks of each plane of the runs ahead, 0 without them
+  int32_t RayUnits;  // units of the third call, the shared rays; 0 without them
   double RayFalloff;
   int32_t Units; // of the call running
 };

@@ -33,7 +33,7 @@ namespace {
 struct Walk {
   const uint8_t *Plane;    // alpha at minor × MinorStride + major
   ptrdiff_t MinorStride;   // also the extent of the major axis
-  const uint8_t *Distance; // the frame's distances, or the runs ahead
+  const uint8_t *Distance; // the runs ahead, or none (NoDistances)
   ptrdiff_t DistanceMajorStride, DistanceMinorStride;
   int32_t MinorExtent;
   int32_t Major;     // current position on the major axis, exact
@@ -435,7 +435,6 @@ enum class RayPhase { BeforeLight, NearLight, PastLight, Done };
 
 struct RayWalk {
   Walk W;
-  const FastFrameData *Frame;
   RayPhase Phase;
   int64_t Limit;       // positions the current bulk phase may still read
   int64_t LastArrival; // the last sample that could meet the light's square
@@ -455,15 +454,15 @@ void NoDistances(Walk &w) {
 }
 
 // Where the frame has the runs ahead of walks toward this light, the walk
-// reads them instead of the distances (x-major walks the plane in column
-// order, y-major ones the one in row order); without either, no distances.
+// reads them (x-major walks the plane in column order, y-major ones the one
+// in row order); otherwise no distances.
 void ChooseDistances(Walk &w, const FastFrameData &frame, bool alongRows, double lightX,
                      double lightY) {
   if (frame.RunsAhead[0] != nullptr && frame.RunsLightX == lightX && frame.RunsLightY == lightY) {
     w.Distance = frame.RunsAhead[alongRows ? 0 : 1];
     w.DistanceMajorStride = alongRows ? frame.Height : frame.Width;
     w.DistanceMinorStride = 1;
-  } else if (frame.Distance == nullptr) {
+  } else {
     NoDistances(w);
   }
 }
@@ -567,7 +566,7 @@ bool Advance(RayWalk &r) {
       r.Phase = RayPhase::PastLight;
       // The runs ahead end at the light's line; past it they would be the
       // other side's.
-      if (r.W.Distance != r.Frame->Distance) NoDistances(r.W);
+      NoDistances(r.W);
       r.Limit = Unbounded;
       while (static_cast<int64_t>(r.W.Samples) + 1 <= r.LastArrival)
         if (!LiteralStep(r.W)) {
@@ -641,9 +640,9 @@ bool StartRay(RayWalk &r, const FastFrameData &frame, int32_t x, int32_t y, doub
   if (dx == 1.0 || dx == -1.0) {
     w = Walk{frame.Alpha,
              frame.Width,
-             frame.Distance,
-             1,
-             frame.Width,
+             nullptr, // ChooseDistances
+             0,
+             0,
              frame.Height,
              x,
              dx > 0 ? 1 : -1,
@@ -654,24 +653,11 @@ bool StartRay(RayWalk &r, const FastFrameData &frame, int32_t x, int32_t y, doub
              0,
              0};
   } else if (dy == 1.0 || dy == -1.0) {
-    w = Walk{frame.AlphaByColumn,
-             frame.Height,
-             frame.Distance,
-             frame.Width,
-             1,
-             frame.Width,
-             y,
-             dy > 0 ? 1 : -1,
-             static_cast<double>(x),
-             dx,
-             lightY,
-             lightX,
-             0,
-             0};
+    w = Walk{frame.AlphaByColumn, frame.Height,           nullptr, 0,      0,      frame.Width, y,
+             dy > 0 ? 1 : -1,     static_cast<double>(x), dx,      lightY, lightX, 0,           0};
   } else {
     return false;
   }
-  r.Frame = &frame;
   ChooseDistances(w, frame, dx == 1.0 || dx == -1.0, lightX, lightY);
   // Arrivals k with |major − light| < 1 can only be the few around the
   // light's distance g along the major axis; those are stepped literally.

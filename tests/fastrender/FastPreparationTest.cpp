@@ -44,43 +44,9 @@ RenderSettings EverythingPrepared() {
   return s;
 }
 
-// The signed distance plane of FastFrameData::Distance the plain way: two
-// passes of the chessboard distance over the whole image, pixel by pixel.
-std::vector<uint8_t> PlainDistances(const std::vector<uint8_t> &alpha, int32_t w, int32_t h) {
-  auto distanceTo = [&](uint8_t away) {
-    std::vector<int32_t> d(alpha.size());
-    auto at = [&](int32_t x, int32_t y) -> int32_t & { return d[static_cast<size_t>(y) * w + x]; };
-    auto offer = [&](int32_t x, int32_t y, int32_t nx, int32_t ny) {
-      if (nx >= 0 && nx < w && ny >= 0 && ny < h) at(x, y) = std::min(at(x, y), at(nx, ny) + 1);
-    };
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) {
-        at(x, y) = alpha[static_cast<size_t>(y) * w + x] != away ? 0 : 1000;
-        for (int32_t dx = -1; dx <= 1; ++dx)
-          offer(x, y, x + dx, y - 1);
-        offer(x, y, x - 1, y);
-      }
-    for (int32_t y = h - 1; y >= 0; --y)
-      for (int32_t x = w - 1; x >= 0; --x) {
-        for (int32_t dx = -1; dx <= 1; ++dx)
-          offer(x, y, x + dx, y + 1);
-        offer(x, y, x + 1, y);
-      }
-    return d;
-  };
-  const std::vector<int32_t> clear = distanceTo(0), solid = distanceTo(255);
-  std::vector<uint8_t> signedBytes(alpha.size());
-  for (size_t i = 0; i < alpha.size(); ++i) {
-    const int32_t near = std::min(clear[i], 127), inside = std::min(solid[i], 128);
-    signedBytes[i] = static_cast<uint8_t>(near != 0 ? near : inside != 0 ? 256 - inside : 0);
-  }
-  return signedBytes;
-}
-
 // Opaque from row 3 to row 297, so that rows 129 and 171, at the ends of
-// bands of 43 rows, lie exactly 127 rows from the nearest pixel less than
-// opaque (the farthest a capped distance tells apart), one above, the
-// other below.
+// chunks of 43 rows, lie 127 rows and more from the nearest pixel less than
+// opaque (as far as a capped run tells apart), one above, the other below.
 Picture OpaqueSlab(int32_t width) {
   Picture p = BlankPicture(width, 300);
   FillRectangle(p, 0, 3, width - 1, 297, 30, 60, 90, 255);
@@ -88,9 +54,8 @@ Picture OpaqueSlab(int32_t width) {
 }
 
 // Single pixels of `dot` alpha on `ground`, 300 wide, each next to the end
-// of a band of 43 rows, so that pixels of the next band lie up to 126
-// columns along from one, farther than rows away: reached only by what a
-// band's pass takes in from beyond its own rows, to the left and right.
+// of a chunk of 43 rows, so that the runs of the next chunk's pixels end
+// there: reached only by what a chunk takes in from beyond its own lines.
 Picture Dots(int32_t dot, int32_t ground) {
   Picture p = BlankPicture(300, 300);
   FillRectangle(p, 0, 0, 299, 299, 30, 60, 90, ground);
@@ -110,8 +75,16 @@ std::vector<uint32_t> PlainSums(const std::vector<uint8_t> &alpha, int32_t w, in
   return sums;
 }
 
+// Both planes of the runs ahead, one after the other.
+std::vector<uint8_t> RunsAheadOf(const RenderRig &rig, int32_t w, int32_t h) {
+  const size_t n = static_cast<size_t>(w) * h;
+  std::vector<uint8_t> runs(rig.Fast.Frame.RunsAhead[0], rig.Fast.Frame.RunsAhead[0] + n);
+  runs.insert(runs.end(), rig.Fast.Frame.RunsAhead[1], rig.Fast.Frame.RunsAhead[1] + n);
+  return runs;
+}
+
 struct Prepared {
-  std::vector<uint8_t> Snapshot, Alpha, AlphaByColumn, Distance;
+  std::vector<uint8_t> Snapshot, Alpha, AlphaByColumn, Runs;
   std::vector<uint32_t> Sums, Rays;
 };
 
@@ -121,19 +94,11 @@ Prepared Copy(const RenderRig &rig, int32_t w, int32_t h) {
   p.Snapshot.assign(rig.Job.Snapshot.Pixels, rig.Job.Snapshot.Pixels + 4 * n);
   p.Alpha.assign(rig.Fast.Frame.Alpha, rig.Fast.Frame.Alpha + n);
   p.AlphaByColumn.assign(rig.Fast.Frame.AlphaByColumn, rig.Fast.Frame.AlphaByColumn + n);
-  p.Distance.assign(rig.Fast.Frame.Distance, rig.Fast.Frame.Distance + n);
+  p.Runs = RunsAheadOf(rig, w, h);
   p.Sums.assign(rig.Fast.Frame.AlphaSums, rig.Fast.Frame.AlphaSums + (w + 1) * (h + 1));
   if (rig.Fast.Frame.RayOcclusion != nullptr)
     p.Rays.assign(rig.Fast.Frame.RayOcclusion, rig.Fast.Frame.RayOcclusion + n);
   return p;
-}
-
-// Both planes of the runs ahead, one after the other.
-std::vector<uint8_t> RunsAheadOf(const RenderRig &rig, int32_t w, int32_t h) {
-  const size_t n = static_cast<size_t>(w) * h;
-  std::vector<uint8_t> runs(rig.Fast.Frame.RunsAhead[0], rig.Fast.Frame.RunsAhead[0] + n);
-  runs.insert(runs.end(), rig.Fast.Frame.RunsAhead[1], rig.Fast.Frame.RunsAhead[1] + n);
-  return runs;
 }
 
 // A host's service 968 as the tests play it: the units split into bands of
@@ -179,11 +144,11 @@ TEST(FastPreparation, BandsGiveThePlanesOfOneThread) {
     bool LeaveSomeOut;
     enum { Tall, Slab, ClearDots, OpaqueDots } Kind = Tall;
   } cases[] = {
-      {40, 300, 3, 43, 300, false, Case::Slab},        // distances of 127 across a band's end
-      {300, 300, 4, 43, 300, false, Case::ClearDots},  // distances along the row
-      {300, 300, 4, 43, 300, false, Case::OpaqueDots}, // across a band's end
+      {40, 300, 3, 43, 300, false, Case::Slab},        // runs of 128 across a chunk's end
+      {300, 300, 4, 43, 300, false, Case::ClearDots},  // runs ending past it
+      {300, 300, 4, 43, 300, false, Case::OpaqueDots}, // inside shapes
       {37, 420, 5, 7, 8, false},                       // halos ending inside the image
-      {64, 300, 40, 1, 300, false},                    // one-row distance bands
+      {64, 300, 40, 1, 300, false},                    // chunks of one line
       {129, 140, 1, 64, 2, false},                     // bands of one unit
       {23, 400, 9, 13, 31, true},                      // a host that leaves bands out
       {3, 5, 2, 1, 4, false},                          // smaller than any halo
@@ -207,8 +172,6 @@ TEST(FastPreparation, BandsGiveThePlanesOfOneThread) {
         byColumn[static_cast<size_t>(x) * c.Height + y] =
             alone.Alpha[static_cast<size_t>(y) * c.Width + x];
     EXPECT_TRUE(alone.AlphaByColumn == byColumn) << "the column plane";
-    EXPECT_TRUE(alone.Distance == PlainDistances(alone.Alpha, c.Width, c.Height))
-        << "the distances of one thread";
     EXPECT_TRUE(alone.Sums == PlainSums(alone.Alpha, c.Width, c.Height))
         << "the sums of one thread";
     for (bool threads : {false, true}) {
@@ -220,7 +183,7 @@ TEST(FastPreparation, BandsGiveThePlanesOfOneThread) {
       const PreparationRunner runner{PlayBands, &play, c.Processors, 0, c.ChunkRows};
       ASSERT_TRUE(rig.PrepareFast(s, source.data(), &runner));
       EXPECT_EQ(play.Runs, 3) << "what reads the snapshot alone, then what reads its planes, "
-                                 "then the rays summed from the distances";
+                                 "then the rays summed";
       const Prepared banded = Copy(rig, c.Width, c.Height);
       ReleaseFastFrame(rig.Fast);
       const std::string what = std::to_string(c.Width) + "x" + std::to_string(c.Height) +
@@ -231,16 +194,10 @@ TEST(FastPreparation, BandsGiveThePlanesOfOneThread) {
       EXPECT_TRUE(banded.Sums == alone.Sums) << what;
       EXPECT_FALSE(alone.Rays.empty()) << "a light on a whole pixel inside the image";
       EXPECT_TRUE(banded.Rays == alone.Rays) << what << ": the summed rays";
-      ASSERT_EQ(banded.Distance.size(), alone.Distance.size());
-      for (size_t i = 0; i < alone.Distance.size(); ++i)
-        if (banded.Distance[i] != alone.Distance[i]) {
-          ADD_FAILURE() << what << ": distance at (" << i % c.Width << ", " << i / c.Width << ") "
-                        << int(banded.Distance[i]) << " alone " << int(alone.Distance[i]);
-          break;
-        }
+      EXPECT_TRUE(banded.Runs == alone.Runs) << what << ": the runs ahead";
     }
-    // Without shared rays the walks read the runs ahead toward the light
-    // instead: on the light's lines, beside them and beyond the image.
+    // Lights off whole pixels: on the light's lines, beside them and beyond
+    // the image.
     const double lights[][2] = {{c.Width / 2.0, c.Height / 3.0 + 0.5}, {-3.0, c.Height + 0.25}};
     for (const auto &light : lights) {
       RenderSettings walked = s;

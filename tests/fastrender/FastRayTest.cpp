@@ -208,42 +208,6 @@ TEST(FastShadowRay, SparseImagesWithLongEmptyStretches) {
   WalkedSnapshot = ImageBlock{0, 0, 0, nullptr};
 }
 
-// The distances the walks skip by, against a brute-force search: on clear
-// ground each pixel's chessboard distance to the nearest alpha (at most 127),
-// on opaque ground the negated distance to the nearest pixel less than opaque
-// (at most 128), 0 on the dots themselves.
-TEST(FastShadowRay, DistancesAreTheNearestChessboardDistance) {
-  const int32_t sizes[][2] = {{610, 300}, {17, 40}, {33, 2}, {5, 3}, {1, 1}};
-  const int32_t dots[][2] = {{0, 0}, {5, 7}, {300, 150}, {609, 299}, {609, 0}, {40, 299}};
-  RenderSettings s = DefaultSettings();
-  s.Glow = s.Rays = 1;
-  for (const auto &size : sizes)
-    for (const uint8_t ground : {0, 255})
-      for (int32_t used = 0; used <= 6; used += 3) {
-        const int32_t width = size[0], height = size[1];
-        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, ground);
-        auto dotX = [&](int32_t k) { return dots[k][0] % width; };
-        auto dotY = [&](int32_t k) { return dots[k][1] % height; };
-        for (int32_t k = 0; k < used; ++k)
-          pixels[(static_cast<size_t>(dotY(k)) * width + dotX(k)) * 4 + 3] = 1 + k * 50;
-        WalkedSnapshot = ImageBlock{width, height, 0, pixels.data()};
-        ASSERT_TRUE(PrepareFastFrame(WalkedFrame, WalkedSnapshot, 3, s));
-        const int32_t cap = ground == 0 ? 127 : 128, sign = ground == 0 ? 1 : -1;
-        for (int32_t y = 0; y < height; ++y)
-          for (int32_t x = 0; x < width; ++x) {
-            int32_t nearest = cap;
-            for (int32_t k = 0; k < used; ++k)
-              nearest = std::min(nearest, std::max(std::abs(x - dotX(k)), std::abs(y - dotY(k))));
-            const size_t inRows = static_cast<size_t>(y) * width + x;
-            ASSERT_EQ(static_cast<int8_t>(WalkedFrame.Frame.Distance[inRows]), sign * nearest)
-                << width << " x " << height << ", ground " << int{ground} << ", " << used
-                << " dots, at " << x << ", " << y;
-          }
-        ReleaseFastFrame(WalkedFrame);
-      }
-  WalkedSnapshot = ImageBlock{0, 0, 0, nullptr};
-}
-
 // Single pixels on clear ground (holding alpha) and on opaque ground (clear
 // or half opaque) with gaps of every length the skipping treats apart (one,
 // around the shortest run counted unread, around a read piece, around the

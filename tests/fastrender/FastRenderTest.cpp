@@ -19,7 +19,6 @@
 #include "render/Logarithm.h"
 #include "render/fast/FastFrameData.h"
 #include "render/fast/PixelPaths.h"
-#include "render/fast/PreparationRows.h"
 #include "render/fast/RunsAhead.h"
 #include "render/fast/SharedRays.h"
 #include "tests/render/RenderTestSupport.h"
@@ -721,15 +720,8 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImagesAndAPl
     ASSERT_TRUE(PrepareFastFrame(rig.Fast, rig.Job.Snapshot, 3, s));
     // Each alpha plane has PlanePadding bytes before and after it.
     const size_t plane = image / 4 + 2 * PlanePadding;
-    // The rays' distances to alpha, a byte a pixel, their first passes in a
-    // padded plane of their own, and the five rows in which a band of rows
-    // (here the whole image) makes them, each padded to whole blocks of 16
-    // and a byte beyond either end.
-    const size_t rowPadding = DistanceRowStride(static_cast<size_t>(size.first)) - size.first;
-    const size_t distances = image / 4 + plane + 5 * (size.first + rowPadding);
-    // Or, where they are not summed, the runs ahead of the walks along
-    // either axis, a byte a pixel each, and the four lines in which each is
-    // made.
+    // The runs ahead of the walks along either axis, a byte a pixel each,
+    // and the four lines in which each is made.
     const size_t lineBytes = RunLineStride(static_cast<size_t>(std::max(size.first, size.second)));
     const size_t runs = image / 2 + 8 * lineBytes;
     EXPECT_EQ(rig.Fast.Frame.Bytes, 2 * plane + runs) << "rays";
@@ -760,7 +752,7 @@ TEST(FastRenderPass, PreparedDataFollowsTheSettingsAndStaysWithinTwoImagesAndAPl
     s.LightX = 0;
     ASSERT_TRUE(PrepareFastFrame(rig.Fast, rig.Job.Snapshot, 3, s));
     const size_t depths = SharedRayUnits * SharedRayDepths(size.first, size.second) * 4;
-    EXPECT_EQ(rig.Fast.Frame.Bytes, 2 * plane + distances + sums + image + depths) << "summed rays";
+    EXPECT_EQ(rig.Fast.Frame.Bytes, 2 * plane + runs + sums + image + depths) << "summed rays";
     ReleaseFastFrame(rig.Fast);
     EXPECT_EQ(rig.Fast.Frame.Bytes, 0u);
   }
