@@ -2,6 +2,7 @@
 // 3, Dear ImGui) and runs the event-driven interface loop; --snapshot writes
 // one drawn frame to a PNG and exits. State: the locals of RunStudio.
 #include "studio/StudioLoop.h"
+#include "studio/InputFrames.h"
 #include "studio/Probe.h"
 #include "studio/Theme.h"
 
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -201,6 +203,8 @@ int RunStudio(const StudioOptions &options, const FrameHook &hook, WindowWatcher
     int snapshotFrames = 0;
     const auto snapshotStart = std::chrono::steady_clock::now();
     auto frameStart = snapshotStart;
+    // An event that opens the next frame (InputFrame) waits here for it.
+    std::optional<SDL_Event> held;
     while (!studioWindow.WantsQuit()) {
       SDL_Event event;
       // Idle, the loop sleeps until an event (the host thread's publications
@@ -213,12 +217,34 @@ int RunStudio(const StudioOptions &options, const FrameHook &hook, WindowWatcher
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart)
               .count();
       const int untilNext = int(std::max(0.0, FramePeriodMs - sinceFrame));
-      bool got = now || (moving && untilNext == 0) ? SDL_PollEvent(&event) != 0
-                 : moving                          ? SDL_WaitEventTimeout(&event, untilNext) != 0
-                                                   : SDL_WaitEventTimeout(&event, 1000) != 0;
+      bool got = true;
+      if (held) {
+        event = *held;
+        held.reset();
+      } else {
+        got = now || (moving && untilNext == 0) ? SDL_PollEvent(&event) != 0
+              : moving                          ? SDL_WaitEventTimeout(&event, untilNext) != 0
+                                                : SDL_WaitEventTimeout(&event, 1000) != 0;
+      }
       frameStart = std::chrono::steady_clock::now();
+      InputFrame input;
       while (got) {
+        if (!input.Takes(event)) {
+          held = event;
+          settleFrames = 3;
+          break;
+        }
         ImGui_ImplSDL2_ProcessEvent(&event);
+        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+          // The modifiers held at this key, as the event tells them: the
+          // backend asks SDL, which answers for the last event it has read,
+          // and by then Ctrl may be up again.
+          const Uint16 mod = event.key.keysym.mod;
+          io.KeyShift = (mod & KMOD_SHIFT) != 0;
+          io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+          io.KeyAlt = (mod & KMOD_ALT) != 0;
+          io.KeySuper = (mod & KMOD_GUI) != 0;
+        }
         // SDL_QUIT comes only from a signal (the window's close button is
         // its own event): the studio ends without a question.
         if (event.type == SDL_QUIT) studioWindow.RequestQuit();

@@ -363,6 +363,8 @@ void Studio::Keys(const std::string &keys) {
   }
 }
 
+void Studio::Tap(const std::string &keys) { Xdotool("key --delay 0 " + keys); }
+
 void Studio::ClickWith(const std::string &modifier, int x, int y) {
   Move(x, y);
   Xdotool("keydown " + modifier);

@@ -79,6 +79,8 @@ public:
   // The same drag between the centres of two image pixels.
   void DragOnImage(int fromX, int fromY, int toX, int toY);
   void Keys(const std::string &keys); // "ctrl+a Return"
+  // The keys pressed and let go at once, quicker than a frame ("ctrl+o").
+  void Tap(const std::string &keys);
   void Type(const std::string &text);
   // The focused field's text selected, typed over and confirmed with Return.
   void TypeOver(const std::string &text);

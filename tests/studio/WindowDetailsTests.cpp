@@ -48,6 +48,23 @@ TEST_F(StudioWindowTest, RenderTimeLeavesOutTheTimeInADialog) {
   EXPECT_EQ(studio.Quit(), 0);
 }
 
+// Keys quicker than a frame, as a busy machine or a large window sees them
+// often: a tap of Ctrl+O opens the file dialog and one of Escape closes it.
+TEST_F(StudioWindowTest, KeysTappedQuickerThanAFrameStillAct) {
+  Studio studio(Server, {Example("scene.png")});
+  ASSERT_TRUE(WaitPanel(studio));
+  for (int tap = 0; tap < 3; ++tap) {
+    SCOPED_TRACE("tap " + std::to_string(tap));
+    studio.Tap("ctrl+o");
+    ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; }))
+        << "Ctrl+O did not open the dialog";
+    studio.Tap("Escape");
+    ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "-"; }))
+        << "Escape did not close the dialog";
+  }
+  EXPECT_EQ(studio.Quit(), 0);
+}
+
 // Up and Down step a box and leave the keyboard in it; Ctrl+S and Ctrl+Q act
 // while a box has the keyboard, and what was typed in it is not lost.
 TEST_F(StudioWindowTest, BoxesKeepTheKeyboardAndTheStudiosKeysStillAct) {
