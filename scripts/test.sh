@@ -172,7 +172,7 @@ while IFS='|' read -r stage test log; do
   echo "=== $stage: $test failed; the end of its output (in $log)"
   awk -v name="$test" '
     index($0, " " name " ") && / Test +#[0-9]+: / && !/ Passed / { inside = 1; kept = 0 }
-    inside && kept > 0 && (/ Test +#[0-9]+: / || /tests? failed out of/) { inside = 0 }
+    inside && kept > 0 && (/ Test +#[0-9]+: / || /^ *Start +[0-9]+: / || /tests? failed out of/) { inside = 0 }
     inside { lines[kept++ % 30] = $0 }
     END { first = kept > 30 ? kept - 30 : 0; for (i = first; i < kept; i++) print lines[i % 30] }
   ' "$log"

@@ -95,7 +95,8 @@ TEST_F(StudioWindowTest, MessageAndRequesterArrivingTogetherAreBothShown) {
   EXPECT_NE(studio.Last().Line("modaltext").find("broken.png"), std::string::npos);
   studio.Keys("Return");
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "file"; }))
-      << "the requester was dropped";
+      << "the requester was dropped; shown: " << studio.Last().Line("modal") << " "
+      << studio.Last().Line("modaltext") << ", rendering " << studio.Last().Line("rendering");
   studio.TypeOver(Example("fade.light"));
   EXPECT_TRUE(WaitItemValue(studio, 13, "0"))
       << "the preset chosen in the requester was not loaded";
