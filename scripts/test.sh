@@ -41,15 +41,22 @@ record() {
 }
 
 # The counts from ctest's closing line, "…, F tests failed out of T".
+# A log may hold several ctest runs: their counts are added.
 ctest_counts() {
-  local line
-  line=$(grep -E '[0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)
-  if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-    echo "$((BASH_REMATCH[2] - BASH_REMATCH[1])) ${BASH_REMATCH[1]}"
-  else
-    echo "0 0"
-  fi
+  local line passed=0 failed=0
+  while read -r line; do
+    if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+      passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+      failed=$((failed + BASH_REMATCH[1]))
+    fi
+  done < <(grep -E '[0-9]+ tests? failed out of [0-9]+' "$1")
+  echo "$passed $failed"
 }
+
+# The tests of tests/intermittent.txt as one ctest regular expression.
+INTERMITTENT=$(sed -e 's/#.*//' -e 's/[[:space:]]*$//' -e '/^$/d' -e 's/\./\\./g' \
+  "$ROOT/tests/intermittent.txt" 2>/dev/null | paste -sd '|' -)
+INTERMITTENT=${INTERMITTENT:+^($INTERMITTENT)\$}
 
 # The names ctest lists under "The following tests FAILED:", one per line.
 ctest_failed_names() {
@@ -58,7 +65,7 @@ ctest_failed_names() {
 }
 
 record_ctest() {
-  local name=$1 log=$2 status=${3:-0} seconds=${4:-0} passed failed names
+  local name=$1 log=$2 status=${3:-0} seconds=${4:-0} passed failed names retried note
   read -r passed failed < <(ctest_counts "$log")
   if [[ $status -eq 0 && $failed -ne 0 ]]; then status=1; fi
   if [[ $passed -eq 0 && $failed -eq 0 ]]; then
@@ -66,7 +73,13 @@ record_ctest() {
     record "$name" 1 0 0 "$seconds" "ctest gave no result"
   else
     names=$(ctest_failed_names "$log" | paste -sd ' ' -)
-    record "$name" "$status" "$passed" "$failed" "$seconds" "${names:+failed: $names}"
+    # Tests that failed a first run and passed their second.
+    retried=$(grep -E '\*\*\*(Failed|Timeout|Exception)' "$log" |
+      sed -n -E 's/.* Test +#[0-9]+: ([^ ]+) .*/\1/p' | sort -u |
+      while read -r test; do [[ " $names " == *" $test "* ]] || echo "$test"; done | paste -sd ' ' -)
+    note=${names:+failed: $names}
+    [[ -n $retried ]] && note="${note:+$note; }passed on a second run: $retried"
+    record "$name" "$status" "$passed" "$failed" "$seconds" "$note"
     ctest_failed_names "$log" | while read -r test; do
       printf '%s|%s|%s\n' "$name" "$test" "$log" >>"$FAILURES"
     done
@@ -95,8 +108,17 @@ run_preset() {
       {
         cmake --build --preset "$name" -j "$JOBS" -- -k 0
         build_status=$?
-        ctest --preset "$name" -j "$JOBS" "$@"
-        status=$?
+        if [[ -n $INTERMITTENT && " $* " != *" --repeat "* ]]; then
+          ctest --preset "$name" -j "$JOBS" -E "$INTERMITTENT" "$@"
+          status=$?
+          # A second run of a known intermittent test that failed; a
+          # second failure fails the stage.
+          ctest --preset "$name" -j "$JOBS" -R "$INTERMITTENT" --no-tests=ignore \
+            --repeat until-pass:2 "$@" || status=1
+        else
+          ctest --preset "$name" -j "$JOBS" "$@"
+          status=$?
+        fi
         [[ $build_status -eq 0 ]] || exit "$build_status"
         exit "$status"
       }

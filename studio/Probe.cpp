@@ -97,11 +97,15 @@ void ProbeFile::FrameDrawn(const StudioWindow &window, const HostView &view) {
   state.LiveMessage = view.LiveMessage;
   state.Notes = view.Notes;
   const std::vector<Modal> &modals = window.Modals;
-  state.Modal = !modals.empty() ? (modals.back().Which == Modal::Message       ? "message"
-                                   : modals.back().Which == Modal::QuitUnsaved ? "quit"
-                                                                               : "confirm")
-                                : (window.Files.For != FileDialog::None ? "file" : "");
-  state.ModalText = !modals.empty() ? modals.back().Text : window.Files.Title;
+  // The dialog on the screen, chosen as the window chooses which to draw.
+  const bool fileShown =
+      window.Files.For != FileDialog::None && (window.Files.OnScreen || modals.empty());
+  state.Modal = fileShown                                    ? "file"
+                : modals.empty()                             ? ""
+                : modals.front().Which == Modal::Message     ? "message"
+                : modals.front().Which == Modal::QuitUnsaved ? "quit"
+                                                             : "confirm";
+  state.ModalText = fileShown || modals.empty() ? window.Files.Title : modals.front().Text;
   state.PanelOpen = view.Panel.Open;
   state.Live = view.Live;
   state.Idle = window.Host.Idle() && !window.Host.Question();

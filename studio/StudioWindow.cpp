@@ -189,6 +189,10 @@ bool StudioWindow::Frame() {
   const std::shared_ptr<const HostView> shared = Host.View();
   const HostView &view = *shared;
 
+  // The host's question is read before its messages: what it said before
+  // asking is then among the messages taken, and is shown before the
+  // requester, as it came.
+  const std::optional<UserQuestion> hostQuestion = Host.Question();
   for (const std::string &message : Host.TakeMessages())
     ShowMessage(message);
   if (view.SavedCount != SavedSeen) {
@@ -219,20 +223,19 @@ bool StudioWindow::Frame() {
   }
   // The host's requester waits while the user has a file dialog of the
   // studio's own open; its confirmations queue with the messages.
-  if (auto question = Host.Question();
-      question && !QuestionOpen &&
-      (question->Which == UserQuestion::Confirm || Files.For == FileDialog::None)) {
+  if (hostQuestion && !QuestionOpen &&
+      (hostQuestion->Which == UserQuestion::Confirm || Files.For == FileDialog::None)) {
     QuestionOpen = true;
-    if (question->Which == UserQuestion::Confirm) {
+    if (hostQuestion->Which == UserQuestion::Confirm) {
       Modal modal;
       modal.Which = Modal::Confirm;
-      modal.Text = question->Text;
-      modal.First = question->First;
-      modal.Second = question->Second;
+      modal.Text = hostQuestion->Text;
+      modal.First = hostQuestion->First;
+      modal.Second = hostQuestion->Second;
       Modals.push_back(modal);
     } else {
-      OpenFileDialog(FileDialog::Requester, question->Proposed);
-      Files.Saving = question->Which == UserQuestion::SaveFile;
+      OpenFileDialog(FileDialog::Requester, hostQuestion->Proposed);
+      Files.Saving = hostQuestion->Which == UserQuestion::SaveFile;
     }
   }
 
