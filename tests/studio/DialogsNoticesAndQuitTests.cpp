@@ -20,8 +20,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A large sprite (an opaque disc and bar on transparency) and settings that
-// take it a second or more to light on one processor: renders long enough
-// for the user to act while they run.
+// take it seconds to light on one processor: renders long enough for the
+// user to act while they run. The high quality's box sums keep it slow as
+// the rays get faster.
 bool WriteSlowScene(const std::string &folder, const std::vector<std::string> &names) {
   for (size_t i = 0; i < names.size(); ++i)
     if (!WriteImage(folder + "/" + names[i], 1000, 1000, [&](int x, int y, uint8_t *p) {
@@ -34,7 +35,7 @@ bool WriteSlowScene(const std::string &folder, const std::vector<std::string> &n
         }))
       return false;
   return WritePreset(folder + "/slow.light", {"LIGHTEN=1", "DARKEN=1", "GLOW=1", "RAYS=1",
-                                              "SAMPLESIZE=10", "RENDERMODE=0", "FALLOFF=2000"});
+                                              "SAMPLESIZE=10", "RENDERMODE=1", "FALLOFF=2000"});
 }
 
 double SecondsSince(Clock::time_point start) {
@@ -90,6 +91,9 @@ TEST_F(StudioWindowTest, MessageAndRequesterArrivingTogetherAreBothShown) {
   studio.ClickItem(-5000);
   ASSERT_EQ(studio.Last().Word("rendering"), "1")
       << "the render ended before both were queued: the case is not shown";
+  ASSERT_NE(studio.Last().Word("modal"), "message")
+      << "the message came while the File menu was open, before Load was chosen: the case is "
+         "not shown";
 
   ASSERT_TRUE(studio.WaitFor([](const Probe &p) { return p.Word("modal") == "message"; }));
   EXPECT_NE(studio.Last().Line("modaltext").find("broken.png"), std::string::npos);
