@@ -108,12 +108,19 @@ run_preset() {
       {
         cmake --build --preset "$name" -j "$JOBS" -- -k 0
         build_status=$?
+        # -R replaces a preset's own name filter, so the second run takes
+        # only the listed tests this preset runs.
+        local listed=""
         if [[ -n $INTERMITTENT && " $* " != *" --repeat "* ]]; then
+          listed=$(ctest --preset "$name" -N "$@" | sed -n -E 's/^ *Test +#[0-9]+: (.*)$/\1/p' |
+            grep -x -E "$INTERMITTENT" | sed 's/\./\\./g' | paste -sd '|' -)
+        fi
+        if [[ -n $listed ]]; then
           ctest --preset "$name" -j "$JOBS" -E "$INTERMITTENT" "$@"
           status=$?
           # A second run of a known intermittent test that failed; a
           # second failure fails the stage.
-          ctest --preset "$name" -j "$JOBS" -R "$INTERMITTENT" --no-tests=ignore \
+          ctest --preset "$name" -j "$JOBS" -R "^($listed)\$" --no-tests=ignore \
             --repeat until-pass:2 "$@" || status=1
         else
           ctest --preset "$name" -j "$JOBS" "$@"
